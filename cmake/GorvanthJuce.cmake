@@ -1,0 +1,69 @@
+# The JUCE modules are compiled exactly once, into the static library
+# gorvanth_juce, which every library, test, tool and deliverable links PRIVATE.
+# Its include paths and module defines are re-exported as usage requirements,
+# so code that includes JUCE headers sees the same configuration the library
+# was compiled with.
+
+pkg_check_modules(GORVANTH_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(GORVANTH_ALSA REQUIRED IMPORTED_TARGET alsa)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+
+add_library(gorvanth_juce STATIC)
+target_link_libraries(gorvanth_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_audio_basics
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_processors
+        juce::juce_audio_devices
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_config_flags
+        ZLIB::ZLIB PNG::PNG JPEG::JPEG
+        PkgConfig::GORVANTH_FREETYPE PkgConfig::GORVANTH_ALSA
+        Threads::Threads ${CMAKE_DL_LIBS} rt)
+
+target_compile_definitions(gorvanth_juce
+    PUBLIC
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_PLUGINHOST_VST=0
+        JUCE_PLUGINHOST_AU=0
+        JUCE_PLUGINHOST_LADSPA=0
+        JUCE_FORCE_USE_LEGACY_PARAM_IDS=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Re-export what the modules' INTERFACE targets give the library itself.
+target_include_directories(gorvanth_juce INTERFACE
+    $<TARGET_PROPERTY:gorvanth_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions(gorvanth_juce INTERFACE
+    $<TARGET_PROPERTY:gorvanth_juce,COMPILE_DEFINITIONS>)
+
+set_target_properties(gorvanth_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+# JUCE's own sources are not ours to warn about.
+target_compile_options(gorvanth_juce PRIVATE -w)

@@ -1,0 +1,12 @@
+# Sanitizer builds, chosen with -DGORVANTH_SANITIZE=address or =thread.
+if(GORVANTH_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(GORVANTH_SANITIZER_BUILD=1)
+elseif(GORVANTH_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(GORVANTH_SANITIZER_BUILD=1)
+elseif(NOT GORVANTH_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "GORVANTH_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,53 @@
+#include "UserDataFolder.h"
+
+#include <cstdlib>
+#include <mutex>
+
+namespace
+{
+std::mutex& overrideLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+juce::File& overrideFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+juce::File UserDataFolder::root()
+{
+    {
+        const std::lock_guard<std::mutex> guard (overrideLock());
+        if (overrideFolder() != juce::File())
+            return overrideFolder();
+    }
+
+    if (const char* fromEnvironment = std::getenv (environmentVariable))
+    {
+        const juce::String path = juce::String::fromUTF8 (fromEnvironment);
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("Quenmark")
+        .getChildFile ("Gorvanth");
+}
+
+juce::File UserDataFolder::ensureRoot()
+{
+    auto folder = root();
+    if (folder.isDirectory() || folder.createDirectory().wasOk())
+        return folder;
+    return {};
+}
+
+void UserDataFolder::setRootForTesting (const juce::File& folder)
+{
+    const std::lock_guard<std::mutex> guard (overrideLock());
+    overrideFolder() = folder;
+}

@@ -1,0 +1,27 @@
+#include "TempDir.h"
+#include "UserDataFolder.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+TEST (UserDataFolder, TestsNeverSeeTheRealHome)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_FALSE (UserDataFolder::root().isAChildOf (home));
+    EXPECT_TRUE (UserDataFolder::ensureRoot().isDirectory());
+}
+
+TEST (UserDataFolder, OverrideAndEnvironmentChooseTheRoot)
+{
+    gvn::test::TempDir dir;
+    const juce::File chosen (juce::String (dir.path().string()));
+    UserDataFolder::setRootForTesting (chosen.getChildFile ("x"));
+    EXPECT_EQ (UserDataFolder::root(), chosen.getChildFile ("x"));
+    UserDataFolder::setRootForTesting ({});
+
+    const std::string saved = std::getenv (UserDataFolder::environmentVariable);
+    ::setenv (UserDataFolder::environmentVariable, "relative/path", 1);
+    EXPECT_TRUE (UserDataFolder::root().getFullPathName().endsWith ("Quenmark/Gorvanth"));
+    ::setenv (UserDataFolder::environmentVariable, saved.c_str(), 1);
+    EXPECT_EQ (UserDataFolder::root().getFullPathName(), juce::String (saved));
+}
