@@ -1,0 +1,108 @@
+#include "SimdBiquad.h"
+
+#include <emmintrin.h>
+
+SimdBiquad::SimdBiquad() noexcept
+{
+    setCoefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
+}
+
+void SimdBiquad::setCoefficients (float b0, float b1, float b2, float a0, float a1, float a2) noexcept
+{
+    const double inv = 1.0 / (double) a0;
+    const double nb0 = b0 * inv, nb1 = b1 * inv, nb2 = b2 * inv;
+    const double c1 = -a1 * inv, c2 = -a2 * inv;
+    coeffs = { (float) nb0, (float) nb1, (float) nb2, (float) c1, (float) c2 };
+
+    // Column q is the response of the four outputs to a unit value of quantity q alone.
+    // Quantities in matrix order: x3, x2, x1, x0, x[-1], x[-2], y[-1], y[-2].
+    for (int q = 0; q < 8; ++q)
+    {
+        double x[6] {};     // x[-2], x[-1], x0, x1, x2, x3
+        double y[6] {};     // y[-2], y[-1], y0, y1, y2, y3
+        switch (q)
+        {
+            case 0: x[5] = 1.0; break;
+            case 1: x[4] = 1.0; break;
+            case 2: x[3] = 1.0; break;
+            case 3: x[2] = 1.0; break;
+            case 4: x[1] = 1.0; break;
+            case 5: x[0] = 1.0; break;
+            case 6: y[1] = 1.0; break;
+            default: y[0] = 1.0; break;
+        }
+        for (int n = 2; n < 6; ++n)
+            y[n] = nb0 * x[n] + nb1 * x[n - 1] + nb2 * x[n - 2] + c1 * y[n - 1] + c2 * y[n - 2];
+        for (int k = 0; k < 4; ++k)
+            matrix[(size_t) q][(size_t) k] = (float) y[k + 2];
+    }
+    reset();
+}
+
+void SimdBiquad::reset() noexcept
+{
+    x1 = x2 = y1 = y2 = 0.0f;
+}
+
+void SimdBiquad::process (float* samples, int count) noexcept
+{
+    process (samples, samples, count);
+}
+
+void SimdBiquad::process (const float* in, float* out, int count) noexcept
+{
+    const __m128 m0 = _mm_loadu_ps (matrix[0].data()), m1 = _mm_loadu_ps (matrix[1].data());
+    const __m128 m2 = _mm_loadu_ps (matrix[2].data()), m3 = _mm_loadu_ps (matrix[3].data());
+    const __m128 m4 = _mm_loadu_ps (matrix[4].data()), m5 = _mm_loadu_ps (matrix[5].data());
+    const __m128 m6 = _mm_loadu_ps (matrix[6].data()), m7 = _mm_loadu_ps (matrix[7].data());
+
+    float hx1 = x1, hx2 = x2, hy1 = y1, hy2 = y2;
+    const int groups = count / 4;
+
+    for (int g = 0; g < groups; ++g)
+    {
+        const float* src = in + 4 * g;
+        const float s0 = src[0], s1 = src[1], s2 = src[2], s3 = src[3];
+
+        __m128 acc = _mm_mul_ps (m0, _mm_set1_ps (s3));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m1, _mm_set1_ps (s2)));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m2, _mm_set1_ps (s1)));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m3, _mm_set1_ps (s0)));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m4, _mm_set1_ps (hx1)));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m5, _mm_set1_ps (hx2)));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m6, _mm_set1_ps (hy1)));
+        acc = _mm_add_ps (acc, _mm_mul_ps (m7, _mm_set1_ps (hy2)));
+
+        alignas (16) float y[4];
+        _mm_store_ps (y, acc);
+        _mm_storeu_ps (out + 4 * g, acc);
+
+        hx1 = s3;
+        hx2 = s2;
+        hy1 = y[3];
+        hy2 = y[2];
+    }
+
+    x1 = hx1;
+    x2 = hx2;
+    y1 = hy1;
+    y2 = hy2;
+
+    if (const int rest = count - 4 * groups; rest > 0)
+        processTail (in + 4 * groups, out + 4 * groups, rest);
+}
+
+void SimdBiquad::processTail (const float* in, float* out, int count) noexcept
+{
+    const auto [b0, b1, b2, c1, c2] = coeffs;
+    for (int n = 0; n < count; ++n)
+    {
+        const float x = in[n];
+        const float y = b0 * x + b1 * x1 + b2 * x2 + c1 * y1 + c2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        out[n] = y;
+    }
+}
