@@ -1,0 +1,140 @@
+#include "AtomicFileSave.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Outcome = AtomicFileSave::Outcome;
+using Status = AtomicFileSave::Status;
+
+Outcome failure (Status status, const juce::String& what, int errorNumber)
+{
+    return { status, what + ": " + juce::String (std::strerror (errorNumber)) };
+}
+
+bool writeAll (int fd, const char* bytes, size_t numBytes, int& errorNumber)
+{
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, bytes, numBytes);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            errorNumber = errno;
+            return false;
+        }
+
+        if (written == 0)
+        {
+            errorNumber = EIO;
+            return false;
+        }
+
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+
+    return true;
+}
+
+/** The file a save really replaces: the target itself, or what a symbolic link there points to. */
+juce::File resolveTarget (const juce::File& target)
+{
+    if (! target.isSymbolicLink())
+        return target;
+
+    if (char* resolved = ::realpath (target.getFullPathName().toRawUTF8(), nullptr))
+    {
+        juce::File file (juce::String::fromUTF8 (resolved));
+        std::free (resolved);
+        return file;
+    }
+
+    return target; // a dangling link: the save puts a file in its place
+}
+} // namespace
+
+AtomicFileSave::Outcome AtomicFileSave::save (const juce::File& requestedTarget, const void* data, size_t numBytes)
+{
+    const auto target = resolveTarget (requestedTarget);
+
+    if (target.isDirectory())
+        return { Status::cannotOpen, "a folder stands at that path" };
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return { Status::cannotOpen, "its folder does not exist" };
+
+    // The temporary file is hidden, unique and in the same folder, so the final rename stays on
+    // one file system and is atomic. Its name is kept short to stay within the name-length limit.
+    const auto tempTemplate = folder.getChildFile ("." + target.getFileName().substring (0, 32) + ".tmp-XXXXXX").getFullPathName();
+    juce::HeapBlock<char> tempPath (tempTemplate.getNumBytesAsUTF8() + 1, true);
+    std::memcpy (tempPath.get(), tempTemplate.toRawUTF8(), tempTemplate.getNumBytesAsUTF8());
+
+    const int fd = ::mkstemp (tempPath.get());
+
+    if (fd < 0)
+        return failure (Status::cannotOpen, "cannot create a file in " + folder.getFullPathName(), errno);
+
+    // Keep the permissions of the file being replaced; a new file gets the usual 0644.
+    struct stat existing {};
+    const mode_t mode = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
+    ::fchmod (fd, mode);
+
+    int errorNumber = 0;
+    bool ok = writeAll (fd, static_cast<const char*> (data), numBytes, errorNumber);
+    juce::String step = "write";
+
+    if (ok && ::fsync (fd) != 0)
+    {
+        ok = false;
+        errorNumber = errno;
+        step = "flush";
+    }
+
+    if (::close (fd) != 0 && ok)
+    {
+        ok = false;
+        errorNumber = errno;
+        step = "close";
+    }
+
+    if (ok && ::rename (tempPath.get(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        ok = false;
+        errorNumber = errno;
+        step = "rename";
+    }
+
+    if (! ok)
+    {
+        ::unlink (tempPath.get());
+        return failure (Status::writeFailed, step + " failed", errorNumber);
+    }
+
+    // Make the rename itself durable; a failure here loses nothing that was asked for.
+    const int folderFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folderFd >= 0)
+    {
+        ::fsync (folderFd);
+        ::close (folderFd);
+    }
+
+    return {};
+}
+
+AtomicFileSave::Outcome AtomicFileSave::saveText (const juce::File& target, const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    return save (target, utf8, std::strlen (utf8));
+}

@@ -1,0 +1,109 @@
+// Atomic saving: the target is wholly replaced or left exactly as it was.
+
+#include "AtomicFileSave.h"
+
+#include "FileSizeLimit.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace
+{
+using gvn::test::TempDir;
+namespace fs = std::filesystem;
+
+juce::File fileAt (const fs::path& path)
+{
+    return juce::File (juce::String::fromUTF8 (path.c_str()));
+}
+
+size_t numFilesIn (const fs::path& folder)
+{
+    return (size_t) std::distance (fs::directory_iterator (folder), fs::directory_iterator());
+}
+} // namespace
+
+TEST (AtomicFileSave, CreatesAndReplacesFiles)
+{
+    TempDir dir;
+    const auto target = dir.path() / "new.bin";
+    const std::string bytes ("a\0b\xff", 4);
+
+    EXPECT_TRUE (AtomicFileSave::save (fileAt (target), bytes.data(), bytes.size()).ok());
+    EXPECT_EQ (TempDir::read (target), bytes);
+
+    EXPECT_TRUE (AtomicFileSave::saveText (fileAt (target), juce::String::fromUTF8 ("\xC3\xA9t\xC3\xA9")).ok());
+    EXPECT_EQ (TempDir::read (target), "\xC3\xA9t\xC3\xA9");
+
+    EXPECT_TRUE (AtomicFileSave::save (fileAt (target), juce::MemoryBlock()).ok());
+    EXPECT_EQ (TempDir::read (target), "");
+    EXPECT_EQ (numFilesIn (dir.path()), 1u);
+}
+
+TEST (AtomicFileSave, KeepsThePermissionsOfTheReplacedFile)
+{
+    TempDir dir;
+    const auto target = dir.write ("script.sh", "old");
+    ::chmod (target.c_str(), 0750);
+
+    ASSERT_TRUE (AtomicFileSave::saveText (fileAt (target), "new").ok());
+    struct stat st {};
+    ASSERT_EQ (::stat (target.c_str(), &st), 0);
+    EXPECT_EQ (st.st_mode & 07777, 0750u);
+
+    const auto fresh = dir.path() / "fresh.txt";
+    ASSERT_TRUE (AtomicFileSave::saveText (fileAt (fresh), "x").ok());
+    ASSERT_EQ (::stat (fresh.c_str(), &st), 0);
+    EXPECT_EQ (st.st_mode & 07777, 0644u);
+}
+
+TEST (AtomicFileSave, FollowsASymbolicLinkAndKeepsIt)
+{
+    TempDir dir;
+    const auto real = dir.write ("real/settings.txt", "old");
+    const auto link = dir.path() / "link.txt";
+    fs::create_symlink (real, link);
+
+    ASSERT_TRUE (AtomicFileSave::saveText (fileAt (link), "new").ok());
+    EXPECT_TRUE (fs::is_symlink (link));
+    EXPECT_EQ (TempDir::read (real), "new");
+}
+
+TEST (AtomicFileSave, RefusesWhatCannotBeOpened)
+{
+    TempDir dir;
+    const auto folder = dir.write ("folder/kept.txt", "kept");
+    const auto plain = dir.write ("plain.txt", "plain");
+
+    for (const auto& target : { dir.path() / "folder", dir.path() / "missing" / "x.txt", fs::path (plain) / "x.txt" })
+    {
+        const auto outcome = AtomicFileSave::saveText (fileAt (target), "data");
+        EXPECT_EQ (outcome.status, AtomicFileSave::Status::cannotOpen) << target;
+        EXPECT_TRUE (outcome.reason.isNotEmpty());
+    }
+
+    EXPECT_EQ (TempDir::read (folder), "kept");
+    EXPECT_EQ (TempDir::read (plain), "plain");
+    EXPECT_EQ (numFilesIn (dir.path()), 2u);
+}
+
+TEST (AtomicFileSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    const auto target = dir.write ("preset.txt", "the old preset");
+    const std::string big (64 * 1024, 'n');
+
+    AtomicFileSave::Outcome outcome;
+    {
+        gvn::test::FileSizeLimit limit (1024);
+        outcome = AtomicFileSave::save (fileAt (target), big.data(), big.size());
+    }
+
+    EXPECT_EQ (outcome.status, AtomicFileSave::Status::writeFailed);
+    EXPECT_TRUE (outcome.reason.startsWith ("write failed: ")) << outcome.reason;
+    EXPECT_EQ (TempDir::read (target), "the old preset");
+    EXPECT_EQ (numFilesIn (dir.path()), 1u);
+}
