@@ -1,0 +1,113 @@
+// Interpolation loops of ResamplerKernel.h (included at its end).
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cmath>
+
+namespace qrm::Resampler
+{
+inline void ReadPosition::advance (double frames) noexcept
+{
+    const double sum = (double) fraction + frames;
+    const double whole = std::floor (sum);
+    integer += (std::int64_t) whole;
+    fraction = (float) (sum - whole);
+    if (fraction >= 1.0f)
+    {
+        fraction -= 1.0f;
+        ++integer;
+    }
+}
+
+namespace detail
+{
+    /** The dot product of one output frame over `Stride` taps (Stride a multiple of 4). */
+    template <int Stride>
+    inline float dotFixed (const float* r0, const float* r1, float l, const float* src) noexcept
+    {
+        const __m128 vl = _mm_set1_ps (l);
+        __m128 acc = _mm_setzero_ps();
+        for (int j = 0; j < Stride; j += 4)
+        {
+            const __m128 c = _mm_add_ps (_mm_load_ps (r0 + j), _mm_mul_ps (vl, _mm_load_ps (r1 + j)));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c, _mm_loadu_ps (src + j)));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, acc);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+
+    inline float dotAny (int stride, const float* r0, const float* r1, float l, const float* src) noexcept
+    {
+        const __m128 vl = _mm_set1_ps (l);
+        __m128 acc = _mm_setzero_ps();
+        for (int j = 0; j < stride; j += 4)
+        {
+            const __m128 c = _mm_add_ps (_mm_load_ps (r0 + j), _mm_mul_ps (vl, _mm_load_ps (r1 + j)));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c, _mm_loadu_ps (src + j)));
+        }
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, acc);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    }
+
+    template <int Stride, typename Window>
+    inline void run (const Kernel& kernel, Window& window, ReadPosition& position,
+                     const float* pitch, double stepBase, float* out, int count) noexcept
+    {
+        const int phases = kernel.phases;
+        const float fp = (float) phases;
+        for (int i = 0; i < count; ++i)
+        {
+            const float* src = window.getReadPointer (position.integer + 32) - 31;
+            const float scaled = position.fraction * fp;
+            int h = (int) scaled;
+            if (h >= phases)
+                h = phases - 1;
+            const float l = scaled - (float) h;
+            const float* r0 = kernel.row (2 * h);
+            const float* r1 = r0 + kernel.stride;
+            if constexpr (Stride > 0)
+                out[i] = dotFixed<Stride> (r0, r1, l, src);
+            else
+                out[i] = dotAny (kernel.stride, r0, r1, l, src);
+            position.advance ((double) pitch[i] * stepBase);
+        }
+    }
+} // namespace detail
+
+template <typename Window>
+void resample (const Kernel& kernel, Window& window, ReadPosition& position,
+               const float* pitch, double stepBase, float* out, int count) noexcept
+{
+    switch (kernel.stride)
+    {
+        case 8:  detail::run<8> (kernel, window, position, pitch, stepBase, out, count); break;
+        case 16: detail::run<16> (kernel, window, position, pitch, stepBase, out, count); break;
+        case 20: detail::run<20> (kernel, window, position, pitch, stepBase, out, count); break;
+        default: detail::run<0> (kernel, window, position, pitch, stepBase, out, count); break;
+    }
+}
+
+template <typename Window>
+void resampleScalar (const Kernel& kernel, Window& window, ReadPosition& position,
+                     const float* pitch, double stepBase, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const float* end = window.getReadPointer (position.integer + 32);
+        const float scaled = position.fraction * (float) kernel.phases;
+        int h = std::min ((int) scaled, kernel.phases - 1);
+        const float l = scaled - (float) h;
+        double sum = 0.0;
+        for (int j = 0; j < kernel.stride; ++j)
+        {
+            const float c = kernel.row (2 * h)[j] + l * kernel.row (2 * h + 1)[j];
+            sum += (double) c * (double) end[j - 31];
+        }
+        out[i] = (float) sum;
+        position.advance ((double) pitch[i] * stepBase);
+    }
+}
+} // namespace qrm::Resampler
