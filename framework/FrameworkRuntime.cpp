@@ -1,0 +1,210 @@
+#include "FrameworkRuntime.h"
+
+#include "ShutdownChain.h"
+#include "Singleton.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace
+{
+void writeLine (const char* text) noexcept
+{
+    std::fprintf (stderr, "%s\n", text);
+    std::fflush (stderr);
+}
+
+void sleepOneMillisecond() noexcept
+{
+    const timespec oneMillisecond { 0, 1000000 };
+    nanosleep (&oneMillisecond, nullptr);
+}
+
+// The message-manager slot: null, one of the two markers, or the live manager.
+char creatingMarkerByte;
+char deletingMarkerByte;
+void* const creatingMarker = &creatingMarkerByte;
+void* const deletingMarker = &deletingMarkerByte;
+
+std::atomic<void*>& messageManagerSlot() noexcept
+{
+    static std::atomic<void*> slot { nullptr };
+    return slot;
+}
+
+bool isMarker (void* value) noexcept { return value == creatingMarker || value == deletingMarker; }
+
+// The deleted-at-shutdown registry and its lock.
+using Registry = juce::Array<FrameworkDeletedAtShutdown*, juce::DummyCriticalSection, 0>;
+
+Registry& registry() { return Singleton<Registry, true, 100>::getInstance(); }
+
+juce::SpinLock& registryLock() noexcept
+{
+    static juce::SpinLock lock;
+    return lock;
+}
+
+// Users of the GUI layer.
+std::mutex guiUsersMutex;
+int guiUsers = 0;
+
+/** The process-wide generator: seed 1, then seeded randomly. */
+struct SystemRandom
+{
+    SystemRandom() : random (1) { random.setSeedRandomly(); }
+    juce::Random random;
+};
+
+// Created while the module loads (when this file is part of it).
+[[maybe_unused]] const bool systemRandomCreatedAtLoad = (FrameworkRuntime::getSystemRandom(), true);
+} // namespace
+
+juce::MessageManager* FrameworkRuntime::getMessageManager()
+{
+    auto& slot = messageManagerSlot();
+
+    for (;; sleepOneMillisecond())
+    {
+        void* expected = nullptr;
+        void* result = nullptr;
+
+        if (slot.compare_exchange_strong (expected, creatingMarker))
+        {
+            // Stock construction (or the one JUCE made already), announced once per slot fill.
+            auto* manager = juce::MessageManager::getInstance();
+            writeLine ("message thread create good");
+            void* marker = creatingMarker;
+            slot.compare_exchange_strong (marker, manager);
+            result = manager;
+        }
+        else
+        {
+            result = expected;
+        }
+
+        if (! isMarker (result))
+            return static_cast<juce::MessageManager*> (result);
+    }
+}
+
+void FrameworkRuntime::deleteMessageManager()
+{
+    auto& slot = messageManagerSlot();
+
+    for (;;)
+    {
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        void* current = slot.load();
+
+        if (isMarker (current))
+        {
+            sleepOneMillisecond();
+            continue;
+        }
+
+        if (current == nullptr)
+            return;
+
+        if (! slot.compare_exchange_strong (current, deletingMarker))
+            continue;
+
+        juce::MessageManager::deleteInstance();
+        writeLine ("message thread delete good");
+        void* marker = deletingMarker;
+        slot.compare_exchange_strong (marker, nullptr);
+    }
+}
+
+juce::MessageManager* FrameworkRuntime::getMessageManagerWithoutCreating() noexcept
+{
+    auto* value = messageManagerSlot().load();
+    return isMarker (value) ? nullptr : static_cast<juce::MessageManager*> (value);
+}
+
+void FrameworkRuntime::initialiseGui()
+{
+    FrameworkDeletedAtShutdown::ensureRegistry();
+    getMessageManager();
+}
+
+void FrameworkRuntime::shutdownGui()
+{
+    writeLine ("shutdown GUI begin");
+    FrameworkDeletedAtShutdown::deleteAll();
+    juce::DeletedAtShutdown::deleteAll();
+    deleteMessageManager();
+    writeLine ("shutdown GUI end");
+}
+
+FrameworkRuntime::GuiUser::GuiUser()
+{
+    const std::lock_guard<std::mutex> lock (guiUsersMutex);
+    if (guiUsers++ == 0)
+        initialiseGui();
+}
+
+FrameworkRuntime::GuiUser::~GuiUser()
+{
+    const std::lock_guard<std::mutex> lock (guiUsersMutex);
+    if (--guiUsers == 0)
+        shutdownGui();
+}
+
+juce::Random& FrameworkRuntime::getSystemRandom()
+{
+    return pellum::details::UniptrThatDeleteFromLastCreation<SystemRandom>::get (50000).random;
+}
+
+//==============================================================================
+FrameworkDeletedAtShutdown::FrameworkDeletedAtShutdown()
+{
+    ensureRegistry();
+    const juce::SpinLock::ScopedLockType sl (registryLock());
+    registry().add (this);
+}
+
+FrameworkDeletedAtShutdown::~FrameworkDeletedAtShutdown()
+{
+    const juce::SpinLock::ScopedLockType sl (registryLock());
+    registry().removeFirstMatchingValue (this);
+}
+
+void FrameworkDeletedAtShutdown::deleteAll()
+{
+    Registry copy;
+    {
+        const juce::SpinLock::ScopedLockType sl (registryLock());
+        copy = registry();
+    }
+
+    for (int i = copy.size(); --i >= 0;)
+    {
+        auto* object = copy.getUnchecked (i);
+        bool stillRegistered = false;
+        {
+            const juce::SpinLock::ScopedLockType sl (registryLock());
+            stillRegistered = registry().contains (object);
+        }
+
+        if (stillRegistered)
+            delete object;
+    }
+
+    const juce::SpinLock::ScopedLockType sl (registryLock());
+    registry().clear();
+}
+
+int FrameworkDeletedAtShutdown::getNumRegistered()
+{
+    const juce::SpinLock::ScopedLockType sl (registryLock());
+    return registry().size();
+}
+
+void FrameworkDeletedAtShutdown::ensureRegistry()
+{
+    registry();
+}

@@ -1,0 +1,37 @@
+# Run-time machinery: shutdown-ordered singletons, object pools and the pooled hash map,
+# intrusive lists and weak pointers, start-up and shut-down of the GUI layer.
+target_sources(gorvanth_framework PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ShutdownChain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SharedSingleton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LockFreeQueue.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/AlignedMemory.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/IdentifierStringPool.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameworkRuntime.cpp)
+
+if(TARGET framework_tests)
+    target_sources(framework_tests PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/tests/ShutdownChainTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/SharedSingletonTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/LockFreeQueueTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/ObjectPoolTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/PooledHashMapTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/DlistNodeTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/FrameworkRuntimeTests.cpp)
+endif()
+
+# The exit-order program: its standard error at exit must equal the golden list.
+if(GORVANTH_BUILD_TESTS)
+    add_executable(framework_shutdown_order ${CMAKE_CURRENT_LIST_DIR}/tests/ShutdownOrderMain.cpp)
+    target_link_libraries(framework_shutdown_order PRIVATE gorvanth_framework)
+    target_compile_options(framework_shutdown_order PRIVATE ${GORVANTH_WARNINGS})
+    add_test(NAME framework_shutdown_order_golden
+        COMMAND ${CMAKE_COMMAND}
+            -DPROGRAM=$<TARGET_FILE:framework_shutdown_order>
+            -DGOLDEN=${CMAKE_CURRENT_LIST_DIR}/tests/shutdown_order.golden
+            -P ${CMAKE_CURRENT_LIST_DIR}/tests/CompareStderr.cmake)
+    set_tests_properties(framework_shutdown_order_golden PROPERTIES TIMEOUT 60)
+endif()
+
+gorvanth_add_benchmark(framework_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/PoolBench.cpp
+    DEPS gorvanth_framework)
