@@ -1,0 +1,260 @@
+#include "AsyncFileReadManager.h"
+
+#include "QrmException.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <typeinfo>
+
+namespace qrm
+{
+namespace
+{
+void writeToStandardError (const juce::String& text)
+{
+    // One write per message, so lines from several threads do not interleave.
+    const auto utf8 = text.toStdString();
+    std::fwrite (utf8.data(), 1, utf8.size(), stderr);
+    std::fflush (stderr);
+}
+} // namespace
+
+class AsyncFileReadManager::Worker : public juce::Thread
+{
+public:
+    explicit Worker (AsyncFileReadManager& owner)
+        : juce::Thread ("SampleReadingThread"), m_owner (owner)
+    {
+    }
+
+    void run() override { m_owner.run(); }
+
+private:
+    AsyncFileReadManager& m_owner;
+};
+
+AsyncFileReadManager::AsyncFileReadManager()
+    : m_thread (std::make_unique<Worker> (*this))
+{
+    m_requestBuffer.resize (144000);
+    m_thread->startThread (juce::Thread::Priority::low);
+}
+
+AsyncFileReadManager::~AsyncFileReadManager()
+{
+    // Cooperative stop: ask, wake it from its pause, and wait for the read in progress.
+    m_thread->signalThreadShouldExit();
+    m_thread->notify();
+    if (! m_thread->waitForThreadToExit (4000))
+    {
+        writeToStandardError ("SampleReadingThread did not stop within 4000 ms; waiting for it\n");
+        m_thread->waitForThreadToExit (-1);
+    }
+    writeToStandardError ("Async SampleReadingThread safe exit\n");
+    m_thread.reset();
+
+    for (auto* reader : m_active)
+        releaseThreadReference (reader);
+    m_active.clear();
+
+    std::vector<WaitObject*> incoming;
+    {
+        const std::lock_guard<std::mutex> guard (m_incomingLock);
+        incoming.swap (m_incoming);
+    }
+    for (auto* reader : incoming)
+        releaseThreadReference (reader);
+}
+
+void AsyncFileReadManager::addReader (WaitObject* reader)
+{
+    jassert (reader != nullptr);
+    reader->incReferenceCount();
+    const std::lock_guard<std::mutex> guard (m_incomingLock);
+    m_incoming.push_back (reader);
+    m_numReaders.fetch_add (1);
+}
+
+int AsyncFileReadManager::getNumReaders() const
+{
+    return m_numReaders.load();
+}
+
+void AsyncFileReadManager::setPassInterval (int milliseconds)
+{
+    m_passInterval.store (juce::jmax (0, milliseconds));
+    m_thread->notify();
+}
+
+void AsyncFileReadManager::setPaused (bool shouldPause)
+{
+    m_paused.store (shouldPause);
+    m_thread->notify();
+}
+
+bool AsyncFileReadManager::waitForPasses (uint64_t passes, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock (m_passLock);
+    const auto target = getPassCount() + passes;
+    return m_passDone.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                                [&] { return getPassCount() >= target; });
+}
+
+void AsyncFileReadManager::releaseThreadReference (WaitObject* reader)
+{
+    reader->decReferenceCount();   // deletes the reader when the owner has let go
+}
+
+void AsyncFileReadManager::run()
+{
+    while (! m_thread->threadShouldExit())
+    {
+        if (! m_paused.load())
+        {
+            runPass();
+            {
+                const std::lock_guard<std::mutex> guard (m_passLock);
+                m_passCount.fetch_add (1, std::memory_order_acq_rel);
+            }
+            m_passDone.notify_all();
+        }
+        if (m_thread->threadShouldExit())
+            break;
+        m_thread->wait (m_paused.load() ? 10 : m_passInterval.load());
+    }
+}
+
+void AsyncFileReadManager::runPass()
+{
+    {
+        const std::lock_guard<std::mutex> guard (m_incomingLock);
+        m_active.insert (m_active.end(), m_incoming.begin(), m_incoming.end());
+        m_incoming.clear();
+    }
+
+    size_t kept = 0;
+    for (size_t i = 0; i < m_active.size(); ++i)
+    {
+        auto* reader = m_active[i];
+
+        if (reader->getReferenceCount() > 1)
+        {
+            if (reader->m_turn == 0)
+                reader->m_turn = 1;   // met for the first time: served from the next pass on
+            else
+                serve (*reader);
+        }
+
+        if (reader->getReferenceCount() <= 1)
+        {
+            // Only the thread holds it: its owner has let go.
+            m_numReaders.fetch_sub (1);
+            releaseThreadReference (reader);
+            continue;
+        }
+        m_active[kept++] = reader;
+
+        if (m_thread->threadShouldExit())
+        {
+            for (size_t j = i + 1; j < m_active.size(); ++j)
+                m_active[kept++] = m_active[j];
+            break;
+        }
+    }
+    m_active.resize (kept);
+}
+
+void AsyncFileReadManager::serve (WaitObject& reader)
+{
+    IODevice* device = nullptr;
+    int64_t position = 0;
+    int32_t byteCount = 0;
+    if (! reader.getNextRequest (device, position, byteCount) || byteCount <= 0 || device == nullptr)
+        return;
+
+    if (m_requestBuffer.size() < (size_t) byteCount)
+        m_requestBuffer.resize ((size_t) byteCount);
+
+    const auto file = device->getFile();
+    const auto path = file.getFullPathName();
+    const int64_t offset = position + device->getFileOffset();
+
+    auto reportFailure = [&] (const char* what, const juce::String& reason)
+    {
+        writeToStandardError (juce::String (what) + path + "\nreason: " + reason + "\n");
+        reader.onReadFailed (device);
+    };
+
+    FILE* handle = std::fopen (path.toRawUTF8(), "rb");
+    if (handle == nullptr)
+    {
+        reportFailure ("failed to open file ", systemErrorText (errno));
+        return;
+    }
+
+    if (::fseeko (handle, (off_t) offset, SEEK_SET) != 0)
+    {
+        const int error = errno;
+        std::fclose (handle);
+        reportFailure ("failed to read file ", systemErrorText (error));
+        return;
+    }
+
+    const size_t got = std::fread (m_requestBuffer.data(), 1, (size_t) byteCount, handle);
+    const bool readError = std::ferror (handle) != 0;
+    const int error = errno;
+    std::fclose (handle);
+
+    if (got == 0)
+    {
+        // Nothing at all: the file shrank under us or cannot be read. Without this the reader
+        // would wait for data that never comes.
+        reportFailure ("failed to read file ", readError ? systemErrorText (error) : juce::String ("unexpected end of file"));
+        return;
+    }
+
+    m_bytesRead.fetch_add (got, std::memory_order_relaxed);
+    reader.onDataRead (device, m_requestBuffer.data(), (int32_t) got);
+}
+
+namespace
+{
+struct SharedManager
+{
+    std::mutex lock;
+    AsyncFileReadManager* instance = nullptr;
+    int users = 0;
+};
+
+SharedManager& sharedManager()
+{
+    static SharedManager shared;
+    return shared;
+}
+} // namespace
+
+AsyncFileReadManager::User::User()
+{
+    auto& shared = sharedManager();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+    if (shared.users == 0)
+    {
+        shared.instance = new AsyncFileReadManager();
+        writeToStandardError (juce::String ("CountedSingleton create: ") + typeid (AsyncFileReadManager).name() + "\n");
+    }
+    ++shared.users;
+    m_manager = shared.instance;
+}
+
+AsyncFileReadManager::User::~User()
+{
+    auto& shared = sharedManager();
+    const std::lock_guard<std::mutex> guard (shared.lock);
+    if (--shared.users == 0)
+    {
+        delete shared.instance;
+        shared.instance = nullptr;
+        writeToStandardError (juce::String ("CountedSingleton delete: ") + typeid (AsyncFileReadManager).name() + "\n");
+    }
+}
+} // namespace qrm

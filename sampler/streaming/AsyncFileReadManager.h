@@ -1,0 +1,125 @@
+#pragma once
+
+#include "DFD/SampleInterfaces.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace qrm
+{
+/** The one disk-reading thread of the process, "SampleReadingThread".
+
+    Streaming readers (WaitObject, implemented by DFDSampleReader) register once when they are
+    built and stay registered. The thread visits them in passes, every pass interval (50 ms):
+    it asks each reader whether it wants data (getNextRequest), reads that span with plain
+    buffered file functions (open, seek, read, close) and hands the bytes back (onDataRead) or
+    reports the failure (onReadFailed). A reader gets at most one read per pass; a new reader
+    gets its first in the pass after the one that first meets it.
+
+    Each registered reader carries one reference owned by the thread. When the thread finds a
+    reader whose only reference is its own (the owner let go), it deletes it; whatever is still
+    registered when the manager goes is released then. So readers never outlive both their
+    owner and the manager.
+
+    The manager is shared by every engine of the process through User (the first user creates
+    and starts the thread, the last one stops and deletes it). Stopping is cooperative: the
+    destructor asks the thread to exit and waits for its current read to finish. */
+class AsyncFileReadManager
+{
+public:
+    using IODevice = qrm::IODevice;
+
+    /** A client of the thread: asks for spans of a device and receives their bytes. */
+    class WaitObject : public juce::ReferenceCountedObject
+    {
+    public:
+        ~WaitObject() override = default;
+
+        /** Disk thread: the next span wanted (device, byte position relative to the device's
+            file offset, byte count). Returns false when nothing is wanted now. */
+        virtual bool getNextRequest (IODevice*& device, int64_t& bytePosition, int32_t& byteCount) = 0;
+        /** Disk thread: the bytes of the last request (byteCount may be short near a file end). */
+        virtual void onDataRead (IODevice* device, const uint8_t* bytes, int32_t byteCount) = 0;
+        /** Disk thread: the last request's file could not be opened or read. */
+        virtual void onReadFailed (IODevice* device) = 0;
+
+    private:
+        friend class AsyncFileReadManager;
+        int m_turn = 0;   // touched by the disk thread only
+    };
+
+    /** Creates the thread object and starts "SampleReadingThread". Prefer User. */
+    AsyncFileReadManager();
+    /** Stops the thread cooperatively and releases every reader still registered. */
+    ~AsyncFileReadManager();
+
+    AsyncFileReadManager (const AsyncFileReadManager&) = delete;
+    AsyncFileReadManager& operator= (const AsyncFileReadManager&) = delete;
+
+    /** Registers a reader; takes one reference for the thread. Not on the audio thread. */
+    void addReader (WaitObject* reader);
+
+    /** Readers registered and not yet released (for tests and diagnostics). */
+    int getNumReaders() const;
+
+    /** Milliseconds between passes (50 by default). */
+    void setPassInterval (int milliseconds);
+    /** Holds the thread between passes (test and benchmark hook: data then arrives late). */
+    void setPaused (bool shouldPause);
+    /** Number of passes completed so far. */
+    uint64_t getPassCount() const noexcept { return m_passCount.load (std::memory_order_acquire); }
+    /** Blocks until `passes` more passes have run; false after timeoutMs. Not on the audio thread. */
+    bool waitForPasses (uint64_t passes, int timeoutMs);
+    /** Bytes read from disk so far (for benchmarks). */
+    uint64_t getBytesRead() const noexcept { return m_bytesRead.load (std::memory_order_relaxed); }
+
+    /** A counted user of the process-wide manager: the first creates it (and writes
+        "CountedSingleton create: " + type name to standard error), the last deletes it
+        ("CountedSingleton delete: "). Each sampler engine holds one; not on the audio thread. */
+    class User
+    {
+    public:
+        User();
+        ~User();
+        User (const User&) = delete;
+        User& operator= (const User&) = delete;
+
+        /** The shared manager, alive as long as this user. */
+        AsyncFileReadManager& get() const noexcept { return *m_manager; }
+        AsyncFileReadManager* operator->() const noexcept { return m_manager; }
+
+    private:
+        AsyncFileReadManager* m_manager;
+    };
+
+private:
+    class Worker;
+    friend class Worker;
+
+    void run();
+    void runPass();
+    void serve (WaitObject& reader);
+    static void releaseThreadReference (WaitObject* reader);
+
+    std::unique_ptr<Worker> m_thread;
+
+    mutable std::mutex m_incomingLock;
+    std::vector<WaitObject*> m_incoming;   // registered since the last pass (guarded)
+    std::vector<WaitObject*> m_active;     // disk thread only
+    std::atomic<int> m_numReaders { 0 };
+
+    std::vector<uint8_t> m_requestBuffer;  // disk thread only; grown, never shrunk
+
+    std::atomic<int> m_passInterval { 50 };
+    std::atomic<bool> m_paused { false };
+    std::atomic<uint64_t> m_passCount { 0 };
+    std::atomic<uint64_t> m_bytesRead { 0 };
+    std::mutex m_passLock;
+    std::condition_variable m_passDone;
+};
+} // namespace qrm

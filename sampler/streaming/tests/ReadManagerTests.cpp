@@ -1,0 +1,93 @@
+// The disk-reading thread's life: shared by every engine of the process, cooperative stop,
+// and no reader outliving its owner (the thread releases readers whose owners let go).
+
+#include "StderrCapture.h"
+#include "StreamingTestFiles.h"
+
+#include <gtest/gtest.h>
+
+using qrm::AsyncFileReadManager;
+using qrm::DFDSampleReader;
+
+TEST (SampleReadingThread, SharedByEveryUserAndLoggedOnce)
+{
+    const int liveBefore = DFDSampleReader::getNumLiveReaders();
+    gvn::test::StderrCapture capture;
+    {
+        auto first = std::make_unique<AsyncFileReadManager::User>();
+        AsyncFileReadManager::User second;
+        EXPECT_EQ (&first->get(), &second.get());
+        first.reset();   // the thread goes on for the second user
+        DFDSampleReader::Ptr reader = new DFDSampleReader (second.get());
+        EXPECT_EQ (second->getNumReaders(), 1);
+    }
+    capture.stop();
+    EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore);
+    const std::vector<std::string> expected { "CountedSingleton create: N3qrm20AsyncFileReadManagerE",
+                                              "Async SampleReadingThread safe exit",
+                                              "CountedSingleton delete: N3qrm20AsyncFileReadManagerE" };
+    EXPECT_EQ (capture.lines(), expected);
+}
+
+TEST (SampleReadingThread, ReadersOfAGoneEngineAreReleasedWhileAnotherRuns)
+{
+    const int liveBefore = DFDSampleReader::getNumLiveReaders();
+    AsyncFileReadManager::User otherEngine;
+    otherEngine->setPassInterval (1);
+
+    gvn::test::TempDir dir;
+    const auto file = gvn::test::writeSampleFile (dir, "s.qrms", qrm::SampleFileFormat::qrms, gvn::test::ramp24 (80000));
+    qrm::DFDSample::Ptr sample = new qrm::DFDSample (file, 0, -1, 0, 0);
+
+    {
+        // One engine's voices: idle readers, a streaming one and one that never was served.
+        AsyncFileReadManager::User engine;
+        std::vector<DFDSampleReader::Ptr> voices;
+        for (int i = 0; i < 12; ++i)
+            voices.push_back (new DFDSampleReader (engine.get()));
+        ASSERT_TRUE (engine->waitForPasses (3, 10000));
+        voices[3]->setSample (sample, 0, 0);
+        std::vector<float> out (1024);
+        voices[3]->read (out.data(), 1024);
+        voices.push_back (new DFDSampleReader (engine.get()));
+        EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore + 13);
+    }
+
+    // The engine and its readers are gone while the thread runs on for the other engine.
+    ASSERT_TRUE (otherEngine->waitForPasses (3, 10000));
+    EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore);
+    EXPECT_EQ (otherEngine->getNumReaders(), 0);
+    EXPECT_EQ (sample->getReferenceCount(), 1);   // no reader keeps the sample either
+}
+
+TEST (SampleReadingThread, LastUserReleasesReadersStillQueued)
+{
+    const int liveBefore = DFDSampleReader::getNumLiveReaders();
+    {
+        AsyncFileReadManager::User engine;
+        engine->setPaused (true);   // the thread never gets to look at them
+        std::vector<DFDSampleReader::Ptr> voices;
+        for (int i = 0; i < 64; ++i)
+            voices.push_back (new DFDSampleReader (engine.get()));
+    }
+    EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore);
+}
+
+TEST (SampleReadingThread, IdleReadersCauseNoFileAccessAndStopIsPrompt)
+{
+    auto engine = std::make_unique<AsyncFileReadManager::User>();
+    (*engine)->setPassInterval (1);
+    std::vector<DFDSampleReader::Ptr> voices;
+    for (int i = 0; i < 32; ++i)
+        voices.push_back (new DFDSampleReader (engine->get()));
+    ASSERT_TRUE ((*engine)->waitForPasses (10, 10000));
+    EXPECT_EQ ((*engine)->getBytesRead(), 0u);
+
+    // Sleeping out a long pause between passes, the thread still stops at once when asked.
+    (*engine)->setPassInterval (60000);
+    ASSERT_TRUE ((*engine)->waitForPasses (1, 10000));
+    voices.clear();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    engine.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+}

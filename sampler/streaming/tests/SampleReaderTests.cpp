@@ -1,0 +1,270 @@
+// The streaming reader against real files and the real disk thread: bit-exact streaming
+// after the preload, loops, late data, failures, and the real-time rules of its audio side.
+
+#include "AllocationCounter.h"
+#include "StderrCapture.h"
+#include "StreamingTestFiles.h"
+#include "Wav24/Wav24FileHandleManager.h"
+
+#include <gtest/gtest.h>
+
+using qrm::DFDSample;
+using qrm::DFDSampleReader;
+using qrm::SampleFileFormat;
+
+namespace
+{
+constexpr int defaultPreloadBytes = 31 * 1024;   // the preload size a new installation uses
+
+class StreamingReader : public ::testing::TestWithParam<SampleFileFormat>
+{
+protected:
+    void SetUp() override
+    {
+        disk = std::make_unique<qrm::AsyncFileReadManager::User>();
+        disk->get().setPassInterval (1);
+    }
+
+    void TearDown() override
+    {
+        reader = nullptr;
+        disk.reset();
+    }
+
+    gvn::test::TempDir dir;
+    std::unique_ptr<qrm::AsyncFileReadManager::User> disk;
+    DFDSampleReader::Ptr reader;
+};
+
+std::string nameOf (SampleFileFormat f)
+{
+    return f == SampleFileFormat::qrms ? "qrms" : "riff";
+}
+
+::testing::AssertionResult sameFrames (const std::vector<float>& got, const std::vector<float>& expected)
+{
+    if (got.size() != expected.size())
+        return ::testing::AssertionFailure() << "got " << got.size() << " frames, expected " << expected.size();
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i])
+            return ::testing::AssertionFailure() << "frame " << i << ": " << got[i] << " != " << expected[i];
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<float> directFloats (const DFDSample& sample, int64_t first, int64_t count)
+{
+    std::vector<uint8_t> bytes ((size_t) count * 3);
+    int64_t got = 0;
+    sample.readFrames (first, count, bytes.data(), &got);
+    std::vector<float> out ((size_t) got);
+    qrm::Sample24::toFloats (bytes.data(), out.data(), got);
+    return out;
+}
+} // namespace
+
+TEST_P (StreamingReader, LongSampleStreamsBitExactAgainstDirectRead)
+{
+    const auto data = gvn::test::ramp24 (150001);
+    const auto file = gvn::test::writeSampleFile (dir, "long." + nameOf (GetParam()), GetParam(), data);
+
+    // A region of the file, so the disk offsets include a start frame.
+    DFDSample::Ptr sample = new DFDSample (file, 1, 150000, defaultPreloadBytes, -1);
+    ASSERT_LT (sample->getPreloadLength(), 150000 / 4);
+
+    reader = new DFDSampleReader (disk->get());
+    reader->setSample (sample, 0, 0);
+    int status = -1;
+    const auto streamed = gvn::test::streamAll (*reader, 150000, status);
+    EXPECT_EQ (status, DFDSampleReader::ended);   // the last block ends exactly on the last frame
+    EXPECT_TRUE (sameFrames (streamed, directFloats (*sample, 0, 150000)));
+    EXPECT_TRUE (sameFrames (streamed, gvn::test::expectedFrames (data, 1, 150000, -1, 0, 150000)));
+
+    // After the end: silence and "ended".
+    float after[8];
+    EXPECT_EQ (reader->read (after, 8), DFDSampleReader::ended);
+    EXPECT_EQ (after[7], 0.0f);
+}
+
+TEST_P (StreamingReader, LoopingSampleWrapsOverSeveralLoops)
+{
+    const auto data = gvn::test::ramp24 (70000, 7);
+    const auto file = gvn::test::writeSampleFile (dir, "loop." + nameOf (GetParam()), GetParam(), data);
+
+    // 60000 frames from frame 5000, looping from its frame 20000: five passes through the loop.
+    DFDSample::Ptr sample = new DFDSample (file, 5000, 60000, 0, 20000);
+    reader = new DFDSampleReader (disk->get());
+    reader->setSample (sample, 0, 0);
+
+    const int64_t total = 60000 + 5 * 40000;
+    int status = -1;
+    const auto streamed = gvn::test::streamAll (*reader, total, status, 3);
+    EXPECT_EQ (status, DFDSampleReader::delivered);   // a loop never ends
+    EXPECT_TRUE (sameFrames (streamed, gvn::test::expectedFrames (data, 5000, 60000, 20000, 0, total)));
+    EXPECT_TRUE (sameFrames (streamed, directFloats (*sample, 0, total)));
+}
+
+TEST_P (StreamingReader, RestartAndStartOffsetsStreamFromTheRightFrame)
+{
+    const auto data = gvn::test::ramp24 (90000, 3);
+    const auto file = gvn::test::writeSampleFile (dir, "restart." + nameOf (GetParam()), GetParam(), data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, -1, 0, -1);
+    reader = new DFDSampleReader (disk->get());
+
+    // Start frame plus offset; then the same sample again mid-stream restarts it.
+    reader->setSample (sample, 1000, 500);
+    EXPECT_EQ (reader->getPlayPosition(), 1500);
+    int status = -1;
+    auto first = gvn::test::streamAll (*reader, 30000, status);
+    EXPECT_TRUE (sameFrames (first, gvn::test::expectedFrames (data, 0, 90000, -1, 1500, 30000)));
+
+    reader->setSample (sample, 0, -20);   // a negative offset counts as 0
+    auto again = gvn::test::streamAll (*reader, 90000, status);
+    EXPECT_EQ (status, DFDSampleReader::ended);
+    EXPECT_TRUE (sameFrames (again, gvn::test::expectedFrames (data, 0, 90000, -1, 0, 90000)));
+
+    // A start past the preload still streams the right frames (from disk first).
+    reader->setSample (sample, 50000, 0);
+    auto late = gvn::test::streamAll (*reader, 40000, status);
+    EXPECT_EQ (status, DFDSampleReader::ended);
+    EXPECT_TRUE (sameFrames (late, gvn::test::expectedFrames (data, 0, 90000, -1, 50000, 40000)));
+}
+
+INSTANTIATE_TEST_SUITE_P (BothLayouts, StreamingReader,
+                          ::testing::Values (SampleFileFormat::qrms, SampleFileFormat::riff),
+                          [] (const auto& info) { return nameOf (info.param); });
+
+class ReaderStatus : public StreamingReader
+{
+};
+
+TEST_F (ReaderStatus, SampleInsidePreloadNeverTouchesTheDisk)
+{
+    const auto data = gvn::test::ramp24 (4000);
+    const auto file = gvn::test::writeSampleFile (dir, "short.wav", SampleFileFormat::riff, data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, -1, defaultPreloadBytes, -1);
+    ASSERT_EQ (sample->getPreloadLength(), 4000);
+
+    reader = new DFDSampleReader (disk->get());
+    float none[4] = { 1, 1, 1, 1 };
+    EXPECT_EQ (reader->read (none, 4), DFDSampleReader::ended);   // no sample yet
+    EXPECT_EQ (none[3], 0.0f);
+
+    const auto bytesBefore = disk->get().getBytesRead();
+    reader->setSample (sample, 0, 0);
+    std::vector<float> out (4000);
+    EXPECT_EQ (reader->read (out.data(), 3000), DFDSampleReader::delivered);
+    EXPECT_EQ (reader->read (out.data() + 3000, 1000), DFDSampleReader::ended);   // ends exactly on the last frame
+    EXPECT_TRUE (sameFrames (out, gvn::test::expectedFrames (data, 0, 4000, -1, 0, 4000)));
+    EXPECT_EQ (reader->read (out.data(), 0), DFDSampleReader::ended);
+
+    ASSERT_TRUE (disk->get().waitForPasses (3, 10000));
+    EXPECT_EQ (disk->get().getBytesRead(), bytesBefore);
+}
+
+TEST_F (ReaderStatus, PausedDiskThreadGivesLateDataThenContinues)
+{
+    const auto data = gvn::test::ramp24 (100000);
+    const auto file = gvn::test::writeSampleFile (dir, "late.qrms", SampleFileFormat::qrms, data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, -1, 0, -1);
+    const int preload = sample->getPreloadLength();
+
+    reader = new DFDSampleReader (disk->get());
+    ASSERT_TRUE (disk->get().waitForPasses (2, 10000));   // the reader is known to the thread
+    disk->get().setPaused (true);
+    ASSERT_TRUE (disk->get().waitForPasses (0, 10000));
+
+    reader->setSample (sample, 0, 0);
+    std::vector<float> out ((size_t) preload + 1000, 1.0f);
+    EXPECT_EQ (reader->read (out.data(), preload + 1000), DFDSampleReader::dataLate);
+    EXPECT_TRUE (sameFrames ({ out.begin(), out.begin() + preload }, gvn::test::expectedFrames (data, 0, 100000, -1, 0, preload)));
+    for (int i = preload; i < preload + 1000; ++i)
+        ASSERT_EQ (out[(size_t) i], 0.0f);
+    EXPECT_EQ (reader->getPlayPosition(), preload);   // the gap is not skipped over
+    EXPECT_EQ (reader->read (out.data(), 16), DFDSampleReader::dataLate);
+
+    disk->get().setPaused (false);
+    int status = -1;
+    const auto rest = gvn::test::streamAll (*reader, 100000 - preload, status);
+    EXPECT_EQ (status, DFDSampleReader::ended);
+    EXPECT_TRUE (sameFrames (rest, gvn::test::expectedFrames (data, 0, 100000, -1, preload, 100000 - preload)));
+}
+
+TEST_F (ReaderStatus, DeletedFileGivesFailureAndOneErrorLine)
+{
+    const auto data = gvn::test::ramp24 (100000);
+    const auto file = gvn::test::writeSampleFile (dir, "gone.wav", SampleFileFormat::riff, data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, -1, 0, -1);
+    const int preload = sample->getPreloadLength();
+    reader = new DFDSampleReader (disk->get());
+
+    gvn::test::StderrCapture capture;
+    reader->setSample (sample, 0, 0);
+    std::vector<float> out (20000);
+    int status = -1;
+    // Stream a little past the preload, then delete the file mid-stream.
+    const auto head = gvn::test::streamAll (*reader, preload + 5000, status);
+    ASSERT_EQ (status, DFDSampleReader::delivered);
+    ASSERT_TRUE (file.deleteFile());
+
+    for (int tries = 0; tries < 2000 && status != DFDSampleReader::diskFailure; ++tries)
+    {
+        status = reader->read (out.data(), 256);
+        if (status == DFDSampleReader::dataLate)
+            disk->get().waitForPasses (1, 1000);
+    }
+    ASSERT_EQ (status, DFDSampleReader::diskFailure);
+    EXPECT_EQ (reader->read (out.data(), 256), DFDSampleReader::diskFailure);   // it stays failed
+    EXPECT_EQ (out[255], 0.0f);
+
+    ASSERT_TRUE (disk->get().waitForPasses (5, 10000));
+    capture.stop();
+    const auto lines = capture.lines();
+    ASSERT_EQ (lines.size(), 2u) << capture.text();
+    EXPECT_EQ (lines[0], "failed to open file " + file.getFullPathName().toStdString());
+    EXPECT_EQ (lines[1], "reason: No such file or directory");
+
+    // A new start of the same sample still plays its preload, then fails again.
+    reader->setSample (sample, 0, 0);
+    std::vector<float> again ((size_t) preload);
+    EXPECT_EQ (reader->read (again.data(), preload), DFDSampleReader::delivered);
+}
+
+TEST_F (ReaderStatus, AudioSideNeitherAllocatesNorFreesSamples)
+{
+    const auto data = gvn::test::ramp24 (120000);
+    const auto file = gvn::test::writeSampleFile (dir, "rt.qrms", SampleFileFormat::qrms, data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, -1, 0, -1);
+    const auto otherFile = gvn::test::writeSampleFile (dir, "rt2.qrms", SampleFileFormat::qrms, data);
+    DFDSample::Ptr other = new DFDSample (otherFile, 100, 5000, 0, 200);
+    reader = new DFDSampleReader (disk->get());
+    std::vector<float> out (512);
+
+    {
+        gvn::test::AllocationCounter counter;
+        for (int note = 0; note < 20; ++note)
+        {
+            reader->setSample (note % 2 == 0 ? sample : other, 0, note);
+            for (int block = 0; block < 8; ++block)
+                reader->read (out.data(), 512);
+        }
+        reader->setSample (nullptr, 0, -1);
+        reader->read (out.data(), 512);
+        if (gvn::test::AllocationCounter::available())
+        {
+            EXPECT_EQ (counter.count(), 0u);
+        }
+    }
+
+    // The reader's last reference to a replaced sample is dropped by the disk thread, not here.
+    auto& table = qrm::impl::SafeWav24FileHandleManager::getInstance();
+    ASSERT_TRUE (disk->get().waitForPasses (3, 10000));
+    sample = nullptr;
+    EXPECT_EQ (table.getUseCount (file), 0);
+    reader->setSample (other, 0, 0);
+    other = nullptr;
+    EXPECT_EQ (table.getUseCount (otherFile), 1);   // still held by the reader
+    reader->setSample (nullptr, 0, -1);
+    EXPECT_EQ (table.getUseCount (otherFile), 1);   // handed to the disk thread, not freed here
+    ASSERT_TRUE (disk->get().waitForPasses (3, 10000));
+    EXPECT_EQ (table.getUseCount (otherFile), 0);
+}
