@@ -198,7 +198,9 @@ TEST (HistoryReader, ResetStopsTheSourceAndReadingAllocatesNothing)
     for (std::int64_t pos = 0; pos < 20000; pos += 7)
         reader.getReadPointer (pos, arena);
     if (gvn::test::AllocationCounter::available())
+    {
         EXPECT_EQ (counter.count(), 0u);
+    }
     reader.reset();
     EXPECT_EQ (src.stops, 1);
     std::vector<float> out (16);

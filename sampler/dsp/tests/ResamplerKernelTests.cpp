@@ -116,11 +116,15 @@ TEST (ResamplerKernel, PassbandAndStopbandSitAroundTheCutOff)
                 const double passDb = 20.0 * std::log10 (rowMagnitude (k, row, expect[lvl].passbandHz));
                 EXPECT_NEAR (passDb, 0.0, expect[lvl].passTolDb) << "level " << lvl;
                 if (lvl >= 4)
+                {
                     EXPECT_NEAR (rowMagnitude (k, row, fc), 0.5, 0.03) << "level " << lvl;
+                }
                 if (expect[lvl].minStopDb > 0.0)
+                {
                     for (double hz = fc + transition; hz <= 24000.0; hz += 250.0)
                         ASSERT_LT (20.0 * std::log10 (rowMagnitude (k, row, hz)), -expect[lvl].minStopDb)
                             << "level " << lvl << " at " << hz << " Hz";
+                }
                 // Every level attenuates the upper band.
                 EXPECT_LT (rowMagnitude (k, row, 23000.0), 0.5) << "level " << lvl;
             }

@@ -178,7 +178,9 @@ TEST (SmoothedParam, SchedulingAndRenderingAllocateNothing)
     p.render (0, out.data(), 1024);
     p.clear();
     if (gvn::test::AllocationCounter::available())
+    {
         EXPECT_EQ (counter.count(), 0u);
+    }
 }
 
 TEST (SamplerControls, Conversions)
