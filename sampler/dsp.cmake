@@ -44,3 +44,15 @@ gorvanth_add_test(sampler_dsp_tests
 if(TARGET sampler_dsp_tests AND GORVANTH_FFTW3F_FOUND)
     target_compile_definitions(sampler_dsp_tests PRIVATE GORVANTH_HAVE_FFTW=1)
 endif()
+
+# Benchmark: cost per voice and block of the source chain and of each resample level, with a
+# quality and speed comparison against libsamplerate (run by hand).
+if(GORVANTH_BUILD_BENCHMARKS AND TARGET gorvanth_sampler_voicesource AND GORVANTH_FFTW3F_FOUND)
+    gorvanth_add_benchmark(sampler_dsp_bench
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/dsp/bench/SamplerDspBench.cpp
+        DEPS ${_sampler_dsp_bench_deps})
+    if(GORVANTH_SAMPLERATE_FOUND)
+        target_link_libraries(sampler_dsp_bench PRIVATE PkgConfig::GORVANTH_SAMPLERATE)
+        target_compile_definitions(sampler_dsp_bench PRIVATE GORVANTH_HAVE_SAMPLERATE=1)
+    endif()
+endif()

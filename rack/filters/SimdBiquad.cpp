@@ -56,37 +56,34 @@ void SimdBiquad::process (const float* in, float* out, int count) noexcept
     const __m128 m4 = _mm_loadu_ps (matrix[4].data()), m5 = _mm_loadu_ps (matrix[5].data());
     const __m128 m6 = _mm_loadu_ps (matrix[6].data()), m7 = _mm_loadu_ps (matrix[7].data());
 
-    float hx1 = x1, hx2 = x2, hy1 = y1, hy2 = y2;
+    // The history stays in broadcast vectors: only the output terms form a serial chain.
+    __m128 hx1 = _mm_set1_ps (x1), hx2 = _mm_set1_ps (x2);
+    __m128 hy1 = _mm_set1_ps (y1), hy2 = _mm_set1_ps (y2);
     const int groups = count / 4;
 
     for (int g = 0; g < groups; ++g)
     {
-        const float* src = in + 4 * g;
-        const float s0 = src[0], s1 = src[1], s2 = src[2], s3 = src[3];
+        const __m128 x = _mm_loadu_ps (in + 4 * g);          // x0, x1, x2, x3
+        const __m128 s0 = _mm_shuffle_ps (x, x, 0x00), s1 = _mm_shuffle_ps (x, x, 0x55);
+        const __m128 s2 = _mm_shuffle_ps (x, x, 0xAA), s3 = _mm_shuffle_ps (x, x, 0xFF);
 
-        __m128 acc = _mm_mul_ps (m0, _mm_set1_ps (s3));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m1, _mm_set1_ps (s2)));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m2, _mm_set1_ps (s1)));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m3, _mm_set1_ps (s0)));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m4, _mm_set1_ps (hx1)));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m5, _mm_set1_ps (hx2)));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m6, _mm_set1_ps (hy1)));
-        acc = _mm_add_ps (acc, _mm_mul_ps (m7, _mm_set1_ps (hy2)));
-
-        alignas (16) float y[4];
-        _mm_store_ps (y, acc);
-        _mm_storeu_ps (out + 4 * g, acc);
+        const __m128 inputs = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m0, s3), _mm_mul_ps (m1, s2)),
+                                          _mm_add_ps (_mm_mul_ps (m2, s1), _mm_mul_ps (m3, s0)));
+        const __m128 history = _mm_add_ps (_mm_add_ps (_mm_mul_ps (m4, hx1), _mm_mul_ps (m5, hx2)),
+                                           _mm_add_ps (_mm_mul_ps (m6, hy1), _mm_mul_ps (m7, hy2)));
+        const __m128 y = _mm_add_ps (inputs, history);
+        _mm_storeu_ps (out + 4 * g, y);
 
         hx1 = s3;
         hx2 = s2;
-        hy1 = y[3];
-        hy2 = y[2];
+        hy1 = _mm_shuffle_ps (y, y, 0xFF);
+        hy2 = _mm_shuffle_ps (y, y, 0xAA);
     }
 
-    x1 = hx1;
-    x2 = hx2;
-    y1 = hy1;
-    y2 = hy2;
+    x1 = _mm_cvtss_f32 (hx1);
+    x2 = _mm_cvtss_f32 (hx2);
+    y1 = _mm_cvtss_f32 (hy1);
+    y2 = _mm_cvtss_f32 (hy2);
 
     if (const int rest = count - 4 * groups; rest > 0)
         processTail (in + 4 * groups, out + 4 * groups, rest);

@@ -22,6 +22,31 @@ inline void ReadPosition::advance (double frames) noexcept
 
 namespace detail
 {
+    /** One step of the reading position kept in registers: the fraction in double precision,
+        carried into the integer part when it reaches 1 (a short dependency chain). */
+    inline void step (std::int64_t& integer, double& fraction, double frames) noexcept
+    {
+        fraction += frames;
+        if (fraction >= 1.0)
+        {
+            const double whole = std::floor (fraction);
+            integer += (std::int64_t) whole;
+            fraction -= whole;
+        }
+    }
+
+    /** Stores the loop's position back (the fraction as float, kept below 1). */
+    inline void store (ReadPosition& position, std::int64_t integer, double fraction) noexcept
+    {
+        position.integer = integer;
+        position.fraction = (float) fraction;
+        if (position.fraction >= 1.0f)
+        {
+            position.fraction -= 1.0f;
+            ++position.integer;
+        }
+    }
+
     /** The dot product of one output frame over `Stride` taps (Stride a multiple of 4). */
     template <int Stride>
     inline float dotFixed (const float* r0, const float* r1, float l, const float* src) noexcept
@@ -58,10 +83,12 @@ namespace detail
     {
         const int phases = kernel.phases;
         const float fp = (float) phases;
+        std::int64_t integer = position.integer;
+        double fraction = position.fraction;
         for (int i = 0; i < count; ++i)
         {
-            const float* src = window.getReadPointer (position.integer + 32) - 31;
-            const float scaled = position.fraction * fp;
+            const float* src = window.getReadPointer (integer + 32) - 31;
+            const float scaled = (float) fraction * fp;
             int h = (int) scaled;
             if (h >= phases)
                 h = phases - 1;
@@ -72,8 +99,9 @@ namespace detail
                 out[i] = dotFixed<Stride> (r0, r1, l, src);
             else
                 out[i] = dotAny (kernel.stride, r0, r1, l, src);
-            position.advance ((double) pitch[i] * stepBase);
+            step (integer, fraction, (double) pitch[i] * stepBase);
         }
+        store (position, integer, fraction);
     }
 } // namespace detail
 
@@ -94,10 +122,12 @@ template <typename Window>
 void resampleScalar (const Kernel& kernel, Window& window, ReadPosition& position,
                      const float* pitch, double stepBase, float* out, int count) noexcept
 {
+    std::int64_t integer = position.integer;
+    double fraction = position.fraction;
     for (int i = 0; i < count; ++i)
     {
-        const float* end = window.getReadPointer (position.integer + 32);
-        const float scaled = position.fraction * (float) kernel.phases;
+        const float* end = window.getReadPointer (integer + 32);
+        const float scaled = (float) fraction * (float) kernel.phases;
         int h = std::min ((int) scaled, kernel.phases - 1);
         const float l = scaled - (float) h;
         double sum = 0.0;
@@ -107,7 +137,8 @@ void resampleScalar (const Kernel& kernel, Window& window, ReadPosition& positio
             sum += (double) c * (double) end[j - 31];
         }
         out[i] = (float) sum;
-        position.advance ((double) pitch[i] * stepBase);
+        detail::step (integer, fraction, (double) pitch[i] * stepBase);
     }
+    detail::store (position, integer, fraction);
 }
 } // namespace qrm::Resampler

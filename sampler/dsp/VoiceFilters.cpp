@@ -1,6 +1,8 @@
 #include "VoiceFilters.h"
 #include "FastPow.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,42 +59,41 @@ void VoiceFilterBank::process (float* samples, int count) noexcept
     if (numEnabled == 0)
         return;
 
-    alignas (16) float lx1[numLanes], lx2[numLanes], ly1[numLanes], ly2[numLanes];
-    for (int l = 0; l < numLanes; ++l)
-    {
-        lx1[l] = x1[(size_t) l];
-        lx2[l] = x2[(size_t) l];
-        ly1[l] = y1[(size_t) l];
-        ly2[l] = y2[(size_t) l];
-    }
-    const float* c0 = b0.data();
-    const float* c1 = b1.data();
-    const float* c2 = b2.data();
-    const float* d2 = a2.data();
+    // Two groups of four lanes side by side; the horizontal sum is off the recursion's path.
+    const __m128 c0a = _mm_loadu_ps (b0.data()), c0b = _mm_loadu_ps (b0.data() + 4);
+    const __m128 c1a = _mm_loadu_ps (b1.data()), c1b = _mm_loadu_ps (b1.data() + 4);
+    const __m128 c2a = _mm_loadu_ps (b2.data()), c2b = _mm_loadu_ps (b2.data() + 4);
+    const __m128 d2a = _mm_loadu_ps (a2.data()), d2b = _mm_loadu_ps (a2.data() + 4);
+    __m128 x1a = _mm_loadu_ps (x1.data()), x1b = _mm_loadu_ps (x1.data() + 4);
+    __m128 x2a = _mm_loadu_ps (x2.data()), x2b = _mm_loadu_ps (x2.data() + 4);
+    __m128 y1a = _mm_loadu_ps (y1.data()), y1b = _mm_loadu_ps (y1.data() + 4);
+    __m128 y2a = _mm_loadu_ps (y2.data()), y2b = _mm_loadu_ps (y2.data() + 4);
 
     for (int n = 0; n < count; ++n)
     {
-        const float x = samples[n];
-        alignas (16) float diff[numLanes];
-        for (int l = 0; l < numLanes; ++l)
-        {
-            const float y = c0[l] * x + c1[l] * (lx1[l] - ly1[l]) + c2[l] * lx2[l] - d2[l] * ly2[l];
-            lx2[l] = lx1[l];
-            lx1[l] = x;
-            ly2[l] = ly1[l];
-            ly1[l] = y;
-            diff[l] = y - x;
-        }
-        samples[n] = x + (((diff[0] + diff[1]) + (diff[2] + diff[3])) + ((diff[4] + diff[5]) + (diff[6] + diff[7])));
+        const __m128 x = _mm_set1_ps (samples[n]);
+        const __m128 ya = _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c0a, x), _mm_mul_ps (c1a, _mm_sub_ps (x1a, y1a))),
+                                                  _mm_mul_ps (c2a, x2a)),
+                                      _mm_mul_ps (d2a, y2a));
+        const __m128 yb = _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (c0b, x), _mm_mul_ps (c1b, _mm_sub_ps (x1b, y1b))),
+                                                  _mm_mul_ps (c2b, x2b)),
+                                      _mm_mul_ps (d2b, y2b));
+        x2a = x1a; x2b = x1b;
+        x1a = x;   x1b = x;
+        y2a = y1a; y2b = y1b;
+        y1a = ya;  y1b = yb;
+
+        // x + sum over the lanes of (y - x)
+        const __m128 d = _mm_add_ps (_mm_sub_ps (ya, x), _mm_sub_ps (yb, x));
+        const __m128 h = _mm_add_ps (d, _mm_movehl_ps (d, d));
+        const __m128 sum = _mm_add_ss (h, _mm_shuffle_ps (h, h, 0x55));
+        samples[n] += _mm_cvtss_f32 (sum);
     }
 
-    for (int l = 0; l < numLanes; ++l)
-    {
-        x1[(size_t) l] = lx1[l];
-        x2[(size_t) l] = lx2[l];
-        y1[(size_t) l] = ly1[l];
-        y2[(size_t) l] = ly2[l];
-    }
+    _mm_storeu_ps (x1.data(), x1a); _mm_storeu_ps (x1.data() + 4, x1b);
+    _mm_storeu_ps (x2.data(), x2a); _mm_storeu_ps (x2.data() + 4, x2b);
+    _mm_storeu_ps (y1.data(), y1a); _mm_storeu_ps (y1.data() + 4, y1b);
+    _mm_storeu_ps (y2.data(), y2a); _mm_storeu_ps (y2.data() + 4, y2b);
 }
 
 //==============================================================================
