@@ -1,6 +1,6 @@
 #include "GuitarNeckInfo.h"
 
-#include "ConstantTable.h"
+#include <Singleton.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,9 +30,6 @@ bool isValidString (int string) noexcept
 {
     return string >= 1 && string <= GuitarNeckInfo::numStrings;
 }
-
-// Builds every constant table of the neck at load, so the audio thread never builds one.
-[[maybe_unused]] const bool builtAtLoad = (GuitarNeckInfo::openNote (1, false), true);
 } // namespace
 
 GuitarNeckInfo::GuitarNeckInfo() noexcept
@@ -49,7 +46,7 @@ GuitarNeckInfo::GuitarNeckInfo() noexcept
 
 const GuitarNeckInfo& GuitarNeckInfo::instance() noexcept
 {
-    return ConstantTable<const GuitarNeckInfo>::get();
+    return Singleton<const GuitarNeckInfo, false, 100>::getInstance();
 }
 
 std::int16_t GuitarNeckInfo::openNote (int string, bool drop) noexcept

@@ -55,9 +55,9 @@ static_assert (StringFret::none().toBits() == 0xffff00ffu);
 /** The constant description of the seven-string neck: standard tuning, frets 0 to 24, the
     lowest string optionally dropped two semitones (drop A).
 
-    Every operation is static, reaches the one instance (built at load or first use) and is
-    safe on any thread, the audio thread included: no allocation, no lock, at most seven
-    strings scanned. Strings are 1 to 7, notes MIDI numbers. Tuning-dependent operations take
+    Every operation is static and reaches the one instance (a Singleton of priority 100, built
+    at load or on first use); each is safe on any thread, the audio thread included: no
+    allocation, no lock, at most seven strings scanned. Strings are 1 to 7, notes MIDI numbers. Tuning-dependent operations take
     the drop flag; it lowers string 7 only. */
 class GuitarNeckInfo
 {

@@ -1,7 +1,8 @@
 #include "HPerfFallbackData.h"
 
-#include "ConstantTable.h"
 #include "HPerfNames.h"
+
+#include <Singleton.h>
 
 #include <algorithm>
 #include <string_view>
@@ -231,14 +232,11 @@ constexpr int longestChainLength = computeLongestChain (compileTimeTable);
 
 static_assert (longestChainLength != 0, "a fallback chain does not end at -2");
 static_assert (longestChainLength == 13, "the longest chain is idea12 down to idea00");
-
-// Builds the table at load, so the audio thread never builds it.
-[[maybe_unused]] const bool builtAtLoad = (HPerfFallbackData::modeOf (HPerf (0)), true);
 } // namespace
 
 const HPerfFallbackData& HPerfFallbackData::instance() noexcept
 {
-    return ConstantTable<const HPerfFallbackData>::get();
+    return Singleton<const HPerfFallbackData, false, 100>::getInstance();
 }
 
 HPerf HPerfFallbackData::fallbackOf (HPerf value) noexcept

@@ -14,7 +14,8 @@
     ("empty") without a cycle, whatever value it starts from: the table is computed at compile
     time and the build fails if it ever held a cycle.
 
-    Read-only after construction; safe on any thread, the audio thread included. */
+    One per process, a Singleton of priority 100 built at load or on first use; read-only
+    afterwards and safe on any thread, the audio thread included. */
 class HPerfFallbackData
 {
 public:

@@ -1,7 +1,8 @@
 #include "HPerfMapper.h"
 
-#include "ConstantTable.h"
 #include "HPerfNames.h"
+
+#include <Singleton.h>
 
 namespace
 {
@@ -9,9 +10,6 @@ juce::String toJuce (std::string_view text)
 {
     return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
-
-// Builds the tables at load, so no reader ever waits for them.
-[[maybe_unused]] const bool builtAtLoad = (HPerfMapper::toString (HPerf (0)), true);
 } // namespace
 
 HPerfMapper::HPerfMapper()
@@ -39,7 +37,7 @@ HPerfMapper::~HPerfMapper() = default;
 
 const HPerfMapper& HPerfMapper::instance()
 {
-    return ConstantTable<const HPerfMapper>::get();
+    return Singleton<const HPerfMapper, false, 100>::getInstance();
 }
 
 HPerf HPerfMapper::fromString (const juce::String& name)

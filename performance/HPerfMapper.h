@@ -2,14 +2,16 @@
 
 #include "HPerf.h"
 
+#include <PooledHashMap.h>
+
 #include <juce_core/juce_core.h>
 
 /** Converts between sample-set identifiers and their names.
 
     Holds the value-to-name array (1632 entries, empty where a value has no name) and the
-    name-to-value map (the 1040 names plus "unknown" = -1 and "empty" = -2). Built once,
-    at load or on first use; read-only afterwards, so both operations may run on any thread
-    at once without a lock. */
+    name-to-value map (the 1040 names plus "unknown" = -1 and "empty" = -2). One per process,
+    a Singleton of priority 100 built at load or on first use; read-only once built, so both
+    operations may run on any thread at once without a lock. */
 class HPerfMapper
 {
 public:
@@ -33,7 +35,7 @@ public:
 private:
     static const HPerfMapper& instance();
 
-    using NameMap = juce::HashMap<juce::String, HPerf, juce::DefaultHashFunctions, juce::DummyCriticalSection>;
+    using NameMap = PooledHashMap<juce::String, HPerf>;   // entries from the framework pool
 
     juce::Array<juce::String> m_names;   // by value 0 to 1631
     NameMap m_values;                    // by lower-case name

@@ -1,6 +1,6 @@
 #include "HPerfMaps.h"
 
-#include "ConstantTable.h"
+#include <Singleton.h>
 
 #include <utility>
 
@@ -42,7 +42,7 @@ HPerfSetMap<Set>::HPerfSetMap() noexcept
 template <HPerfSet Set>
 const HPerfSetMap<Set>& HPerfSetMap<Set>::instance() noexcept
 {
-    return ConstantTable<const HPerfSetMap<Set>>::get();
+    return Singleton<const HPerfSetMap<Set>, false, 100>::getInstance();
 }
 
 template class HPerfSetMap<HPerfSet::o2m>;
@@ -72,13 +72,6 @@ bool containsIn (HPerfSet set, HPerf value, std::index_sequence<I...>) noexcept
     ((set == (HPerfSet) I ? (answer = HPerfSetMap<(HPerfSet) I>::contains (value), true) : false) || ...);
     return answer;
 }
-
-// Builds all seventeen maps at load, so the audio thread never builds one.
-[[maybe_unused]] const bool builtAtLoad = [] {
-    for (const auto& rule : HPerfSetRules::all)
-        HPerfMaps::contains (rule.set, HPerf (0));
-    return true;
-}();
 } // namespace
 
 bool HPerfMaps::contains (HPerfSet set, HPerf value) noexcept

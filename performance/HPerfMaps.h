@@ -82,7 +82,8 @@ constexpr const HPerfSetRule& of (HPerfSet set) noexcept { return all[(size_t) s
 /** One class of sample sets as a constant flag table over the values 0 to 1631.
 
     contains() is one comparison and one byte read: safe on any thread, the audio thread
-    included. The table is built at load (or on first use) and never changes. */
+    included. The table is a Singleton of priority 100, built at load (or on first use), and
+    never changes. */
 template <HPerfSet Set>
 class HPerfSetMap
 {
