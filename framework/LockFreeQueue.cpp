@@ -1,5 +1,6 @@
 #include "LockFreeQueue.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 #include <sched.h>
@@ -191,13 +192,14 @@ bool LockFreeQueue::growTo (int newOrder, bool onlyWhenFull)
     if (newOrder > maximumOrder)
         throw std::bad_alloc();
 
-    // Allocate and touch the pages the copy will write before anybody has to wait.
+    // Allocate and touch the pages the copy will probably write before anybody has to wait.
     const auto newCapacity = std::size_t (1) << newOrder;
     auto* fresh = allocateSlots<Slot> (newCapacity);
     const auto oldCapacity = std::size_t (1) << oldOrder;
+    const auto expectedCount = std::min (oldCapacity, sizeApprox() + sizeApprox() / 4 + 1024);
     constexpr std::size_t slotsPerPage = 4096 / sizeof (Slot);
 
-    for (std::size_t i = 0; i < oldCapacity; i += slotsPerPage)
+    for (std::size_t i = 0; i < expectedCount; i += slotsPerPage)
         fresh[i].sequence.store (0, std::memory_order_relaxed);
 
     m_exclusiveWanted.store (true, std::memory_order_release);

@@ -78,6 +78,7 @@ public:
         }
     }
 
+
     /** Gives storage back; null does nothing. Lock-free and allocation-free. */
     void release (void* item) noexcept
     {
@@ -87,6 +88,10 @@ public:
         poison (item, itemSize);
         m_free.push (item); // never grows: the free ring is reserved for every item in addBlock
     }
+
+    /** Adds one block of N free items (a general-heap allocation). Lets an owner size the pool
+        ahead, off the audio thread; allocate() calls it when the pool is dry. */
+    void grow() { addBlock(); }
 
     /** Items owned by the pool, in use or free. */
     std::size_t totalItems() const noexcept { return m_totalItems.load (std::memory_order_acquire); }
