@@ -64,6 +64,16 @@ private:
     bool ended = false;
 };
 
+/** A history buffer and the block's arena as the window the resampler reads
+    (Resampler::resample asks it for getReadPointer (position)). */
+struct HistoryWindow
+{
+    SIMDHistoryBuffer& buffer;
+    AlignedScratchArena& arena;
+
+    const float* getReadPointer (std::int64_t position) noexcept { return buffer.getReadPointer (position, arena); }
+};
+
 /** The history window of a voice, fed from its source chain through a 2048-frame read-ahead.
 
     When the source fails or its data comes late, the frames still buffered fade out over at

@@ -230,7 +230,7 @@ void benchSourceChain()
         group.prepareKernels (44100.0);
         std::vector<float> pitch ((size_t) blockFrames, 1.0f);
         qrm::Resampler::ReadPosition pos;
-        struct Win { qrm::HistoryReader& h; AlignedScratchArena& a; const float* getReadPointer (std::int64_t p) { return h.getReadPointer (p, a); } } win { history, arena };
+        qrm::HistoryWindow win { history, arena };
         chain.startReading (info, bank, eq);
         history.start (arena);
         blocks = 0;

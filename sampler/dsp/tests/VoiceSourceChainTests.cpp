@@ -1,5 +1,6 @@
 #include "dsp/FastPow.h"
 #include "dsp/HistoryReader.h"
+#include "dsp/ResamplerKernel.h"
 #include "dsp/VoiceSourceChain.h"
 
 #include "AsyncFileReadManager.h"
@@ -272,6 +273,41 @@ TEST_F (SourceChainTest, LateDataOnOneLayerSilencesAllLayersFromTheNextBlock)
     for (float v : out)
         ASSERT_EQ (v, 0.0f);
     disk->setPaused (false);
+}
+
+TEST_F (SourceChainTest, ResamplingThroughTheHistoryWindowKeepsAFixedDelay)
+{
+    // At unit pitch and the reference rate every output frame is the source frame 1 + half
+    // order behind the reading position, for every level (a low tone passes the kernels unchanged).
+    const auto l0 = makeLayer ("tone.wav", 30000, 150.0, 0.5);
+    Resampler::KernelGroup group;
+    group.prepareKernels (48000.0);
+    std::vector<float> pitch (1000, 1.0f), out (1000);
+
+    for (int lvl = 0; lvl < 7; ++lvl)
+    {
+        MultiDFDSampleReaderWithRelease chain (disk.get());
+        HistoryReader history (chain);
+        LayerStartInfo info;
+        info.samples[0] = l0.sample;
+        chain.startReading (info, VoiceFilterBankSettings(), VoiceEqSettings());
+        history.start (arena);
+
+        HistoryWindow window { history, arena };
+        Resampler::ReadPosition pos;
+        const auto& kernel = group.getKernel (lvl);
+        for (int block = 0; block < 12; ++block)
+        {
+            Resampler::resample (kernel, window, pos, pitch.data(), 1.0, out.data(), 1000);
+            for (int i = 0; i < 1000; ++i)
+            {
+                const std::int64_t n = block * 1000 + i;
+                ASSERT_NEAR (out[(size_t) i], l0.at (n + 1 + kernel.halfOrder), 2e-3) << "level " << lvl << " frame " << n;
+            }
+        }
+        EXPECT_EQ (pos.integer, 12000);
+        EXPECT_EQ (arena.bytesInUse(), 0u);
+    }
 }
 
 TEST_F (SourceChainTest, AudioPathAllocatesNothing)
