@@ -1,0 +1,136 @@
+#include "FFT.h"
+
+#include <ostrel/Memory.h>
+
+#include <complex>
+#include <cstring>
+#include <fftw3.h>
+#include <mutex>
+#include <stdexcept>
+
+namespace vesk
+{
+struct fft_plan
+{
+    fftwf_plan plan = nullptr;
+    size_t size = 0;
+    int direction = 0;
+    float* real = nullptr;                // size samples
+    std::complex<float>* complex = nullptr; // size / 2 + 1 values
+    int realAlignment = 0;
+    int complexAlignment = 0;
+};
+
+namespace
+{
+    // The planner and plan destruction are not thread-safe in FFTW: one lock for the process.
+    std::mutex& plannerLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    constexpr size_t planAlignment = 64;
+} // namespace
+
+fft_plan* fft_init_1d_real (size_t size, int direction)
+{
+    if (size < 2 || (direction != -1 && direction != 1))
+        throw std::invalid_argument ("FFT size must be at least 2 and direction -1 or 1");
+
+    auto* p = new fft_plan();
+    p->size = size;
+    p->direction = direction;
+
+    try
+    {
+        p->real = static_cast<float*> (ostrel::aligned_calloc (size * sizeof (float), planAlignment));
+        p->complex = static_cast<std::complex<float>*> (ostrel::aligned_calloc ((size / 2 + 1) * sizeof (std::complex<float>), planAlignment));
+
+        const int n = static_cast<int> (size);
+        auto* c = reinterpret_cast<fftwf_complex*> (p->complex);
+        {
+            std::lock_guard<std::mutex> guard (plannerLock());
+            p->plan = direction < 0 ? fftwf_plan_dft_r2c_1d (n, p->real, c, FFTW_ESTIMATE)
+                                    : fftwf_plan_dft_c2r_1d (n, c, p->real, FFTW_ESTIMATE);
+        }
+
+        if (p->plan == nullptr)
+            throw std::runtime_error ("FFT plan could not be created");
+
+        p->realAlignment = fftwf_alignment_of (p->real);
+        p->complexAlignment = fftwf_alignment_of (reinterpret_cast<float*> (p->complex));
+        // Measuring wrote into the scratch buffers.
+        std::memset (p->real, 0, size * sizeof (float));
+        std::memset (static_cast<void*> (p->complex), 0, (size / 2 + 1) * sizeof (std::complex<float>));
+    }
+    catch (...)
+    {
+        fft_free (p);
+        throw;
+    }
+
+    return p;
+}
+
+void fft_execute (fft_plan* p, const void* in, void* out) noexcept
+{
+    const size_t bins = p->size / 2 + 1;
+    auto* inF = static_cast<float*> (const_cast<void*> (in));
+    auto* outF = static_cast<float*> (out);
+
+    if (p->direction < 0)
+    {
+        const bool inOk = fftwf_alignment_of (inF) == p->realAlignment;
+        const bool outOk = fftwf_alignment_of (outF) == p->complexAlignment;
+        if (inOk && outOk)
+        {
+            fftwf_execute_dft_r2c (p->plan, inF, reinterpret_cast<fftwf_complex*> (outF));
+            return;
+        }
+        if (! inOk)
+            std::memcpy (p->real, inF, p->size * sizeof (float));
+        auto* target = outOk ? reinterpret_cast<fftwf_complex*> (outF) : reinterpret_cast<fftwf_complex*> (p->complex);
+        fftwf_execute_dft_r2c (p->plan, inOk ? inF : p->real, target);
+        if (! outOk)
+            std::memcpy (outF, p->complex, bins * sizeof (std::complex<float>));
+    }
+    else
+    {
+        const bool inOk = fftwf_alignment_of (inF) == p->complexAlignment;
+        const bool outOk = fftwf_alignment_of (outF) == p->realAlignment;
+        if (inOk && outOk)
+        {
+            fftwf_execute_dft_c2r (p->plan, reinterpret_cast<fftwf_complex*> (inF), outF);
+            return;
+        }
+        if (! inOk)
+            std::memcpy (static_cast<void*> (p->complex), inF, bins * sizeof (std::complex<float>));
+        auto* source = inOk ? reinterpret_cast<fftwf_complex*> (inF) : reinterpret_cast<fftwf_complex*> (p->complex);
+        fftwf_execute_dft_c2r (p->plan, source, outOk ? outF : p->real);
+        if (! outOk)
+            std::memcpy (outF, p->real, p->size * sizeof (float));
+    }
+}
+
+void fft_free (fft_plan* p)
+{
+    if (p == nullptr)
+        return;
+
+    if (p->plan != nullptr)
+    {
+        std::lock_guard<std::mutex> guard (plannerLock());
+        fftwf_destroy_plan (p->plan);
+    }
+
+    ostrel::aligned_free (p->real);
+    ostrel::aligned_free (p->complex);
+    delete p;
+}
+
+size_t fft_size (const fft_plan* p) noexcept
+{
+    return p->size;
+}
+} // namespace vesk

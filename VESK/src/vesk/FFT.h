@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vesk
+{
+/** An opaque real FFT plan of one size and direction. */
+struct fft_plan;
+
+/** Creates a real FFT plan.
+
+    direction -1: forward, size real samples to size / 2 + 1 interleaved complex values (bin 0 first);
+    direction 1: inverse, size / 2 + 1 complex values to size real samples, not normalised (the
+    result is size times the input signal). The inverse overwrites its input.
+
+    Planning measures the machine and is serialised behind one process-wide lock: never call this
+    (or fft_free) on the audio thread. Throws std::invalid_argument for a size below 2 or another
+    direction, std::runtime_error when no plan can be made. */
+fft_plan* fft_init_1d_real (size_t size, int direction);
+
+/** Runs a plan from in to out (distinct buffers). Buffers aligned like the plan's own (64 bytes)
+    run directly; others go through the plan's scratch buffers. Allocates nothing and takes no
+    lock; one plan runs on one thread at a time. */
+void fft_execute (fft_plan* plan, const void* in, void* out) noexcept;
+
+/** Releases a plan (null does nothing); takes the same process-wide lock as planning. */
+void fft_free (fft_plan* plan);
+
+/** The transform size of a plan. */
+size_t fft_size (const fft_plan* plan) noexcept;
+} // namespace vesk

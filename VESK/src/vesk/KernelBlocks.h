@@ -1,0 +1,90 @@
+#pragma once
+
+#include "BufferSizeCalculator.h"
+
+#include <complex>
+#include <memory>
+
+namespace vesk
+{
+/** One impulse response as pre-scaled block spectra over its own partition plan.
+
+    For every block of the plan it keeps the spectrum of the block's kernel slice (zero-padded to
+    the block's FFT size N, every value times 1/N so that an unnormalised inverse FFT needs no
+    scaling), N / 2 + 2 complex values per block, packed into one buffer. The buffer exists twice:
+    a change is written into the copy nobody reads, then published by switching the live index
+    under the write hold of a spin read-write lock; readers hold it for reading through a
+    UserScope for one processing call. One writer at a time; init, construction, assignment and
+    destruction must not overlap any other use.
+
+    Changing operations (set_kernel_data, set_zero_kernel, +=, *=) allocate nothing. */
+class KernelBlocks : public varblock::BufferSizeCalculator
+{
+public:
+    /** An empty plan with no buffers. */
+    KernelBlocks();
+    /** Plans like other and copies its live spectra. Not on the audio thread. */
+    KernelBlocks (const KernelBlocks& other);
+    /** Takes over other's plan and spectra; other may afterwards only be destroyed or assigned to. */
+    KernelBlocks (KernelBlocks&& other) noexcept;
+    /** Plans like other and copies its live spectra; assigning an object to itself changes nothing. Not on the audio thread. */
+    KernelBlocks& operator= (const KernelBlocks& other);
+    /** Exchanges plans and spectra with other. */
+    KernelBlocks& operator= (KernelBlocks&& other) noexcept;
+    ~KernelBlocks() override;
+
+    /** Re-plans, and prepares silent spectra and FFT plans. Not on the audio thread. */
+    void init (unsigned int proc_size, unsigned int kern_size, unsigned int fft_size_limit) override;
+
+    /** The kernel becomes the first kern_size() samples of data, padded with silence; a null
+        data pointer gives silence. Throws std::runtime_error before init. */
+    void set_kernel_data (const float* data, unsigned int length);
+
+    /** The kernel becomes silence. */
+    void set_zero_kernel();
+
+    /** Adds other's live spectra (mixing impulse responses). Throws std::invalid_argument when the
+        plans differ. Adding an object to itself doubles it. */
+    KernelBlocks& operator+= (const KernelBlocks& other);
+
+    /** Scales the spectra by gain. */
+    KernelBlocks& operator*= (float gain);
+
+    /** Number of complex values in one spectrum buffer. */
+    unsigned int spectrum_length() const;
+
+    /** Spectrum buffer 0 or 1 (live or back), for checks and diagnostics; null before init. */
+    const std::complex<float>* get_spectrum_buffer (int index) const noexcept;
+
+    /** Index of the live spectrum buffer. */
+    int live_index() const noexcept;
+
+    /** A read scope: a counted reference and a read hold on the kernel for its lifetime. */
+    class UserScope
+    {
+    public:
+        /** Takes a counted reference (the object must be held by a counted holder) and a read hold; null is allowed. */
+        explicit UserScope (const KernelBlocks* blocks) noexcept;
+        /** Leaves the read hold, then releases the reference. */
+        ~UserScope();
+        UserScope (const UserScope&) = delete;
+        UserScope& operator= (const UserScope&) = delete;
+
+        /** The live spectrum of block i (null for a null scope). */
+        const std::complex<float>* get_kernel_block_fd (int i) const;
+
+    private:
+        const KernelBlocks* m_blocks;
+        const std::complex<float>* m_live;
+    };
+
+private:
+    struct Guts;
+    void require_init() const;
+    std::complex<float>* back_buffer() const noexcept;
+    void publish();
+    void copy_spectra_from (const KernelBlocks& other);
+
+    std::unique_ptr<Guts> m_kguts;
+};
+} // namespace vesk

@@ -1,0 +1,328 @@
+#include "SingleThreadAccumulatingConvolver.h"
+
+#include "ComplexMath.h"
+#include "ConvolverAccumulators.h"
+#include "FFT.h"
+
+#include <ostrel/Array.h>
+#include <ostrel/Memory.h>
+
+#include <algorithm>
+#include <atomic>
+#include <complex>
+#include <cstring>
+#include <stdexcept>
+
+namespace vesk
+{
+namespace
+{
+    using Complex = std::complex<float>;
+    using PlanArray = ostrel::Array<fft_plan*, 0, ostrel::DummyCriticalSection, 0>;
+
+    // Largest kernel a convolver takes: keeps every buffer size within 32-bit sample counts.
+    constexpr unsigned int max_kernel_size = 1u << 27;
+
+    // Complex values a block spectrum product covers: the N / 2 + 1 bins, rounded up to the
+    // even count the two-at-a-time multiplication works in (never past the block's N / 2 + 2).
+    int product_length (unsigned int fft_size) noexcept { return static_cast<int> ((fft_size / 2 + 2) & ~1u); }
+
+    void free_plans (PlanArray& plans)
+    {
+        for (fft_plan* p : plans)
+            fft_free (p);
+        plans.clear();
+    }
+} // namespace
+
+struct SingleThreadAccumulatingConvolver::Guts
+{
+    ostrel::AlignedBuffer<float> m_td_scratch;
+    ostrel::AlignedBuffer<Complex> m_fd_scratch;
+    impl::ConvolverInputAccumulator m_input;
+    impl::FFTConvolverAccumulator m_output;
+    PlanArray m_forward_plans;
+    PlanArray m_backward_plans;
+    ostrel::RefCountHolder<KernelBlocks> m_kernel { new KernelBlocks() };
+    unsigned int m_position = 0;
+    std::atomic<int32_t> m_clear_request { 0 };
+
+    unsigned int m_proc_size = 0;
+    unsigned int m_kern_size = 0;
+    unsigned int m_planned_size = 0; // the kernel length the blocks cover (at least one chunk)
+
+    // Input spectra of the first block for the last two chunks; the older serves the second block.
+    ostrel::AlignedBuffer<Complex> m_x0[2];
+    int m_x0_current = 0;
+    // Second block's product for the current chunk, added to the first block's before the inverse FFT.
+    ostrel::AlignedBuffer<Complex> m_level0_tail;
+    bool m_tail_ready = false;
+
+    // Partial chunk of process(): its samples so far, and the window of the first block over it.
+    ostrel::AlignedBuffer<float> m_pending;
+    ostrel::AlignedBuffer<float> m_chunk_out;
+    ostrel::AlignedBuffer<float> m_window;
+    unsigned int m_fill = 0;
+
+    ~Guts()
+    {
+        free_plans (m_forward_plans);
+        free_plans (m_backward_plans);
+    }
+
+    void take_clear_request() noexcept
+    {
+        if (m_clear_request.load() == 0 || m_clear_request.exchange (0) == 0)
+            return;
+
+        m_position = 0;
+        m_input.clear_content();
+        m_output.clear_content();
+        for (auto& x : m_x0)
+            std::memset (static_cast<void*> (x.get()), 0, x.size() * sizeof (Complex));
+        std::memset (static_cast<void*> (m_level0_tail.get()), 0, m_level0_tail.size() * sizeof (Complex));
+        std::memset (m_pending.get(), 0, m_fill * sizeof (float));
+        m_tail_ready = false;
+    }
+
+    // The share of the current chunk's output that earlier input gives: the second block and every
+    // longer block due at this position. Reads the history up to the end of the previous chunk.
+    void compute_tail (const KernelBlocks::UserScope& scope) noexcept
+    {
+        const KernelBlocks& kb = *m_kernel;
+        const int blocks = static_cast<int> (kb.num_blocks());
+        const int n0 = product_length (2 * m_proc_size);
+
+        if (blocks < 2)
+        {
+            std::memset (static_cast<void*> (m_level0_tail.get()), 0, m_level0_tail.size() * sizeof (Complex));
+        }
+        else
+        {
+            impl::simd_mul_complex_array (scope.get_kernel_block_fd (1), m_x0[m_x0_current].get(), m_level0_tail.get(), n0);
+
+            for (int i = 2; i < blocks; ++i)
+            {
+                const unsigned int length = kb.get_block_proc_size (i);
+                if (m_position % length != 0)
+                    break; // the later blocks are longer and not due either
+
+                const int level = kb.get_block_level (i);
+                const unsigned int n = 2 * length;
+                fft_execute (m_forward_plans[level], m_input.data_ending_now (n), m_fd_scratch.get());
+                impl::simd_mul_complex_array (scope.get_kernel_block_fd (i), m_fd_scratch.get(), product_length (n));
+                fft_execute (m_backward_plans[level], m_fd_scratch.get(), m_td_scratch.get());
+                // Overlap-save: the second half is the block's valid output.
+                m_output.accumulate (m_td_scratch.get() + length, length, 0);
+            }
+        }
+
+        m_tail_ready = true;
+    }
+
+    // Completes the current chunk with its P input samples and writes its P output samples.
+    void finish_chunk (const KernelBlocks::UserScope& scope, const float* in, float* out) noexcept
+    {
+        const unsigned int P = m_proc_size;
+        m_input.append_data (in); // before out is written: they may be the same buffer
+
+        const int next = 1 - m_x0_current;
+        fft_execute (m_forward_plans[0], m_input.data_by_delay (0), m_x0[next].get());
+        impl::simd_mul_add_complex_array (scope.get_kernel_block_fd (0), m_x0[next].get(), m_level0_tail.get(), m_fd_scratch.get(),
+                                          product_length (2 * P));
+        m_x0_current = next;
+        fft_execute (m_backward_plans[0], m_fd_scratch.get(), m_td_scratch.get());
+
+        m_output.collect_and_advance (out);
+        const float* head = m_td_scratch.get() + P;
+        for (unsigned int j = 0; j < P; ++j)
+            out[j] += head[j];
+
+        m_position += P;
+        if (m_position >= m_planned_size)
+            m_position -= m_planned_size;
+        m_tail_ready = false;
+    }
+
+    // Output samples from .. count - 1 of a chunk of which count samples have arrived (count < P):
+    // the first block over the arrived samples padded with silence, plus the earlier input's share.
+    void speculate (const KernelBlocks::UserScope& scope, unsigned int count, unsigned int from, float* out) noexcept
+    {
+        const unsigned int P = m_proc_size;
+        float* w = m_window.get();
+        std::memcpy (w, m_input.data_ending_now (P), P * sizeof (float));
+        std::memcpy (w + P, m_pending.get(), count * sizeof (float));
+        std::memset (w + P + count, 0, (P - count) * sizeof (float));
+
+        fft_execute (m_forward_plans[0], w, m_fd_scratch.get());
+        impl::simd_mul_add_complex_array (scope.get_kernel_block_fd (0), m_fd_scratch.get(), m_level0_tail.get(), m_fd_scratch.get(),
+                                          product_length (2 * P));
+        fft_execute (m_backward_plans[0], m_fd_scratch.get(), m_td_scratch.get());
+
+        const float* slot = m_output.current_slot();
+        const float* head = m_td_scratch.get() + P;
+        for (unsigned int j = from; j < count; ++j)
+            out[j - from] = slot[j] + head[j];
+    }
+};
+
+SingleThreadAccumulatingConvolver::SingleThreadAccumulatingConvolver() : m_guts (std::make_unique<Guts>()) {}
+
+SingleThreadAccumulatingConvolver::~SingleThreadAccumulatingConvolver() = default;
+
+void SingleThreadAccumulatingConvolver::init (unsigned int P, unsigned int K, unsigned int, unsigned int, unsigned int, unsigned int)
+{
+    if (P == 0)
+        throw std::invalid_argument ("process size must not be zero");
+
+    const unsigned int q = K / P;
+    if ((q != 0 && (q & (q - 1)) != 0) || (q != 0 && K % P != 0))
+        throw std::invalid_argument ("kernel size is not two-power times of process size");
+
+    if (K > max_kernel_size || P > max_kernel_size)
+        throw std::invalid_argument ("kernel size is too large");
+
+    Guts& g = *m_guts;
+    g.m_proc_size = 0; // processing stays off until everything below is ready
+    g.m_position = 0;
+    g.m_kernel->init (P, K, 0);
+
+    // A kernel shorter than one chunk is planned as one block of P: pad everything to it.
+    const unsigned int planned = g.m_kernel->planned_size();
+    g.m_kern_size = K;
+    g.m_planned_size = planned;
+
+    g.m_input.init (P, planned);
+    g.m_output.init (P, planned);
+
+    const unsigned int n = std::max (2 * P, planned);
+    g.m_td_scratch.allocate (n);
+    g.m_fd_scratch.allocate (n / 2 + 2);
+
+    free_plans (g.m_forward_plans);
+    free_plans (g.m_backward_plans);
+    const int last_level = g.m_kernel->get_block_level (static_cast<int> (g.m_kernel->num_blocks()) - 1);
+    for (int level = 0; level <= last_level; ++level)
+    {
+        const unsigned int size = g.m_kernel->get_level_fft_size (level);
+        g.m_forward_plans.append (fft_init_1d_real (size, -1));
+        g.m_backward_plans.append (fft_init_1d_real (size, 1));
+    }
+
+    const unsigned int bins = P + 2;
+    g.m_x0[0].allocate (bins);
+    g.m_x0[1].allocate (bins);
+    g.m_x0_current = 0;
+    g.m_level0_tail.allocate (bins);
+    g.m_tail_ready = false;
+
+    g.m_pending.allocate (P);
+    g.m_chunk_out.allocate (P);
+    g.m_window.allocate (2 * size_t (P));
+    g.m_fill = 0;
+    g.m_proc_size = P;
+}
+
+void SingleThreadAccumulatingConvolver::clear_buffer()
+{
+    m_guts->m_clear_request.store (1);
+}
+
+void SingleThreadAccumulatingConvolver::set_kernel (const float* data, unsigned int length)
+{
+    m_guts->m_kernel->set_kernel_data (data, length);
+}
+
+void SingleThreadAccumulatingConvolver::zero_kernel()
+{
+    m_guts->m_kernel->set_zero_kernel();
+}
+
+void SingleThreadAccumulatingConvolver::add_kernel (const KernelBlocks& blocks)
+{
+    *m_guts->m_kernel += blocks;
+}
+
+void SingleThreadAccumulatingConvolver::mul_kernel (float gain)
+{
+    *m_guts->m_kernel *= gain;
+}
+
+void SingleThreadAccumulatingConvolver::process_online (const float* in, float* out)
+{
+    Guts& g = *m_guts;
+    if (g.m_proc_size == 0 || in == nullptr || out == nullptr)
+        return;
+
+    g.take_clear_request();
+    KernelBlocks::UserScope scope (g.m_kernel.get());
+    if (! g.m_tail_ready)
+        g.compute_tail (scope);
+    g.finish_chunk (scope, in, out);
+    g.m_fill = 0; // a whole chunk replaces any partial one
+}
+
+void SingleThreadAccumulatingConvolver::process_offline (const float* in, float* out)
+{
+    process_online (in, out);
+}
+
+void SingleThreadAccumulatingConvolver::process (const float* in, float* out, unsigned int num_samples)
+{
+    Guts& g = *m_guts;
+    const unsigned int P = g.m_proc_size;
+    if (P == 0 || in == nullptr || out == nullptr)
+        return;
+
+    while (num_samples > 0)
+    {
+        if (g.m_fill == 0 && num_samples >= P)
+        {
+            process_online (in, out);
+            in += P;
+            out += P;
+            num_samples -= P;
+            continue;
+        }
+
+        const unsigned int k = std::min (P - g.m_fill, num_samples);
+        std::memcpy (g.m_pending.get() + g.m_fill, in, k * sizeof (float)); // before out is written
+
+        g.take_clear_request();
+        KernelBlocks::UserScope scope (g.m_kernel.get());
+        if (! g.m_tail_ready)
+            g.compute_tail (scope);
+
+        if (g.m_fill + k == P)
+        {
+            g.finish_chunk (scope, g.m_pending.get(), g.m_chunk_out.get());
+            std::memcpy (out, g.m_chunk_out.get() + g.m_fill, k * sizeof (float));
+            g.m_fill = 0;
+        }
+        else
+        {
+            g.speculate (scope, g.m_fill + k, g.m_fill, out);
+            g.m_fill += k;
+        }
+
+        in += k;
+        out += k;
+        num_samples -= k;
+    }
+}
+
+unsigned int SingleThreadAccumulatingConvolver::proc_size() const noexcept
+{
+    return m_guts->m_proc_size;
+}
+
+unsigned int SingleThreadAccumulatingConvolver::kern_size() const noexcept
+{
+    return m_guts->m_kern_size;
+}
+
+const KernelBlocks& SingleThreadAccumulatingConvolver::kernel() const noexcept
+{
+    return *m_guts->m_kernel;
+}
+} // namespace vesk

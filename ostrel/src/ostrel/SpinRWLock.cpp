@@ -1,0 +1,45 @@
+#include "SpinRWLock.h"
+
+#include "Thread.h"
+
+namespace ostrel
+{
+void SpinRWLock::backOff (int& failures) noexcept
+{
+    if (++failures >= spinsBeforeSleep)
+    {
+        Thread::sleep (sleepMilliseconds);
+        failures = 0;
+    }
+}
+
+void SpinRWLock::EnterRead() noexcept
+{
+    int failures = 0;
+    for (;;)
+    {
+        int32_t v = m_value.load();
+        if (v != -1 && m_value.compare_exchange_strong (v, v + 1))
+            return;
+        backOff (failures);
+    }
+}
+
+void SpinRWLock::EnterWrite() noexcept
+{
+    int failures = 0;
+    for (;;)
+    {
+        int32_t expected = 0;
+        if (m_value.compare_exchange_strong (expected, -1))
+            return;
+        backOff (failures);
+    }
+}
+
+int SpinRWLock::EnterWriteAny() noexcept
+{
+    EnterWrite();
+    return 0;
+}
+} // namespace ostrel
