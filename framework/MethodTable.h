@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DynamicMethod.h"
+#include "PooledHashMap.h"
 
 /** Hash of a name for the method tables: the address of its pooled text, as an unsigned 64-bit
     number, modulo the bucket count. Equal names share one pooled text, so the text is never read. */
@@ -19,16 +20,21 @@ struct IdentifierIdentityHash
     }
 };
 
-/** The named-method table of an Object: a chained hash map from Identifier to DynamicMethod.
+/** The named-method table of an Object: the framework's pooled hash map from Identifier to
+    DynamicMethod, its entries taken from MethodEntryPool (128 entries per block).
 
     It starts with 101 buckets, puts a new entry at the head of its bucket and doubles the bucket
     count when an insertion finds at least 1.5 entries per bucket. Entries never move, so weak
     links to a DynamicMethod stay valid while the table grows; entries are only removed by the
-    table's destruction. All map access of the Object code goes through this class, so the map
-    behind it can change in this one place. */
+    table's destruction. All map access of the Object code goes through this class. */
 class MethodTable
 {
+    using Map = PooledHashMap<juce::Identifier, DynamicMethod, IdentifierIdentityHash>;
+
 public:
+    /** The process-wide pool of method-table entries (one per module, destroyed last). */
+    using MethodEntryPool = ObjectPool<Map::HashEntry, true, 128>;
+
     MethodTable() = default;
 
     MethodTable (const MethodTable&) = delete;
@@ -50,11 +56,7 @@ public:
     template <typename Fn>
     void forEach (Fn&& fn)
     {
-        for (Map::Iterator i (map); i.next();)
-        {
-            const auto key = i.getKey();
-            fn (key, map.getReference (key));
-        }
+        map.forEach (std::forward<Fn> (fn));
     }
 
     /** Number of entries. */
@@ -64,9 +66,8 @@ public:
     int numBuckets() const noexcept { return map.getNumSlots(); }
 
     /** Makes sure the process-wide pool the entries come from exists. */
-    static void ensureEntryPoolExists() {}
+    static void ensureEntryPoolExists() { MethodEntryPool::getInstance(); }
 
 private:
-    using Map = juce::HashMap<juce::Identifier, DynamicMethod, IdentifierIdentityHash, juce::DummyCriticalSection>;
     Map map;
 };

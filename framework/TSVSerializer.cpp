@@ -36,7 +36,8 @@ void TSVSerializer::setString (const juce::String& key, const juce::String& valu
 void TSVSerializer::setJSON (const juce::String& key, juce::DynamicObject* object)
 {
     const juce::DynamicObject::Ptr holder (object); // keeps the object alive while it is written
-    entries[bytesOf (key)] = bytesOf (juce::JSON::toString (juce::var (holder.get()), true));
+    entries[bytesOf (key)] = holder == nullptr ? std::string ("null")
+                                               : bytesOf (juce::JSON::toString (juce::var (holder.get()), true));
 }
 
 int TSVSerializer::getInt (const juce::String& key, int defaultValue) const

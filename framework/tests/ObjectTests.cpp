@@ -291,6 +291,24 @@ TEST (ObjectTable, GrowsFromOneHundredOneBucketsAfterOneHundredFiftyOneNames)
     EXPECT_EQ (child.getNumMethods(), 152);
 }
 
+TEST (ObjectTable, EntriesComeFromTheEntryPoolAndGoBackWithTheirObject)
+{
+    auto& pool = MethodTable::MethodEntryPool::getInstance();
+    const auto inUse = [&pool] { return pool.totalItems() - pool.freeItems(); };
+    const auto before = inUse();
+    {
+        Object parent, child;
+        Object::linkToParent (&child, &parent);
+        for (int i = 0; i < 10; ++i)
+            parent.getRawFunctor (juce::Identifier ("pooled" + juce::String (i)));
+        EXPECT_EQ (inUse(), before + 10);
+
+        call (child, juce::Identifier ("pooled0")); // the refresh pass mirrors all ten names
+        EXPECT_EQ (inUse(), before + 20);
+    }
+    EXPECT_EQ (inUse(), before);
+}
+
 //==============================================================================
 // Handlers that destroy what the call is walking through. Run these under AddressSanitizer:
 // a read of freed memory fails the run there.

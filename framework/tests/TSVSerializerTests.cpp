@@ -191,6 +191,7 @@ TEST (TSVSerializer, JSONObjectsRoundTripAndOtherJSONGivesNull)
 
     EXPECT_EQ (store.getJSON ("missing"), nullptr);
     store.setJSON ("null", nullptr);
+    EXPECT_EQ (store.getString ("null"), "null");
     EXPECT_EQ (store.getJSON ("null"), nullptr);
 }
 
@@ -275,7 +276,9 @@ TEST (TSVSerializerProperty, RandomStoresRoundTripAndRewriteByteIdentical)
 
         juce::MemoryBlock second;
         reread.writeToMemoryBlock (second);
-        ASSERT_EQ (first, second) << "iteration " << iteration;
+        ASSERT_EQ (std::string ((const char*) first.getData(), first.getSize()),
+                   std::string ((const char*) second.getData(), second.getSize()))
+            << "iteration " << iteration;
     }
 }
 
