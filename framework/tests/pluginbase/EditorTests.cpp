@@ -1,0 +1,159 @@
+// The editor base without a display: change deliveries become one named call per changed
+// parameter, GUI writes do not echo, "fetchAllParameters" reaches every widget, learn reports.
+
+#include "PluginTestSupport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace pbtest;
+
+namespace
+{
+/** A widget's broadcast object that counts the notifications it receives by name. */
+struct Widget
+{
+    Object broadcast;
+    std::map<juce::String, int> calls;
+    std::vector<int> learned;
+
+    Widget (AudioPluginEditor& editor, int numParams)
+    {
+        for (int i = 0; i < numParams; ++i)
+            for (const juce::String prefix : { "paramValueChanged", "paramMidiMapChanged" })
+            {
+                const auto name = prefix + juce::String (i);
+                broadcast.getRawFunctor (juce::Identifier (name)) = [this, name] (helper::DynamicMethodParamStack&) { ++calls[name]; };
+            }
+        broadcast.getRawFunctor ("midiLearnHasLearnedSomething") = [this] (helper::DynamicMethodParamStack& s)
+        {
+            learned.push_back (s.arg<int> (0));
+        };
+        // Broadcast objects link opposite to the component tree: the editor's under the widget's.
+        Object::linkToParent (&editor.getBroadcastObject(), &broadcast);
+    }
+
+    int total() const
+    {
+        int n = 0;
+        for (const auto& [name, count] : calls)
+            n += count;
+        return n;
+    }
+};
+
+class EditorBase : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    TestPlugin plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editorHolder { plugin.createEditor() };
+    AudioPluginEditor& editor { dynamic_cast<AudioPluginEditor&> (*editorHolder) };
+    Widget widget { editor, plugin.getNumParams() };
+
+    void fetchAll()
+    {
+        int scratch = 0;
+        helper::DynamicMethodParamStack s;
+        s.setResult (&scratch);
+        editor.callDynamicMethod ("fetchAllParameters", s);
+    }
+
+    void deliverAll()
+    {
+        plugin.valueBroadcaster.dispatchPendingMessages();
+        plugin.midiMapBroadcaster.dispatchPendingMessages();
+        plugin.learnBroadcaster.dispatchPendingMessages();
+    }
+};
+} // namespace
+
+TEST_F (EditorBase, FetchAllParametersReachesEveryWidgetOnce)
+{
+    fetchAll();
+    const auto n = plugin.getNumParams();
+    EXPECT_EQ ((int) widget.calls.size(), 2 * n);
+    EXPECT_EQ (widget.total(), 2 * n);
+}
+
+TEST_F (EditorBase, FiveWritesGiveOneNotificationPerParameter)
+{
+    deliverAll();
+    fetchAll();
+    widget.calls.clear();
+
+    for (int i = 0; i < 5; ++i)
+    {
+        plugin.setParameterValue (0, false, true, 0.1f * (float) i);
+        plugin.setParameterValue (3, false, true, 0.05f * (float) i);
+    }
+    deliverAll();
+    EXPECT_EQ (widget.calls["paramValueChanged0"], 1);
+    EXPECT_EQ (widget.calls["paramValueChanged3"], 1);
+    EXPECT_EQ (widget.total(), 2);
+}
+
+TEST_F (EditorBase, GuiWritesDoNotEchoUntilAnotherDeliveryOrAFetch)
+{
+    deliverAll();
+    fetchAll();
+    widget.calls.clear();
+
+    // The GUI's setter: the host hears of it, the editor gets no message.
+    int index = 2, scratch = 0;
+    float v = 0.9f;
+    helper::DynamicMethodParamStack s;
+    s.setArg (0, &index).setArg (1, &v).setResult (&scratch);
+    editor.callDynamicMethod ("setParameterFloat", s);  // bubbles up to the plug-in
+    EXPECT_EQ (valueOf (plugin, "mode"), 0.9f);
+    deliverAll();
+    EXPECT_EQ (widget.total(), 0);
+
+    // The next delivery caused by another change reports it too.
+    plugin.getParameters()[0]->setValue (0.2f);
+    deliverAll();
+    EXPECT_EQ (widget.calls["paramValueChanged0"], 1);
+    EXPECT_EQ (widget.calls["paramValueChanged2"], 1);
+}
+
+TEST_F (EditorBase, ControllerMovesNotifyBothParametersAndLearnReports)
+{
+    deliverAll();
+    fetchAll();
+    widget.calls.clear();
+
+    const auto gain = plugin.findParameter ("gain");
+    const auto mode = plugin.findParameter ("mode");
+    plugin.assignController (7, mode, true);  // moves from gain to mode
+    deliverAll();
+    EXPECT_EQ (widget.calls["paramMidiMapChanged" + juce::String (gain)], 1);
+    EXPECT_EQ (widget.calls["paramMidiMapChanged" + juce::String (mode)], 1);
+    EXPECT_EQ (widget.total(), 2);
+
+    // A controller captured by a block is reported with its slot, and learning ends.
+    plugin.prepareToPlay (48000.0, 64);
+    plugin.learnState = AudioPlugin::learnWaiting;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 74, 1), 0);
+    runBlock (plugin, midi, 64);
+    deliverAll();
+    EXPECT_EQ (widget.learned, std::vector<int> { 74 });
+    EXPECT_EQ (plugin.learnState.load(), (int) AudioPlugin::learnIdle);
+
+    // Learning started again before the delivery: the delivery stops it without a report.
+    plugin.learnState = AudioPlugin::learnWaiting;
+    editor.changeListenerCallback (&plugin.learnBroadcaster);
+    EXPECT_EQ (plugin.learnState.load(), (int) AudioPlugin::learnIdle);
+    EXPECT_EQ (widget.learned.size(), 1u);
+}
+
+TEST_F (EditorBase, TheEditorStopsListeningWhenItGoes)
+{
+    editorHolder.reset();
+    plugin.setParameterValue (0, false, true, 0.3f);
+    plugin.valueBroadcaster.dispatchPendingMessages();
+    EXPECT_EQ (widget.total(), 0);
+}

@@ -1,0 +1,232 @@
+// The test instrument built as VST3 and LV2 and loaded through JUCE's own hosting: what a host
+// sees of the parameters (count, names, texts, steps, defaults), automation by index, and the
+// host's state save and restore. lv2info checks the LV2 bundle's parameter list.
+
+#include "TestPlugin.h"
+#include "TempDir.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace
+{
+const juce::String lv2Uri ("http://gorvanth.invalid/plugins/pluginbase-test");
+
+/** The host-visible rows of the test plug-in's table, in host index order. */
+std::vector<TestPlugin::ParamSpec> hostRows()
+{
+    std::vector<TestPlugin::ParamSpec> rows;
+    for (const auto& r : TestPlugin::table())
+        if (r.hostVisible)
+            rows.push_back (r);
+    return rows;
+}
+
+float factoryValueOf (const TestPlugin::ParamSpec& r)
+{
+    if (r.numChoices == 1)
+        return r.factory;
+    if (r.numChoices == 2 && r.storeMode == 1)
+        return r.factory > 0.5f ? 1.0f : 0.0f;
+    return ParamConversion::valueOfChoice ((int) r.factory, r.numChoices);
+}
+
+juce::File vst3Bundle()
+{
+    // .../GorvanthPluginBaseTest.vst3/Contents/x86_64-linux/GorvanthPluginBaseTest.so
+    return juce::File (GORVANTH_TESTPLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+class HostedPlugin : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::VST3PluginFormat format;
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        if (instance != nullptr)
+        {
+            instance->enableAllBuses();
+            instance->prepareToPlay (48000.0, 256);
+        }
+        return instance;
+    }
+
+    static float renderLevel (juce::AudioPluginInstance& p)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (2, p.getTotalNumOutputChannels()), 256);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        return buffer.getSample (0, 255);
+    }
+};
+} // namespace
+
+TEST_F (HostedPlugin, Vst3ShowsEveryHostParameterWithNameStepsDefaultAndTexts)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    const auto rows = hostRows();
+    const auto& params = plugin->getParameters();
+
+    // Ours come first, at their host indices; the wrapper's own (bypass, MIDI controllers) follow.
+    ASSERT_GE (params.size(), (int) rows.size());
+
+    for (int h = 0; h < (int) rows.size(); ++h)
+    {
+        const auto& r = rows[(size_t) h];
+        auto* p = params[h];
+        SCOPED_TRACE (r.name);
+        EXPECT_EQ (p->getName (100), juce::String (r.name));
+        EXPECT_NEAR (p->getDefaultValue(), factoryValueOf (r), 1.0e-6);
+        EXPECT_NEAR (p->getValue(), factoryValueOf (r), 1.0e-6);
+        EXPECT_EQ (p->getNumSteps(), r.numChoices == 1 ? juce::AudioProcessor::getDefaultNumParameterSteps() : r.numChoices);
+
+        const auto choices = TestPlugin::choicesFor (r);
+        if (r.numChoices == 1)
+        {
+            EXPECT_EQ (p->getText (0.25f, 100), "0.25 dB");
+        }
+        else
+        {
+            for (int k = 0; k < r.numChoices; ++k)
+            {
+                const auto v = ParamConversion::valueOfChoice (k, r.numChoices);
+                EXPECT_EQ (p->getText (v, 100), choices[k]) << "choice " << k;
+                EXPECT_NEAR (p->getValueForText (choices[k]), v, 1.0e-6) << "choice " << k;
+            }
+        }
+    }
+}
+
+TEST_F (HostedPlugin, Vst3AutomationByIndexReachesTheProcessing)
+{
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_NEAR (renderLevel (*plugin), 0.5f, 1.0e-6);  // "gain" at its factory value
+
+    plugin->getParameters()[0]->setValue (0.3f);
+    EXPECT_NEAR (renderLevel (*plugin), 0.3f, 1.0e-6);
+    EXPECT_NEAR (plugin->getParameters()[0]->getValue(), 0.3f, 1.0e-6);
+
+    plugin->getParameters()[3]->setValue (ParamConversion::valueOfChoice (13, 22));
+    renderLevel (*plugin);
+    EXPECT_EQ (plugin->getParameters()[3]->getCurrentValueAsText(), "scale 13");
+}
+
+TEST_F (HostedPlugin, Vst3StateSaveAndRestoreCarryEveryValue)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    const auto& params = first->getParameters();
+    params[0]->setValue (0.125f);
+    params[2]->setValue (ParamConversion::valueOfChoice (2, 3));
+    params[4]->setValue (ParamConversion::valueOfChoice (7, 41));
+    params[1]->setValue (1.0f);
+    renderLevel (*first);
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    ASSERT_GT (saved.getSize(), 0u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_NEAR (renderLevel (*second), 0.125f, 1.0e-6);
+
+    for (int h = 0; h < (int) hostRows().size(); ++h)
+        EXPECT_NEAR (second->getParameters()[h]->getValue(), first->getParameters()[h]->getValue(), 1.0e-6) << h;
+    EXPECT_EQ (second->getParameters()[4]->getCurrentValueAsText(), "preset slot 7");
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+}
+
+TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
+{
+    juce::LV2PluginFormat lv2;
+    juce::OwnedArray<juce::PluginDescription> types;
+    lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (GORVANTH_TESTPLUGIN_LV2_DIR).getParentDirectory().getFullPathName()),
+                               true, false);
+    lv2.findAllTypesForFile (types, lv2Uri);
+    if (types.isEmpty())
+        GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
+
+    juce::String error;
+    auto plugin = lv2.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    // LV2 hosts list parameters by their IDs, not by index: find ours by name.
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* p : plugin->getParameters())
+        byName[p->getName (100)] = p;
+    for (const auto& r : hostRows())
+    {
+        ASSERT_TRUE (byName.count (r.name) == 1) << r.name;
+        EXPECT_NEAR (byName[r.name]->getValue(), factoryValueOf (r), 1.0e-5) << r.name;
+    }
+    EXPECT_EQ (byName.count ("gui page"), 0u);
+
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 256);
+    byName["gain"]->setValue (0.75f);
+    EXPECT_NEAR (renderLevel (*plugin), 0.75f, 1.0e-6);
+    plugin->releaseResources();
+}
+
+TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)
+{
+    gvn::test::TempDir dir;
+    const auto ttl = dir.file ("plugin.ttl");
+    const auto bundleParent = juce::File (GORVANTH_TESTPLUGIN_LV2_DIR).getParentDirectory().getFullPathName();
+
+    juce::ChildProcess lv2info;
+    juce::StringArray args { "env", "LV2_PATH=" + bundleParent, "lv2info", "-p", juce::String (ttl), lv2Uri };
+    ASSERT_TRUE (lv2info.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = lv2info.readAllProcessOutput();
+    ASSERT_TRUE (lv2info.waitForProcessToFinish (30000));
+    ASSERT_EQ (lv2info.getExitCode(), 0u) << output;
+
+    // lv2info writes the plug-in's description: one writable parameter per host parameter.
+    const auto description = juce::File (ttl).loadFileAsString();
+    const auto writable = description.fromFirstOccurrenceOf ("patch#writable>", false, false).upToFirstOccurrenceOf (";", false, false);
+    std::set<juce::String> ids;
+    const auto prefix = "<" + lv2Uri + ":";
+    for (auto rest = writable; rest.contains (prefix);)
+    {
+        rest = rest.fromFirstOccurrenceOf (prefix, false, false);
+        ids.insert (rest.upToFirstOccurrenceOf (">", false, false));
+    }
+
+    std::set<juce::String> expected;
+    for (int h = 0; h < (int) hostRows().size(); ++h)
+        expected.insert ("p" + juce::String (h));
+    EXPECT_EQ (ids, expected) << description;
+
+    // The bundle's own description gives each of them its name.
+    const auto dsp = juce::File (GORVANTH_TESTPLUGIN_LV2_DIR).getChildFile ("dsp.ttl").loadFileAsString();
+    const auto rows = hostRows();
+    for (int h = 0; h < (int) rows.size(); ++h)
+    {
+        const auto block = dsp.fromFirstOccurrenceOf ("plug:p" + juce::String (h) + "\n", false, false)
+                              .upToFirstOccurrenceOf ("\n\n", false, false);
+        EXPECT_TRUE (block.contains ("rdfs:label \"" + juce::String (rows[(size_t) h].name) + "\"")) << h << block;
+    }
+}

@@ -1,0 +1,7 @@
+// The entry point JUCE's plug-in wrappers call to build the test instrument.
+#include "TestPlugin.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TestPlugin();
+}
