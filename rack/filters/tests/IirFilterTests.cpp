@@ -38,7 +38,7 @@ double measuredGain (const IirCascade& cascade, double w)
 
 TEST (IirDesign, CascadeMatchesAnalyticButterworthForOrdersOneToEight)
 {
-    const double cutoffs[] = { 0.01, 0.1, 0.25, 0.4 };
+    const double cutoffs[] = { 0.0002, 0.01, 0.1, 0.25, 0.4 };   // 0.0002: 10 Hz at 48 kHz
     const double freqs[] = { 0.001, 0.005, 0.02, 0.05, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45, 0.49 };
 
     for (int order = 1; order <= 8; ++order)
