@@ -13,3 +13,10 @@ if(TARGET framework_tests)
         ${CMAKE_CURRENT_LIST_DIR}/tests/SafeFileNameTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/TSVSerializerTests.cpp)
 endif()
+
+# Cost of named calls and of the refresh pass (Google Benchmark; run by hand).
+if(TARGET benchmark::benchmark)
+    gorvanth_add_benchmark(objects_bench
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/ObjectCallBench.cpp
+        DEPS gorvanth_framework)
+endif()
