@@ -102,9 +102,8 @@ void Object::markDirty()
     dirty = true;
     dropDeadReferences (children);
 
-    // A child's marking cannot change this array (it only touches the subtree below), but copy
-    // the pointers anyway so the walk never depends on that.
-    for (auto* child : liveObjects (children))
+    // Marking a child only touches the subtree below it, never this array.
+    for (auto& child : children)
         child->markDirty();
 }
 
@@ -116,8 +115,10 @@ void Object::refreshLinks()
     methods.forEach ([] (const juce::Identifier&, DynamicMethod& m) { m.links.clear(); });
     dropDeadReferences (parents);
 
-    for (auto* parent : liveObjects (parents))
+    // Refreshing a parent only touches that parent and its ancestors, never this array.
+    for (auto& parentRef : parents)
     {
+        auto* parent = parentRef.get();
         parent->refreshLinks();
 
         parent->methods.forEach ([this] (const juce::Identifier& name, DynamicMethod& parentMethod)
