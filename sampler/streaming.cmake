@@ -3,7 +3,7 @@ gorvanth_add_library(gorvanth_sampler_streaming
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/streaming/AsyncFileReadManager.cpp
         ${CMAKE_CURRENT_LIST_DIR}/streaming/DFDSampleReader.cpp
-    DEPS gorvanth_thalvern Threads::Threads)
+    DEPS gorvanth_thalvern gorvanth_framework Threads::Threads)
 target_include_directories(gorvanth_sampler_streaming PUBLIC "${CMAKE_CURRENT_LIST_DIR}/streaming")
 
 gorvanth_add_test(sampler_streaming_tests

@@ -70,6 +70,7 @@ void AsyncFileReadManager::addReader (WaitObject* reader)
 {
     jassert (reader != nullptr);
     reader->incReferenceCount();
+    reader->m_registeredAt = juce::Time::getMillisecondCounterHiRes();
     const std::lock_guard<std::mutex> guard (m_incomingLock);
     m_incoming.push_back (reader);
     m_numReaders.fetch_add (1);
@@ -139,13 +140,20 @@ void AsyncFileReadManager::runPass()
 
         if (reader->getReferenceCount() > 1)
         {
+            reader->m_ownerSeen = true;
             if (reader->m_turn == 0)
                 reader->m_turn = 1;   // met for the first time: served from the next pass on
             else
                 serve (*reader);
         }
 
-        if (reader->getReferenceCount() <= 1)
+        // A reader registers from its constructor, a moment before its owner's first reference
+        // exists: until the thread has seen that reference, a count of 1 only means "let go"
+        // once the reader is older than a generous grace time.
+        const bool ownerGone = reader->getReferenceCount() <= 1
+                               && (reader->m_ownerSeen
+                                   || juce::Time::getMillisecondCounterHiRes() - reader->m_registeredAt > ownerGraceMs);
+        if (ownerGone)
         {
             // Only the thread holds it: its owner has let go.
             m_numReaders.fetch_sub (1);
@@ -217,44 +225,8 @@ void AsyncFileReadManager::serve (WaitObject& reader)
     reader.onDataRead (device, m_requestBuffer.data(), (int32_t) got);
 }
 
-namespace
+AsyncFileReadManager& AsyncFileReadManager::User::get() const noexcept
 {
-struct SharedManager
-{
-    std::mutex lock;
-    AsyncFileReadManager* instance = nullptr;
-    int users = 0;
-};
-
-SharedManager& sharedManager()
-{
-    static SharedManager shared;
-    return shared;
-}
-} // namespace
-
-AsyncFileReadManager::User::User()
-{
-    auto& shared = sharedManager();
-    const std::lock_guard<std::mutex> guard (shared.lock);
-    if (shared.users == 0)
-    {
-        shared.instance = new AsyncFileReadManager();
-        writeToStandardError (juce::String ("CountedSingleton create: ") + typeid (AsyncFileReadManager).name() + "\n");
-    }
-    ++shared.users;
-    m_manager = shared.instance;
-}
-
-AsyncFileReadManager::User::~User()
-{
-    auto& shared = sharedManager();
-    const std::lock_guard<std::mutex> guard (shared.lock);
-    if (--shared.users == 0)
-    {
-        delete shared.instance;
-        shared.instance = nullptr;
-        writeToStandardError (juce::String ("CountedSingleton delete: ") + typeid (AsyncFileReadManager).name() + "\n");
-    }
+    return *SharedSingleton<AsyncFileReadManager, true>::getInstance();
 }
 } // namespace qrm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DFD/SampleInterfaces.h"
+#include "SharedSingleton.h"
 
 #include <juce_core/juce_core.h>
 
@@ -50,7 +51,10 @@ public:
 
     private:
         friend class AsyncFileReadManager;
-        int m_turn = 0;   // touched by the disk thread only
+        // Disk thread only, but for m_registeredAt (written before the reader is published).
+        int m_turn = 0;
+        bool m_ownerSeen = false;      // the thread has seen a reference besides its own
+        double m_registeredAt = 0;     // when addReader ran (ms counter)
     };
 
     /** Creates the thread object and starts "SampleReadingThread". Prefer User. */
@@ -78,28 +82,22 @@ public:
     /** Bytes read from disk so far (for benchmarks). */
     uint64_t getBytesRead() const noexcept { return m_bytesRead.load (std::memory_order_relaxed); }
 
-    /** A counted user of the process-wide manager: the first creates it (and writes
-        "CountedSingleton create: " + type name to standard error), the last deletes it
-        ("CountedSingleton delete: "). Each sampler engine holds one; not on the audio thread. */
-    class User
+    /** A counted user of the process-wide manager (the framework's shared singleton): the first
+        creates and starts it, the last stops and deletes it, each logging the event to standard
+        error. Each sampler engine holds one; not on the audio thread. */
+    class User : public SharedSingleton<AsyncFileReadManager, true>::User
     {
     public:
-        User();
-        ~User();
-        User (const User&) = delete;
-        User& operator= (const User&) = delete;
-
         /** The shared manager, alive as long as this user. */
-        AsyncFileReadManager& get() const noexcept { return *m_manager; }
-        AsyncFileReadManager* operator->() const noexcept { return m_manager; }
-
-    private:
-        AsyncFileReadManager* m_manager;
+        AsyncFileReadManager& get() const noexcept;
+        AsyncFileReadManager* operator->() const noexcept { return &get(); }
     };
 
 private:
     class Worker;
     friend class Worker;
+
+    static constexpr double ownerGraceMs = 1000.0;
 
     void run();
     void runPass();

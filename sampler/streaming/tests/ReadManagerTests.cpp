@@ -23,10 +23,11 @@ TEST (SampleReadingThread, SharedByEveryUserAndLoggedOnce)
     }
     capture.stop();
     EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore);
-    const std::vector<std::string> expected { "CountedSingleton create: N3qrm20AsyncFileReadManagerE",
-                                              "Async SampleReadingThread safe exit",
-                                              "CountedSingleton delete: N3qrm20AsyncFileReadManagerE" };
-    EXPECT_EQ (capture.lines(), expected);
+    const auto lines = capture.lines();
+    ASSERT_EQ (lines.size(), 3u) << capture.text();
+    EXPECT_TRUE (lines[0].starts_with ("CountedSingleton create:") && lines[0].ends_with ("N3qrm20AsyncFileReadManagerE")) << lines[0];
+    EXPECT_EQ (lines[1], "Async SampleReadingThread safe exit");
+    EXPECT_TRUE (lines[2].starts_with ("CountedSingleton delete:") && lines[2].ends_with ("N3qrm20AsyncFileReadManagerE")) << lines[2];
 }
 
 TEST (SampleReadingThread, ReadersOfAGoneEngineAreReleasedWhileAnotherRuns)
@@ -53,8 +54,11 @@ TEST (SampleReadingThread, ReadersOfAGoneEngineAreReleasedWhileAnotherRuns)
         EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore + 13);
     }
 
-    // The engine and its readers are gone while the thread runs on for the other engine.
-    ASSERT_TRUE (otherEngine->waitForPasses (3, 10000));
+    // The engine and its readers are gone while the thread runs on for the other engine
+    // (a reader the thread never saw owned goes after a grace time of a second).
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    while (DFDSampleReader::getNumLiveReaders() != liveBefore && juce::Time::getMillisecondCounterHiRes() < deadline)
+        otherEngine->waitForPasses (1, 100);
     EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore);
     EXPECT_EQ (otherEngine->getNumReaders(), 0);
     EXPECT_EQ (sample->getReferenceCount(), 1);   // no reader keeps the sample either
