@@ -177,6 +177,9 @@ TEST (Planner, Failures)
     EXPECT_EQ (plan.get_block_fft_fd_offset (0), 0u); // a failed plan has an empty packed buffer
 
     EXPECT_THROW (plan.init (0, 1024, 0), std::invalid_argument);
+    EXPECT_THROW (plan.init (1, 1u << 31, 0), std::invalid_argument); // more chunks than a plan indexes
+    EXPECT_THROW (plan.init (1, 1u << 30, 64), std::invalid_argument);
+    EXPECT_THROW (plan.init (16, 16 * 40000, 32), std::invalid_argument); // more blocks than a plan indexes
     EXPECT_THROW (plan.init (0, 1024, 64), std::invalid_argument);
     gvn::test::StderrCapture quiet;
     EXPECT_THROW (plan.init (16, 1024, 1), std::invalid_argument); // the limit leaves no room for a block

@@ -52,25 +52,29 @@ ostrel::RefCountHolder<KernelBlocks> makeBlocks (unsigned int P, unsigned int K)
 
 TEST (KernelBlocks, ImpulseAtABlockStartFillsThatBlockWithOneOverN)
 {
-    auto k = makeBlocks (16, 256);
-    for (int target = 0; target < int (k->num_blocks()); ++target)
+    ostrel::RefCountHolder<KernelBlocks> limited (new KernelBlocks());
+    limited->init (64, 640, 4096); // blocks 64, 64, 64, 448 with FFT sizes 128, 128, 128, 512
+    for (auto k : { makeBlocks (16, 256), limited })
     {
-        std::vector<float> impulse (256, 0.0f);
-        impulse[k->get_block_proc_offset (target)] = 1.0f;
-        k->set_kernel_data (impulse.data(), 256);
-
-        KernelBlocks::UserScope scope (k.get());
-        for (int i = 0; i < int (k->num_blocks()); ++i)
+        for (int target = 0; target < int (k->num_blocks()); ++target)
         {
-            const unsigned int n = k->get_block_fft_size (i);
-            const std::complex<float>* s = scope.get_kernel_block_fd (i);
-            const float expected = i == target ? 1.0f / float (n) : 0.0f;
-            for (unsigned int b = 0; b <= n / 2; ++b)
+            std::vector<float> impulse (k->kern_size(), 0.0f);
+            impulse[k->get_block_proc_offset (target)] = 1.0f;
+            k->set_kernel_data (impulse.data(), k->kern_size());
+
+            KernelBlocks::UserScope scope (k.get());
+            for (int i = 0; i < int (k->num_blocks()); ++i)
             {
-                ASSERT_NEAR (s[b].real(), expected, 1e-7f) << "block " << i << " bin " << b;
-                ASSERT_NEAR (s[b].imag(), 0.0f, 1e-7f);
+                const unsigned int n = k->get_block_fft_size (i);
+                const std::complex<float>* s = scope.get_kernel_block_fd (i);
+                const float expected = i == target ? 1.0f / float (n) : 0.0f;
+                for (unsigned int b = 0; b <= n / 2; ++b)
+                {
+                    ASSERT_NEAR (s[b].real(), expected, 1e-7f) << "block " << i << " bin " << b;
+                    ASSERT_NEAR (s[b].imag(), 0.0f, 1e-7f);
+                }
+                ASSERT_EQ (s[n / 2 + 1], std::complex<float> (0.0f)) << "the spare value stays 0";
             }
-            ASSERT_EQ (s[n / 2 + 1], std::complex<float> (0.0f)) << "the spare value stays 0";
         }
     }
 }

@@ -36,6 +36,10 @@ namespace
     constexpr int mode_doubling = 2;
 
     bool is_power_of_two (unsigned int v) noexcept { return (v & (v - 1)) == 0; }
+
+    // Most process-size chunks a plan covers: keeps the chunk table and the block indices in range.
+    constexpr unsigned int max_chunks = 1u << 24;
+    constexpr int max_blocks = 32767;
 } // namespace
 
 BufferSizeCalculator::BufferSizeCalculator() : m_guts (std::make_unique<Guts>()) {}
@@ -83,6 +87,8 @@ void BufferSizeCalculator::init (unsigned int P, unsigned int K, unsigned int li
         const unsigned int q = K / P;
         if (q != 0 && ! is_power_of_two (q))
             throw std::invalid_argument ("kernel size is not two-power times of processing size");
+        if (q > max_chunks)
+            throw std::invalid_argument ("kernel size is too large for the process size");
 
         g.add_block (P, 0);
         const uint64_t half = K / 2;
@@ -116,6 +122,9 @@ void BufferSizeCalculator::init (unsigned int P, unsigned int K, unsigned int li
                 throw std::invalid_argument ("FFT size limit is too small for any block");
         }
 
+        if (K / P > max_chunks)
+            throw std::invalid_argument ("kernel size is too large for the process size");
+
         if (K > 0)
             g.add_block (P, 0);
         if (K > P)
@@ -138,6 +147,9 @@ void BufferSizeCalculator::init (unsigned int P, unsigned int K, unsigned int li
             levels.push_back (level);
             remainder -= int64_t ((uint64_t (2) * P) << level) - P;
         }
+
+        if (levels.size() + 2 > size_t (max_blocks))
+            throw std::invalid_argument ("kernel size is too large for the process size");
 
         for (auto it = levels.rbegin(); it != levels.rend(); ++it)
             g.add_block (static_cast<unsigned int> (((uint64_t (2) * P) << *it) - P), *it);
