@@ -32,6 +32,15 @@ if(GORVANTH_BUILD_TESTS)
     set_tests_properties(framework_shutdown_order_golden PROPERTIES TIMEOUT 60)
 endif()
 
-gorvanth_add_benchmark(framework_bench
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/PoolBench.cpp
-    DEPS gorvanth_framework)
+# Pool throughput against Boost's lock-free queue (libboost-dev) and allocation latency.
+find_path(GORVANTH_BOOST_LOCKFREE_DIR boost/lockfree/queue.hpp)
+if(GORVANTH_BOOST_LOCKFREE_DIR)
+    gorvanth_add_benchmark(framework_bench
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/PoolBench.cpp
+        DEPS gorvanth_framework)
+    if(TARGET framework_bench)
+        target_include_directories(framework_bench PRIVATE ${GORVANTH_BOOST_LOCKFREE_DIR})
+    endif()
+else()
+    message(STATUS "boost/lockfree not found: framework_bench is not built (install libboost-dev)")
+endif()

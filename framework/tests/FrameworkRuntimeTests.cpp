@@ -184,10 +184,11 @@ TEST (IdentifierStringPool, CollectsUnreferencedTextsOnlyAboveThresholdAndAfterT
 
     pool.getPooledString ("extra"); // now 301
     EXPECT_EQ (pool.size(), 301);
-    now += 10000; // not yet 30000 ms after... the first collection has not happened yet
+    now += 10000; // 301 strings and more than 30000 ms since the start (no collection so far)
     const auto held = pool.getPooledString ("another");
     EXPECT_EQ (pool.size(), 1 + 1) << "only the text still referenced and the new one remain";
     EXPECT_TRUE (kept.isNotEmpty());
+    EXPECT_TRUE (held.isNotEmpty());
 
     for (int i = 0; i < 400; ++i)
         pool.getPooledString ("again" + juce::String (i));
