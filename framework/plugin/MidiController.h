@@ -23,7 +23,8 @@ constexpr bool isSlot (int32_t slot) noexcept { return slot >= 0 && slot < numSl
 constexpr bool isStorable (int32_t slot) noexcept { return isSlot (slot) || slot == none; }
 } // namespace MIDI
 
-/** The frequencies of the MIDI notes 0 to 127 (440 Hz at note 69), built once per process. */
+/** The frequencies of the MIDI notes 0 to 127 (440 Hz at note 69): a constant table held as a
+    process singleton (priority 100), read without locks from any thread. */
 class MIDIImp
 {
 public:
@@ -31,6 +32,9 @@ public:
 
     /** The frequency of a note 0 to 127 in Hz; notes outside are clamped to that range. */
     static float noteToFrequency (int note) noexcept;
+
+    /** The table itself. */
+    const float* table() const noexcept { return frequencies; }
 
 private:
     float frequencies[128];

@@ -1,5 +1,7 @@
 #include "ParamRecord.h"
 
+#include "Singleton.h"
+
 #include <cmath>
 
 namespace ParamConversion
@@ -94,6 +96,5 @@ MIDIImp::MIDIImp() noexcept
 
 float MIDIImp::noteToFrequency (int note) noexcept
 {
-    static const MIDIImp table;
-    return table.frequencies[juce::jlimit (0, 127, note)];
+    return Singleton<const MIDIImp, false, 100>::getInstance().frequencies[juce::jlimit (0, 127, note)];
 }

@@ -269,6 +269,12 @@ TEST (State, FilesSaveAtomicallyAndRefuseFolders)
     EXPECT_TRUE (ok);
     EXPECT_EQ (stateOf (q), stateOf (p));
     EXPECT_FALSE (q.loadFromFile (juce::File (dir.file ("missing.gvn")), -1));
+
+    // A file that breaks off part-way is refused whole.
+    const auto before = stateOf (q);
+    const juce::File broken (dir.write ("broken.gvn", "gain\t0\nmode_cc\t5\nno tab here\n"));
+    EXPECT_FALSE (q.loadFromFile (broken, -1));
+    EXPECT_EQ (stateOf (q), before);
     EXPECT_TRUE (q.saveToFile (juce::File (dir.file ("deep/new/folder/two.gvn")), 2));
 }
 
