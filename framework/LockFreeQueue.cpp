@@ -160,6 +160,9 @@ bool LockFreeQueue::pop (void*& value) noexcept
 
 void LockFreeQueue::reserve (std::size_t count)
 {
+    if (count >= (std::size_t (1) << maximumOrder))
+        throw std::bad_alloc(); // more than the largest ring holds: fail before growing at all
+
     for (int failures = 0; capacity() - 1 < count;)
         if (! growTo (m_order.load (std::memory_order_acquire) + 1, false))
             backOff (failures);

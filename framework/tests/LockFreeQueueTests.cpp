@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -157,4 +158,19 @@ TEST (LockFreeQueue, ConcurrentGrowersGrowOnceAtATime)
         ASSERT_TRUE (queue.pop (value));
         ASSERT_EQ (asNumber (value), i);
     }
+}
+
+TEST (LockFreeQueue, AGrowthThatCannotBeMetThrowsAndLeavesTheRingWorking)
+{
+    LockFreeQueue queue (2);
+    queue.push (asValue (1));
+    EXPECT_THROW (queue.reserve (std::size_t (1) << 40), std::bad_alloc);
+
+    queue.push (asValue (2));
+    void* value = nullptr;
+    ASSERT_TRUE (queue.pop (value));
+    EXPECT_EQ (asNumber (value), 1u);
+    ASSERT_TRUE (queue.pop (value));
+    EXPECT_EQ (asNumber (value), 2u);
+    EXPECT_FALSE (queue.pop (value));
 }
