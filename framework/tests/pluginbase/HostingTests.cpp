@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -161,16 +163,25 @@ TEST_F (HostedPlugin, Vst3StateSaveAndRestoreCarryEveryValue)
 
 TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
 {
-    juce::LV2PluginFormat lv2;
+    // JUCE's LV2 hosting reads its plug-ins once, from the default folders (~/.lv2 first):
+    // give it a home whose ~/.lv2 holds the bundle. (Reading a second folder later makes the
+    // bundled lilv reload its world, which leaks.)
+    gvn::test::TempDir home;
+    const auto lv2Folder = home.path() / ".lv2";
+    std::filesystem::create_directories (lv2Folder);
+    std::filesystem::create_directory_symlink (GORVANTH_TESTPLUGIN_LV2_DIR, lv2Folder / "GorvanthPluginBaseTest.lv2");
+    const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+    ::setenv ("HOME", home.path().c_str(), 1);
+    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+    ::setenv ("HOME", savedHome.c_str(), 1);
+
     juce::OwnedArray<juce::PluginDescription> types;
-    lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (GORVANTH_TESTPLUGIN_LV2_DIR).getParentDirectory().getFullPathName()),
-                               true, false);
-    lv2.findAllTypesForFile (types, lv2Uri);
+    lv2->findAllTypesForFile (types, lv2Uri);
     if (types.isEmpty())
         GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
 
     juce::String error;
-    auto plugin = lv2.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    auto plugin = lv2->createInstanceFromDescription (*types[0], 48000.0, 256, error);
     ASSERT_NE (plugin, nullptr) << error;
 
     // LV2 hosts list parameters by their IDs, not by index: find ours by name.
