@@ -313,6 +313,20 @@ TEST (Convolver, ProcessingAllocatesNothing)
     conv.mul_kernel (0.5f);
     conv.zero_kernel();
     EXPECT_EQ (counter.count(), 0u);
+
+    // Mixing a slot into a prepared working copy of the same plan, as a cabinet mix change does.
+    counter.pause();
+    ostrel::RefCountHolder<vesk::KernelBlocks> slot (new vesk::KernelBlocks()), working (new vesk::KernelBlocks());
+    slot->init (chunk, 8192, 0);
+    working->init (chunk, 8192, 0);
+    slot->set_kernel_data (h.data(), 8192);
+    counter.resume();
+    *working = *slot;
+    *working *= 0.25f;
+    conv.zero_kernel();
+    conv.add_kernel (*working);
+    conv.process (x.data(), y.data(), 100);
+    EXPECT_EQ (counter.count(), 0u);
 }
 
 // A writer swaps between two one-tap kernels (gain 1 and gain 2) while the audio thread runs:

@@ -154,6 +154,13 @@ TEST (KernelBlocks, CopiesAndAssignmentsCarryPlanAndSpectra)
     EXPECT_EQ (assigned->proc_size(), 16u);
     expectNear (live (*assigned), live (*source), 0.0f);
 
+    auto samePlan = makeBlocks (16, 512); // prepared with the same plan: only the spectra are copied
+    const auto other = randomKernel (512, 5);
+    samePlan->set_kernel_data (other.data(), 512);
+    *samePlan = *source;
+    expectNear (live (*samePlan), live (*source), 0.0f);
+    expectNear (back (*samePlan), live (*source), 0.0f);
+
     KernelBlocks moved (std::move (*copy));
     EXPECT_EQ (moved.num_blocks(), source->num_blocks());
     *copy = std::move (moved); // a moved-from object may be assigned to again

@@ -58,7 +58,13 @@ KernelBlocks& KernelBlocks::operator= (const KernelBlocks& other)
         return *this;
     }
 
-    init (other.proc_size(), other.kern_size(), other.get_fft_size_limit());
+    // Same plan already prepared: only the spectra change, without allocating or planning FFTs,
+    // so that mixing kernels into prepared working copies is fit for the audio thread.
+    const bool samePlan = is_inited() && proc_size() == other.proc_size() && kern_size() == other.kern_size()
+                          && get_fft_size_limit() == other.get_fft_size_limit() && num_blocks() == other.num_blocks()
+                          && spectrum_length() == other.spectrum_length() && m_kguts->m_spectra[0].get() != nullptr;
+    if (! samePlan)
+        init (other.proc_size(), other.kern_size(), other.get_fft_size_limit());
     copy_spectra_from (other);
     return *this;
 }

@@ -27,7 +27,9 @@ public:
     KernelBlocks (const KernelBlocks& other);
     /** Takes over other's plan and spectra; other may afterwards only be destroyed or assigned to. */
     KernelBlocks (KernelBlocks&& other) noexcept;
-    /** Plans like other and copies its live spectra; assigning an object to itself changes nothing. Not on the audio thread. */
+    /** Plans like other and copies its live spectra; assigning an object to itself changes nothing.
+        When this object already has the same plan, only the spectra are copied (no allocation, no
+        FFT planning); otherwise not on the audio thread. */
     KernelBlocks& operator= (const KernelBlocks& other);
     /** Exchanges plans and spectra with other. */
     KernelBlocks& operator= (KernelBlocks&& other) noexcept;
