@@ -90,6 +90,10 @@ void AsyncFileReadManager::setPassInterval (int milliseconds)
 void AsyncFileReadManager::setPaused (bool shouldPause)
 {
     m_paused.store (shouldPause);
+    if (shouldPause)
+    {
+        const std::lock_guard<std::mutex> passInProgressEnded (m_runLock);
+    }
     m_thread->notify();
 }
 
@@ -110,9 +114,17 @@ void AsyncFileReadManager::run()
 {
     while (! m_thread->threadShouldExit())
     {
-        if (! m_paused.load())
+        bool ran = false;
         {
-            runPass();
+            const std::lock_guard<std::mutex> running (m_runLock);
+            if (! m_paused.load())
+            {
+                runPass();
+                ran = true;
+            }
+        }
+        if (ran)
+        {
             {
                 const std::lock_guard<std::mutex> guard (m_passLock);
                 m_passCount.fetch_add (1, std::memory_order_acq_rel);

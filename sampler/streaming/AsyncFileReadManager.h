@@ -73,7 +73,8 @@ public:
 
     /** Milliseconds between passes (50 by default). */
     void setPassInterval (int milliseconds);
-    /** Holds the thread between passes (test and benchmark hook: data then arrives late). */
+    /** Holds the thread between passes (test and benchmark hook: data then arrives late).
+        Pausing returns once a pass in progress has ended. Not on the audio thread. */
     void setPaused (bool shouldPause);
     /** Number of passes completed so far. */
     uint64_t getPassCount() const noexcept { return m_passCount.load (std::memory_order_acquire); }
@@ -117,6 +118,7 @@ private:
     std::atomic<bool> m_paused { false };
     std::atomic<uint64_t> m_passCount { 0 };
     std::atomic<uint64_t> m_bytesRead { 0 };
+    std::mutex m_runLock;    // held by the thread during a pass
     std::mutex m_passLock;
     std::condition_variable m_passDone;
 };

@@ -66,7 +66,7 @@ void DFDSampleReader::setSample (DFDSample* sample, int64_t startFrame, int32_t 
 
     DFDSample* const old = m_current;
     m_current = sample;
-    m_playPosition = startFrame + std::max (offset, 0);
+    m_playPosition = std::max<int64_t> (startFrame, 0) + std::max (offset, 0);
 
     const bool streaming = sample != nullptr
                            && (sample->isLooping() || sample->getLengthFrames() > sample->getPreloadLength());

@@ -66,7 +66,7 @@ public:
     explicit DFDSampleReader (AsyncFileReadManager& manager);
     ~DFDSampleReader() override;
 
-    /** Audio thread: starts playing sample (or nothing for nullptr) at startFrame + max(offset, 0). */
+    /** Audio thread: starts playing sample (or nothing for nullptr) at max(startFrame, 0) + max(offset, 0). */
     void setSample (DFDSample* sample, int64_t startFrame, int32_t offset) noexcept;
     /** Audio thread: the same from a counted reference. */
     void setSample (const DFDSample::Ptr& sample, int64_t startFrame, int32_t offset) noexcept

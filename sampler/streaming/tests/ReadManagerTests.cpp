@@ -88,8 +88,11 @@ TEST (SampleReadingThread, IdleReadersCauseNoFileAccessAndStopIsPrompt)
     EXPECT_EQ ((*engine)->getBytesRead(), 0u);
 
     // Sleeping out a long pause between passes, the thread still stops at once when asked.
+    const auto passesBefore = (*engine)->getPassCount();
     (*engine)->setPassInterval (60000);
-    ASSERT_TRUE ((*engine)->waitForPasses (1, 10000));
+    for (int i = 0; i < 10000 && (*engine)->getPassCount() == passesBefore; ++i)
+        juce::Thread::sleep (1);   // the pass that the change woke up, then the long pause
+    ASSERT_GT ((*engine)->getPassCount(), passesBefore);
     voices.clear();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     engine.reset();

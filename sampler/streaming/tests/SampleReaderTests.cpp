@@ -223,10 +223,23 @@ TEST_F (ReaderStatus, DeletedFileGivesFailureAndOneErrorLine)
     EXPECT_EQ (lines[0], "failed to open file " + file.getFullPathName().toStdString());
     EXPECT_EQ (lines[1], "reason: No such file or directory");
 
-    // A new start of the same sample still plays its preload, then fails again.
+    // A new start of the same sample still plays its preload (the disk thread held back so
+    // it cannot fail the new request first), then fails again.
+    disk->get().setPaused (true);
+    ASSERT_TRUE (disk->get().waitForPasses (0, 1000));
     reader->setSample (sample, 0, 0);
     std::vector<float> again ((size_t) preload);
     EXPECT_EQ (reader->read (again.data(), preload), DFDSampleReader::delivered);
+    EXPECT_TRUE (sameFrames (again, gvn::test::expectedFrames (data, 0, 100000, -1, 0, preload)));
+    disk->get().setPaused (false);
+    status = DFDSampleReader::dataLate;
+    for (int tries = 0; tries < 2000 && status == DFDSampleReader::dataLate; ++tries)
+    {
+        status = reader->read (out.data(), 256);
+        if (status == DFDSampleReader::dataLate)
+            disk->get().waitForPasses (1, 1000);
+    }
+    EXPECT_EQ (status, DFDSampleReader::diskFailure);
 }
 
 TEST_F (ReaderStatus, AudioSideNeitherAllocatesNorFreesSamples)
