@@ -6,9 +6,6 @@
 AudioPlugin::AudioPlugin (const BusesProperties& buses)
     : juce::AudioProcessor (buses)
 {
-    for (auto& slot : controllerMap)
-        slot.store (0);
-
     BlockLock::Scoped lock (blockLock);
     for (auto& slot : controllerMap)
         slot.store (-1);
@@ -76,15 +73,19 @@ void AudioPlugin::addParameter (const juce::String& name, const juce::StringArra
     record->converter = [] (const ParamValueUnion& v) { return v; };
     record->onChange = [] (const ParamNormalizedValue&) {};
 
-    auto* raw = record.release();
-    params.reserve (params.size() + 1);
+    // Room first, so that nothing below can fail half-way through the tables.
+    const auto makeRoom = [] (auto& v) { if (v.size() == v.capacity()) v.reserve (std::max<size_t> (16, 2 * v.capacity())); };
+    makeRoom (params);
     if (hostVisible)
     {
-        auto adapter = std::make_unique<HostParameter> (*this, *raw);
-        hostAdapters.push_back (adapter.get());
-        hostParams.push_back (raw);
-        juce::AudioProcessor::addParameter (adapter.release());
+        makeRoom (hostParams);
+        makeRoom (hostAdapters);
+        auto adapter = std::make_unique<HostParameter> (*this, *record);
+        juce::AudioProcessor::addParameter (adapter.get());  // the audio processor owns it now
+        hostAdapters.push_back (adapter.release());
+        hostParams.push_back (record.get());
     }
+    auto* raw = record.release();
     params.push_back (raw);
 
     // A controller that is not a slot (such as none) maps nothing: start from none and assign.
@@ -182,11 +183,6 @@ void AudioPlugin::notifyGesture (int index, bool starting)
         hostAdapters[(size_t) h]->beginChangeGesture();
     else
         hostAdapters[(size_t) h]->endChangeGesture();
-}
-
-void AudioPlugin::sendIfListening (juce::ChangeBroadcaster& b)
-{
-    b.sendChangeMessage();
 }
 
 bool AudioPlugin::isSelected (const ParamRecord& p, int section) const noexcept

@@ -263,7 +263,6 @@ private:
     void buildBlockQueue (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, APlugEventQueue& queue);
     bool isSelected (const ParamRecord& p, int section) const noexcept;
     void notifyGesture (int index, bool starting);
-    void sendIfListening (juce::ChangeBroadcaster& b);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlugin)
 };

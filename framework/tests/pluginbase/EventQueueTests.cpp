@@ -552,3 +552,38 @@ TEST (BlockLock, PrepareWaitsForARunningBlock)
     EXPECT_TRUE (got.load());
     EXPECT_FALSE (lock.isHeld());
 }
+
+TEST (BlockLock, HostWritesDuringBlocksAllArriveAndTheLastValueWins)
+{
+    auto plugin = makePrepared (64);
+    runBlock (*plugin, 64);  // the events every prepare forces
+    plugin->startRecording (1024);
+    std::atomic<bool> writing { true };
+    std::thread host ([&]
+    {
+        for (int i = 1; i <= 20000; ++i)
+            plugin->getParameters()[0]->setValue ((float) i / 20000.0f);
+        writing = false;
+    });
+
+    // Every block delivers the value current when it began; the last one delivered is the last written.
+    float lastDelivered = -1.0f;
+    const auto block = [&]
+    {
+        runBlock (*plugin, 64);
+        for (const auto& e : plugin->recorded)
+        {
+            EXPECT_EQ (e.paramIndex, 0);
+            EXPECT_GE (e.value, lastDelivered);
+            lastDelivered = e.value;
+        }
+        plugin->recorded.clear();
+    };
+    while (writing)
+        block();
+    host.join();
+    block();
+
+    EXPECT_EQ (lastDelivered, 1.0f);
+    EXPECT_EQ (plugin->parameter (0).value.load(), 1.0f);
+}
