@@ -172,7 +172,7 @@ int main (int argc, char** argv)
                  samples[0]->getPreloadLength(), 50, blockFrames);
 
     int best = 0;
-    for (int voices : { 64, 128, 256, 512, 1024, 1536, 2048 })
+    for (int voices : { 64, 128, 256, 512, 1024, 1536, 2048, 3072, 4096 })
     {
         const int problems = runVoices (disk.get(), samples, voices, 3.0);
         std::printf ("voices %5d: %d late or failed blocks in 3 s\n", voices, problems);
