@@ -14,10 +14,10 @@ gorvanth_add_library(gorvanth_pluginbase
     DEPS gorvanth_framework)
 target_include_directories(gorvanth_pluginbase PUBLIC "${CMAKE_CURRENT_LIST_DIR}/plugin")
 
-# A small instrument built on the base, as VST3 and LV2, loaded by the tests through JUCE's hosting.
-include("${CMAKE_CURRENT_LIST_DIR}/tests/pluginbase_testplugin/testplugin.cmake")
-
 if(GORVANTH_BUILD_TESTS)
+    # A small instrument built on the base, as VST3 and LV2, loaded by the tests through JUCE's hosting.
+    include("${CMAKE_CURRENT_LIST_DIR}/tests/pluginbase_testplugin/testplugin.cmake")
+
     gorvanth_add_test(pluginbase_tests
         SOURCES
             tests/pluginbase/ParamTests.cpp
