@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <typeinfo>
 
 namespace qrm
 {
@@ -36,7 +35,7 @@ private:
 AsyncFileReadManager::AsyncFileReadManager()
     : m_thread (std::make_unique<Worker> (*this))
 {
-    m_requestBuffer.resize (144000);
+    m_requestBuffer.resize (144000);   // one full request: 48000 frames of 3 bytes
     m_thread->startThread (juce::Thread::Priority::low);
 }
 
