@@ -181,3 +181,15 @@ TEST (ObjectPool, TheModulePoolIsASingletonThatOutlivesEverythingElse)
     EXPECT_EQ (Holder::destructionPriority, 2147483646);
     EXPECT_GE (pool.totalItems(), 16u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST (ObjectPoolDeathTest, AddressSanitizerReportsUseOfAReleasedItem)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    SmallPool pool;
+    auto* item = static_cast<Item*> (pool.allocate());
+    item->serial = 1;
+    pool.release (item);
+    EXPECT_DEATH ({ static_cast<volatile Item*> (item)->serial = 2; }, "use-after-poison");
+}
+#endif
