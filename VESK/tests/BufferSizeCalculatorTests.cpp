@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P (
         // A limited-mode kernel that is no multiple of P ends in a block reaching past it.
         PlanCase { 16, 40, 64, { 16, 16, 16 }, { 0, 0, 0 }, 54 }));
 
-TEST (Planner, DoublingOffsetsAndChunkTable)
+TEST (PartitionPlanner, DoublingOffsetsAndChunkTable)
 {
     BufferSizeCalculator plan;
     plan.init (16, 8192, 0);
@@ -141,7 +141,7 @@ TEST (Planner, DoublingOffsetsAndChunkTable)
     EXPECT_EQ (empty.search_block_by_proc_chunk (0, blocks, offs), 0);
 }
 
-TEST (Planner, Failures)
+TEST (PartitionPlanner, Failures)
 {
     BufferSizeCalculator plan;
     EXPECT_EQ (plan.num_blocks(), 0u);
@@ -185,7 +185,7 @@ TEST (Planner, Failures)
     EXPECT_THROW (plan.init (16, 1024, 1), std::invalid_argument); // the limit leaves no room for a block
 }
 
-TEST (Planner, LimitedModeTruncatesWithLogLines)
+TEST (PartitionPlanner, LimitedModeTruncatesWithLogLines)
 {
     gvn::test::StderrCapture capture;
     BufferSizeCalculator plan;
@@ -201,7 +201,7 @@ TEST (Planner, LimitedModeTruncatesWithLogLines)
     EXPECT_EQ (plan.get_block_fft_fd_offset (6), 98316u);
 }
 
-TEST (Planner, CopiesAreIndependent)
+TEST (PartitionPlanner, CopiesAreIndependent)
 {
     BufferSizeCalculator source;
     source.init (64, 8192, 1024);

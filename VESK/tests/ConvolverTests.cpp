@@ -162,7 +162,7 @@ TEST_P (ConvolverEquivalence, MatchesDirectConvolutionForEveryHostBlockSchedule)
 
 INSTANTIATE_TEST_SUITE_P (KernelLengths, ConvolverEquivalence, ::testing::Values (1, 5, 16, 17, 100, 1000, 4096, 8195, 16384));
 
-TEST (Convolver, ImpulsesPassAndDelayTheInputWithChunkCalls)
+TEST (AccumulatingConvolver, ImpulsesPassAndDelayTheInputWithChunkCalls)
 {
     SingleThreadAccumulatingConvolver conv;
     conv.init (chunk, 8192);
@@ -182,7 +182,7 @@ TEST (Convolver, ImpulsesPassAndDelayTheInputWithChunkCalls)
     }
 }
 
-TEST (Convolver, ClearForgetsTheHistory)
+TEST (AccumulatingConvolver, ClearForgetsTheHistory)
 {
     SingleThreadAccumulatingConvolver conv;
     conv.init (chunk, 256);
@@ -202,7 +202,7 @@ TEST (Convolver, ClearForgetsTheHistory)
         ASSERT_NEAR (y[n], reference[n], 1e-4) << n;
 }
 
-TEST (Convolver, KernelChangeIsCompleteAfterHalfTheKernel)
+TEST (AccumulatingConvolver, KernelChangeIsCompleteAfterHalfTheKernel)
 {
     constexpr unsigned int K = 4096;
     const auto a = impulseResponse (K, 1), b = impulseResponse (K, 2);
@@ -224,7 +224,7 @@ TEST (Convolver, KernelChangeIsCompleteAfterHalfTheKernel)
     }
 }
 
-TEST (Convolver, MixedKernelsMatchTheMixedImpulseResponse)
+TEST (AccumulatingConvolver, MixedKernelsMatchTheMixedImpulseResponse)
 {
     constexpr unsigned int K = 1024;
     const auto a = impulseResponse (K, 11), b = impulseResponse (K, 12);
@@ -258,7 +258,7 @@ TEST (Convolver, MixedKernelsMatchTheMixedImpulseResponse)
     EXPECT_THROW (conv.add_kernel (otherPlan), std::invalid_argument);
 }
 
-TEST (Convolver, BadSizesAndUninitialisedUse)
+TEST (AccumulatingConvolver, BadSizesAndUninitialisedUse)
 {
     SingleThreadAccumulatingConvolver conv;
     std::vector<float> in (64, 1.0f), out (64, 42.0f);
@@ -290,7 +290,7 @@ TEST (Convolver, BadSizesAndUninitialisedUse)
     EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 0.0f; }));
 }
 
-TEST (Convolver, ProcessingAllocatesNothing)
+TEST (AccumulatingConvolver, ProcessingAllocatesNothing)
 {
     if (! gvn::test::AllocationCounter::available())
         GTEST_SKIP() << "allocation counting is off in sanitizer builds";
@@ -331,7 +331,7 @@ TEST (Convolver, ProcessingAllocatesNothing)
 
 // A writer swaps between two one-tap kernels (gain 1 and gain 2) while the audio thread runs:
 // every chunk must come out wholly with one gain, never a mix of a half-written kernel.
-TEST (Convolver, KernelSwapsFromAnotherThreadKeepEachCallConsistent)
+TEST (AccumulatingConvolver, KernelSwapsFromAnotherThreadKeepEachCallConsistent)
 {
     SingleThreadAccumulatingConvolver conv;
     conv.init (chunk, 64);

@@ -17,7 +17,7 @@ std::vector<T> contents (const PlainArray<T>& a)
 }
 } // namespace
 
-TEST (Array, GrowthFollowsHalfPlusEightRoundedToEight)
+TEST (OstrelArray, GrowthFollowsHalfPlusEightRoundedToEight)
 {
     const std::pair<int, int> table[] = { { 1, 8 }, { 9, 16 }, { 17, 32 }, { 33, 56 }, { 57, 88 }, { 89, 136 } };
     for (auto [count, capacity] : table)
@@ -31,7 +31,7 @@ TEST (Array, GrowthFollowsHalfPlusEightRoundedToEight)
     }
 }
 
-TEST (Array, ShrinksToSixtyFourBytesOrTheCount)
+TEST (OstrelArray, ShrinksToSixtyFourBytesOrTheCount)
 {
     PlainArray<double> d56;
     PlainArray<float> f56;
@@ -53,7 +53,7 @@ TEST (Array, ShrinksToSixtyFourBytesOrTheCount)
     EXPECT_EQ (contents (d56), (std::vector<double> { 0, 1, 2, 3, 4 }));
 }
 
-TEST (Array, InsertCopiesOutsideTheRangeAppends)
+TEST (OstrelArray, InsertCopiesOutsideTheRangeAppends)
 {
     PlainArray<int> a;
     a.append (1);
@@ -65,7 +65,7 @@ TEST (Array, InsertCopiesOutsideTheRangeAppends)
     EXPECT_EQ (contents (a), (std::vector<int> { 1, 9, 9, 2, 7, 7, 8 }));
 }
 
-TEST (Array, RemoveSpanClampsToTheElements)
+TEST (OstrelArray, RemoveSpanClampsToTheElements)
 {
     PlainArray<int> a;
     for (int i = 0; i < 6; ++i)
@@ -78,7 +78,7 @@ TEST (Array, RemoveSpanClampsToTheElements)
     EXPECT_EQ (a.size(), 3);
 }
 
-TEST (Array, ResizeAndCopy)
+TEST (OstrelArray, ResizeAndCopy)
 {
     PlainArray<unsigned int> a;
     a.resize (3);

@@ -22,7 +22,7 @@ struct InstalledLogger
 };
 } // namespace
 
-TEST (Logger, DefaultSinkWritesTheLineToStandardError)
+TEST (OstrelLogger, DefaultSinkWritesTheLineToStandardError)
 {
     ASSERT_EQ (ostrel::Logger::getCurrentLogger(), nullptr);
     gvn::test::StderrCapture capture;
@@ -33,7 +33,7 @@ TEST (Logger, DefaultSinkWritesTheLineToStandardError)
     EXPECT_EQ (capture.text(), "abc\n\nsize 42\n");
 }
 
-TEST (Logger, InstalledLoggerReceivesEveryLineAndCanBeRemoved)
+TEST (OstrelLogger, InstalledLoggerReceivesEveryLineAndCanBeRemoved)
 {
     CollectingLogger logger;
     {
@@ -54,7 +54,7 @@ TEST (Logger, InstalledLoggerReceivesEveryLineAndCanBeRemoved)
     EXPECT_EQ (logger.lines.size(), 2u);
 }
 
-TEST (Logger, AssertionReportHasNoEffect)
+TEST (OstrelLogger, AssertionReportHasNoEffect)
 {
     CollectingLogger logger;
     gvn::test::StderrCapture capture;

@@ -11,7 +11,7 @@ int32_t distanceBefore (void* p) { return *reinterpret_cast<int32_t*> (static_ca
 uint64_t sizeBefore (void* p) { return *reinterpret_cast<uint64_t*> (static_cast<char*> (p) - 8); }
 } // namespace
 
-TEST (AlignedMemory, HeaderHoldsDistanceAndSize)
+TEST (OstrelAlignedMemory, HeaderHoldsDistanceAndSize)
 {
     for (size_t alignment : { 16u, 32u, 64u, 4096u })
     {
@@ -27,7 +27,7 @@ TEST (AlignedMemory, HeaderHoldsDistanceAndSize)
     }
 }
 
-TEST (AlignedMemory, ZeroSizesGiveNullAndNullFreesNothing)
+TEST (OstrelAlignedMemory, ZeroSizesGiveNullAndNullFreesNothing)
 {
     EXPECT_EQ (ostrel::aligned_malloc (0, 16), nullptr);
     EXPECT_EQ (ostrel::aligned_calloc (0, 16), nullptr);
@@ -37,7 +37,7 @@ TEST (AlignedMemory, ZeroSizesGiveNullAndNullFreesNothing)
     ostrel::checked_free (nullptr);
 }
 
-TEST (AlignedMemory, CallocZeroes)
+TEST (OstrelAlignedMemory, CallocZeroes)
 {
     auto* p = static_cast<unsigned char*> (ostrel::aligned_calloc (333, 64));
     for (int i = 0; i < 333; ++i)
@@ -45,7 +45,7 @@ TEST (AlignedMemory, CallocZeroes)
     ostrel::aligned_free (p);
 }
 
-TEST (AlignedMemory, ReallocKeepsTheCommonPrefix)
+TEST (OstrelAlignedMemory, ReallocKeepsTheCommonPrefix)
 {
     auto fill = [] (size_t n) {
         auto* p = static_cast<unsigned char*> (ostrel::aligned_malloc (n, 16));
@@ -72,7 +72,7 @@ TEST (AlignedMemory, ReallocKeepsTheCommonPrefix)
     ostrel::aligned_free (fresh);
 }
 
-TEST (CheckedMemory, ExhaustionThrowsBadAlloc)
+TEST (OstrelCheckedMemory, ExhaustionThrowsBadAlloc)
 {
 #if defined(GORVANTH_SANITIZER_BUILD)
     GTEST_SKIP() << "sanitizer allocators abort on impossible sizes";

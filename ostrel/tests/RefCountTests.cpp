@@ -16,7 +16,7 @@ struct Counted : ostrel::RefCountObject
 };
 } // namespace
 
-TEST (RefCount, HoldersTakeAndReleaseAndTheLastDeletes)
+TEST (OstrelRefCount, HoldersTakeAndReleaseAndTheLastDeletes)
 {
     destroyed = 0;
     auto* object = new Counted();
@@ -39,7 +39,7 @@ TEST (RefCount, HoldersTakeAndReleaseAndTheLastDeletes)
     EXPECT_EQ (destroyed.load(), 2);
 }
 
-TEST (RefCount, RacingHoldersLeaveTheCountAndDeleteOnce)
+TEST (OstrelRefCount, RacingHoldersLeaveTheCountAndDeleteOnce)
 {
     destroyed = 0;
     auto* object = new Counted();

@@ -28,7 +28,7 @@ bool eventually (Pred pred)
 }
 } // namespace
 
-TEST (SpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
+TEST (OstrelSpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
 {
     ostrel::SpinRWLock lock;
     std::vector<int> seen;
@@ -77,7 +77,7 @@ TEST (SpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
     EXPECT_EQ (seen, (std::vector<int> { 3, 2, 1, 0, -1, 0 }));
 }
 
-TEST (SpinRWLock, BackOffSleepsOnceEveryFortyFailures)
+TEST (OstrelSpinRWLock, BackOffSleepsOnceEveryFortyFailures)
 {
     int failures = 0;
     auto start = Clock::now();
@@ -92,7 +92,7 @@ TEST (SpinRWLock, BackOffSleepsOnceEveryFortyFailures)
     EXPECT_GE (Clock::now() - start, std::chrono::milliseconds (100));
 }
 
-TEST (SpinRWLock, EnterWriteAnyGivesZeroAndTheHold)
+TEST (OstrelSpinRWLock, EnterWriteAnyGivesZeroAndTheHold)
 {
     ostrel::SpinRWLock lock;
     EXPECT_EQ (lock.EnterWriteAny(), 0);
@@ -103,7 +103,7 @@ TEST (SpinRWLock, EnterWriteAnyGivesZeroAndTheHold)
 
 // Readers and writers race on a two-word record that writers keep equal; readers must never see
 // a torn record. Run under ThreadSanitizer this also proves the lock orders the plain accesses.
-TEST (SpinRWLock, RacingReadersAndWritersSeeConsistentData)
+TEST (OstrelSpinRWLock, RacingReadersAndWritersSeeConsistentData)
 {
     ostrel::SpinRWLock lock;
     long long first = 0, second = 0; // guarded by lock, deliberately not atomic
@@ -159,7 +159,7 @@ TEST (SpinRWLock, RacingReadersAndWritersSeeConsistentData)
     EXPECT_EQ (lock.getValue(), 0);
 }
 
-TEST (Thread, SleepWaitsAndZeroReturnsAtOnce)
+TEST (OstrelThread, SleepWaitsAndZeroReturnsAtOnce)
 {
     auto start = Clock::now();
     ostrel::Thread::sleep (0);

@@ -4,7 +4,7 @@
 
 #include <climits>
 
-TEST (String, EmptyTextsShareTheConstantHolder)
+TEST (OstrelString, EmptyTextsShareTheConstantHolder)
 {
     const ostrel::String a, b (static_cast<const char*> (nullptr)), c ("");
     for (const auto* s : { &a, &b, &c })
@@ -15,7 +15,7 @@ TEST (String, EmptyTextsShareTheConstantHolder)
     }
 }
 
-TEST (String, EightBitTextBecomesUtf8)
+TEST (OstrelString, EightBitTextBecomesUtf8)
 {
     const ostrel::String s ("a\xE9");
     EXPECT_EQ (s.getByteOffsetOfEnd(), 3u);
@@ -23,7 +23,7 @@ TEST (String, EightBitTextBecomesUtf8)
     EXPECT_EQ (s, "a\xC3\xA9");
 }
 
-TEST (String, NumbersInDecimal)
+TEST (OstrelString, NumbersInDecimal)
 {
     EXPECT_EQ (ostrel::String (0), "0");
     EXPECT_EQ (ostrel::String (-17), "-17");
@@ -33,7 +33,7 @@ TEST (String, NumbersInDecimal)
     EXPECT_EQ (ostrel::String (18446744073709551615ull), "18446744073709551615");
 }
 
-TEST (String, CopiesShareUntilOneChanges)
+TEST (OstrelString, CopiesShareUntilOneChanges)
 {
     ostrel::String a ("abc");
     ostrel::String b (a);
@@ -55,7 +55,7 @@ TEST (String, CopiesShareUntilOneChanges)
     EXPECT_TRUE (b.isEmpty()); // NOLINT: moved-from is the empty text
 }
 
-TEST (String, JoiningBuildsMessages)
+TEST (OstrelString, JoiningBuildsMessages)
 {
     const ostrel::String joined = ostrel::String ("process size ") + ostrel::String (20000u) + " is larger than half max FFT size "
                                   + ostrel::String (32768u) + "/2, truncated";
