@@ -19,10 +19,6 @@ AudioPlugin::~AudioPlugin()
 {
     stopProcessing();
 
-    learnBroadcaster.removeAllChangeListeners();
-    midiMapBroadcaster.removeAllChangeListeners();
-    valueBroadcaster.removeAllChangeListeners();
-
     while (! sectionCounters.empty())
         sectionCounters.pop_back();
 
@@ -121,7 +117,7 @@ void AudioPlugin::setParameterValue (int index, bool notifyHost, bool notifyEdit
     p.changeCount.fetch_add (1);
 
     if (notifyEditor)
-        valueBroadcaster.sendChangeMessage();  // posts only when a listener exists
+        editorNotifications.values.store (true, std::memory_order_release);
 }
 
 ParamRecord* AudioPlugin::hostParameter (int hostIndex) const noexcept

@@ -176,12 +176,20 @@ public:
     BlockLock blockLock;
 
     //==============================================================================
-    // Change broadcasters for the editor; add or remove listeners under listenerLock.
+    // Change notifications for the editor.
+    //
+    // Writers on any thread (the audio thread included) only raise a flag: no lock, no message
+    // post, no allocation. The editor collects the flags on the message thread with its timer
+    // and turns each into named calls (AudioPluginEditor::deliverPendingNotifications).
 
-    juce::CriticalSection listenerLock;
-    juce::ChangeBroadcaster valueBroadcaster;    ///< a value was written with notifyEditor
-    juce::ChangeBroadcaster midiMapBroadcaster;  ///< a controller assignment changed
-    juce::ChangeBroadcaster learnBroadcaster;    ///< MIDI learn captured a slot
+    /** Raised flags waiting for the editor's next delivery. */
+    struct PendingEditorNotifications
+    {
+        std::atomic<bool> values { false };    ///< a value was written with notifyEditor
+        std::atomic<bool> midiMaps { false };  ///< a controller assignment changed
+        std::atomic<bool> learn { false };     ///< MIDI learn captured a slot
+    };
+    PendingEditorNotifications editorNotifications;
 
     //==============================================================================
     // juce::AudioProcessor

@@ -42,7 +42,7 @@ void AudioPlugin::assignController (int slot, int paramIndex, bool cascade)
     if (cascade)
         reclaimControllers();
 
-    midiMapBroadcaster.sendChangeMessage();  // posts only when a listener exists
+    editorNotifications.midiMaps.store (true, std::memory_order_release);
 }
 
 void AudioPlugin::reclaimControllers()

@@ -4,10 +4,7 @@
 
 AudioPluginEditor::AudioPluginEditor (AudioPlugin& p)
     : juce::AudioProcessorEditor (p),
-      plugin (p),
-      valueSource (&p.valueBroadcaster),
-      mapSource (&p.midiMapBroadcaster),
-      learnSource (&p.learnBroadcaster)
+      plugin (p)
 {
     Object::linkToParent (this, &plugin);
 
@@ -27,20 +24,12 @@ AudioPluginEditor::AudioPluginEditor (AudioPlugin& p)
         mapNames.add (juce::Identifier ("paramMidiMapChanged" + juce::String (i)));
     }
 
-    const juce::ScopedLock sl (plugin.listenerLock);
-    valueSource->addChangeListener (this);
-    mapSource->addChangeListener (this);
-    learnSource->addChangeListener (this);
+    startTimer (deliveryIntervalMs);
 }
 
 AudioPluginEditor::~AudioPluginEditor()
 {
-    {
-        const juce::ScopedLock sl (plugin.listenerLock);
-        valueSource->removeChangeListener (this);
-        mapSource->removeChangeListener (this);
-        learnSource->removeChangeListener (this);
-    }
+    stopTimer();
     Object::unlinkFromParent (this, &plugin);
 }
 
@@ -79,17 +68,17 @@ void AudioPluginEditor::refreshMidiMaps (bool force)
     }
 }
 
-void AudioPluginEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+void AudioPluginEditor::deliverPendingNotifications()
 {
-    if (source == valueSource)
-    {
+    auto& pending = plugin.editorNotifications;
+
+    if (pending.values.exchange (false, std::memory_order_acquire))
         refreshParameterValues (false);
-    }
-    else if (source == mapSource)
-    {
+
+    if (pending.midiMaps.exchange (false, std::memory_order_acquire))
         refreshMidiMaps (false);
-    }
-    else if (source == learnSource)
+
+    if (pending.learn.exchange (false, std::memory_order_acquire))
     {
         int captured = plugin.learnState.exchange (AudioPlugin::learnIdle);
         if (captured == AudioPlugin::learnIdle || captured == AudioPlugin::learnWaiting)

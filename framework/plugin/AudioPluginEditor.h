@@ -12,7 +12,8 @@ class AudioPlugin;
 
     Downward: its own Object (this) is linked under the plug-in's Object, so a named call made
     by any of its components reaches the plug-in's named methods.
-    Upward: it listens to the plug-in's value, MIDI-map and learn broadcasters and turns each
+    Upward: a timer on the message thread collects the plug-in's pending value, MIDI-map and
+    learn notifications (flags that any thread may raise without locking) and turns each
     delivery into named calls on its broadcast object, one per changed parameter:
     "paramValueChanged<index>", "paramMidiMapChanged<index>", and "midiLearnHasLearnedSomething"
     (slot 0: the captured controller slot, an int) when MIDI learn caught a controller.
@@ -20,14 +21,14 @@ class AudioPlugin;
 
     Message thread only. The plug-in outlives every editor. */
 class AudioPluginEditor : public juce::AudioProcessorEditor,
-                          public juce::ChangeListener,
+                          private juce::Timer,
                           public Object
 {
 public:
-    /** Links under the plug-in, registers "fetchAllParameters" and listens to the broadcasters. */
+    /** Links under the plug-in, registers "fetchAllParameters" and starts the delivery timer. */
     explicit AudioPluginEditor (AudioPlugin& plugin);
 
-    /** Stops listening (under the plug-in's listener lock). */
+    /** Stops the timer and unlinks from the plug-in. */
     ~AudioPluginEditor() override;
 
     /** The object on which the notifications are called; widgets register their handlers on
@@ -41,8 +42,11 @@ public:
     /** The same for controller changes ("paramMidiMapChanged<i>"). */
     void refreshMidiMaps (bool force);
 
-    /** Dispatches a delivery of one of the plug-in's broadcasters. */
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** Takes the plug-in's pending notifications and dispatches them (what the timer runs). */
+    void deliverPendingNotifications();
+
+    /** How often the timer collects notifications. */
+    static constexpr int deliveryIntervalMs = 20;
 
 protected:
     /** The processor the editor belongs to. */
@@ -50,15 +54,13 @@ protected:
 
 private:
     Object broadcastObject;
-    juce::ChangeBroadcaster* valueSource;
-    juce::ChangeBroadcaster* mapSource;
-    juce::ChangeBroadcaster* learnSource;
     std::vector<int32_t> seenValues;
     std::vector<int32_t> seenMaps;
     juce::Array<juce::Identifier> valueNames;
     juce::Array<juce::Identifier> mapNames;
 
     void callOnBroadcast (const juce::Identifier& name, void* slot0);
+    void timerCallback() override { deliverPendingNotifications(); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPluginEditor)
 };

@@ -133,7 +133,7 @@ void AudioPlugin::buildBlockQueue (juce::AudioBuffer<float>&, juce::MidiBuffer& 
             const int32_t slot = status == 0xA0 ? (int32_t) MIDI::aftertouch : (int32_t) data[1];
             if (learnState.compare_exchange_strong (expected, slot))
             {
-                learnBroadcaster.sendChangeMessage();  // posts only when a listener exists
+                editorNotifications.learn.store (true, std::memory_order_release);
                 continue;
             }
         }

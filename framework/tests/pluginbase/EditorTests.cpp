@@ -1,6 +1,7 @@
 // The editor base without a display: change deliveries become one named call per changed
 // parameter, GUI writes do not echo, "fetchAllParameters" reaches every widget, learn reports.
 
+#include "AllocationCounter.h"
 #include "PluginTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,12 +63,7 @@ protected:
         editor.callDynamicMethod ("fetchAllParameters", s);
     }
 
-    void deliverAll()
-    {
-        plugin.valueBroadcaster.dispatchPendingMessages();
-        plugin.midiMapBroadcaster.dispatchPendingMessages();
-        plugin.learnBroadcaster.dispatchPendingMessages();
-    }
+    void deliverAll() { editor.deliverPendingNotifications(); }
 };
 } // namespace
 
@@ -145,15 +141,41 @@ TEST_F (EditorBase, ControllerMovesNotifyBothParametersAndLearnReports)
 
     // Learning started again before the delivery: the delivery stops it without a report.
     plugin.learnState = AudioPlugin::learnWaiting;
-    editor.changeListenerCallback (&plugin.learnBroadcaster);
+    plugin.editorNotifications.learn = true;
+    deliverAll();
     EXPECT_EQ (plugin.learnState.load(), (int) AudioPlugin::learnIdle);
     EXPECT_EQ (widget.learned.size(), 1u);
 }
 
-TEST_F (EditorBase, TheEditorStopsListeningWhenItGoes)
+TEST_F (EditorBase, TheEditorStopsListeningWhenItGoesAndTheNextOneCatchesUp)
 {
+    deliverAll();
+    widget.calls.clear();
     editorHolder.reset();
     plugin.setParameterValue (0, false, true, 0.3f);
-    plugin.valueBroadcaster.dispatchPendingMessages();
     EXPECT_EQ (widget.total(), 0);
+
+    std::unique_ptr<juce::AudioProcessorEditor> next { plugin.createEditor() };
+    auto& nextEditor = dynamic_cast<AudioPluginEditor&> (*next);
+    Widget nextWidget { nextEditor, plugin.getNumParams() };
+    nextEditor.deliverPendingNotifications();
+    EXPECT_EQ (widget.total(), 0);
+    EXPECT_EQ (nextWidget.calls["paramValueChanged0"], 1);
+}
+
+TEST_F (EditorBase, NotifyingFromTheAudioPathNeitherAllocatesNorPostsMessages)
+{
+    deliverAll();
+    widget.calls.clear();
+    gvn::test::AllocationCounter counter;
+    plugin.setParameterValue (1, false, true, 0.7f);
+    plugin.assignController (9, 1, false);
+    EXPECT_TRUE (plugin.editorNotifications.values.load());
+    EXPECT_TRUE (plugin.editorNotifications.midiMaps.load());
+    if (gvn::test::AllocationCounter::available())
+        EXPECT_EQ (counter.count(), 0u);
+    counter.pause();
+    deliverAll();
+    EXPECT_EQ (widget.calls["paramValueChanged1"], 1);
+    EXPECT_EQ (widget.calls["paramMidiMapChanged1"], 1);
 }
