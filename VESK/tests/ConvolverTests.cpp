@@ -1,6 +1,7 @@
 #include <vesk/SingleThreadAccumulatingConvolver.h>
 
 #include <AllocationCounter.h>
+#include <TestSignals.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,12 +32,7 @@ std::vector<float> impulseResponse (size_t length, unsigned seed)
 
 std::vector<float> noise (size_t length, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> x (length);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
+    return gvn::test::uniformNoise (length, seed);
 }
 
 // Direct convolution in double precision: the reference every result is held to.

@@ -1,5 +1,6 @@
 #include <vesk/KernelBlocks.h>
 
+#include <TestSignals.h>
 #include <gtest/gtest.h>
 
 #include <complex>
@@ -33,12 +34,7 @@ void expectNear (const Spectrum& a, const Spectrum& b, float tolerance)
 
 std::vector<float> randomKernel (size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = dist (rng);
-    return v;
+    return gvn::test::uniformNoise (n, seed);
 }
 
 // Kernel stores are counted objects: tests hold them the way the convolver does.

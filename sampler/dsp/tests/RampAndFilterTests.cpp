@@ -1,3 +1,4 @@
+#include "TestSignals.h"
 #include "dsp/FastPow.h"
 #include "dsp/Ramps.h"
 #include "dsp/VoiceFilters.h"
@@ -137,12 +138,7 @@ std::vector<float> bankReference (const VoiceFilterBank& bank, int lanes, const 
 
 std::vector<float> noise (size_t n, unsigned seed)
 {
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> d (-0.5f, 0.5f);
-    std::vector<float> v (n);
-    for (auto& x : v)
-        x = d (rng);
-    return v;
+    return gvn::test::uniformNoise (n, seed, 0.5f);
 }
 } // namespace
 

@@ -4,23 +4,6 @@
 
 namespace gvn::test
 {
-std::vector<int32_t> ramp24 (size_t frames, int32_t seed)
-{
-    std::vector<int32_t> v (frames);
-    for (size_t i = 0; i < frames; ++i)
-        v[i] = (int32_t) ((((int64_t) i + seed) * 65537 + 4099) % 16777216) - 8388608;
-    if (frames > 0)
-        v[0] = -8388608;
-    if (frames > 1)
-        v[1] = 8388607;
-    return v;
-}
-
-float floatOf (int32_t v)
-{
-    return (float) (int32_t) ((uint32_t) v << 8) * (1.0f / 2147483648.0f);
-}
-
 juce::File writeSampleFile (const TempDir& dir, const std::string& name, qrm::SampleFileFormat format,
                             const std::vector<int32_t>& frames)
 {

@@ -2,6 +2,7 @@
 
 #include "AsyncFileReadManager.h"
 #include "DFDSampleReader.h"
+#include "SampleTestData.h"
 #include "TempDir.h"
 #include "Writer/SampleFileWriter.h"
 
@@ -10,12 +11,6 @@
 
 namespace gvn::test
 {
-/** A 24-bit ramp over the whole range in big odd steps; frame 0 is -0x800000, frame 1 0x7FFFFF. */
-std::vector<int32_t> ramp24 (size_t frames, int32_t seed = 0);
-
-/** The float view of a 24-bit value. */
-float floatOf (int32_t v);
-
 /** Writes a sample file in a temp folder and returns it. */
 juce::File writeSampleFile (const TempDir& dir, const std::string& name, qrm::SampleFileFormat format,
                             const std::vector<int32_t>& frames);
