@@ -13,9 +13,10 @@
     finds it full doubles it first, keeping the order.
 
     Growing is the only exclusive step: pushes and pops enter a shared mode, a grower waits until
-    nobody is inside and keeps new entrants out while it copies the live values. The new slot array
-    is allocated and its pages touched before the exclusive step, so the wait of another thread is
-    bounded by one copy of the live values; waiting spins and then yields, it never sleeps.
+    nobody is inside and keeps new entrants out while it switches arrays. The grower allocates and
+    fills the new array while the others go on, and in the exclusive step only copies what was
+    pushed and marks what was popped meanwhile, so the wait of another thread is bounded by the
+    traffic during one copy, not by the ring's size; waiting spins and then yields, never sleeps.
 */
 class LockFreeQueue
 {
@@ -49,23 +50,36 @@ public:
     /** Number of values in the ring; exact only while no other thread pushes or pops. */
     std::size_t sizeApprox() const noexcept;
 
+    /** Longest time, in nanoseconds, that a grow kept the others out (from asking for exclusive
+        mode to leaving it); for benchmarks. */
+    std::int64_t longestExclusiveNanos() const noexcept { return m_longestExclusive.load (std::memory_order_relaxed); }
+
     /** How many times this ring has grown (for tests and benchmarks). */
     int growCount() const noexcept { return m_growCount.load (std::memory_order_relaxed); }
 
 private:
     struct Slot
     {
-        // Stored as the sequence number minus the slot's index, so a zero-filled array is a valid
-        // empty ring and its pages are only touched when used.
+        // Stored relative to the position the slot is first ready for (see Layout), so that a
+        // zero-filled array is a valid empty ring and its pages are only touched when used.
         std::atomic<std::uint64_t> sequence;
-        void* value;
+        std::atomic<void*> value;
     };
 
     void enterShared() noexcept;
     void leaveShared() noexcept;
     bool growTo (int newOrder, bool onlyWhenFull);
 
-    static std::uint64_t sequenceOf (const Slot* slots, std::uint64_t index) noexcept;
+    /** Where an array's sequence numbers start: slot i is first ready for position
+        base + ((i - base) AND mask). */
+    struct Layout
+    {
+        std::uint64_t base, mask;
+        std::uint64_t firstPosition (std::uint64_t index) const noexcept { return base + ((index - base) & mask); }
+    };
+
+    static std::uint64_t sequenceOf (const Slot* slots, std::uint64_t index, Layout layout) noexcept;
+    static void setSequence (Slot* slots, std::uint64_t index, Layout layout, std::uint64_t sequence) noexcept;
 
     alignas (64) std::atomic<std::uint64_t> m_read { 0 };
     alignas (64) std::atomic<std::uint64_t> m_write { 0 };
@@ -74,6 +88,8 @@ private:
     std::atomic<bool> m_growing { false };
     std::atomic<int> m_order { 0 };
     std::atomic<std::uint64_t> m_mask { 0 };
+    std::atomic<std::uint64_t> m_base { 0 };
     std::atomic<Slot*> m_slots { nullptr };
     std::atomic<int> m_growCount { 0 };
+    std::atomic<std::int64_t> m_longestExclusive { 0 };
 };

@@ -94,6 +94,7 @@ struct Latency
     double worstMicros = 0, p999Micros = 0, medianMicros = 0;
     long long samples = 0;
     int blocksAdded = 0, ringGrowths = 0;
+    double longestExclusiveMicros = 0;
     bool realtime = false;
 };
 
@@ -132,6 +133,11 @@ Latency allocationLatency (Other other, double seconds)
     std::thread grower;
     if (other == Other::addsBlocks)
         grower = std::thread ([&] {
+            // Real-time as well, so the figures show the pool's own waits rather than the grower
+            // being preempted by other processes in its exclusive step (a priority inversion
+            // that any exclusive step has).
+            const bool growerRealtime = makeThisThreadRealtime();
+            (void) growerRealtime;
             while (! stop.load (std::memory_order_relaxed) && pool->blockCount() < (std::size_t) maxBlocks)
             {
                 pool->grow();
@@ -174,6 +180,7 @@ Latency allocationLatency (Other other, double seconds)
     result.medianMicros = micros[micros.size() / 2];
     result.blocksAdded = (int) pool->blockCount() - 1;
     result.ringGrowths = pool->freeQueue().growCount();
+    result.longestExclusiveMicros = (double) pool->freeQueue().longestExclusiveNanos() / 1000.0;
 
     for (auto* item : taken)
         pool->release (item);
@@ -199,7 +206,8 @@ int main (int argc, char** argv)
     }
 
     std::printf ("\nallocation time on one thread (microseconds)\n");
-    std::printf ("%-28s %10s %10s %10s %10s %8s %8s\n", "", "median", "p99.9", "worst", "samples", "blocks", "grows");
+    std::printf ("%-28s %10s %10s %10s %10s %8s %8s %12s\n", "", "median", "p99.9", "worst", "samples", "blocks", "grows",
+                 "exclusive");
 
     const std::pair<Other, const char*> cases[] = { { Other::idle, "alone" },
                                                     { Other::addsBlocks, "another thread grows it" },
@@ -207,10 +215,13 @@ int main (int argc, char** argv)
     for (const auto& [other, name] : cases)
     {
         const auto l = allocationLatency (other, seconds);
-        std::printf ("%-28s %10.3f %10.3f %10.1f %10lld %8d %8d%s\n", name, l.medianMicros, l.p999Micros,
-                     l.worstMicros, l.samples, l.blocksAdded, l.ringGrowths, l.realtime ? "" : "  (not real-time)");
+        std::printf ("%-28s %10.3f %10.3f %10.1f %10lld %8d %8d %12.1f%s\n", name, l.medianMicros, l.p999Micros,
+                     l.worstMicros, l.samples, l.blocksAdded, l.ringGrowths, l.longestExclusiveMicros,
+                     l.realtime ? "" : "  (not real-time)");
     }
-    std::printf ("(\"drains\": the timed thread itself often finds the pool dry and adds blocks from the heap)\n");
+    std::printf ("(\"drains\": the timed thread itself often finds the pool dry and adds blocks from the heap;\n"
+                 " \"exclusive\": the longest time a growth of the free ring kept other threads waiting;\n"
+                 " a worst case far above it is the growing thread being preempted by other processes)\n");
 
     return 0;
 }

@@ -174,3 +174,58 @@ TEST (LockFreeQueue, AGrowthThatCannotBeMetThrowsAndLeavesTheRingWorking)
     EXPECT_EQ (asNumber (value), 2u);
     EXPECT_FALSE (queue.pop (value));
 }
+
+TEST (LockFreeQueue, GrowingWhileOthersPushAndPopLosesNothing)
+{
+    // A grower doubles the ring again and again while two producers and two consumers keep going,
+    // so values are pushed and popped during every grow's copy.
+    constexpr int producers = 2, perProducer = 30000;
+    LockFreeQueue queue (2);
+    std::atomic<int> consumed { 0 };
+    std::atomic<bool> orderBroken { false };
+    std::vector<std::vector<std::uint8_t>> seen (producers, std::vector<std::uint8_t> (perProducer, 0));
+    std::vector<std::thread> threads;
+
+    for (int p = 0; p < producers; ++p)
+        threads.emplace_back ([&, p] {
+            for (int i = 0; i < perProducer; ++i)
+                queue.push (asValue (((std::uintptr_t) p << 32) | (std::uintptr_t) (i + 1)));
+        });
+
+    std::vector<std::vector<std::uintptr_t>> taken (2);
+    for (int c = 0; c < 2; ++c)
+        threads.emplace_back ([&, c] {
+            std::vector<int> lastOf (producers, 0);
+            while (consumed.load() < producers * perProducer)
+            {
+                void* value = nullptr;
+                if (! queue.pop (value))
+                    continue;
+                ++consumed;
+                const auto n = asNumber (value);
+                const int producer = (int) (n >> 32), index = (int) (n & 0xffffffffu);
+                if (index <= lastOf[(std::size_t) producer])
+                    orderBroken = true;
+                lastOf[(std::size_t) producer] = index;
+                taken[(std::size_t) c].push_back (n);
+            }
+        });
+
+    threads.emplace_back ([&] {
+        for (std::size_t wanted = 8; wanted < (1u << 16) && consumed.load() < producers * perProducer; wanted *= 2)
+            queue.reserve (wanted);
+    });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_FALSE (orderBroken.load());
+    for (const auto& list : taken)
+        for (auto n : list)
+            ++seen[(std::size_t) (n >> 32)][(std::size_t) (n & 0xffffffffu) - 1];
+    for (const auto& perProducerSeen : seen)
+        for (auto count : perProducerSeen)
+            ASSERT_EQ (count, 1);
+    void* value = nullptr;
+    EXPECT_FALSE (queue.pop (value));
+}
