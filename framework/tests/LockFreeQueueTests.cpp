@@ -12,6 +12,19 @@ namespace
 {
 void* asValue (std::uintptr_t n) { return reinterpret_cast<void*> (n); }
 std::uintptr_t asNumber (void* p) { return reinterpret_cast<std::uintptr_t> (p); }
+
+/** Values are (producer << 32) | index, index from 1: each must have been taken exactly once. */
+template <typename Lists>
+void expectEveryValueTakenOnce (const Lists& taken, int producers, int perProducer)
+{
+    std::vector<std::vector<std::uint8_t>> seen ((std::size_t) producers, std::vector<std::uint8_t> ((std::size_t) perProducer, 0));
+    for (const auto& list : taken)
+        for (auto n : list)
+            ++seen[(std::size_t) (n >> 32)][(std::size_t) (n & 0xffffffffu) - 1];
+    for (const auto& perProducerSeen : seen)
+        for (auto count : perProducerSeen)
+            ASSERT_EQ (count, 1);
+}
 } // namespace
 
 TEST (LockFreeQueue, HoldsCapacityMinusOneThenGrowsKeepingOrder)
@@ -84,7 +97,6 @@ TEST (LockFreeQueue, ConcurrentProducersAndConsumersDeliverEveryValueOnceInProdu
     constexpr int producers = 4, consumers = 4, perProducer = 20000;
     LockFreeQueue queue (2);
     std::atomic<int> consumed { 0 };
-    std::vector<std::vector<std::uint8_t>> seen (producers, std::vector<std::uint8_t> (perProducer, 0));
     std::atomic<bool> orderBroken { false };
     std::vector<std::thread> threads;
 
@@ -120,12 +132,7 @@ TEST (LockFreeQueue, ConcurrentProducersAndConsumersDeliverEveryValueOnceInProdu
         t.join();
 
     EXPECT_FALSE (orderBroken.load());
-    for (const auto& list : taken)
-        for (auto n : list)
-            ++seen[(std::size_t) (n >> 32)][(std::size_t) (n & 0xffffffffu) - 1];
-    for (const auto& perProducerSeen : seen)
-        for (auto count : perProducerSeen)
-            ASSERT_EQ (count, 1);
+    expectEveryValueTakenOnce (taken, producers, perProducer);
     EXPECT_GT (queue.growCount(), 0);
     void* value = nullptr;
     EXPECT_FALSE (queue.pop (value));
@@ -183,7 +190,6 @@ TEST (LockFreeQueue, GrowingWhileOthersPushAndPopLosesNothing)
     LockFreeQueue queue (2);
     std::atomic<int> consumed { 0 };
     std::atomic<bool> orderBroken { false };
-    std::vector<std::vector<std::uint8_t>> seen (producers, std::vector<std::uint8_t> (perProducer, 0));
     std::vector<std::thread> threads;
 
     for (int p = 0; p < producers; ++p)
@@ -220,12 +226,7 @@ TEST (LockFreeQueue, GrowingWhileOthersPushAndPopLosesNothing)
         t.join();
 
     EXPECT_FALSE (orderBroken.load());
-    for (const auto& list : taken)
-        for (auto n : list)
-            ++seen[(std::size_t) (n >> 32)][(std::size_t) (n & 0xffffffffu) - 1];
-    for (const auto& perProducerSeen : seen)
-        for (auto count : perProducerSeen)
-            ASSERT_EQ (count, 1);
+    expectEveryValueTakenOnce (taken, producers, perProducer);
     void* value = nullptr;
     EXPECT_FALSE (queue.pop (value));
 }
