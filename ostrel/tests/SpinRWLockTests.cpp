@@ -77,19 +77,20 @@ TEST (OstrelSpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
     EXPECT_EQ (seen, (std::vector<int> { 3, 2, 1, 0, -1, 0 }));
 }
 
-TEST (OstrelSpinRWLock, BackOffSleepsOnceEveryFortyFailures)
+TEST (OstrelSpinRWLock, BackOffYieldsEveryFortyFailuresAndNeverSleeps)
 {
     int failures = 0;
-    auto start = Clock::now();
-    for (int i = 0; i < ostrel::SpinRWLock::spinsBeforeSleep - 1; ++i)
+    for (int i = 0; i < ostrel::SpinRWLock::spinsBeforeYield - 1; ++i)
         ostrel::SpinRWLock::backOff (failures);
     EXPECT_EQ (failures, 39);
-    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (50));
-
-    start = Clock::now();
     ostrel::SpinRWLock::backOff (failures);
     EXPECT_EQ (failures, 0);
-    EXPECT_GE (Clock::now() - start, std::chrono::milliseconds (100));
+
+    // A thousand yields take microseconds to milliseconds; one old-style 100 ms sleep would not fit.
+    const auto start = Clock::now();
+    for (int i = 0; i < 1000; ++i)
+        ostrel::SpinRWLock::backOff (failures);
+    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (90));
 }
 
 TEST (OstrelSpinRWLock, EnterWriteAnyGivesZeroAndTheHold)

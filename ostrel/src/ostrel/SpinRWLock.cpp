@@ -2,15 +2,23 @@
 
 #include "Thread.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+#endif
+
 namespace ostrel
 {
 void SpinRWLock::backOff (int& failures) noexcept
 {
-    if (++failures >= spinsBeforeSleep)
+    if (++failures >= spinsBeforeYield)
     {
-        Thread::sleep (sleepMilliseconds);
+        Thread::yield();
         failures = 0;
+        return;
     }
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
 }
 
 void SpinRWLock::EnterRead() noexcept

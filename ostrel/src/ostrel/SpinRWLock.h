@@ -7,17 +7,16 @@ namespace ostrel
 {
 /** A read-write spin lock in one 32-bit word: 0 free, n > 0 held by n readers, -1 held by one writer.
 
-    Not recursive, no upgrade from reading to writing, no writer preference. Every entry spins;
-    after each run of 40 failed attempts it sleeps 100 ms, which in practice happens only while
-    the other side holds the lock for long. Entering for reading is the only lock the audio
-    thread takes, and uncontended it costs one atomic operation. */
+    Not recursive, no upgrade from reading to writing, no writer preference. Every entry spins
+    with a CPU pause; after each run of 40 failed attempts it yields its time slice. It never
+    sleeps: both sides are taken on the audio thread (convolution reads, kernel publishing
+    writes), and a sleep there would be an audible drop-out; every hold is short (one block's
+    convolution at most). Uncontended, an entry costs one atomic operation. */
 class SpinRWLock
 {
 public:
-    /** Failed attempts in a row before an entry sleeps. */
-    static constexpr int spinsBeforeSleep = 40;
-    /** The sleep after each run of failed attempts, in milliseconds. */
-    static constexpr int sleepMilliseconds = 100;
+    /** Failed attempts in a row before an entry yields its time slice. */
+    static constexpr int spinsBeforeYield = 40;
 
     SpinRWLock() noexcept = default;
     SpinRWLock (const SpinRWLock&) = delete;
@@ -41,7 +40,7 @@ public:
     /** The lock word (for tests and diagnostics). */
     int32_t getValue() const noexcept { return m_value.load(); }
 
-    /** Called after each failed attempt with the running count; sleeps after every 40th. */
+    /** Called after each failed attempt with the running count; pauses, and yields after every 40th. */
     static void backOff (int& failures) noexcept;
 
 private:
