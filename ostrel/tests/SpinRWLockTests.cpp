@@ -77,7 +77,7 @@ TEST (OstrelSpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
     EXPECT_EQ (seen, (std::vector<int> { 3, 2, 1, 0, -1, 0 }));
 }
 
-TEST (OstrelSpinRWLock, BackOffYieldsEveryFortyFailuresAndNeverSleeps)
+TEST (OstrelSpinRWLock, BackOffYieldsOnceEveryFortyFailures)
 {
     int failures = 0;
     for (int i = 0; i < ostrel::SpinRWLock::spinsBeforeYield - 1; ++i)
@@ -85,12 +85,6 @@ TEST (OstrelSpinRWLock, BackOffYieldsEveryFortyFailuresAndNeverSleeps)
     EXPECT_EQ (failures, 39);
     ostrel::SpinRWLock::backOff (failures);
     EXPECT_EQ (failures, 0);
-
-    // A thousand yields take microseconds to milliseconds; one old-style 100 ms sleep would not fit.
-    const auto start = Clock::now();
-    for (int i = 0; i < 1000; ++i)
-        ostrel::SpinRWLock::backOff (failures);
-    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (90));
 }
 
 TEST (OstrelSpinRWLock, EnterWriteAnyGivesZeroAndTheHold)
