@@ -1,3 +1,4 @@
+#include "SerialEqReference.h"
 #include "TestSignals.h"
 #include "dsp/FastPow.h"
 #include "dsp/Ramps.h"
@@ -231,19 +232,7 @@ TEST (VoiceFilters, SerialEqMatchesScalarCascade)
     eq.process (out.data() + 512, 1536);
 
     std::vector<double> ref (in.begin(), in.end());
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto c = VoiceSerialEq::peakingCoefficients (s.frequency[(size_t) i], s.q[(size_t) i], s.gainDb[(size_t) i]);
-        const double b0 = c[0] / (double) c[3], b1 = c[1] / (double) c[3], b2 = c[2] / (double) c[3];
-        const double a1 = c[4] / (double) c[3], a2 = c[5] / (double) c[3];
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (auto& v : ref)
-        {
-            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1; x1 = v; y2 = y1; y1 = y;
-            v = y;
-        }
-    }
+    qrm::test::serialEqReference (s, ref);
     for (size_t n = 0; n < in.size(); ++n)
         ASSERT_NEAR (out[n], ref[n], 2e-4) << n;
 

@@ -2,6 +2,7 @@
 #include "dsp/HistoryReader.h"
 #include "dsp/ResamplerKernel.h"
 #include "dsp/VoiceSourceChain.h"
+#include "SerialEqReference.h"
 
 #include "AsyncFileReadManager.h"
 #include "Writer/SampleFileWriter.h"
@@ -94,25 +95,6 @@ void bankReference (const VoiceFilterBank& bank, std::vector<double>& x)
             acc += y - in;
         }
         v = acc;
-    }
-}
-
-void eqReference (const VoiceEqSettings& eq, std::vector<double>& x)
-{
-    for (int i = 0; i < 8; ++i)
-    {
-        if (eq.gainDb[(size_t) i] == 0.0f)
-            continue;
-        const auto c = VoiceSerialEq::peakingCoefficients (eq.frequency[(size_t) i], eq.q[(size_t) i], eq.gainDb[(size_t) i]);
-        const double b0 = c[0] / (double) c[3], b1 = c[1] / (double) c[3], b2 = c[2] / (double) c[3];
-        const double a1 = c[4] / (double) c[3], a2 = c[5] / (double) c[3];
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-        for (auto& v : x)
-        {
-            const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1; x1 = v; y2 = y1; y1 = y;
-            v = y;
-        }
     }
 }
 } // namespace
@@ -214,7 +196,7 @@ TEST_F (SourceChainTest, ReleaseCrossFadeAndFiltersMatchAScalarReference)
     VoiceFilterBank designed;
     designed.design (bank);
     bankReference (designed, ref);
-    eqReference (eq, ref);
+    qrm::test::serialEqReference (eq, ref);
 
     for (int n = 0; n < 8000; ++n)
         ASSERT_NEAR (out[(size_t) n], ref[(size_t) n], 2e-4) << "frame " << n;
