@@ -25,6 +25,64 @@ void expectEveryValueTakenOnce (const Lists& taken, int producers, int perProduc
         for (auto count : perProducerSeen)
             ASSERT_EQ (count, 1);
 }
+/** Producers push (producer << 32) | index values (index from 1); consumers pop them, each
+    checking that it sees every producer's values in order. Tests may add threads of their own. */
+struct QueueTraffic
+{
+    LockFreeQueue& queue;
+    int producers, consumers, perProducer;
+    bool yieldWhenEmpty; // false keeps consumers hammering the ring, e.g. during a grow's copy
+
+    std::atomic<int> consumed { 0 };
+    std::atomic<bool> orderBroken { false };
+    std::vector<std::vector<std::uintptr_t>> taken {};
+    std::vector<std::thread> threads {};
+
+    bool done() const { return consumed.load() >= producers * perProducer; }
+
+    void start()
+    {
+        for (int p = 0; p < producers; ++p)
+            threads.emplace_back ([this, p] {
+                for (int i = 0; i < perProducer; ++i)
+                    queue.push (asValue (((std::uintptr_t) p << 32) | (std::uintptr_t) (i + 1)));
+            });
+
+        taken.resize ((std::size_t) consumers);
+        for (int c = 0; c < consumers; ++c)
+            threads.emplace_back ([this, c] {
+                std::vector<int> lastOf ((std::size_t) producers, 0);
+                while (! done())
+                {
+                    void* value = nullptr;
+                    if (! queue.pop (value))
+                    {
+                        if (yieldWhenEmpty)
+                            std::this_thread::yield();
+                        continue;
+                    }
+                    ++consumed;
+                    const auto n = asNumber (value);
+                    const int producer = (int) (n >> 32), index = (int) (n & 0xffffffffu);
+                    if (index <= lastOf[(std::size_t) producer])
+                        orderBroken = true; // one consumer must see each producer's values in order
+                    lastOf[(std::size_t) producer] = index;
+                    taken[(std::size_t) c].push_back (n);
+                }
+            });
+    }
+
+    /** Joins every thread, then checks order, once-only delivery and that the ring is empty. */
+    void finishAndCheck()
+    {
+        for (auto& t : threads)
+            t.join();
+        EXPECT_FALSE (orderBroken.load());
+        expectEveryValueTakenOnce (taken, producers, perProducer);
+        void* value = nullptr;
+        EXPECT_FALSE (queue.pop (value));
+    }
+};
 } // namespace
 
 TEST (LockFreeQueue, HoldsCapacityMinusOneThenGrowsKeepingOrder)
@@ -94,48 +152,11 @@ TEST (LockFreeQueue, ReserveMakesRoomWithoutLosingValues)
 TEST (LockFreeQueue, ConcurrentProducersAndConsumersDeliverEveryValueOnceInProducerOrder)
 {
     // 4 producers and 4 consumers on a tiny ring, so it grows while they run.
-    constexpr int producers = 4, consumers = 4, perProducer = 20000;
     LockFreeQueue queue (2);
-    std::atomic<int> consumed { 0 };
-    std::atomic<bool> orderBroken { false };
-    std::vector<std::thread> threads;
-
-    for (int p = 0; p < producers; ++p)
-        threads.emplace_back ([&, p] {
-            for (int i = 0; i < perProducer; ++i)
-                queue.push (asValue (((std::uintptr_t) p << 32) | (std::uintptr_t) (i + 1)));
-        });
-
-    std::vector<std::vector<std::uintptr_t>> taken (consumers);
-    for (int c = 0; c < consumers; ++c)
-        threads.emplace_back ([&, c] {
-            std::vector<int> lastOf (producers, 0);
-            while (consumed.load() < producers * perProducer)
-            {
-                void* value = nullptr;
-                if (! queue.pop (value))
-                {
-                    std::this_thread::yield();
-                    continue;
-                }
-                ++consumed;
-                const auto n = asNumber (value);
-                const int producer = (int) (n >> 32), index = (int) (n & 0xffffffffu);
-                if (index <= lastOf[(std::size_t) producer])
-                    orderBroken = true; // one consumer must see each producer's values in order
-                lastOf[(std::size_t) producer] = index;
-                taken[(std::size_t) c].push_back (n);
-            }
-        });
-
-    for (auto& t : threads)
-        t.join();
-
-    EXPECT_FALSE (orderBroken.load());
-    expectEveryValueTakenOnce (taken, producers, perProducer);
+    QueueTraffic traffic { queue, 4, 4, 20000, true };
+    traffic.start();
+    traffic.finishAndCheck();
     EXPECT_GT (queue.growCount(), 0);
-    void* value = nullptr;
-    EXPECT_FALSE (queue.pop (value));
 }
 
 TEST (LockFreeQueue, ConcurrentGrowersGrowOnceAtATime)
@@ -186,47 +207,12 @@ TEST (LockFreeQueue, GrowingWhileOthersPushAndPopLosesNothing)
 {
     // A grower doubles the ring again and again while two producers and two consumers keep going,
     // so values are pushed and popped during every grow's copy.
-    constexpr int producers = 2, perProducer = 30000;
     LockFreeQueue queue (2);
-    std::atomic<int> consumed { 0 };
-    std::atomic<bool> orderBroken { false };
-    std::vector<std::thread> threads;
-
-    for (int p = 0; p < producers; ++p)
-        threads.emplace_back ([&, p] {
-            for (int i = 0; i < perProducer; ++i)
-                queue.push (asValue (((std::uintptr_t) p << 32) | (std::uintptr_t) (i + 1)));
-        });
-
-    std::vector<std::vector<std::uintptr_t>> taken (2);
-    for (int c = 0; c < 2; ++c)
-        threads.emplace_back ([&, c] {
-            std::vector<int> lastOf (producers, 0);
-            while (consumed.load() < producers * perProducer)
-            {
-                void* value = nullptr;
-                if (! queue.pop (value))
-                    continue;
-                ++consumed;
-                const auto n = asNumber (value);
-                const int producer = (int) (n >> 32), index = (int) (n & 0xffffffffu);
-                if (index <= lastOf[(std::size_t) producer])
-                    orderBroken = true;
-                lastOf[(std::size_t) producer] = index;
-                taken[(std::size_t) c].push_back (n);
-            }
-        });
-
-    threads.emplace_back ([&] {
-        for (std::size_t wanted = 8; wanted < (1u << 16) && consumed.load() < producers * perProducer; wanted *= 2)
+    QueueTraffic traffic { queue, 2, 2, 30000, false };
+    traffic.start();
+    traffic.threads.emplace_back ([&] {
+        for (std::size_t wanted = 8; wanted < (1u << 16) && ! traffic.done(); wanted *= 2)
             queue.reserve (wanted);
     });
-
-    for (auto& t : threads)
-        t.join();
-
-    EXPECT_FALSE (orderBroken.load());
-    expectEveryValueTakenOnce (taken, producers, perProducer);
-    void* value = nullptr;
-    EXPECT_FALSE (queue.pop (value));
+    traffic.finishAndCheck();
 }
