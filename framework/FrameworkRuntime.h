@@ -15,9 +15,11 @@ class MessageManager;
     tolerates racing threads (null, "creating", "deleting" or the live manager; waiters sleep 1 ms
     between looks), and the start and end of the GUI layer are announced on standard error:
     "message thread create good", "message thread delete good", "shutdown GUI begin" and
-    "shutdown GUI end". The plug-in base calls initialiseGui() for its first instance and
-    shutdownGui() when its last one goes (GuiUser counts them). None of this is for the audio
-    thread.
+    "shutdown GUI end". It is meant for the deliverables' own start-up code: the first user of
+    the GUI layer calls initialiseGui() and the last one shutdownGui() (GuiUser counts them).
+    JUCE's stock plug-in wrappers already start the message manager through their own
+    initialiser, so a deliverable that attaches this layer must hold its GuiUser for no longer
+    than the wrapper keeps JUCE initialised. None of this is for the audio thread.
 */
 class FrameworkRuntime
 {
