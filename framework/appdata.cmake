@@ -1,0 +1,10 @@
+# Per-user one-value settings files ("QXV.qxv", "SamplePath.txt", ...), GUI-free, so that the
+# sampler, the rack and the pedals can all link it. The warning box lives in the GUI layer.
+gorvanth_add_library(gorvanth_appdata
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/appdata/AppDataFiles.cpp
+    DEPS gorvanth_framework)
+target_include_directories(gorvanth_appdata PUBLIC "${CMAKE_CURRENT_LIST_DIR}/appdata")
+
+gorvanth_add_test(appdata_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/appdata/tests/AppDataFilesTests.cpp
+    DEPS gorvanth_appdata)
