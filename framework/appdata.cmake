@@ -8,3 +8,9 @@ target_include_directories(gorvanth_appdata PUBLIC "${CMAKE_CURRENT_LIST_DIR}/ap
 gorvanth_add_test(appdata_tests
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/appdata/tests/AppDataFilesTests.cpp
     DEPS gorvanth_appdata)
+
+# The warning box and the display scale (JUCE GUI); linked only by GUI deliverables.
+gorvanth_add_library(gorvanth_appdata_gui
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/appdata/gui/AppDataGui.cpp
+    DEPS gorvanth_appdata)
+target_include_directories(gorvanth_appdata_gui PUBLIC "${CMAKE_CURRENT_LIST_DIR}/appdata/gui")
