@@ -75,6 +75,31 @@ juce::MemoryBlock SampleLibraryWriter::pack (const juce::String& xml)
     return block;
 }
 
+juce::Result SampleLibraryWriter::writeMergeFile (const juce::File& folder, const juce::String& name, const Merge& merge,
+                                                  Catalogue catalogue, qrm::SampleFileFormat layout)
+{
+    const auto onDisk = catalogue == Catalogue::packed ? name.replace (".wav", ".qrmw") : name;
+    const auto file = folder.getChildFile (onDisk);
+    if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory())
+        return juce::Result::fail ("cannot create the folder " + file.getParentDirectory().getFullPathName());
+    return merge.frames.writeTo (file, layout);
+}
+
+juce::Result SampleLibraryWriter::writeMerge (const juce::File& folder, const juce::String& mergeName, Catalogue catalogue,
+                                              qrm::SampleFileFormat layout)
+{
+    auto& merge = mergeNamed (mergeName);
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return juce::Result::fail ("cannot create the folder " + folder.getFullPathName());
+    auto result = writeMergeFile (folder, mergeName, merge, catalogue, layout);
+    if (result.wasOk())
+    {
+        merge.written = true;
+        merge.frames = qrm::SampleFileWriter();
+    }
+    return result;
+}
+
 juce::Result SampleLibraryWriter::write (const juce::File& folder, Catalogue catalogue,
                                          qrm::SampleFileFormat layout) const
 {
@@ -83,13 +108,9 @@ juce::Result SampleLibraryWriter::write (const juce::File& folder, Catalogue cat
     for (const auto& name : m_order)
     {
         const auto& merge = m_merges.at (name);
-        if (merge.frames.getNumFrames() == 0)
-            continue;   // catalogue entries only (damaged-catalogue fixtures)
-        auto onDisk = catalogue == Catalogue::packed ? name.replace (".wav", ".qrmw") : name;
-        const auto file = folder.getChildFile (onDisk);
-        if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory())
-            return juce::Result::fail ("cannot create the folder " + file.getParentDirectory().getFullPathName());
-        if (auto r = merge.frames.writeTo (file, layout); r.failed())
+        if (merge.written || merge.frames.getNumFrames() == 0)
+            continue;   // written already, or catalogue entries only (damaged-catalogue fixtures)
+        if (auto r = writeMergeFile (folder, name, merge, catalogue, layout); r.failed())
             return r;
     }
     const auto xml = catalogueXml();

@@ -29,6 +29,11 @@ public:
     /** Writes the merge files and the catalogue into folder (created when missing). */
     juce::Result write (const juce::File& folder, Catalogue catalogue, qrm::SampleFileFormat layout) const;
 
+    /** Writes one merge file now and frees its frames (its catalogue entries stay): keeps memory
+        small while a large library is generated. write() skips merge files written this way. */
+    juce::Result writeMerge (const juce::File& folder, const juce::String& mergeName, Catalogue catalogue,
+                             qrm::SampleFileFormat layout);
+
     /** The packed form of a catalogue text: 17-byte header, then the zlib stream. */
     static juce::MemoryBlock pack (const juce::String& xml);
 
@@ -47,7 +52,10 @@ private:
     {
         qrm::SampleFileWriter frames;
         std::vector<Entry> entries;
+        bool written = false;
     };
+    static juce::Result writeMergeFile (const juce::File& folder, const juce::String& name, const Merge& merge,
+                                        Catalogue catalogue, qrm::SampleFileFormat layout);
     Merge& mergeNamed (const juce::String& name);
 
     std::vector<juce::String> m_order;
