@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class SampleLoadThread;
@@ -19,6 +20,7 @@ struct SampleLoaderSettings
     int dialogSliceMs = 50;         ///< a dialog is waited for in slices, so teardown can stop waiting
     int dialogTimeoutMs = 10 * 60 * 1000;   ///< an unanswered dialog counts as cancelled after this
     int maxRequests = 5;            ///< missing-files requests before the thread gives up
+    std::function<void()> beforeEachLoad;   ///< tests: runs on the loader thread before each load attempt
 };
 
 /** The process-wide sample library: one per process (held through the framework's counted

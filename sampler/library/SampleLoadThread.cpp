@@ -134,6 +134,7 @@ void SampleLoadThread::requestStop()
 {
     stopFlag.store (1);
     signalThreadShouldExit();
+    m_wake->signal();
 }
 
 bool SampleLoadThread::waitForAnswer (const std::function<bool()>& answered)
@@ -143,7 +144,7 @@ bool SampleLoadThread::waitForAnswer (const std::function<bool()>& answered)
     {
         if (threadShouldExit() || juce::Time::getMillisecondCounterHiRes() - start > m_settings.dialogTimeoutMs)
             return false;
-        wait (m_settings.dialogSliceMs);
+        m_wake->wait (m_settings.dialogSliceMs);
     }
     return true;
 }
@@ -151,9 +152,10 @@ bool SampleLoadThread::waitForAnswer (const std::function<bool()>& answered)
 bool SampleLoadThread::waitForWarning (const juce::String& title, const juce::String& text)
 {
     auto closed = std::make_shared<std::atomic<bool>> (false);
-    m_prompts->showWarningAsync (title, text, [closed, this] {
+    // The callable may run after this thread object is gone: it holds only shared state.
+    m_prompts->showWarningAsync (title, text, [closed, wake = m_wake] {
         closed->store (true);
-        notify();   // wakes the slice wait; harmless when nobody waits
+        wake->signal();
     });
     return waitForAnswer ([&] { return closed->load(); });
 }
@@ -167,13 +169,13 @@ juce::File SampleLoadThread::waitForFolder (const juce::File& start)
         juce::File folder;
     };
     auto answer = std::make_shared<Answer>();
-    m_prompts->chooseFolderAsync (chooserTitle, start, [answer, this] (juce::File folder) {
+    m_prompts->chooseFolderAsync (chooserTitle, start, [answer, wake = m_wake] (juce::File folder) {
         {
             const std::lock_guard<std::mutex> guard (answer->lock);
             answer->given = true;
             answer->folder = folder;
         }
-        notify();
+        wake->signal();
     });
     if (! waitForAnswer ([&] { const std::lock_guard<std::mutex> g (answer->lock); return answer->given; }))
         return {};
@@ -246,8 +248,11 @@ void SampleLoadThread::run()
             }
             m_stage = Stage::loading;
             const int preload = ConfigOnMyComputer::GetDFDLengthFromSystem() * 1024;
+            juce::String failure;
             try
             {
+                if (m_settings.beforeEachLoad)
+                    m_settings.beforeEachLoad();
                 m_patch->loadCatalogue (folder, preload, stopFlag, m_owner.loadCounter, m_owner.loadProgress);
                 m_stage = stopFlag.load() == 1 ? Stage::ended : Stage::loaded;
                 return;
@@ -260,24 +265,27 @@ void SampleLoadThread::run()
             }
             catch (const juce::String& message)
             {
-                std::fprintf (stderr, "sample library %s: %s\n", folder.toRawUTF8(), message.toRawUTF8());
+                failure = message;
             }
             catch (const std::exception& e)
             {
-                std::fprintf (stderr, "sample library %s: %s\n", folder.toRawUTF8(), e.what());
+                failure = e.what();
             }
             catch (...)
             {
-                std::fprintf (stderr, "sample library %s: unknown failure\n", folder.toRawUTF8());
+                failure = "unknown failure";
             }
+            std::fprintf (stderr, "sample library %s: %s\n", folder.toRawUTF8(), failure.toRawUTF8());
             std::fflush (stderr);
 
             m_owner.loadCounter.exchange (-1);
             m_owner.loadProgress.exchange (0.0f);
-            // Forget the stored path only when the folder is gone or is no library; a merge file
-            // that is missing for the moment (an unmounted disk) keeps the user's setting.
+            // A merge file that is missing for the moment (a disk not mounted yet) keeps the user's
+            // setting; any other failure (folder gone, no library, damaged catalogue) forgets it.
+            const bool mergeFileAway = failure.startsWith ("sample file does not exist")
+                                       && SampleCatalogue::looksLikeLibrary (juce::File (folder));
             const auto stored = samplePathFile();
-            if (! SampleCatalogue::looksLikeLibrary (juce::File (folder)) && stored.existsAsFile())
+            if (! mergeFileAway && SampleCatalogue::isRegularFile (stored))
                 stored.deleteFile();
             folder = askForSampleFolder (errorTitle, errorText, folder);
         }

@@ -50,6 +50,7 @@ private:
     GVNSamplePatch& m_owner;
     SamplePatch::Ptr m_patch;
     std::shared_ptr<SampleLibraryPrompts> m_prompts;
+    std::shared_ptr<juce::WaitableEvent> m_wake = std::make_shared<juce::WaitableEvent>();   // answers and stop wake the dialog wait
     SampleLoaderSettings m_settings;
     juce::String m_folder;
     std::atomic<Stage> m_stage { Stage::waiting };
