@@ -26,4 +26,5 @@ gorvanth_add_test(sampler_library_tests
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/SampleNameTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/SamplePatchTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/LoadThreadTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/library/tests/MalformedLibraryTests.cpp
     DEPS gorvanth_sampler_library_writer)
