@@ -28,3 +28,7 @@ gorvanth_add_test(sampler_library_tests
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/LoadThreadTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/MalformedLibraryTests.cpp
     DEPS gorvanth_sampler_library_writer)
+
+gorvanth_add_benchmark(sampler_library_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/bench/LibraryBench.cpp
+    DEPS gorvanth_makelib)

@@ -193,7 +193,8 @@ juce::String SampleLoadThread::askForSampleFolder (const juce::String& title, co
             return {};
         // 1-3. A stored absolute path that exists is used without asking.
         const auto file = samplePathFile();
-        const auto stored = SampleCatalogue::isRegularFile (file) ? file.loadFileAsString() : juce::String();
+        const auto stored = SampleCatalogue::isRegularFile (file) ? file.loadFileAsString().trimCharactersAtEnd ("\r\n")
+                                                                  : juce::String();
         juce::String candidate;
         if (stored.startsWithChar ('/') || stored.startsWithChar ('~'))
             candidate = juce::File (stored).getFullPathName();
