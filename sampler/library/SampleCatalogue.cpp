@@ -25,7 +25,7 @@ juce::MemoryBlock SampleCatalogue::inflate (const void* data, size_t size, juce:
     z_stream z {};
     if (inflateInit2 (&z, 15) != Z_OK)
         fail ("bad sample config file!");
-    juce::MemoryBlock out;
+    juce::MemoryOutputStream out;   // grows geometrically
     std::vector<unsigned char> chunk (1 << 16);
     z.next_in = (Bytef*) const_cast<void*> (data);
     z.avail_in = (uInt) size;
@@ -41,12 +41,12 @@ juce::MemoryBlock SampleCatalogue::inflate (const void* data, size_t size, juce:
             fail (result == Z_MEM_ERROR ? juce::String ("out of memory") : "bad sample config file!");
         }
         const size_t produced = chunk.size() - z.avail_out;
-        if ((juce::int64) (out.getSize() + produced) > maxBytes)
+        if ((juce::int64) (out.getDataSize() + produced) > maxBytes)
         {
             inflateEnd (&z);
             fail ("bad sample config file! (the catalogue inflates beyond " + juce::String (maxBytes / (1024 * 1024)) + " MB)");
         }
-        out.append (chunk.data(), produced);
+        out.write (chunk.data(), produced);
         if (result == Z_OK && produced == 0 && z.avail_in == 0)
         {
             inflateEnd (&z);
@@ -54,7 +54,7 @@ juce::MemoryBlock SampleCatalogue::inflate (const void* data, size_t size, juce:
         }
     }
     inflateEnd (&z);
-    return out;
+    return out.getMemoryBlock();
 }
 
 juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
@@ -91,8 +91,9 @@ juce::File SampleCatalogue::resolveMergeFile (const juce::File& folder, const ju
 {
     if (name.startsWithChar ('/') || name.startsWithChar ('\\'))
         fail ("merge file \"" + name + "\" leaves the library folder");
+    // Catalogues written elsewhere may separate with backslashes, like the sample names.
     juce::StringArray parts;
-    parts.addTokens (name, "/", "");
+    parts.addTokens (name.replaceCharacter ('\\', '/'), "/", "");
     juce::File file = folder;
     for (const auto& part : parts)
     {

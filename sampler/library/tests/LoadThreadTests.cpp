@@ -5,6 +5,7 @@
 #include "HPerfMapper.h"
 #include "StderrCapture.h"
 #include "SampleLoadThread.h"
+#include "SharedSingleton.h"
 #include "UserDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -233,4 +234,24 @@ TEST (SampleLoadThread, InstancesRegisteringDuringALoadGetConsistentIndexes)
         EXPECT_NE (pick.sample, nullptr);
         EXPECT_TRUE (user->isIndexBuilt());
     }
+}
+
+TEST (GVNSamplePatch, OnePerProcessAndAHeadlessStartEndsWithoutBlocking)
+{
+    gvn::test::TempDir userDir ("gorvanth-loader-user");
+    UserDataFolder::setRootForTesting (juce::File (juce::String (userDir.path().string())));
+    {
+        SharedSingleton<GVNSamplePatch>::User first, second;
+        auto* owner = first.get();
+        ASSERT_EQ (owner, second.get());
+        owner->loaderSettings.startWaitSteps = 1;
+        SampleLoadThread::launch (*owner);
+        SampleLoadThread::launch (*second.get());
+        // No display, no stored path: the headless prompts cancel five requests and the thread ends.
+        ASSERT_TRUE (owner->loaderThread->waitForThreadToExit (60000));
+        EXPECT_EQ (owner->loaderThread->getRequestCount(), 5);
+        EXPECT_EQ (owner->loadCounter.load(), 0);
+    }
+    EXPECT_EQ (SharedSingleton<GVNSamplePatch>::getInstance(), nullptr);
+    UserDataFolder::setRootForTesting ({});
 }

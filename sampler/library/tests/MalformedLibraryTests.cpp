@@ -43,6 +43,8 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
           "merge file \"../outside.wav\" leaves the library folder" },
         { "parent inside a path", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("merged/../../x.wav")); },
           "merge file \"merged/../../x.wav\" leaves the library folder" },
+        { "backslash parent", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("merged\\..\\..\\x.wav")); },
+          "merge file \"merged\\..\\..\\x.wav\" leaves the library folder" },
         { "home folder", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("~/x.wav")); },
           "merge file \"~/x.wav\" leaves the library folder" },
         { "merge file is a FIFO",
@@ -82,7 +84,7 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
               // 100 MB of the same byte packs into about 100 kB.
               std::vector<Bytef> zeros (100u << 20, ' '), packed (compressBound ((uLong) zeros.size()));
               uLongf size = (uLongf) packed.size();
-              ASSERT_EQ (compress2 (packed.data(), &size, zeros.data(), (uLong) zeros.size(), 9), Z_OK);
+              ASSERT_EQ (compress2 (packed.data(), &size, zeros.data(), (uLong) zeros.size(), 1), Z_OK);
               juce::MemoryBlock file ("GorvanthCatalog01", 17);
               file.append (packed.data(), size);
               l.folder().createDirectory();

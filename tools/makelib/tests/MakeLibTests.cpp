@@ -8,6 +8,7 @@
 #include "SampleCatalogue.h"
 #include "SamplePick.h"
 
+#include <AllocationCounter.h>
 #include <TempDir.h>
 #include <gtest/gtest.h>
 
@@ -212,4 +213,23 @@ TEST (MakeLib, RefusesFoldersItMustNotOrCannotWrite)
 
     options.size = "huge";
     EXPECT_TRUE (MakeLib::make (options).getErrorMessage().startsWith ("unknown size"));
+}
+
+TEST_F (GeneratedLibrary, PicksAllocateNothing)
+{
+    // The audio-thread path over direct hits, fallback walks, noises and misses.
+    gvn::test::AllocationCounter counter;
+    int found = 0;
+    for (int value = 0; value < HPerf::tableSize; value += 7)
+        for (int string = 1; string <= GuitarNeckInfo::numStrings; ++string)
+        {
+            SamplePick pick;
+            user->pickSample (pick, value, value % 3 == 0 ? 1600 : -2, string - 1, GuitarNeckInfo::noteAt (string, value % 25, false), 100);
+            found += pick.sample != nullptr;
+        }
+    if (gvn::test::AllocationCounter::available())
+    {
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_GT (found, 0);
 }
