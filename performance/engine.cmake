@@ -1,0 +1,17 @@
+# The performance engine: block driver, note handling, key packages, delayed events and the note
+# engine. The string side (hand model, strums, timelines) and chord detection plug in through the
+# interfaces in engine/StringPlayer.h and engine/ChordDetection.h.
+gorvanth_add_library(gorvanth_performance_engine
+    SOURCES
+        engine/EngineParameters.cpp
+        engine/FunctionKeyStack.cpp
+        engine/MultiKeyPackage.cpp
+        engine/ParamPackage.cpp
+        engine/PolyNoteEngine.cpp
+        engine/VorlakScriptEngine.cpp
+    DEPS gorvanth_performance gorvanth_pluginbase)
+
+gorvanth_add_test(performance_engine_tests
+    SOURCES
+        engine/tests/ParamPackageTests.cpp
+    DEPS gorvanth_performance_engine)
