@@ -13,5 +13,7 @@ gorvanth_add_library(gorvanth_performance_engine
 
 gorvanth_add_test(performance_engine_tests
     SOURCES
+        engine/tests/EngineTestRig.cpp
+        engine/tests/GoldenTraceTests.cpp
         engine/tests/ParamPackageTests.cpp
     DEPS gorvanth_performance_engine)
