@@ -15,5 +15,6 @@ gorvanth_add_test(performance_engine_tests
     SOURCES
         engine/tests/EngineTestRig.cpp
         engine/tests/GoldenTraceTests.cpp
+        engine/tests/KeyPackageTests.cpp
         engine/tests/ParamPackageTests.cpp
     DEPS gorvanth_performance_engine)
