@@ -13,6 +13,7 @@ gorvanth_add_library(gorvanth_performance_engine
 
 gorvanth_add_test(performance_engine_tests
     SOURCES
+        engine/tests/BlockDriverTests.cpp
         engine/tests/EngineTestRig.cpp
         engine/tests/GoldenTraceTests.cpp
         engine/tests/KeyPackageTests.cpp
