@@ -18,4 +18,5 @@ gorvanth_add_test(performance_engine_tests
         engine/tests/GoldenTraceTests.cpp
         engine/tests/KeyPackageTests.cpp
         engine/tests/ParamPackageTests.cpp
+        engine/tests/PropertyTests.cpp
     DEPS gorvanth_performance_engine)

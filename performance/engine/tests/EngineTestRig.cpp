@@ -114,7 +114,11 @@ void Rig::block (bool transportJustStopped)
     events.events.insert (events.events.end(), pending.begin(), pending.end());
     pending.clear();
 
+    if (counter != nullptr)
+        counter->resume();
     engine.processBlock (buffer, events, transportJustStopped);
+    if (counter != nullptr)
+        counter->pause();
 }
 
 std::string Rig::trace (size_t from) const

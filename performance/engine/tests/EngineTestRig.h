@@ -5,6 +5,8 @@
 
 #include "../../../framework/plugin/APlugEventQueue.h"
 
+#include <AllocationCounter.h>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -132,14 +134,16 @@ public:
             keys = keys * 100 + p.keyStore[(size_t) i];
         out.add ("playPitched", t, 3, (double) keys, code, (double) mark.serial);
         out.add ("  with", t, 3, p.params->technique, p.params->mutingSwitch, p.params->pickingSelector);
-        played.insert (mark.serial);
+        if (track)
+            played.insert (mark.serial);
         if (onPlay)
             onPlay (p, t);
     }
     void stopPitched (StopMark& mark, EngineTime t, std::int32_t velocityClass) noexcept override
     {
         out.add ("stopPitched", t, 2, (double) mark.serial, velocityClass);
-        stopped.insert (mark.serial);
+        if (track)
+            stopped.insert (mark.serial);
     }
     AppointedStop* playAppointed (int s, int f, int note, EngineTime t, std::int32_t code) noexcept override
     {
@@ -155,6 +159,7 @@ public:
     int lastSource = -99;
     std::int64_t serial = 0;
     EngineTime lastAdvance = -1;
+    bool track = true;   ///< off where a test counts allocations
     std::set<std::int64_t> played, stopped;
     std::function<void (MultiKeyPackage&, EngineTime)> onPlay;
 };
@@ -261,5 +266,6 @@ public:
     juce::AudioBuffer<float> buffer { 2, blockSize };
     std::vector<ScriptEvents::Event> pending;
     bool feedBackWrites = true;
+    gvn::test::AllocationCounter* counter = nullptr;   ///< counts only inside processBlock when set
 };
 } // namespace enginetest
