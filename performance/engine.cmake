@@ -18,5 +18,6 @@ gorvanth_add_test(performance_engine_tests
         engine/tests/GoldenTraceTests.cpp
         engine/tests/KeyPackageTests.cpp
         engine/tests/ParamPackageTests.cpp
+        engine/tests/PluginQueueTests.cpp
         engine/tests/PropertyTests.cpp
     DEPS gorvanth_performance_engine)
