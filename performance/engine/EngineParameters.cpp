@@ -1,5 +1,6 @@
 #include "EngineParameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace EngineValue
@@ -24,11 +25,9 @@ ParamValueUnion plain (const ParamNormalizedValue& v) noexcept
 
 namespace
 {
-    // Which member of the union holds the value: 'c' the converter's result, else the plain kind.
     struct Converted
     {
         ParamValueUnion value;
-        bool fromConverter = false;
         bool present = false;
     };
 
@@ -39,15 +38,21 @@ namespace
             return c;
 
         c.present = true;
-        if (! *s.converter) // an empty function would throw on the audio thread: use the plain value
-        {
-            c.value = plain (s.value);
-            return c;
-        }
-
-        c.value = (*s.converter) (plain (s.value));
-        c.fromConverter = true;
+        // An empty function would throw std::bad_function_call on the audio thread: use the plain value.
+        c.value = *s.converter ? (*s.converter) (plain (s.value)) : plain (s.value);
         return c;
+    }
+
+    // A converted value keeps its parameter's kind: a float, a bool or an integer.
+    double numberOf (const Converted& c, std::int32_t choices) noexcept
+    {
+        if (! c.present)
+            return 0.0;
+        if (choices == 1)
+            return std::isfinite (c.value.f) ? (double) c.value.f : 0.0;
+        if (choices == 2)
+            return c.value.b ? 1.0 : 0.0;
+        return (double) c.value.i;
     }
 } // namespace
 
@@ -64,11 +69,7 @@ float convertedFloat (const ParamSnapshot& s, bool* hasConverter) noexcept
     const auto c = convert (s);
     if (hasConverter != nullptr)
         *hasConverter = c.present;
-    if (! c.present)
-        return 0.0f;
-    if (c.fromConverter || s.value.choices == 1)
-        return c.value.f;
-    return s.value.choices == 2 ? (c.value.b ? 1.0f : 0.0f) : (float) c.value.i;
+    return (float) numberOf (c, s.value.choices);
 }
 
 std::int32_t convertedInt (const ParamSnapshot& s, bool* hasConverter) noexcept
@@ -76,18 +77,12 @@ std::int32_t convertedInt (const ParamSnapshot& s, bool* hasConverter) noexcept
     const auto c = convert (s);
     if (hasConverter != nullptr)
         *hasConverter = c.present;
-    if (! c.present)
-        return 0;
-    if (c.fromConverter || (s.value.choices != 1 && s.value.choices != 2))
-        return c.value.i;
-    if (s.value.choices == 2)
-        return c.value.b ? 1 : 0;
-    return std::isfinite (c.value.f) ? (std::int32_t) c.value.f : 0;
+    const double v = numberOf (c, s.value.choices);
+    return (std::int32_t) std::clamp (v, -2147483648.0, 2147483647.0);
 }
 
 bool convertedNonZero (const ParamSnapshot& s) noexcept
 {
-    const auto c = convert (s);
-    return c.present && c.value.i != 0;
+    return numberOf (convert (s), s.value.choices) != 0.0;
 }
 } // namespace EngineValue

@@ -77,8 +77,9 @@ public:
     virtual void write (int index, float normalised) noexcept = 0;
 };
 
-/** Reading a parameter value the way the framework does. A converter returns the kind of value its
-    parameter's readers expect: asFloat reads the union's float, asInt its integer, isNonZero any. */
+/** Reading a parameter value the way the framework does. A converter keeps its parameter's kind
+    (a float for a continuous parameter, a bool for a switch, an integer for a choice), so its
+    result is read by that kind and then handed out as a float or an integer. */
 namespace EngineValue
 {
 /** The choice index: a switch is on when value * 2 truncates above 0; a one-step parameter has 0;
@@ -92,8 +93,7 @@ ParamValueUnion plain (const ParamNormalizedValue& v) noexcept;
     empty conversion function gives the plain value (a call would throw on the audio thread). */
 ParamValueUnion converted (const ParamSnapshot& s, bool* hasConverter = nullptr) noexcept;
 
-/** The converted value read as a float or an integer, following the parameter's kind when the
-    plain value was used. */
+/** The converted value as a number (integer: truncated, clamped to 32 bits; NaN reads 0). */
 float convertedFloat (const ParamSnapshot& s, bool* hasConverter = nullptr) noexcept;
 std::int32_t convertedInt (const ParamSnapshot& s, bool* hasConverter = nullptr) noexcept;
 

@@ -159,7 +159,7 @@ void VorlakScriptEngine::readBlockParameters (EngineTime blockStart)
 
     const float sampleStartValue = params.read (sampleStart).value.value;
     pp.sampleStart = sampleStartValue;
-    pp.strumTimeMs = (float) EngineValue::convertedInt (params.read (strummingSpeed));
+    pp.strumTimeMs = EngineValue::convertedFloat (params.read (strummingSpeed));
 
     bendDown = (float) (12 - EngineValue::choiceIndex (params.read (bendDnRange).value));
     bendUp = (float) EngineValue::choiceIndex (params.read (bendUpRange).value);

@@ -8,7 +8,7 @@ namespace
 {
     ParamConverter identityFloat() { return [] (const ParamValueUnion& v) { return v; }; }
     ParamConverter choiceAsInt() { return [] (const ParamValueUnion& v) { return v; }; }
-    ParamConverter switchAsInt() { return [] (const ParamValueUnion& v) { return ParamValueUnion::ofInt (v.b ? 1 : 0); }; }
+    ParamConverter switchAsInt() { return [] (const ParamValueUnion& v) { return v; }; }
 } // namespace
 
 FixtureParameters::FixtureParameters() : entries ((size_t) count)
@@ -56,8 +56,7 @@ FixtureParameters::FixtureParameters() : entries ((size_t) count)
     // Milliseconds as the plug-in's conversion gives them; 10 ms is 441 samples at 44100 Hz.
     entries[(size_t) chordDectTime].converter = [] (const ParamValueUnion& v) { return ParamValueUnion::ofFloat (v.f * 100.0f); };
     entries[(size_t) chordDectTime].value = 0.1f;
-    entries[(size_t) strummingSpeed].converter = [] (const ParamValueUnion& v) { return ParamValueUnion::ofInt ((int) (v.f * 100.0f)); };
-    entries[(size_t) legatoDetectionTime].converter = [] (const ParamValueUnion& v) { return ParamValueUnion::ofInt ((int) (v.f * 100.0f)); };
+    entries[(size_t) strummingSpeed].converter = [] (const ParamValueUnion& v) { return ParamValueUnion::ofFloat (v.f * 100.0f); };
     entries[(size_t) legatoReleaseTime].value = 0.0f;
 }
 

@@ -1,3 +1,4 @@
+#include "../EngineParameters.h"
 #include "../ParamPackage.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +77,39 @@ TEST (ParamPackage, PoolGrowsByBlocksOf128)
     for (std::size_t i = 0; i < before + 1; ++i)
         held.emplace_back (new ParamPackage());
     EXPECT_EQ (pool.totalItems(), before + 128);
+}
+
+TEST (EngineValue, ConvertedValuesAreReadByTheParametersKind)
+{
+    const ParamConverter doubled = [] (const ParamValueUnion& v) { return ParamValueUnion::ofFloat (2.0f * v.f); };
+    const ParamConverter plusTen = [] (const ParamValueUnion& v) { return ParamValueUnion::ofInt (v.i + 10); };
+    const ParamConverter nan = [] (const ParamValueUnion&) { return ParamValueUnion::ofFloat (std::numeric_limits<float>::quiet_NaN()); };
+    const ParamConverter empty;
+    const ParamConverter identity = [] (const ParamValueUnion& v) { return v; };
+
+    const struct
+    {
+        ParamNormalizedValue value;
+        const ParamConverter* converter;
+        float asFloat;
+        std::int32_t asInt;
+        bool nonZero;
+    } cases[] = {
+        { { 0.3f, 1 }, &doubled, 0.6f, 0, true },             // continuous: a float, truncated as an integer
+        { { 0.75f, 1 }, &identity, 0.75f, 0, true },
+        { { 0.6f, 2 }, &identity, 1.0f, 1, true },            // switch: a bool
+        { { 0.4f, 2 }, &identity, 0.0f, 0, false },
+        { { ParamConversion::valueOfChoice (7, 25), 25 }, &plusTen, 17.0f, 17, true },   // choice: an integer
+        { { 0.5f, 1 }, &nan, 0.0f, 0, false },                // NaN reads as 0
+        { { ParamConversion::valueOfChoice (3, 8), 8 }, &empty, 3.0f, 3, true },  // empty function: the plain value
+        { { 0.9f, 1 }, nullptr, 0.0f, 0, false },             // no converter: 0
+    };
+
+    for (const auto& c : cases)
+    {
+        const ParamSnapshot s { c.value, nullptr, c.converter };
+        EXPECT_FLOAT_EQ (EngineValue::convertedFloat (s), c.asFloat) << c.value.value << "/" << c.value.choices;
+        EXPECT_EQ (EngineValue::convertedInt (s), c.asInt) << c.value.value << "/" << c.value.choices;
+        EXPECT_EQ (EngineValue::convertedNonZero (s), c.nonZero) << c.value.value << "/" << c.value.choices;
+    }
 }
