@@ -100,6 +100,7 @@ public:
 
     EngineOutput& output() noexcept { return out; }
     const EngineDisplayFlags& display() const noexcept { return displayFlags; }
+    EngineDisplayFlags& display() noexcept { return displayFlags; }   ///< the string side publishes the hand position
     const FunctionKeyStack& functionKeys() const noexcept { return fnKeys; }
     double getSampleRate() const noexcept { return sampleRate; }
     EngineTime getSampleClock() const noexcept { return sampleClock; }
