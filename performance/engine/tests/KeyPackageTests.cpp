@@ -357,3 +357,22 @@ TEST (NoteEngine, AppointedStringNoteAndPlayCodeComeFromTheCurrentPackage)
         EXPECT_EQ (countOps (rig, "stopAppointed"), 0);
     }
 }
+
+TEST (DelayedEvents, ReleasesWaitTheWindowPlusTheReleaseTime)
+{
+    Rig rig;
+    rig.parameters.set (EngineParam::legatoReleaseTime, 0.25f); // 50 ms = 2205 samples
+    rig.noteOn (48, 100, 0); // 64
+    rig.noteOn (52, 100, 0);
+    rig.blocks (10);
+    rig.noteOff (48, 0); // 704: 52 still held, nothing scheduled
+    rig.block();
+    EXPECT_EQ (rig.engine.countDelayed(), 0);
+    rig.noteOff (52, 0); // 768: note-off at 768 + 441 + 2205
+    rig.block();
+    ASSERT_EQ (rig.engine.countDelayed(), 1);
+    EXPECT_EQ (rig.engine.firstDelayed()->dueTime(), 768 + 441 + 2205);
+    rig.blocks (60);
+    ASSERT_NE (findOp (rig, "stopPitched"), nullptr);
+    EXPECT_EQ (findOp (rig, "stopPitched")->time, 768 + 441 + 2205);
+}
