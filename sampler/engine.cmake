@@ -19,7 +19,12 @@ if(TARGET gorvanth_sampler_voicesource)
             ${CMAKE_CURRENT_LIST_DIR}/engine/tests/VoiceRenderTests.cpp
         DEPS gorvanth_sampler_engine gorvanth_samplewriter)
 
+    # Benchmark (by hand): engine cost per voice and frame against libsamplerate voices when found.
     gorvanth_add_benchmark(sampler_engine_bench
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/bench/SamplerEngineBench.cpp
         DEPS gorvanth_sampler_engine gorvanth_samplewriter)
+    if(TARGET sampler_engine_bench AND GORVANTH_SAMPLERATE_FOUND)
+        target_link_libraries(sampler_engine_bench PRIVATE PkgConfig::GORVANTH_SAMPLERATE)
+        target_compile_definitions(sampler_engine_bench PRIVATE GORVANTH_HAVE_SAMPLERATE=1)
+    endif()
 endif()

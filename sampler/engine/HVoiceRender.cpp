@@ -194,17 +194,35 @@ void HVoice::runResonators (float* x, int e) noexcept
     {
         const int f0 = firstFrame + 16 * k;
         const float bend = in->pitchBend[f0];
+        std::array<float, 4> target {};
+        bool idle = true;
+        for (size_t h = 0; h < 4; ++h)
+        {
+            target[h] = std::clamp (resTracking[h] * buf.segment[k] + in->resonatorOffsets[4 * f0 + (int) h], -60.0f, 40.0f);
+            idle = idle && target[h] == 0.0f && std::fabs (resGain[h] - 1.0f) < 1.0e-5f;
+        }
+        if (idle)
+        {
+            // Every lane at 0 dB with its gain settled at 1: the lane weights g^2 - 1 are zero and
+            // the bank adds nothing (the common case at attenuation 0 without tracking).
+            resGain.fill (1.0f);
+            resX1.fill (0.0f); resX2.fill (0.0f); resY1.fill (0.0f); resY2.fill (0.0f);
+            if (resonatorOnly)
+                std::fill (x + 16 * k, x + 16 * k + 16, 0.0f);
+            continue;
+        }
+
         std::array<float, 4> b0 {}, a1 {}, a2 {}, weight {};
         for (size_t h = 0; h < 4; ++h)
         {
-            const float db = std::clamp (resTracking[h] * buf.segment[k] + in->resonatorOffsets[4 * f0 + (int) h], -60.0f, 40.0f);
-            resGain[h] = 0.001f * (float) std::pow (10.0f, db / 20.0f) + 0.999f * resGain[h];
+            resGain[h] = 0.001f * FastPow::exp2 (target[h] * 0.16609640f) + 0.999f * resGain[h];
             const float g = std::max (resGain[h], 1.0e-4f);
-            const double w = pi * std::clamp (bend * base * (float) (h + 1), 0.0001f, 0.99f);
-            const double a = std::sin (w) / (2.0 * resQ * g);
-            b0[h] = (float) (a / (1.0 + a));
-            a1[h] = (float) (-2.0 * std::cos (w) / (1.0 + a));
-            a2[h] = (float) ((1.0 - a) / (1.0 + a));
+            const float w = (float) pi * std::clamp (bend * base * (float) (h + 1), 0.0001f, 0.99f);
+            const float a = std::sin (w) / (2.0f * resQ * g);
+            const float norm = 1.0f / (1.0f + a);
+            b0[h] = a * norm;
+            a1[h] = -2.0f * std::cos (w) * norm;
+            a2[h] = (1.0f - a) * norm;
             weight[h] = g * g - 1.0f;
         }
         float* seg = x + 16 * k;
@@ -242,22 +260,25 @@ void HVoice::runFilters (float* x, int e, AlignedScratchArena& arena) noexcept
 void HVoice::renderGain (float* g, int e) noexcept
 {
     // Start delay, fade-in and accent
-    for (int i = 0; i < e; ++i)
+    const int d = (int) std::min<std::int64_t> (startDelay, e);
+    std::fill (g, g + d, 0.0f);
+    startDelay -= d;
+    if (envFrame >= fadeInLength && envFrame >= accentHold && accentLevel == accentBase)
     {
-        if (startDelay > 0)
+        std::fill (g + d, g + e, accentLevel);     // settled: the level stays at the base
+        envFrame += e - d;
+    }
+    else
+    {
+        const float lo = std::min (accentBase, accentPeak), hi = std::max (accentBase, accentPeak);
+        for (int i = d; i < e; ++i)
         {
-            --startDelay;
-            g[i] = 0.0f;
-            continue;
+            const std::int64_t j = envFrame++;
+            const float fadeIn = j < fadeInLength ? (float) j / (float) fadeInLength : 1.0f;
+            if (j >= accentHold)
+                accentLevel = std::clamp (accentLevel + accentStep, lo, hi);
+            g[i] = fadeIn * accentLevel;
         }
-        const std::int64_t j = envFrame++;
-        const float fadeIn = fadeInLength > 0 ? std::min ((float) j / (float) fadeInLength, 1.0f) : 1.0f;
-        if (j >= accentHold)
-        {
-            accentLevel += accentStep;
-            accentLevel = std::clamp (accentLevel, std::min (accentBase, accentPeak), std::max (accentBase, accentPeak));
-        }
-        g[i] = fadeIn * accentLevel;
     }
 
     const bool firstDone = firstFade.apply (g, e);
