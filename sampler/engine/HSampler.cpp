@@ -123,8 +123,9 @@ void HSampler::prepare (double rate)
     modeAmount.setSampleRate (rate);
     modeGain.setSampleRate (rate);
 
-    // The output stage starts open: unity shaped gain and an unfiltered low-pass (coefficient 0),
-    // as if the volume and tone knobs were at their top until the engine sends their values.
+    // The output stage starts open (unity shaped gain, unfiltered low-pass) until the engine sends
+    // the volume and tone knobs; once sent, a new preparation keeps them, the low-pass
+    // coefficient recomputed for the new rate.
     for (auto* p : { &shapedGain, &smoothingCoefficient })
     {
         p->setSampleRate (rate);
@@ -132,10 +133,7 @@ void HSampler::prepare (double rate)
     }
     if (shapedGain.hasNeverBeenSet())
         shapedGain.scheduleValue (0, 1.0f);
-    else
-        shapedGain.scheduleValue (0, shapedGain.getValue());
-    if (smoothingCoefficient.hasNeverBeenSet())
-        smoothingCoefficient.scheduleValue (0, 0.0f);
+    smoothingCoefficient.scheduleValue (0, toneKnob < 0.0f ? 0.0f : SamplerControls::smoothingCoefficient (toneKnob, rate));
     smoothingState.fill (0.0);
 
     outputGain.setSampleRate (rate);

@@ -148,6 +148,7 @@ private:
     float* const* outputChannels = nullptr;
     int outputLength = -1;
     float masterGain = 1.0f, attenuationGain = 1.0f;
+    float toneKnob = -1.0f;                  // last tone knob value; -1 until set
     std::int64_t currentTime = -1, renderTime = 0;
     double sampleRate = 44100.0;
 };

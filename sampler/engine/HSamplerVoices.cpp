@@ -134,7 +134,8 @@ void HSampler::setSmoothingCutoff (std::int64_t time, float v) noexcept
 {
     if (! std::isfinite (v))
         return;
-    smoothingCoefficient.scheduleValue (stamp (time), SamplerControls::smoothingCoefficient (std::clamp (v, 0.0f, 1.0f), sampleRate));
+    toneKnob = std::clamp (v, 0.0f, 1.0f);
+    smoothingCoefficient.scheduleValue (stamp (time), SamplerControls::smoothingCoefficient (toneKnob, sampleRate));
 }
 
 void HSampler::setShapedAmount (std::int64_t time, float v) noexcept

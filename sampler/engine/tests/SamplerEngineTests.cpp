@@ -324,7 +324,7 @@ TEST (SamplerRobustness, ExtremeControlValuesNeverGiveNaNOrInfinity)
 }
 
 //==============================================================================
-TEST (SamplerOutputStage, TheToneKobAtZeroDarkensButNeverFreezesTheOutput)
+TEST (SamplerOutputStage, TheToneKnobAtZeroDarkensButNeverFreezesTheOutput)
 {
     SampleFiles files;
     const auto dc = files.constant ("dc.wav", 0.5, 9600);
@@ -339,6 +339,13 @@ TEST (SamplerOutputStage, TheToneKobAtZeroDarkensButNeverFreezesTheOutput)
     EXPECT_GT (std::fabs (out.left[4000]), 0.5);
     EXPECT_LT (std::fabs (out.left.back()), 1.0e-3);
     EXPECT_EQ (sampler.getNumActiveVoices(), 0);
+
+    // A new preparation keeps the knob (recomputed for the rate): a 1 kHz tone stays dark.
+    const auto sine = files.sine ("tone.wav", 1000.0, 48000);
+    sampler.prepare (96000.0);
+    sampler.startVoice (simpleVoice (sine), 0);
+    const auto dark = renderFrames (sampler, 19200, 64);
+    EXPECT_LT (rms (dark.left.data() + 9600, 9600), 0.01 * 0.5 * pathGain);
 }
 
 TEST (SamplerOutputStage, ModeTableWeighsTheResonatorBankAndGain)
