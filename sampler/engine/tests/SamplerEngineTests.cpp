@@ -138,7 +138,7 @@ TEST (SamplerFifo, OutputIsTheRenderDelayedBySixteenFramesForEveryHostBlock)
 
     for (const int block : { 1, 15, 16, 17, 1003, 1004, 1005, 4096 })
     {
-        SCOPED_TRACE ("host block " + std::to_string (block));
+        SCOPED_TRACE (::testing::Message() << "host block " << block);
         const auto r = playScenario (sine, dc, block);
 
         for (int i = 0; i < 16; ++i)
@@ -227,7 +227,7 @@ TEST (SamplerRealTime, NoAllocationAndAnEmptyArenaAfterWarmUpWhileStreamingSteal
     SampleFiles files;
     std::vector<DFDSample::Ptr> samples;
     for (int i = 0; i < 4; ++i)   // 15 kB heads: the rest streams from disk
-        samples.push_back (files.sine ("s" + std::to_string (i) + ".wav", 300.0 + 100 * i, 96000, 0.3, 15000));
+        samples.push_back (files.sine (std::string ("s") + char ('0' + i) + ".wav", 300.0 + 100 * i, 96000, 0.3, 15000));
 
     HSampler sampler;
     sampler.prepare (48000.0);
