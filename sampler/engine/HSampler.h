@@ -117,7 +117,14 @@ private:
     void sortActiveVoices() noexcept;
     HVoice* takeFreeVoice (std::int64_t now) noexcept;
     HVoice* findActive (std::int64_t voiceId) const noexcept;
-    std::int64_t stamp (std::int64_t time) const noexcept { return time + 16; }
+    /** Times from outside are kept within +-2^61 frames (tens of thousands of years), so sums
+        and differences of times never overflow. */
+    static std::int64_t saneTime (std::int64_t time) noexcept
+    {
+        constexpr std::int64_t limit = std::int64_t (1) << 61;
+        return time < -limit ? -limit : (time > limit ? limit : time);
+    }
+    static std::int64_t stamp (std::int64_t time) noexcept { return saneTime (time) + 16; }
 
     Resampler::KernelGroup kernels;
     AsyncFileReadManager::User disk;

@@ -71,7 +71,7 @@ HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
 
 std::int64_t HSampler::startVoice (const VoiceStartInfo& info, std::int64_t time) noexcept
 {
-    const std::int64_t t = (time / 4) * 4;
+    const std::int64_t t = (saneTime (time) / 4) * 4;
     HVoice* voice = takeFreeVoice (renderTime);
     activeList.append (*voice);
     const std::int64_t id = nextVoiceId();
@@ -82,7 +82,7 @@ std::int64_t HSampler::startVoice (const VoiceStartInfo& info, std::int64_t time
 void HSampler::releaseVoice (std::int64_t voiceId, std::int64_t time, const VoiceReleaseInfo& info) noexcept
 {
     if (auto* voice = findActive (voiceId))
-        voice->release (time, info);
+        voice->release (saneTime (time), info);
 }
 
 //==============================================================================
@@ -118,8 +118,8 @@ void HSampler::setAttenuation (std::int64_t time, float amount) noexcept
         return;
     amount = std::clamp (amount, 0.0f, 1.0f);
     attenuationGain = SamplerControls::attenuationGain (amount);
-    outputGain.scheduleValue (time, masterGain * attenuationGain);
-    mixer[attenuationLevel].scheduleValue (time, amount);
+    outputGain.scheduleValue (saneTime (time), masterGain * attenuationGain);
+    mixer[attenuationLevel].scheduleValue (saneTime (time), amount);
 }
 
 void HSampler::setOutputGain (std::int64_t time, float gain) noexcept
@@ -127,7 +127,7 @@ void HSampler::setOutputGain (std::int64_t time, float gain) noexcept
     if (! std::isfinite (gain))
         return;
     masterGain = std::clamp (gain, 0.0f, 16.0f);
-    outputGain.scheduleValue (time, masterGain * attenuationGain);
+    outputGain.scheduleValue (saneTime (time), masterGain * attenuationGain);
 }
 
 void HSampler::setSmoothingCutoff (std::int64_t time, float v) noexcept

@@ -304,7 +304,8 @@ TEST (SamplerRobustness, ExtremeControlValuesNeverGiveNaNOrInfinity)
         { "tone knob nan and 0", [] (HSampler& s) { s.setSmoothingCutoff (0, nan); s.setSmoothingCutoff (100, 0.0f); } },
         { "mode index out of range", [] (HSampler& s) { s.setModeFromTable (0, 99); s.setModeFromTable (10, -5); } },
         { "times at the ends", [] (HSampler& s) { s.setOutputGain (std::numeric_limits<std::int64_t>::min(), 0.5f);
-                                                   s.setMixerLevel (0, std::numeric_limits<std::int64_t>::max() - 100, 2.0f); } },
+                                                   s.setMixerLevel (0, std::numeric_limits<std::int64_t>::max(), 2.0f);
+                                                   s.setModeFromTable (std::numeric_limits<std::int64_t>::max(), 1); } },
     };
 
     HSampler sampler;

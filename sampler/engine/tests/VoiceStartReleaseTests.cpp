@@ -278,6 +278,11 @@ TEST_F (VoiceStartRelease, DamagedStartAndReleaseRecordsAreSanitised)
         const auto id = sampler.startVoice (info, 0);
         const auto* v = sampler.findVoice (id);
         ASSERT_NE (v, nullptr);
+        // Times at the ends of the range start and release voices without overflowing.
+        const auto past = sampler.startVoice (info, std::numeric_limits<std::int64_t>::min());
+        sampler.releaseVoice (past, std::numeric_limits<std::int64_t>::max(), rel);
+        const auto future = sampler.startVoice (info, std::numeric_limits<std::int64_t>::max());
+        sampler.releaseVoice (future, std::numeric_limits<std::int64_t>::min(), rel);
         EXPECT_GE (v->getBus(), 0);
         EXPECT_LT (v->getBus(), HSampler::numBuses);
         const auto a = renderFrames (sampler, 2048, 256);
