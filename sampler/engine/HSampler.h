@@ -36,6 +36,8 @@ public:
     static constexpr int numMixerLevels = 13;
     static constexpr std::size_t arenaBytes = 20971520;
     static constexpr float outputScale = 4.3096f;
+    /** Frames at the end of a stolen voice's 2048-frame tail that are tapered to zero. */
+    static constexpr int stealTaper = 256;
     /** The coefficient of the output low-pass never exceeds that of a one-pole at this cut-off,
         so the tone knob at 0 darkens the sound but never freezes the output. */
     static constexpr double minimumToneCutoffHz = 5.0;

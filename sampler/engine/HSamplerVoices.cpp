@@ -34,7 +34,9 @@ HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
         float* depth = arena.takeFloats (n);
         float* speed = arena.takeFloats (n);
         float* offsets = arena.takeFloats (4 * n);
-        if (offsets != nullptr)
+        float* tailLeft = arena.takeFloats (n);
+        float* tailRight = arena.takeFloats (n);
+        if (tailRight != nullptr)
         {
             std::fill (bend, bend + n, VoiceMath::pitchRatio (mixer[pitchBendLevel].getValue()));
             std::fill (tune, tune + n, mixer[tuneRatioLevel].getValue());
@@ -51,15 +53,33 @@ HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
                     offsets[4 * i + k] = db;
             }
 
-            VoiceBlockInputs in { bend, tune, sustain, depth, speed, offsets, busLeft.data(), busRight.data() };
+            // The tail is rendered into scratch first: the fade's 2000 frames reach the output
+            // through the voice's 10 ms gain smoothing, which still lags behind at the 2048th
+            // frame; the last stealTaper frames are tapered to zero so the cut never clicks.
+            std::fill (tailLeft, tailLeft + n, 0.0f);
+            std::fill (tailRight, tailRight + n, 0.0f);
+            std::array<float*, numBuses> scratchLeft, scratchRight;
+            scratchLeft.fill (tailLeft);
+            scratchRight.fill (tailRight);
+            VoiceBlockInputs in { bend, tune, sustain, depth, speed, offsets, scratchLeft.data(), scratchRight.data() };
             if (stolen->prepareControls (in, n, arena))
             {
-                busExtent[(size_t) stolen->getBus()] = busLength;
                 stolen->resample (kernels, arena);
                 stolen->finishBlock (arena);
+
+                const int bus = stolen->getBus();
+                for (int i = 0; i < n; ++i)
+                {
+                    const float w = i < n - stealTaper ? 1.0f : (float) (n - i) / (float) stealTaper;
+                    busLeft[(size_t) bus][i] += tailLeft[i] * w;
+                    busRight[(size_t) bus][i] += tailRight[i] * w;
+                }
+                busExtent[(size_t) bus] = busLength;
             }
-            arena.giveBackFloats (4 * n);
         }
+        arena.giveBackFloats (n);
+        arena.giveBackFloats (n);
+        arena.giveBackFloats (4 * n);
         for (int i = 0; i < 5; ++i)
             arena.giveBackFloats (n);
 

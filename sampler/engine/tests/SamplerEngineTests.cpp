@@ -206,7 +206,7 @@ TEST (SamplerStealing, TheSixtyFifthStartStealsTheEarliestVoiceAndItsFadeIsInThe
 
     // Hand-computed gain of the stolen voice: the fade falls by 0.0005 per frame from the
     // voice's frame position at the steal, through the voice's 10 ms one-pole; its tail is
-    // rendered 2048 frames ahead and nothing of it follows.
+    // rendered 2048 frames ahead, its last 256 frames tapered to zero, and nothing follows.
     const double k = std::exp (-1.0 / 480.0);
     double y = 1.0;
     const int first = stealAt + 16;
@@ -216,7 +216,8 @@ TEST (SamplerStealing, TheSixtyFifthStartStealsTheEarliestVoiceAndItsFadeIsInThe
     {
         const double fade = std::max (1.0 - 0.0005 * j, 0.0);
         y = k * y + (1.0 - k) * fade;
-        const double expected = j < 2048 ? ref.left[(size_t) (first + j)] * y : 0.0;
+        const double taper = j < 2048 - 256 ? 1.0 : std::max (2048 - j, 0) / 256.0;
+        const double expected = ref.left[(size_t) (first + j)] * y * taper;
         ASSERT_NEAR (out.left[(size_t) (first + j)], expected, 2.0e-3) << j;
     }
 }
