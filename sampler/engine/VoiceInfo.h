@@ -18,8 +18,9 @@ class VoiceStopReactor : public LinkedWeakPtr<VoiceStopReactor>::Master
 public:
     ~VoiceStopReactor() override = default;
 
-    /** Called once, on the audio thread, when a voice that still links to this object ends;
-        the voice clears its link right after the call. */
+    /** Called once, on the audio thread inside HSampler::render, when a voice that still links to
+        this object ends. The voice clears its link just before the call, so the object may
+        delete itself; it must not start or release voices from here. */
     virtual void onVoiceStop() = 0;
 };
 

@@ -108,6 +108,26 @@ TEST_F (VoiceStartRelease, ReleaseSchedulesTheFadeFromTheReleaseFrame)
     EXPECT_TRUE (sampler.findVoice (id)->hasReleaseStarted());
 }
 
+TEST_F (VoiceStartRelease, TheReleaseSampleTakesOverOnceRenderingReachesTheReleaseFrame)
+{
+    const auto body = files.sine ("body.wav", 1000.0, 96000);
+    const auto tail = files.sine ("tail.wav", 1500.0, 96000);
+    const auto id = sampler.startVoice (simpleVoice (body), 0);
+    VoiceReleaseInfo rel;
+    rel.releaseSample = tail;
+    rel.releaseCrossfadeMs = 10.0f;
+    rel.fadeDelayMs = 1000.0f;                   // the voice's own fade waits
+    rel.fadeOutMs = 100.0f;
+    sampler.releaseVoice (id, 9600, rel);
+    const auto out = renderFrames (sampler, 48000, 64);
+
+    EXPECT_NEAR (estimateFrequency (out.left.data() + 2400, 7000, rate), 1000.0, 0.5);
+    // The source chain reads up to two 2048-frame windows ahead of the voice, so the release
+    // sample is heard within that distance (plus its cross-fade) after the release frame.
+    EXPECT_NEAR (estimateFrequency (out.left.data() + 9600 + 5000, 30000, rate), 1500.0, 0.5);
+    EXPECT_TRUE (sampler.findVoice (id)->hasReleaseStarted());
+}
+
 TEST_F (VoiceStartRelease, AZeroLengthFadeClosesTheGainAtItsStartAndTheVoiceEndsATenthOfASecondLater)
 {
     CountingReactor owner;
