@@ -179,7 +179,7 @@ TEST_F (VoiceRender, DarkeningCrossFadesToTheLowPassedSignalAfterItsDelay)
 
 TEST_F (VoiceRender, ResonatorsFollowTheAttenuationOffsetsAndReplaceTheSignalWhenAsked)
 {
-    const auto level = [&] (float attenuation, bool only)
+    const auto level = [&] (float attenuation, bool only, bool plain = false)
     {
         sampler.setAttenuation (0, attenuation);
         sampler.setOutputGain (0, 1.0f / SamplerControls::attenuationGain (attenuation));
@@ -187,6 +187,7 @@ TEST_F (VoiceRender, ResonatorsFollowTheAttenuationOffsetsAndReplaceTheSignalWhe
         auto info = simpleVoice (files.sine ("f0.wav", 220.0, 48000));
         info.fundamentalHz = 220.0f;
         info.resonatorOnly = only;
+        info.plain = plain;
         sampler.startVoice (info, 0);
         const auto out = renderFrames (sampler, 24000, 128);
         EXPECT_TRUE (std::isfinite (peak (out.left.data(), 24000)));
@@ -197,4 +198,6 @@ TEST_F (VoiceRender, ResonatorsFollowTheAttenuationOffsetsAndReplaceTheSignalWhe
     EXPECT_LT (level (0.0f, true), 1.0e-3);
     // At 1/3 the first harmonic's lane gets 5.6 dB: its resonator adds to the fundamental.
     EXPECT_GT (level (1.0f / 3.0f, true), 0.05);
+    // Plain voices skip the resonators altogether.
+    EXPECT_NEAR (level (1.0f / 3.0f, true, true), 0.5 * pathGain / std::sqrt (2.0), 0.02);
 }
