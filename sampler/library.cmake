@@ -27,7 +27,7 @@ gorvanth_add_test(sampler_library_tests
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/SamplePatchTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/LoadThreadTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/library/tests/MalformedLibraryTests.cpp
-    DEPS gorvanth_sampler_library_writer)
+    DEPS gorvanth_sampler_library_writer gorvanth_sampler_library_gui)
 
 gorvanth_add_benchmark(sampler_library_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/library/bench/LibraryBench.cpp

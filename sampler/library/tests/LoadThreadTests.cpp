@@ -4,6 +4,7 @@
 #include "AppDataFiles.h"
 #include "HPerfMapper.h"
 #include "StderrCapture.h"
+#include "JuceSampleLibraryPrompts.h"
 #include "SampleLoadThread.h"
 #include "SharedSingleton.h"
 #include "UserDataFolder.h"
@@ -254,4 +255,21 @@ TEST (GVNSamplePatch, OnePerProcessAndAHeadlessStartEndsWithoutBlocking)
     }
     EXPECT_EQ (SharedSingleton<GVNSamplePatch>::getInstance(), nullptr);
     UserDataFolder::setRootForTesting ({});
+}
+
+TEST (JuceSampleLibraryPrompts, WithoutADisplayEveryDialogAnswersAtOnce)
+{
+    // A plug-in scan or a server has no display: nothing may wait for a dialog that never shows.
+    const char* display = std::getenv ("DISPLAY");
+    const std::string saved = display != nullptr ? display : "";
+    ::unsetenv ("DISPLAY");
+    ::unsetenv ("WAYLAND_DISPLAY");
+    JuceSampleLibraryPrompts prompts;
+    bool closed = false, answered = false;
+    prompts.showWarningAsync ("t", "x", [&] { closed = true; });
+    prompts.chooseFolderAsync ("t", {}, [&] (juce::File f) { answered = (f == juce::File()); });
+    EXPECT_TRUE (closed);
+    EXPECT_TRUE (answered);
+    if (display != nullptr)
+        ::setenv ("DISPLAY", saved.c_str(), 1);
 }

@@ -126,7 +126,10 @@ TEST (SamplePatch, BothCatalogueFormsAndLayoutsLoadIdenticalPatches)
                               "str2/opn_solo_first_slow/fret_007_005_012/rr_1_vel_060.wav",
                               "str2/opn_solo_first_slow/fret_007_005_012/rr_0_vel_120.wav",
                               "x/noise/pitch_012/rr_0.wav", "str5/foreversolotail/fret_000_000_024/rr_0_loops10_loopl30.wav" })
-        lib.add (name, tag++, 64, tag % 2 == 0 ? "m/one.wav" : "m/two.wav");
+    {
+        lib.add (name, tag, 64, tag % 2 == 0 ? "m/one.wav" : "m/two.wav");
+        ++tag;
+    }
 
     std::vector<std::string> descriptions;
     for (auto catalogue : { Catalogue::xml, Catalogue::packed })
