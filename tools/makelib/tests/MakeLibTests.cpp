@@ -3,6 +3,8 @@
 #include "MakeLib.h"
 #include "StringModel.h"
 
+#include "LibraryTestSupport.h"
+
 #include "GuitarNeckInfo.h"
 #include "HPerfMapper.h"
 #include "SampleCatalogue.h"
@@ -232,4 +234,22 @@ TEST_F (GeneratedLibrary, PicksAllocateNothing)
         EXPECT_EQ (counter.count(), 0u);
     }
     EXPECT_GT (found, 0);
+}
+
+TEST_F (GeneratedLibrary, OtherCatalogueFormAndLayoutLoadTheSamePatch)
+{
+    gvn::test::TempDir other ("gorvanth-makelib");
+    MakeLib::Options options;
+    options.out = juce::File (juce::String (other.path().string())).getChildFile ("lib");
+    options.size = "tiny";
+    options.catalogue = SampleLibraryWriter::Catalogue::xml;
+    options.layout = qrm::SampleFileFormat::riff;
+    options.jobs = 3;   // another split of the work: the samples do not depend on it
+    ASSERT_TRUE (MakeLib::make (options).wasOk());
+    EXPECT_TRUE (options.out.getChildFile (".audiocat_xml").existsAsFile());
+    EXPECT_TRUE (options.out.getChildFile ("samples/noise.wav").existsAsFile());
+
+    SamplePatch xmlPatch;
+    ASSERT_EQ (gvn::test::loadInto (xmlPatch, options.out), "");
+    EXPECT_EQ (gvn::test::describe (xmlPatch), gvn::test::describe (*patch));
 }
