@@ -273,3 +273,20 @@ TEST (JuceSampleLibraryPrompts, WithoutADisplayEveryDialogAnswersAtOnce)
     if (display != nullptr)
         ::setenv ("DISPLAY", saved.c_str(), 1);
 }
+
+TEST (SampleLoadThread, AChosenFolderIsUsedEvenWhenItsPathCannotBeStored)
+{
+    LoaderFixture f;
+    int notices = 0;
+    auto previous = AppDataWriteFailure::setPresenter ([&] (const juce::String&, const juce::String&) { ++notices; });
+    // A plain file where the per-user folder should be: "SamplePath.txt" cannot be written.
+    const auto root = juce::File (juce::String (f.userDir.path().string())).getChildFile ("blocked");
+    ASSERT_TRUE (root.replaceWithText ("not a folder"));
+    UserDataFolder::setRootForTesting (root);
+
+    f.prompts->folders = { f.good.folder() };
+    auto& thread = f.runToEnd();
+    EXPECT_EQ (thread.getStage(), SampleLoadThread::Stage::loaded);
+    EXPECT_EQ (notices, 1);
+    AppDataWriteFailure::setPresenter (previous);
+}
