@@ -18,27 +18,41 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
     if (numFrames <= 0)
         return;
 
+    // Every frame passes the five sections in turn. Each section sees exactly the inputs it would
+    // see running over the whole block before the next one, so the result is the same bit for
+    // bit, but the ten recursions (five sections, two channels) overlap in the pipeline. The
+    // memories live in locals so that the compiler keeps them in registers.
+    double b1[5], a1[5], a2[5], gain[5];
+    double x1[5][2], x2[5][2], y1[5][2], y2[5][2];
     for (size_t k = 0; k < 5; ++k)
     {
-        const auto& c = sections[k];
-        auto& mem = memories[k];
-
-        for (int i = 0; i < numFrames; ++i)
+        b1[k] = sections[k].b1; a1[k] = sections[k].a1; a2[k] = sections[k].a2; gain[k] = sections[k].gain;
+        for (size_t ch = 0; ch < 2; ++ch)
         {
-            for (size_t ch = 0; ch < 2; ++ch)
-            {
-                auto& m = mem[ch];
-                double& sample = frames[2 * i + (int) ch];
-                const double x = sample;
-                const double y = x + c.b1 * m.x1 + m.x2 - c.a1 * m.y1 - c.a2 * m.y2;
-                m.x2 = m.x1;
-                m.x1 = x;
-                m.y2 = m.y1;
-                m.y1 = y;
-                sample = y * c.gain;
-            }
+            x1[k][ch] = memories[k][ch].x1; x2[k][ch] = memories[k][ch].x2;
+            y1[k][ch] = memories[k][ch].y1; y2[k][ch] = memories[k][ch].y2;
         }
     }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        double l = frames[2 * i], r = frames[2 * i + 1];
+        for (size_t k = 0; k < 5; ++k)
+        {
+            const double ly = l + b1[k] * x1[k][0] + x2[k][0] - a1[k] * y1[k][0] - a2[k] * y2[k][0];
+            const double ry = r + b1[k] * x1[k][1] + x2[k][1] - a1[k] * y1[k][1] - a2[k] * y2[k][1];
+            x2[k][0] = x1[k][0]; x1[k][0] = l; y2[k][0] = y1[k][0]; y1[k][0] = ly;
+            x2[k][1] = x1[k][1]; x1[k][1] = r; y2[k][1] = y1[k][1]; y1[k][1] = ry;
+            l = ly * gain[k];
+            r = ry * gain[k];
+        }
+        frames[2 * i] = l;
+        frames[2 * i + 1] = r;
+    }
+
+    for (size_t k = 0; k < 5; ++k)
+        for (size_t ch = 0; ch < 2; ++ch)
+            memories[k][ch] = { x1[k][ch], x2[k][ch], y1[k][ch], y2[k][ch] };
 }
 
 CrossFixedIIR2X::CrossFixedIIR2X() noexcept : CrossFixedIIR (design()) {}

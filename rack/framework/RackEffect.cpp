@@ -33,20 +33,17 @@ ParamRecord& RackEffect::param (int k) const noexcept
 
 float RackEffect::paramValue (int k) const noexcept
 {
-    std::atomic_thread_fence (std::memory_order_seq_cst);
     return param (k).value.load();
 }
 
 int RackEffect::paramChoice (int k) const noexcept
 {
-    std::atomic_thread_fence (std::memory_order_seq_cst);
     const auto& p = param (k);
     return ParamConversion::choiceIndex (p.value.load(), p.numChoices());
 }
 
 ParamValueUnion RackEffect::paramMapped (int k) const
 {
-    std::atomic_thread_fence (std::memory_order_seq_cst);
     const auto& p = param (k);
     return p.converter (ParamConversion::typedValue (p.current()));
 }

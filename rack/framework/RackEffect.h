@@ -111,7 +111,7 @@ public:
     /** The parameter record of local k (see getParamIndex); needs a parameter host. */
     ParamRecord& param (int k) const noexcept;
 
-    /** Raw read: the normalised value of local k (after a full fence). */
+    /** Raw read: the normalised value of local k (an atomic load; it sees every earlier write). */
     float paramValue (int k) const noexcept;
 
     /** Raw read of a choice or switch: the step index of local k with its step count. */
