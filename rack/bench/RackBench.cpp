@@ -44,7 +44,7 @@ class NoOpEffect : public RackEffect
 public:
     explicit NoOpEffect (int id) : typeID (id) {}
     int getTypeID() const override { return typeID; }
-    void process (float* const*, int, AlignedScratchArena&, const PlayPosition&) override {}
+    void process (float**, int, AlignedScratchArena&, const PlayPosition&) override {}
 
 private:
     int typeID;

@@ -21,6 +21,39 @@ class BlockTransport
 public:
     using Position = juce::AudioPlayHead::CurrentPositionInfo;
 
+    /** The position copy a plug-in hands the chain, from JUCE's play-head answer: fields the host
+        leaves out default to 120 bpm, 4/4, time 0, bar start 0, stopped. */
+    static Position fromHost (const juce::Optional<juce::AudioPlayHead::PositionInfo>& info) noexcept
+    {
+        Position p;
+        p.bpm = 120.0;
+        p.timeSigNumerator = 4;
+        p.timeSigDenominator = 4;
+        if (! info.hasValue())
+            return p;
+
+        p.bpm = info->getBpm().orFallback (120.0);
+        if (const auto sig = info->getTimeSignature())
+        {
+            p.timeSigNumerator = sig->numerator;
+            p.timeSigDenominator = sig->denominator;
+        }
+        p.timeInSamples = info->getTimeInSamples().orFallback (0);
+        p.timeInSeconds = info->getTimeInSeconds().orFallback (0.0);
+        p.ppqPosition = info->getPpqPosition().orFallback (0.0);
+        p.ppqPositionOfLastBarStart = info->getPpqPositionOfLastBarStart().orFallback (0.0);
+        p.editOriginTime = info->getEditOriginTime().orFallback (0.0);
+        p.isPlaying = info->getIsPlaying();
+        p.isRecording = info->getIsRecording();
+        p.isLooping = info->getIsLooping();
+        if (const auto loop = info->getLoopPoints())
+        {
+            p.ppqLoopStart = loop->ppqStart;
+            p.ppqLoopEnd = loop->ppqEnd;
+        }
+        return p;
+    }
+
     /** Starts a host block with its position; frames already processed go back to 0. */
     void beginHostBlock (const Position& hostPosition) noexcept
     {

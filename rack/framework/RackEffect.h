@@ -67,7 +67,7 @@ public:
         channels[2] and [3] are the caller's auxiliary pair, which no effect uses. Temporary
         buffers come from `scratch` and are given back before returning. `position` is the host
         position advanced to the first frame of this block. Audio thread: no allocation, no lock. */
-    virtual void process (float* const* channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) {}
+    virtual void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) {}
 
     /** Writes state that is not held in parameters (only Cabinets has some). */
     virtual void saveExtraState (TSVSerializer& store) {}

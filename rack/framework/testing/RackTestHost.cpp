@@ -63,24 +63,7 @@ void RackTestHost::process (juce::AudioBuffer<float>& buffer, APlugEventQueue&)
     if (scratch == nullptr || buffer.getNumChannels() < 2)
         return;
 
-    PlayPosition hostPosition = position;
-    if (auto* head = getPlayHead())
-    {
-        if (const auto info = head->getPosition())
-        {
-            hostPosition.bpm = info->getBpm().orFallback (120.0);
-            hostPosition.ppqPosition = info->getPpqPosition().orFallback (0.0);
-            hostPosition.ppqPositionOfLastBarStart = info->getPpqPositionOfLastBarStart().orFallback (0.0);
-            hostPosition.timeInSamples = info->getTimeInSamples().orFallback (0);
-            hostPosition.timeInSeconds = info->getTimeInSeconds().orFallback (0.0);
-            hostPosition.isPlaying = info->getIsPlaying();
-            if (const auto sig = info->getTimeSignature())
-            {
-                hostPosition.timeSigNumerator = sig->numerator;
-                hostPosition.timeSigDenominator = sig->denominator;
-            }
-        }
-    }
+    const PlayPosition hostPosition = getPlayHead() != nullptr ? BlockTransport::fromHost (getPlayHead()->getPosition()) : position;
 
     chain->beginHostBlock (hostPosition);
 

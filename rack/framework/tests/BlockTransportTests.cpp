@@ -119,3 +119,30 @@ TEST (BlockTransport, ChainFollowsANewHostPositionWithoutBeginHostBlock)
     host.getChain().process (l.data(), r.data(), nullptr, nullptr, 16, host.getScratch(), false, position);
     EXPECT_EQ (fx->lastPpq, 8.0);
 }
+
+TEST (BlockTransport, HostAnswersBecomeThePositionCopyWithDefaultsForMissingFields)
+{
+    const auto none = BlockTransport::fromHost ({});
+    EXPECT_EQ (none.bpm, 120.0);
+    EXPECT_EQ (none.timeSigNumerator, 4);
+    EXPECT_EQ (none.timeSigDenominator, 4);
+    EXPECT_FALSE (none.isPlaying);
+
+    juce::AudioPlayHead::PositionInfo info;
+    info.setIsPlaying (true);
+    info.setPpqPosition (17.5);
+    info.setTimeInSamples (96000);
+    const auto partial = BlockTransport::fromHost (info);
+    EXPECT_EQ (partial.bpm, 120.0);   // no tempo given
+    EXPECT_EQ (partial.ppqPosition, 17.5);
+    EXPECT_EQ (partial.timeInSamples, 96000);
+    EXPECT_EQ (partial.ppqPositionOfLastBarStart, 0.0);
+    EXPECT_TRUE (partial.isPlaying);
+
+    info.setBpm (93.0);
+    info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
+    const auto full = BlockTransport::fromHost (info);
+    EXPECT_EQ (full.bpm, 93.0);
+    EXPECT_EQ (full.timeSigNumerator, 7);
+    EXPECT_EQ (full.timeSigDenominator, 8);
+}

@@ -25,7 +25,7 @@ public:
     void reset() override { resets.fetch_add (1); }
     void handleInit() override { ++inits; }
 
-    void process (float* const* channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override
+    void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override
     {
         blocks.fetch_add (1);
         lastPpq = position.ppqPosition;
