@@ -94,6 +94,9 @@ public:
     {
         float rateHz;
         float periodMs;
+
+        /** Callers that only want the rate read it as a float. */
+        operator float() const noexcept { return rateHz; }
     };
 
     /** The note value nearest to one cycle of rateHz at bpm (a tempo that is not a positive

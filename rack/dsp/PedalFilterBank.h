@@ -93,9 +93,10 @@ public:
     Section& section (int index) noexcept { return sections[(std::size_t) index]; }
     const Section& section (int index) const noexcept { return sections[(std::size_t) index]; }
 
+    /** The eight sections, run in order 0 to 7; the pedal writes their settings directly. */
+    std::array<Section, numSections> sections;
+
 private:
     PedalFilterBank();
     static void runStage (Stage& stage, float* samples, int count) noexcept;
-
-    std::array<Section, numSections> sections;
 };

@@ -21,6 +21,7 @@ struct PitchShiftDelay
     float delay = 0.0f;           ///< samples: the drifting delay of the current sample
     float previousDelay = 0.0f;
     float fadeLength = 256.0f;    ///< samples: delay below which the near tap fades out (> 0)
+    double sampleRate = 48000.0;  ///< the owner's rate (kept for the owner; process does not use it)
     std::array<float, ringSize> ring {};
 
     /** Clears the ring and the delays (the owner's reset). */

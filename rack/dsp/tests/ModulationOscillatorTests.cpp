@@ -119,6 +119,8 @@ TEST (ModulationOscillators, TempoSyncPicksTheNearestNoteValue)
     const auto synced = TempoSyncTable::quantizeRate (120.0f, 1.0f);
     EXPECT_FLOAT_EQ (synced.rateHz, 1.0f);
     EXPECT_FLOAT_EQ (synced.periodMs, 1000.0f);
+    const float rateOnly = TempoSyncTable::quantizeRate (120.0f, 0.9f);
+    EXPECT_FLOAT_EQ (rateOnly, 1.0f);
 
     const struct { float bpm, ms; const char* label; } cases[] {
         { 120, 375, "1/8 D" },     // exactly 0.75 beats
