@@ -97,6 +97,21 @@ TEST (PedalFilterBank, StageRecordsMatchTheCookbookWithClampedSettings)
     EXPECT_EQ (s.frequency, 345.0);
     EXPECT_EQ (s.order, 2);
 
+    // Order 1 designs a first-order low- or high-pass through the IIR helpers (-3 dB at the cut-off).
+    for (int type : { 0, 1 })
+    {
+        PedalFilterBank::Section first;
+        first.type = type;
+        first.order = 1;
+        first.cutoff = 1000.0;
+        const auto r = PedalFilterBank::designRecord (first);
+        EXPECT_EQ (r.m2, 0.0f);
+        EXPECT_EQ (r.d2, 0.0f);
+        const auto k = std::array<double, 6> { r.g, (double) r.g * r.m1, 0.0, 1.0, r.d1, 0.0 };
+        EXPECT_NEAR (magnitude (k, 1000.0, 48000.0), std::sqrt (0.5), 1e-5) << type;
+        EXPECT_NEAR (magnitude (k, type == 0 ? 0.0 : 24000.0, 48000.0), 1.0, 1e-5) << type;
+    }
+
     // A high-pass at the Nyquist frequency has a vanishing numerator: silence, not NaN.
     s.type = 1;
     s.frequency = 1.0e9;
