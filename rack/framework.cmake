@@ -20,6 +20,7 @@ gorvanth_add_library(gorvanth_rack_testhost
     SOURCES framework/testing/RackTestHost.cpp
     DEPS gorvanth_rack_framework)
 target_include_directories(gorvanth_rack_testhost PUBLIC "${CMAKE_CURRENT_LIST_DIR}/framework/testing")
+# RackEffectChecks.h (header only) holds property checks for effect test programs.
 
 if(TARGET rack_dsp_tests)
     target_sources(rack_dsp_tests PRIVATE

@@ -146,3 +146,32 @@ TEST (RackEffect, PrepareStepGivesRateAndResetsEveryRegisteredEffect)
         EXPECT_EQ (rackEffectIndexInSystem (rack.probe (i).getTypeID(), i % 3 + 1), i);
     }
 }
+
+#include "RackEffectChecks.h"
+
+TEST (RackEffectChecks, PassAWellBehavedEffectAndCatchAFaultyOne)
+{
+    const checks::EffectUnderTest probe { [] { return new ProbeEffect (123476); }, probeTable (*findRackEffectType (123476)) };
+    EXPECT_TRUE (checks::staysFiniteAndBounded (probe, 4.0f, { 44100.0 }));
+    EXPECT_TRUE (checks::processAllocatesNothing (probe));
+    EXPECT_TRUE (checks::resetClearsTheState (probe));
+
+    // An effect whose reset forgets its state, and one that blows up at a parameter corner.
+    struct Leaky : ProbeEffect
+    {
+        Leaky() : ProbeEffect (123477) {}
+        void process (float** ch, int n, AlignedScratchArena& s, const PlayPosition& p) override
+        {
+            ProbeEffect::process (ch, n, s, p);
+            for (int i = 0; i < n; ++i)
+            {
+                memory = 0.99f * memory + 0.01f * ch[0][i];   // never cleared by reset
+                ch[0][i] += memory + (paramValue (3) > 0.99f ? 1.0e9f : 0.0f);
+            }
+        }
+        float memory = 0.0f;
+    };
+    const checks::EffectUnderTest leaky { [] { return new Leaky(); }, probeTable (*findRackEffectType (123477)) };
+    EXPECT_FALSE (checks::resetClearsTheState (leaky));
+    EXPECT_FALSE (checks::staysFiniteAndBounded (leaky, 4.0f, { 48000.0 }));
+}
