@@ -77,29 +77,4 @@ void RackEffect::resetToFactorySetting()
     }
 }
 
-void RackEffect::writeSwitchSilently (float value) noexcept
-{
-    if (! hasOnOffSwitch() || paramHost == nullptr)
-        return;
-
-    paramHost->setParameterValue (getParamIndex (0), false, true, value);
-    hostAnnouncementDue.store (true);
-}
-
-void RackEffect::resetToFactorySilently() noexcept
-{
-    if (paramHost == nullptr)
-        return;
-
-    if (hasOnOffSwitch())
-        paramHost->setParameterValue (getParamIndex (0), false, true, 0.0f);
-
-    for (int k = 1; k < getNumParams(); ++k)
-    {
-        const int index = getParamIndex (k);
-        paramHost->setParameterValue (index, false, false, paramHost->parameter (index).defaultValue.load());
-    }
-
-    hostAnnouncementDue.store (true);
-}
 } // namespace EffectRack

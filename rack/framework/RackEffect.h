@@ -168,12 +168,6 @@ public:
 private:
     friend class RackEffectSystem;
 
-    /** Writes the switch without telling the host (audio-thread form); true when it changed. */
-    void writeSwitchSilently (float value) noexcept;
-
-    /** resetToFactorySetting without host notification (audio-thread form). */
-    void resetToFactorySilently() noexcept;
-
     std::atomic<int> inChain { 0 };
     double sampleRate = std::numeric_limits<double>::quiet_NaN();
     double secondsProcessed = 0.0;
