@@ -270,6 +270,9 @@ KernelBlocks::UserScope::~UserScope()
 
 const std::complex<float>* KernelBlocks::UserScope::get_kernel_block_fd (int i) const
 {
-    return m_live == nullptr ? nullptr : m_live + m_blocks->get_block_fft_fd_offset (i);
+    if (m_blocks == nullptr)
+        return nullptr;
+    m_blocks->require_init(); // throws "division mode is not initialized"
+    return m_live + m_blocks->get_block_fft_fd_offset (i);
 }
 } // namespace vesk

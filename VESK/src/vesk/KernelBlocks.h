@@ -72,7 +72,9 @@ public:
         UserScope (const UserScope&) = delete;
         UserScope& operator= (const UserScope&) = delete;
 
-        /** The live spectrum of block i (null for a null scope). */
+        /** The live spectrum of block i; null for a null scope. On an object that was never
+            initialised it throws std::runtime_error "division mode is not initialized" (the
+            convolver never gets here before init, so its processing path cannot throw). */
         const std::complex<float>* get_kernel_block_fd (int i) const;
 
     private:
