@@ -51,8 +51,11 @@ fft_plan* fft_init_1d_real (size_t size, int direction)
         auto* c = reinterpret_cast<fftwf_complex*> (p->complex);
         {
             std::lock_guard<std::mutex> guard (plannerLock());
-            p->plan = direction < 0 ? fftwf_plan_dft_r2c_1d (n, p->real, c, FFTW_ESTIMATE)
-                                    : fftwf_plan_dft_c2r_1d (n, c, p->real, FFTW_ESTIMATE);
+            // Measured plans: FFTW times candidate algorithms on this machine once per size and
+            // direction and keeps the result (its wisdom) for the process, so later plans of the
+            // same size come at once.
+            p->plan = direction < 0 ? fftwf_plan_dft_r2c_1d (n, p->real, c, FFTW_MEASURE)
+                                    : fftwf_plan_dft_c2r_1d (n, c, p->real, FFTW_MEASURE);
         }
 
         if (p->plan == nullptr)

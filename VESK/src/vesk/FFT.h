@@ -13,8 +13,10 @@ struct fft_plan;
     direction 1: inverse, size / 2 + 1 complex values to size real samples, not normalised (the
     result is size times the input signal). The inverse overwrites its input.
 
-    Planning measures the machine and is serialised behind one process-wide lock: never call this
-    (or fft_free) on the audio thread. Throws std::invalid_argument for a size below 2 or another
+    Planning measures the machine (FFTW's measured mode: the first plan of a size and direction
+    times several algorithms, which can take milliseconds for large sizes; FFTW keeps the result
+    for the process, so later plans of that size are quick) and is serialised behind one
+    process-wide lock: never call this (or fft_free) on the audio thread. Throws std::invalid_argument for a size below 2 or another
     direction, std::runtime_error when no plan can be made. */
 fft_plan* fft_init_1d_real (size_t size, int direction);
 
