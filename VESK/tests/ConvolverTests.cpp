@@ -398,4 +398,18 @@ TEST (AccumulatingConvolver, StepsForLargerHostBlocksKeepTheChunkByChunkOutput)
             EXPECT_LE (worst, tolerance) << "kernel " << K << ", first host block " << blocks[0];
         }
     }
+
+    // A process size that is not a power of two: steps of 96 to 768 samples.
+    const unsigned int P = 48, K = 48 * 64;
+    const auto h = impulseResponse (K, 5);
+    const auto x = noise (4 * K, 6);
+    const auto reference = directConvolution (h, x);
+    SingleThreadAccumulatingConvolver conv;
+    conv.init (P, K);
+    conv.set_kernel (h.data(), K);
+    std::vector<float> y (x.size());
+    for (size_t at = 0; at < x.size(); at += 1000)
+        conv.process (x.data() + at, y.data() + at, unsigned (std::min<size_t> (1000, x.size() - at)));
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_NEAR (y[n], reference[n], toleranceFor (h, K)) << "process size 48, sample " << n;
 }

@@ -11,8 +11,9 @@ namespace qrm::Resampler
 /** Writes one windowed-sinc kernel row of 2 halfOrder + 2 taps, centred on tap halfOrder + shift.
 
     Tap i sits at t = i - halfOrder - shift source frames from the centre; its value is
-    sinc(2 pi cutoffHz t / 48000) times a Blackman-Harris window spanning |t| <= halfOrder + 1/2
-    (zero outside), and the taps are divided by their sum so the row sums to 1. The last tap is
+    sinc(2 pi cutoffHz t / 48000) times a Blackman-Harris window spanning |t| <= halfOrder + 1/2,
+    that is 2 halfOrder + 1 frames wide (not 2 halfOrder: the outer taps keep a small weight; zero
+    outside), and the taps are divided by their sum so the row sums to 1. The last tap is
     the first padding column of a kernel table: it is non-zero only for shifts above one half.
     Nothing is written when halfOrder < 1. */
 void windowedSinc (float* out, double cutoffHz, int halfOrder, double shift) noexcept;

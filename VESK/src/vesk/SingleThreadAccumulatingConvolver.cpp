@@ -359,9 +359,9 @@ void SingleThreadAccumulatingConvolver::init (unsigned int P, unsigned int K, un
 
     // Steps: up to max_step_size samples (or half the planned size); the input history keeps
     // one step more than the kernel, for the delay line's windows.
-    const unsigned int max_step = std::min (max_step_size, planned / 2);
-    g.m_kernel->enable_step_spectra (max_step);
-    g.m_max_step = std::max (max_step, P);
+    g.m_kernel->enable_step_spectra (std::min (max_step_size, planned / 2));
+    const int steps = g.m_kernel->num_step_sizes();
+    g.m_max_step = steps > 0 ? g.m_kernel->step_size (steps - 1) : P; // a multiple of P
     g.m_input.init (P, planned + g.m_max_step);
     g.m_output.init (P, planned);
 
