@@ -124,12 +124,12 @@ BarChordDict::Damage BarChordDict::parseLine (std::string_view line, ChordRecord
             return Damage::fingeringCount;
 
         auto& fingering = record.fingerings[f];
-        fingering.fill (notPlayed);
+        fingering.frets.fill (notPlayed);
         for (size_t i = 0; i < frets.size(); ++i)
         {
             if (frets[i] > maxFret)
                 return Damage::fretTooHigh;
-            fingering[6 - i] = (std::int16_t) frets[i];   // the file lists strings 6 down to 1
+            fingering.frets[6 - i] = (std::int16_t) frets[i];   // the file lists strings 6 down to 1
         }
     }
 

@@ -38,7 +38,12 @@ public:
 
     /** A fretting: one fret per string number 0 to 7 (1 = the highest string); entries 0 and 7 are
         never given by the file and stay notPlayed. */
-    using Fingering = std::array<std::int16_t, 8>;
+    struct Fingering
+    {
+        std::array<std::int16_t, 8> frets {};
+
+        friend bool operator== (const Fingering&, const Fingering&) = default;
+    };
 
     /** A dictionary key: the bass pitch class, then four intervals above it (0 for none). */
     using Key = std::array<std::uint8_t, 5>;
@@ -55,14 +60,13 @@ public:
     class KeyArray
     {
     public:
+        virtual ~KeyArray() = default;
+
         /** The key at `index` (0 to size() - 1). */
         virtual std::int16_t keyAt (int index) const noexcept = 0;
 
         /** The number of keys. */
-        virtual int size() const noexcept = 0;
-
-    protected:
-        ~KeyArray() = default;
+        virtual std::int32_t size() const noexcept = 0;
     };
 
     /** Why a line was refused, in the order the checks run. */

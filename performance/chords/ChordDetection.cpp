@@ -104,7 +104,7 @@ int ChordDetection::chooseFingering (const BarChordDict::ChordRecord& record, in
         bool unplayable = false;
         for (int s = firstString; s <= lastString; ++s)
         {
-            const int fret = fingering[(size_t) s];
+            const int fret = fingering.frets[(size_t) s];
             if (fret == BarChordDict::notPlayed)
                 continue;
             // The file accepts any fret up to 23, but a fret below -1 is no place on the neck.

@@ -64,8 +64,8 @@ TEST (BarChordDictLine, ReadsNameKeyAndFingeringsByStringNumber)
     EXPECT_EQ (record.name, "Cmaj");
     EXPECT_EQ (record.key, (BarChordDict::Key { 0, 4, 7, 0, 0 }));
     // The file lists strings 6 down to 1; entries 0 and 7 are never given.
-    EXPECT_EQ (record.fingerings[0], (BarChordDict::Fingering { -1, 0, 1, 0, 2, 3, -1, -1 }));
-    EXPECT_EQ (record.fingerings[2], (BarChordDict::Fingering { -1, 8, 8, 9, 10, 10, 8, -1 }));
+    EXPECT_EQ (record.fingerings[0].frets, (std::array<std::int16_t, 8> { -1, 0, 1, 0, 2, 3, -1, -1 }));
+    EXPECT_EQ (record.fingerings[2].frets, (std::array<std::int16_t, 8> { -1, 8, 8, 9, 10, 10, 8, -1 }));
 
     EXPECT_EQ (BarChordDict::cellIndex (record.key), 7920);
     EXPECT_EQ (dict->cellOf (record.key), 0);

@@ -14,7 +14,7 @@ public:
     explicit TestKeys (std::vector<int> keys) : m_keys (std::move (keys)) { normalise(); }
 
     std::int16_t keyAt (int index) const noexcept override { return (std::int16_t) m_keys[(size_t) index]; }
-    int size() const noexcept override { return (int) m_keys.size(); }
+    std::int32_t size() const noexcept override { return (int) m_keys.size(); }
 
 private:
     std::vector<int> m_keys;

@@ -45,8 +45,8 @@ int lowestFret (const BarChordDict::Fingering& f)
 {
     int low = 99;
     for (int s = 1; s <= 6; ++s)
-        if (f[(size_t) s] >= 0)
-            low = std::min<int> (low, f[(size_t) s]);
+        if (f.frets[(size_t) s] >= 0)
+            low = std::min<int> (low, f.frets[(size_t) s]);
     return low;
 }
 
@@ -115,7 +115,7 @@ TEST (DefaultChordFile, EveryFingeringPlaysOnlyChordNotesOverItsBassWithinFourFr
 
         for (int f = 0; f < 3; ++f)
         {
-            const auto& frets = record.fingerings[(size_t) f];
+            const auto& frets = record.fingerings[(size_t) f].frets;
             SCOPED_TRACE (record.name + " f" + std::to_string (f + 1));
 
             int lowestString = 0, low = 99, high = -1, strings = 0;
@@ -179,7 +179,7 @@ TEST (DefaultChordFile, PowerChordFileFingersEveryChordAsRootFifthOctave)
         EXPECT_EQ (record.name, all->record (r).name);
         EXPECT_EQ (record.key, all->record (r).key);
 
-        for (const auto& frets : record.fingerings)
+        for (const auto& [frets] : record.fingerings)
         {
             std::vector<int> notes;
             for (int s = 6; s >= 1; --s)
