@@ -22,9 +22,10 @@ gorvanth_add_library(gorvanth_chords
 
 gorvanth_add_test(performance_chords_tests
     SOURCES
+        tests/chords/BarChordDetectorTests.cpp
         tests/chords/BarChordDictTests.cpp
         tests/chords/ChordMappingFileTests.cpp
         tests/chords/DefaultChordFileTests.cpp
         tests/chords/ChordDetectionTests.cpp
         tests/dyna/DynaTablesTests.cpp
-    DEPS gorvanth_chords gorvanth_dyna)
+    DEPS gorvanth_chords gorvanth_dyna gorvanth_performance_engine)

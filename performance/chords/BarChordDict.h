@@ -3,6 +3,8 @@
 #include "ChordFileNotifier.h"
 #include "ChordResources.h"
 
+#include "engine/ChordDetection.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -37,13 +39,8 @@ public:
     static constexpr std::int16_t notPlayed = -1;             ///< fret of a string a fingering leaves out
 
     /** A fretting: one fret per string number 0 to 7 (1 = the highest string); entries 0 and 7 are
-        never given by the file and stay notPlayed. */
-    struct Fingering
-    {
-        std::array<std::int16_t, 8> frets {};
-
-        friend bool operator== (const Fingering&, const Fingering&) = default;
-    };
+        never given by the file and stay notPlayed. The note engine plays it as it is. */
+    using Fingering = ChordFingering;
 
     /** A dictionary key: the bass pitch class, then four intervals above it (0 for none). */
     using Key = std::array<std::uint8_t, 5>;
@@ -56,18 +53,9 @@ public:
         std::array<Fingering, numFingerings> fingerings {}; ///< "f1", "f2", "f3"
     };
 
-    /** A set of held keys as chord detection reads it: at most 7 distinct MIDI keys, ascending. */
-    class KeyArray
-    {
-    public:
-        virtual ~KeyArray() = default;
-
-        /** The key at `index` (0 to size() - 1). */
-        virtual std::int16_t keyAt (int index) const noexcept = 0;
-
-        /** The number of keys. */
-        virtual std::int32_t size() const noexcept = 0;
-    };
+    /** A set of held keys as chord detection reads it: at most 7 distinct MIDI keys, ascending.
+        A key package (MultiKeyPackage) is one. */
+    using KeyArray = ChordKeyArray;
 
     /** Why a line was refused, in the order the checks run. */
     enum class Damage
