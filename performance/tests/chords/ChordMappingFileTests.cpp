@@ -168,6 +168,25 @@ TEST (ChordMappingFile, UnwritableFolderKeepsTheDamagedFileAndLoadsOnce)
     EXPECT_EQ (notices[1].kind, Kind::writeFailed);
 }
 
+TEST (ChordMappingFile, NoFreeBackupNameKeepsTheDamagedFileInPlace)
+{
+    Loaded t;
+    for (int k = 0; k <= 9999; ++k)
+        t.dir.write ("chords_mapping_backup" + std::to_string (k), "older");
+    t.dir.write ("chords_mapping", damagedText);
+
+    const auto report = t.load();
+    EXPECT_EQ (report.outcome, Outcome::defaultInMemory);
+    EXPECT_EQ (report.backup, juce::File());
+    EXPECT_TRUE (t.holdsDefault());
+    EXPECT_EQ (t.mapping(), damagedText);
+    EXPECT_EQ (t.backup (0), "older");
+    const auto notices = t.notifier.takePending();
+    ASSERT_EQ (notices.size(), 2u);
+    EXPECT_EQ (notices[0].kind, Kind::damaged);
+    EXPECT_EQ (notices[1].kind, Kind::writeFailed);
+}
+
 TEST (ChordFileNotifier, NoticesReachThePresenterOnlyThroughDelivery)
 {
     Loaded t;
