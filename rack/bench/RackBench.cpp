@@ -9,6 +9,7 @@
 //
 // Run by hand: build/rack/rack_bench
 
+#include "BlockLock.h"
 #include "RackTestHost.h"
 #include "dsp/CrossUpSampleProcessor.h"
 
@@ -134,6 +135,9 @@ void oversamplingBench()
 
 int main()
 {
+    // The plug-in runs every block with flush-to-zero and denormals-are-zero; so does the bench
+    // (a fade that has died away would otherwise crawl through denormal numbers).
+    ScopedDenormalGuard denormals;
     chainBench();
     oversamplingBench();
     return 0;

@@ -51,6 +51,13 @@ juce::String referenceText (const std::vector<juce::uint8>& bytes)
 }
 
 juce::MemoryBlock blockOf (const std::vector<juce::uint8>& bytes) { return { bytes.data(), bytes.size() }; }
+
+/** The bytes of a block (JUCE's own comparison of two empty blocks passes null to memcmp). */
+std::vector<juce::uint8> bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const juce::uint8*> (block.getData());
+    return block.getSize() == 0 ? std::vector<juce::uint8> {} : std::vector<juce::uint8> (data, data + block.getSize());
+}
 } // namespace
 
 TEST_F (UsageCounters, MemoryBlockTextFollowsItsDefinitionAndRejectsMalformedText)
@@ -62,7 +69,7 @@ TEST_F (UsageCounters, MemoryBlockTextFollowsItsDefinitionAndRejectsMalformedTex
         EXPECT_EQ (text, referenceText (bytes));
         juce::MemoryBlock back;
         ASSERT_TRUE (MemoryBlockText::decode (text, back)) << text;
-        EXPECT_EQ (back, blockOf (bytes));
+        EXPECT_EQ (bytesOf (back), bytes);
     }
     EXPECT_EQ (MemoryBlockText::encode ({}), "0.");
 
@@ -88,7 +95,7 @@ TEST_F (UsageCounters, EffectSecondsEncodeAsTwelveByteRecordsAndRoundTrip)
     // Slot order: 123476 % 101 = 54, 123492 % 101 = 70; little-endian id then seconds.
     const std::vector<juce::uint8> expected { 0x54, 0xe2, 0x01, 0x00, 10, 0, 0, 0, 0, 0, 0, 0,
                                               0x64, 0xe2, 0x01, 0x00, 3, 0, 0, 0, 0, 0, 0, 0 };
-    EXPECT_EQ (bytes, blockOf (expected));
+    EXPECT_EQ (bytesOf (bytes), expected);
 
     EffectInfoCollector collector;
     ASSERT_TRUE (collector.loadFromText (text));
