@@ -160,6 +160,7 @@ void PedalFilterBank::designSection (Section& s) noexcept
     st.target = blockFor (designRecord (s));
     st.glidePosition = 0;
     s.activeStages = 1;
+    s.designed = { s.type, s.order, s.frequency, s.Q, s.gain, s.sampleRate };
 }
 
 void PedalFilterBank::prepare (double sampleRate) noexcept
@@ -228,7 +229,9 @@ void PedalFilterBank::process (float* samples, int count) noexcept
         if (! s.enabled)
             continue;
 
-        designSection (s);
+        // A finished glide towards the current settings would restart from the same coefficients.
+        if (s.stage.glidePosition != glideLength || ! s.settingsMatchDesign())
+            designSection (s);
 
         if (s.activeStages > 0 && ! s.bypassed && count > 0)
             runStage (s.stage, samples, count);
