@@ -3,7 +3,7 @@
 // of this machine hosted through JUCE's LV2 hosting when one is installed; ratios are printed
 // against that peer (or against the Overdrive pedal when no peer is installed).
 
-#include "DrivePedalTypes.h"
+#include "PedalTypes.h"
 #include "RackTestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
