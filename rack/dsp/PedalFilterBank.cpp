@@ -217,6 +217,11 @@ void PedalFilterBank::runStage (Stage& st, float* x, int count) noexcept
 
     st.state = { u1, u2, y1, y2 };
 
+    // A non-finite input sample (a host's bad buffer) must not silence the bank for good: the
+    // block it came in carries it, the next one starts from a clear state.
+    if (! std::isfinite (u1 + u2 + y1 + y2))
+        st.state = {};
+
     for (size_t v = 1; v < 9; ++v)
         for (size_t k = 0; k < 4; ++k)
             st.current[v][k] = st.target[v][k] * t + st.start[v][k] * (1.0f - t);

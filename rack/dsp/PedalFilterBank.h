@@ -11,7 +11,8 @@
     process() call redesigns each enabled section and glides the running coefficients towards
     the new design over 512 samples, so setting changes never jump (a section whose glide has
     finished and whose settings are unchanged keeps its coefficients: the redesign would give
-    the same). Designed frequencies lie in 21 Hz .. 0.45 x the rate. Samples are processed in
+    the same). Designed frequencies lie in 21 Hz .. 0.45 x the rate. A stage whose memory turns
+    non-finite (a NaN or infinite input sample) starts the next call from a clear state. Samples are processed in
     single precision, four at a time from a precomputed 4 x 8 matrix per stage; callers hand
     buffers padded to whole groups of four (the chain's work buffers are).
 

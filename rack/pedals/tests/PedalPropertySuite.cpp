@@ -93,3 +93,26 @@ TEST_P (PedalPropertySuite, ZeroSampleBlockTouchesNothing)
     EXPECT_EQ (h.host.getScratch().bytesInUse(), 0u);
 }
 
+
+TEST_P (PedalPropertySuite, RecoversFromNonFiniteInput)
+{
+    const int n = 48000;
+    checks::HostedEffect bad (underTest (*GetParam().type), 48000.0), clean (underTest (*GetParam().type), 48000.0);
+    auto left = gvn::test::uniformNoise ((size_t) n, 13, 0.5f), right = gvn::test::uniformNoise ((size_t) n, 14, 0.5f);
+    const auto expected = clean.render (left, right);
+    left[100] = std::numeric_limits<float>::quiet_NaN();
+    right[101] = std::numeric_limits<float>::infinity();
+    left[102] = -std::numeric_limits<float>::infinity();
+    const auto out = bad.render (left, right);
+
+    // The block that carried the bad samples may be lost; from the next block on all is finite,
+    // and once the filters' memories have faded the pedal sounds as if nothing had happened.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 128; i < n; ++i)
+        {
+            const auto k = (size_t) (ch * n + i);
+            ASSERT_TRUE (std::isfinite (out[k])) << "channel " << ch << " sample " << i;
+            if (i >= n - 2048)
+                ASSERT_NEAR (out[k], expected[k], 1e-3f * (1.0f + std::abs (expected[k]))) << "channel " << ch << " sample " << i;
+        }
+}
