@@ -152,8 +152,10 @@ void IirCascade::setLayout (const IirLayout& layout) noexcept
         {
             st.a1 = -pair.poles[0].real();
             st.a2 = 0.0;
-            st.b0 = -pair.zeros[0].real();
-            st.b1 = 1.0;
+            // Numerator 1 - z z^-1: the zero at z with unit gain far from it. (Writing it as
+            // -z + z^-1 would give the same magnitude but negate a high-pass, whose zero is at +1.)
+            st.b0 = 1.0;
+            st.b1 = -pair.zeros[0].real();
             st.b2 = 0.0;
         }
         else
