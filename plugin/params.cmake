@@ -18,6 +18,8 @@ gorvanth_add_test(plugin_params_tests
         tests/SettingWritesTests.cpp
     DEPS gorvanth_plugin_params)
 if(TARGET plugin_params_tests)
+    # Only the engine's parameter constants, to check them against the table.
+    target_include_directories(plugin_params_tests PRIVATE "${PROJECT_SOURCE_DIR}/performance/engine")
     target_compile_definitions(plugin_params_tests PRIVATE
         GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/instrument_params.txt")
 endif()

@@ -1,6 +1,7 @@
 // The instrument's declarations against the golden list, the host's view of them, what a saved
 // state holds, the controllers they answer to and the reset that may run twice.
 
+#include "EngineParameters.h"
 #include "InstrumentParams.h"
 #include "InstrumentTestPlugin.h"
 #include "ParamDecl.h"
@@ -12,6 +13,68 @@
 
 using gvn::params::test::InstrumentTestPlugin;
 namespace P = gvn::params::InstrumentParam;
+
+// The performance engine names the parameters it reads by its own constants: they must agree.
+constexpr std::pair<int, int> engineConstants[] {
+    { EngineParam::doubling, P::doubling },
+    { EngineParam::volKnob, P::volKnob },
+    { EngineParam::pickup, P::pickup },
+    { EngineParam::toneKnob, P::toneKnob },
+    { EngineParam::susKnob, P::susKnob },
+    { EngineParam::modKnob, P::modKnob },
+    { EngineParam::fretPosition, P::fretPosition },
+    { EngineParam::downPicking, P::downPicking },
+    { EngineParam::stringCtrl, P::stringCtrl },
+    { EngineParam::attackVol, P::attackVol },
+    { EngineParam::pmMix, P::pmMix },
+    { EngineParam::dropA, P::dropA },
+    { EngineParam::tension, P::tension },
+    { EngineParam::resonance, P::resonance },
+    { EngineParam::strummingSpeed, P::strummingSpeed },
+    { EngineParam::vibSpeed, P::vibSpeed },
+    { EngineParam::vibDepth, P::vibDepth },
+    { EngineParam::playOctaves, P::playOctaves },
+    { EngineParam::simpleChord, P::simpleChord },
+    { EngineParam::oneKeyFifth, P::oneKeyFifth },
+    { EngineParam::legatoMode, P::legatoMode },
+    { EngineParam::unisonBend, P::unisonBend },
+    { EngineParam::autoSlide, P::autoSlide },
+    { EngineParam::masterVol, P::masterVol },
+    { EngineParam::masterTune, P::masterTune },
+    { EngineParam::str1Vol, P::str1Vol },
+    { EngineParam::str7Vol, P::str7Vol },
+    { EngineParam::bendUpRange, P::bendUpRange },
+    { EngineParam::bendDnRange, P::bendDownRange },
+    { EngineParam::vibSpeedSync, P::vibSpeedSync },
+    { EngineParam::sustainPedal, P::sustainPedal },
+    { EngineParam::velMuting, P::velMuting },
+    { EngineParam::pickingNoiseThreshold, P::pickingNoiseThreshold },
+    { EngineParam::mutingThreshold, P::mutingThreshold },
+    { EngineParam::soferThr, P::softerThreshold },
+    { EngineParam::tappingThr, P::tappingThreshold },
+    { EngineParam::chordDectTime, P::chordDetectTime },
+    { EngineParam::slideCc, P::slideCc },
+    { EngineParam::vibCc, P::vibCc },
+    { EngineParam::mutingCc, P::mutingCc },
+    { EngineParam::pickingCc, P::pickingCc },
+    { EngineParam::sampleStart, P::sampleStart },
+    { EngineParam::pitch, P::pitch },
+    { EngineParam::autoFretPosition, P::autoFretPosition },
+    { EngineParam::pmPressure, P::pmPressure },
+    { EngineParam::pmPressureBySpeed, P::speedModPmPressure },
+    { EngineParam::pmPressureByVelocity, P::velModPmPressure },
+    { EngineParam::pmPressureByMutingCc, P::ccModPmPressure },
+    { EngineParam::legatoDetectionTime, P::legatoDetectionTime },
+    { EngineParam::legatoReleaseTime, P::legatoReleaseTime },
+};
+constexpr bool engineConstantsAgree()
+{
+    for (const auto& [engine, table] : engineConstants)
+        if (engine != table)
+            return false;
+    return true;
+}
+static_assert (engineConstantsAgree());
 
 namespace
 {
