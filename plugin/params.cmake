@@ -1,5 +1,6 @@
 # The instrument's parameter tables and their texts, real values and change functions; the note
-# values of synced rates; the deferred writes of the one-value settings files. GUI-free.
+# values of synced rates; the deferred writes of the one-value settings files; the plug-in's share
+# of the sample patch. GUI-free.
 gorvanth_add_library(gorvanth_plugin_params
     SOURCES
         params/InstrumentParams.cpp
@@ -7,7 +8,8 @@ gorvanth_add_library(gorvanth_plugin_params
         params/NoteValues.cpp
         params/ParamDecl.cpp
         params/SettingWrites.cpp
-    DEPS gorvanth_pluginbase)
+        params/SettingsFileWriter.cpp
+    DEPS gorvanth_pluginbase gorvanth_appdata gorvanth_sampler_library)
 target_include_directories(gorvanth_plugin_params PUBLIC "${CMAKE_CURRENT_LIST_DIR}/params")
 
 gorvanth_add_test(plugin_params_tests
@@ -16,6 +18,7 @@ gorvanth_add_test(plugin_params_tests
         tests/ParamTableTests.cpp
         tests/ValueTextTests.cpp
         tests/SettingWritesTests.cpp
+        tests/SharedPatchTests.cpp
     DEPS gorvanth_plugin_params)
 if(TARGET plugin_params_tests)
     # Only the engine's parameter constants, to check them against the table.
