@@ -213,3 +213,32 @@ TEST (AmpEffect, SilentResponseGetsZeroScaleNotNaN)
     for (float v : out)
         ASSERT_TRUE (std::isfinite (v));
 }
+
+TEST (AmpEffect, ModelWithoutDistortionStageAndResponseMapping)
+{
+    HostedAmp h (48000.0);
+    const int white = ampModelIndex ("OverdriveWhite");
+    ASSERT_EQ (white, 9);
+    h.host.setEffectParam (*h.amp, 1, modelValue (white));
+    h.host.setEffectParam (*h.amp, 2, 0.3f);
+    h.render (sine (220.0, 48000.0, 0.05, 0.5));
+
+    // The tube stage got the drive; the distortion stage kept the setting of its prepare (1.0).
+    auto& tube = static_cast<AmpTubeStage&> (h.amp->getTubeStage (white));
+    auto& dist = static_cast<AmpDistStage&> (h.amp->getDistStage (white));
+    EXPECT_NEAR (tube.getDriveTarget(), std::pow (10.0f, 32.0f * 0.3f * 0.05f), 1.0e-4f);
+    EXPECT_NEAR (dist.getBandTarget (0), std::pow (10.0f, 0.4116247f * 3.2f), 1.0e-3f);
+
+    // Model m takes response entry m, whatever its name.
+    EXPECT_EQ (h.amp->getKernelModel(), white);
+    EXPECT_EQ (h.amp->getIR().getEntry (0).name, "AmericanAMP");
+    EXPECT_EQ (h.amp->getIR().getEntry (3).name, "BritishAMP");
+    EXPECT_EQ (h.amp->getIR().getEntry (13).name, "Wooden1");
+
+    // An empty block changes nothing.
+    float l[16] {}, r[16] {};
+    l[0] = r[0] = 0.25f;
+    float* channels[4] { l, r, nullptr, nullptr };
+    h.amp->process (channels, 0, h.host.getScratch(), {});
+    EXPECT_EQ (l[0], 0.25f);
+}
