@@ -35,8 +35,10 @@ void IRKernelData::prepare (double sampleRate)
     data->maxKernelLength = 0;
     for (const auto& e : data->entries)
     {
-        const auto n = (unsigned) std::ceil ((double) e.length * sampleRate / e.rate);
-        data->maxKernelLength = std::max (data->maxKernelLength, n);
+        // A rate that is not a positive number (or a response without one) gives no kernel.
+        const double n = std::ceil ((double) e.length * sampleRate / e.rate);
+        if (std::isfinite (n) && n > 0.0)
+            data->maxKernelLength = std::max (data->maxKernelLength, (unsigned) std::min (n, 16777216.0));
     }
     for (auto& e : data->entries)
     {

@@ -90,6 +90,11 @@ TEST (IRKernelData, EmptyResponseHasZeroEnergyAndASilentKernel)
     const float* k = d.getKernel (0);
     for (unsigned i = 0; i < d.getMaxKernelLength(); ++i)
         ASSERT_EQ (k[i], 0.0f);
+
+    // A rate that is not a number gives empty kernels rather than a wild length.
+    d.prepare (std::nan (""));
+    EXPECT_EQ (d.getMaxKernelLength(), 0u);
+    d.getKernel (1);
 }
 
 TEST (AmpImpulseResponses, EveryResponseSoundsLikeASpeaker)
