@@ -17,12 +17,6 @@ constexpr double feedbackWeight[3] { 0.027, 0.015, 0.0082 };
 constexpr double preNumerator = 0.9302847925323914, prePole = 0.8605695850647829;
 constexpr double preA1 = 1.8405051250752198, preA2 = 0.8612942439318627, preGain = 0.9254498422517706;
 
-inline double shape (double z) noexcept
-{
-    const double v = z < -1.0 ? -1.0 : (z > 1.0 ? 1.0 : z);
-    return v * (1.0 - v * v * 0.3333333333333333);
-}
-
 inline float dbGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 } // namespace
 
@@ -78,7 +72,7 @@ void AmpTubeStage::prepare (double sampleRate)
     lastGain = std::numeric_limits<float>::quiet_NaN();
     levelTarget = driveTarget = 0.0f;
     level = drive = 0.0;
-    std::memset (ch, 0, sizeof (ch));
+    std::memset (sections, 0, sizeof (sections));
     rate = integerRate (sampleRate);
 
     for (int i = 0; i < 3; ++i)
@@ -110,45 +104,49 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
         level = smoothing * level + levelStep;
         drive = smoothing * drive + driveStep;
 
-        for (int side = 0; side < 2; ++side)
+        // Both channels side by side through the three sections.
+        double x[2] { in[2 * n], in[2 * n + 1] };
+        for (int t = 0; t < 3; ++t)
         {
-            auto& s = ch[side];
-            double x = in[2 * n + side];
-            for (int t = 0; t < 3; ++t)
+            auto& s = sections[t];
+            const double numerator = t == 0 ? k.inputCoefficient : preNumerator;
+            const auto& table = *tables[t];
+            const double bias = k.bias[(size_t) t], offset = k.offset[(size_t) t];
+            for (int lane = 0; lane < 2; ++lane)
             {
                 // Fixed pre-filter.
-                const double p = (t == 0 ? k.inputCoefficient : preNumerator) * (x + s.preX1[t]) - prePole * s.preP1[t];
-                const double q = p - (preA1 * s.preQ1[t] + preA2 * s.preQ2[t]);
-                const double a = preGain * (q + 2.0 * s.preQ1[t] + s.preQ2[t]);
-                s.preX1[t] = x;
-                s.preP1[t] = p;
-                s.preQ2[t] = s.preQ1[t];
-                s.preQ1[t] = q;
+                const double p = numerator * (x[lane] + s.preX1[lane]) - prePole * s.preP1[lane];
+                const double q = p - (preA1 * s.preQ1[lane] + preA2 * s.preQ2[lane]);
+                const double a = preGain * (q + 2.0 * s.preQ1[lane] + s.preQ2[lane]);
+                s.preX1[lane] = x[lane];
+                s.preP1[lane] = p;
+                s.preQ2[lane] = s.preQ1[lane];
+                s.preQ1[lane] = q;
 
                 // Triode with cathode feedback from its own last two outputs.
-                const double f = c.feedbackGain[t] * (s.t1[t] + s.t2[t]) + c.feedbackPole[t] * s.f1[t];
-                const double v = tables[t]->lookup (a + f + k.bias[(size_t) t]) + k.offset[(size_t) t];
-                const double h = c.highPassGain * (v - s.t1[t]) + c.highPassPole * s.h1[t];
-                s.f1[t] = f;
-                s.t2[t] = s.t1[t];
-                s.t1[t] = v;
-                s.h1[t] = h;
-
-                if (t < 2)
+                const double f = c.feedbackGain[t] * (s.t1[lane] + s.t2[lane]) + c.feedbackPole[t] * s.f1[lane];
+                const double v = table.lookup (a + f + bias) + offset;
+                const double h = c.highPassGain * (v - s.t1[lane]) + c.highPassPole * s.h1[lane];
+                s.f1[lane] = f;
+                s.t2[lane] = s.t1[lane];
+                s.t1[lane] = v;
+                s.h1[lane] = h;
+                x[lane] = h;
+            }
+            if (t < 2)
+            {
+                for (int lane = 0; lane < 2; ++lane)
                 {
-                    const double m = h * drive;
-                    const double l = c.interGain[t] * (m + s.m1[t]) + c.interPole * s.l1[t];
-                    s.m1[t] = m;
-                    s.l1[t] = l;
-                    x = l;
-                }
-                else
-                {
-                    x = h;
+                    const double m = x[lane] * drive;
+                    const double l = c.interGain[t] * (m + s.m1[lane]) + c.interPole * s.l1[lane];
+                    s.m1[lane] = m;
+                    s.l1[lane] = l;
+                    x[lane] = l;
                 }
             }
-            out[2 * n + side] = x * level;
         }
+        out[2 * n] = x[0] * level;
+        out[2 * n + 1] = x[1] * level;
     }
 }
 

@@ -61,17 +61,18 @@ private:
         double highPassGain, highPassPole;
         double interGain[2], interPole;
     };
-    struct Channel
+    /** Memories of one triode section, one lane per channel (left, right). */
+    struct alignas (16) Section
     {
-        double preX1[3], preP1[3], preQ1[3], preQ2[3];
-        double t1[3], t2[3], f1[3], h1[3];
-        double m1[2], l1[2];
+        double preX1[2], preP1[2], preQ1[2], preQ2[2];   // pre-filter
+        double t1[2], t2[2], f1[2], h1[2];               // triode outputs, feedback, coupling high-pass
+        double m1[2], l1[2];                             // inter-stage (sections 1 and 2)
     };
 
     TubeConstants k;
     const TriodeTable* tables[3];
     Coefficients c {};
-    Channel ch[2] {};
+    Section sections[3] {};
     double level = 0.0, drive = 0.0;
     float levelTarget = 0.0f, driveTarget = 0.0f;
     int rate = 1;
@@ -88,6 +89,13 @@ public:
     void process (double** inputs, double** outputs, int numFrames) override;
 
     float getBandTarget (int band) const noexcept { return targets[(size_t) band]; }
+
+    /** The band shaper: z limited to -1..1, then v (1 - v^2 / 3); its output lies within +-2/3. */
+    static double shape (double z) noexcept
+    {
+        const double v = z < -1.0 ? -1.0 : (z > 1.0 ? 1.0 : z);
+        return v * (1.0 - v * v * 0.3333333333333333);
+    }
 
 private:
     struct Split

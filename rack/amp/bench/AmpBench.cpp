@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -32,10 +33,14 @@ double ampNsPerSample (int factor, int block)
 
     ScopedDenormalGuard guard;
     RackTestHost::renderStandalone (*amp, left.data(), right.data(), n / 4, host.getScratch(), {}, block);   // warm-up
-    const auto start = std::chrono::steady_clock::now();
-    RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block);
-    const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-    return ns / n;
+    double best = 1.0e300;   // the best of three runs: the machine is shared
+    for (int run = 0; run < 3; ++run)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block);
+        best = std::min (best, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
+    }
+    return best / n;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPeer (juce::LV2PluginFormat& format, juce::String& why)
@@ -70,11 +75,15 @@ double peerNsPerSample (juce::AudioPluginInstance& plugin, int block)
         }
     };
     run (n / 4);
-    const auto start = std::chrono::steady_clock::now();
-    run (n);
-    const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+    double best = 1.0e300;
+    for (int r = 0; r < 3; ++r)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run (n);
+        best = std::min (best, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
+    }
     plugin.releaseResources();
-    return ns / n;
+    return best / n;
 }
 } // namespace
 

@@ -107,6 +107,11 @@ TEST (AmpStageResponse, DistortionAtSettingZeroIsFlatApartFromItsLowPasses)
 
 TEST (AmpStageResponse, DistortionClipsEachBandAtTwoThirds)
 {
+    const std::pair<double, double> curve[] = { { 0.0, 0.0 }, { 0.5, 0.5 * (1.0 - 0.25 / 3.0) }, { -0.5, -0.5 * (1.0 - 0.25 / 3.0) },
+                                                { 1.0, 2.0 / 3.0 }, { 7.0, 2.0 / 3.0 }, { -1.0e9, -2.0 / 3.0 } };
+    for (auto [in, out] : curve)
+        EXPECT_NEAR (AmpDistStage::shape (in), out, 1.0e-15) << in;
+
     auto p = makeAmpDistStage (ampModelIndex ("Armageddon"));
     p->prepare (48000.0);
     p->setGain (1.0f);
