@@ -124,6 +124,30 @@ TEST (AmpStageResponse, DistortionClipsEachBandAtTwoThirds)
     EXPECT_GT (peak, 0.3);
 }
 
+TEST (AmpStageResponse, TubeSmallSignalTopEndFollowsTheInterStageLowPasses)
+{
+    // Above the cathode feedback and coupling corners the small-signal response of the tube stage
+    // falls like its two first-order inter-stage low-passes at 6531 Hz (the fixed pre-filters sit
+    // near rate / 2.1, far above).
+    const double rate = 192000.0;
+    auto lowPass = [rate] (double f) {
+        const double ct = 1.0 / std::tan (20517.741620594938 / rate);
+        const std::complex<double> z = std::polar (1.0, -2 * pi * f / rate);
+        return std::abs ((1.0 + z) / ((1.0 + ct) + (1.0 - ct) * z));
+    };
+    auto gainAt = [rate] (double f) {
+        auto t = makeAmpTubeStage (ampModelIndex ("AmericanAMP"));
+        t->prepare (rate);
+        t->setGain (0.0f);
+        auto x = stereoSine (60000, f, rate, 1.0e-3);
+        run (*t, x);
+        return amplitudeAt (x, f, rate, 40000, 16384, 2);
+    };
+    const double reference = gainAt (1000.0) / std::pow (lowPass (1000.0), 2.0);
+    for (double f : { 3000.0, 6531.0, 12000.0 })
+        EXPECT_NEAR (db (gainAt (f)), db (reference * std::pow (lowPass (f), 2.0)), 0.5) << f << " Hz";
+}
+
 TEST (AmpStageResponse, TubeModelsThatDifferOnlyInLevelDifferByThatFactor)
 {
     auto a = makeAmpTubeStage (ampModelIndex ("AmericanAMP"));
