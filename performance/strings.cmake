@@ -1,0 +1,17 @@
+# The string side of the performance engine: pluck records, the two pluck timelines, the strum
+# builder and humanisation, the hand model, pluck articulation and the appointed strings.
+gorvanth_add_library(gorvanth_performance_strings
+    SOURCES
+        strings/AppointedRequestQueue.cpp
+        strings/GuitarStrings.cpp
+        strings/PluckArticulation.cpp
+        strings/StrPluck.cpp
+        strings/StrPluckTimeline.cpp
+        strings/StrumBuilder.cpp
+    DEPS gorvanth_performance_engine)
+
+gorvanth_add_test(performance_strings_tests
+    SOURCES
+        engine/tests/EngineTestRig.cpp
+        strings/tests/TimelineTests.cpp
+    DEPS gorvanth_performance_strings)
