@@ -13,5 +13,7 @@ gorvanth_add_library(gorvanth_performance_strings
 gorvanth_add_test(performance_strings_tests
     SOURCES
         engine/tests/EngineTestRig.cpp
+        strings/tests/PluckRecordTests.cpp
+        strings/tests/StrumTests.cpp
         strings/tests/TimelineTests.cpp
     DEPS gorvanth_performance_strings)
