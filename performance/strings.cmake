@@ -13,6 +13,8 @@ gorvanth_add_library(gorvanth_performance_strings
 gorvanth_add_test(performance_strings_tests
     SOURCES
         engine/tests/EngineTestRig.cpp
+        strings/tests/ArticulationTests.cpp
+        strings/tests/HandModelTests.cpp
         strings/tests/PluckRecordTests.cpp
         strings/tests/StrumTests.cpp
         strings/tests/TimelineTests.cpp

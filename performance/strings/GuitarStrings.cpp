@@ -393,15 +393,16 @@ void GuitarStrings::placeKeys (const Keys& keys, StringFret lowest, bool drop) n
 }
 
 void GuitarStrings::scheduleStrum (DubStrummingGenerator::Item& first, DubStrummingGenerator::Item& second,
-                                   StrPluckTimeline::Serials& a, StrPluckTimeline::Serials& b) noexcept
+                                   StrPluckTimeline::Serials& a, StrPluckTimeline::Serials& b,
+                                   StrPluckTimeline::Overtake scope) noexcept
 {
     builder.commit();
     if (first.pluckCount > 0)
-        firstTimeline.schedule (first, a);
+        firstTimeline.schedule (first, a, scope);
     else
         a.fill (StrPluckTimeline::noPluck);
     if (second.pluckCount > 0)
-        secondTimeline.schedule (second, b);
+        secondTimeline.schedule (second, b, scope);
     else
         b.fill (StrPluckTimeline::noPluck);
     builder.finish();

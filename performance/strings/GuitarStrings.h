@@ -134,7 +134,8 @@ private:
     void placeKeys (const Keys& keys, StringFret lowest, bool drop) noexcept;
     void publishHand (int fret) noexcept;
     void scheduleStrum (DubStrummingGenerator::Item& first, DubStrummingGenerator::Item& second,
-                        StrPluckTimeline::Serials& firstSerials, StrPluckTimeline::Serials& secondSerials) noexcept;
+                        StrPluckTimeline::Serials& firstSerials, StrPluckTimeline::Serials& secondSerials,
+                        StrPluckTimeline::Overtake scope = StrPluckTimeline::Overtake::allStrings) noexcept;
 
     EngineOutput& out;
     VorlakScriptEngine* owner = nullptr;

@@ -273,7 +273,9 @@ AppointedStop* GuitarStrings::playAppointed (int s, int f, int note, EngineTime 
     builder.setUp (&pp, pp.pickingSelector == 0, timer.firstTime, timer.secondTime,
                    timings.strumRows[StringSideTimings::mutedRow], false, first, second);
     builder.setStringFret (s, f);
-    scheduleStrum (first, second, r.firstPlucks, r.secondPlucks);
+    // Appointed strings are independent of each other: requests drained together start at the
+    // same time, and must not cancel each other's notes as a re-struck chord would.
+    scheduleStrum (first, second, r.firstPlucks, r.secondPlucks, StrPluckTimeline::Overtake::ownStrings);
     return &r;
 }
 

@@ -142,7 +142,7 @@ void StrPluckTimeline::insertByTime (int s, StrPluck& p) noexcept
     StrPluck::Node0::insertAfter (anchor, &p);
 }
 
-void StrPluckTimeline::schedule (StrPluckStrumming& item, Serials& serials) noexcept
+void StrPluckTimeline::schedule (StrPluckStrumming& item, Serials& serials, Overtake scope) noexcept
 {
     serials.fill (noPluck);
     item.run();
@@ -180,8 +180,12 @@ void StrPluckTimeline::schedule (StrPluckStrumming& item, Serials& serials) noex
     lastStrumPosition = latest->position;
 
     // Records that the new strum overtakes: everything after z, and plucks at exactly z.
+    std::array<bool, 8> used {};
+    for (int i = 0; i < n; ++i)
+        if (const int s = plucks[(size_t) i]->position.string; s >= 1 && s <= 7)
+            used[(size_t) s] = true;
     for (int s = 1; s <= 7; ++s)
-        while (auto* r = latestOn (s))
+        while (auto* r = (scope == Overtake::allStrings || used[(size_t) s]) ? latestOn (s) : nullptr)
         {
             if (r->startTime < z || (r->startTime == z && r->isStop()))
                 break;

@@ -57,8 +57,12 @@ public:
     /** Hands over every record starting before t; the processed time becomes t. */
     void advance (EngineTime t) noexcept;
 
+    /** Which strings a new strum may overtake: all of them (a played package), or only those it
+        plays on (an appointed string, which leaves the other strings sounding). */
+    enum class Overtake { allStrings, ownStrings };
+
     /** Places a strum and fills `serials` with the serial of the pluck placed on each string. */
-    void schedule (StrPluckStrumming& item, Serials& serials) noexcept;
+    void schedule (StrPluckStrumming& item, Serials& serials, Overtake scope = Overtake::allStrings) noexcept;
 
     /** Ends at t, with kind k, the plucks one schedule call placed. */
     void stop (const Serials& serials, EngineTime t, int k) noexcept;
