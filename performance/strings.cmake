@@ -14,8 +14,11 @@ gorvanth_add_test(performance_strings_tests
     SOURCES
         engine/tests/EngineTestRig.cpp
         strings/tests/ArticulationTests.cpp
+        strings/tests/GoldenPluckTraceTests.cpp
         strings/tests/HandModelTests.cpp
         strings/tests/PluckRecordTests.cpp
         strings/tests/StrumTests.cpp
         strings/tests/TimelineTests.cpp
     DEPS gorvanth_performance_strings)
+target_compile_definitions(performance_strings_tests PRIVATE
+    GORVANTH_STRINGS_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/strings/tests/golden")
