@@ -22,3 +22,9 @@ gorvanth_add_test(performance_strings_tests
     DEPS gorvanth_performance_strings)
 target_compile_definitions(performance_strings_tests PRIVATE
     GORVANTH_STRINGS_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/strings/tests/golden")
+
+gorvanth_add_benchmark(performance_engine_bench
+    SOURCES
+        engine/tests/EngineTestRig.cpp
+        strings/bench/PerformanceEngineBench.cpp
+    DEPS gorvanth_performance_strings gorvanth_testsupport)

@@ -121,7 +121,11 @@ void Rig::block (bool transportJustStopped)
 
     if (counter != nullptr)
         counter->resume();
+    if (aroundProcess)
+        aroundProcess (true);
     engine.processBlock (buffer, events, transportJustStopped);
+    if (aroundProcess)
+        aroundProcess (false);
     if (counter != nullptr)
         counter->pause();
 }

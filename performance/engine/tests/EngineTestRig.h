@@ -287,5 +287,6 @@ public:
     std::vector<ScriptEvents::Event> pending;
     bool feedBackWrites = true;
     gvn::test::AllocationCounter* counter = nullptr;   ///< counts only inside processBlock when set
+    std::function<void (bool entering)> aroundProcess;   ///< called just before and after processBlock (benchmarks time it)
 };
 } // namespace enginetest
