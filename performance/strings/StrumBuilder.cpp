@@ -138,9 +138,13 @@ bool DubStrummingGenerator::Item::run() noexcept
     for (auto& p : itemList)
         if (count < (int) order.size())
             order[(size_t) count++] = &p;
-    std::stable_sort (order.begin(), order.begin() + count, [this] (const StrPluck* a, const StrPluck* b) {
+    // Insertion sort: stable, and unlike std::stable_sort it never asks the heap for a buffer.
+    const auto before = [this] (const StrPluck* a, const StrPluck* b) {
         return down != 0 ? a->position.string > b->position.string : a->position.string < b->position.string;
-    });
+    };
+    for (int i = 1; i < count; ++i)
+        for (int j = i; j > 0 && before (order[(size_t) j], order[(size_t) j - 1]); --j)
+            std::swap (order[(size_t) j], order[(size_t) j - 1]);
 
     int lowest = 200;
     for (int i = 0; i < count; ++i)

@@ -38,8 +38,6 @@ std::vector<int> firstGuitarDirections (const std::string& log)
     return out;
 }
 
-float toggle (bool on) { return on ? 1.0f : 0.0f; }
-
 /** Plays `keys` together at velocity v and runs the blocks until they sound. */
 void play (StringsRig& r, std::initializer_list<int> keys, int v = 100, int blocks = 12)
 {
@@ -276,4 +274,54 @@ TEST (AppointedStrings, ProducersOnOtherThreadsLoseNothingBelowCapacity)
     for (auto& t : threads)
         t.join();
     EXPECT_FALSE (queue.pop (r));
+}
+
+//==============================================================================
+TEST (StringSide, BlockPathAllocatesNothingAndLeaksNoPluck)
+{
+    StringSideTimings timings;
+    timings.humaniseEarlyMs = 2.0f;
+    timings.humaniseLateMs = 1.0f;
+    timings.humaniseGapMs = 3.7f;
+    timings.strumRows = { { { 3.5f, 0.5f, 0.15f, 0.0f }, { 2.7f, 1.0f, 0.25f, 0.0f }, { 1.9f, 1.0f, 0.13f, 0.0f } } };
+    StringsRig r (3, timings);
+    r.rig.out.onPlayPluck = [] (StrPluck*, StrPluck& p) { return stringstest::playedPerfOf (p); };
+    r.rig.out.onStopPluck = nullptr;
+    r.rig.parameters.setChoice (EngineParam::downPicking, 0);
+    r.rig.param (EngineParam::doubling, 1.0f, 0);
+    r.rig.param (EngineParam::strummingSpeed, 0.1f, 0);
+
+    const auto playFor = [&r] (int rounds) {
+        static const int chords[3][4] = { { 40, 47, 52, 56 }, { 45, 52, 57, 61 }, { 38, 45, 50, 57 } };
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto& c = chords[i % 3];
+            for (int k : c)
+                r.rig.noteOn (k, 60 + (i * 13) % 67, i % 64);
+            r.strings().requestAppointed (1 + i % 7, i % 25);
+            r.rig.blocks (30);
+            for (int k : c)
+                r.rig.noteOff (k, 0);
+            r.rig.blocks (3);
+            r.rig.out.calls.clear();
+        }
+    };
+
+    const auto inUse = [] { return StrPluck::Pool::getInstance().totalItems() - StrPluck::Pool::getInstance().freeItems(); };
+    const auto inUseBefore = inUse();
+    playFor (40);   // warm: pools created, everything reached once
+
+    if (gvn::test::AllocationCounter::available())
+    {
+        gvn::test::AllocationCounter counter;
+        counter.pause();
+        r.rig.counter = &counter;
+        playFor (60);
+        r.rig.counter = nullptr;
+        EXPECT_EQ (counter.count(), 0u);
+    }
+
+    r.rig.blocks (200);
+    r.rig.engine.prepare (enginetest::Rig::rate);
+    EXPECT_EQ (inUse(), inUseBefore) << "every pluck went back to its pool";
 }
