@@ -116,19 +116,16 @@ TEST (HandModel, SlideStaysOnTheString)
 
 TEST (HandModel, ChordFitsAboveItsLowestString)
 {
-    // At fret position 0 the lowest key 65 would land on string 1 or 2; the other keys need higher
-    // strings, so the lowest moves down to a lower-pitched string with a higher fret.
+    // The lowest key 64 first lands on string 1 at fret 0; three keys need three strings from the
+    // lowest one up, so it moves to string 2 (fret 5) and on to string 3 (fret 9, plus 4 from
+    // string 2); the others then fit on strings 2 and 1.
     StringsRig r;
     r.rig.param (EngineParam::fretPosition, ParamConversion::valueOfChoice (0, 25), 0);
-    play (r, { 60, 64, 67 });
-    const auto positions = firstGuitarPositions (r.log);
-    ASSERT_EQ (positions.size(), 3u) << r.log;
-    // Down stroke: struck from the lowest-pitched string, one string per key, all distinct.
-    std::set<char> strings;
-    for (const auto& p : positions)
-        strings.insert (p[0]);
-    EXPECT_EQ (strings.size(), 3u);
-    EXPECT_GE (*strings.rbegin(), '3') << r.log;
+    play (r, { 64, 67, 71 });
+    // Without strum time all three fall due together, handed over string by string.
+    EXPECT_EQ (firstGuitarPositions (r.log), (std::vector<std::string> { "1:7", "2:8", "3:9" })) << r.log;
+    EXPECT_EQ (r.strings().lastPositionPlayed(), StringFret (3, 9));
+    EXPECT_EQ (r.strings().lastNotePlayed(), 64);
 }
 
 TEST (HandModel, PickingAlternatesOnlyWhenFast)
