@@ -117,17 +117,18 @@ TEST (StrumItem, BadTimingNeverGivesNaNOffsets)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (float strumMs : { nan, inf, -5.0f, 1.0e30f })
+    for (float strumMs : { nan, inf, -5.0f, 1.0e30f, 10.0f })
         for (float curve : { nan, -inf, 0.0f, 1.0e9f })
-        {
-            StrumRun strum ({ 1, 2, 3, 4 }, true, { nan, curve, nan, 0.0f }, 123, strumMs);
-            EngineTime last = 0;
-            for (auto* p : strum.plucks)
+            for (float rate : { 48000.0f, nan, 0.0f, -inf })
             {
-                EXPECT_GE (p->startTime, last);
-                last = p->startTime;
+                StrumRun strum ({ 1, 2, 3, 4 }, true, { nan, curve, nan, 0.0f }, 123, strumMs, rate);
+                EngineTime last = 0;
+                for (auto* p : strum.plucks)
+                {
+                    EXPECT_GE (p->startTime, last);
+                    last = p->startTime;
+                }
             }
-        }
     EXPECT_EQ (strumOffset (3, 4, 1.0f, 0.0f), 0);
     EXPECT_EQ (strumOffset (0, 4, nan, 100.0f), 0);
 }
