@@ -8,7 +8,7 @@ gorvanth_add_library(gorvanth_performance_strings
         strings/StrPluck.cpp
         strings/StrPluckTimeline.cpp
         strings/StrumBuilder.cpp
-    DEPS gorvanth_performance_engine)
+    DEPS gorvanth_performance_engine gorvanth_dyna)
 
 gorvanth_add_test(performance_strings_tests
     SOURCES

@@ -2,6 +2,8 @@
 
 #include "../engine/VorlakScriptEngine.h"
 
+#include "../dyna/DynaStartupTables.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -25,6 +27,29 @@ float ratio (float a, float b, float whenZero) noexcept
     return std::clamp (a / b, 0.0f, 1.0f);
 }
 } // namespace
+
+static_assert ((int) DynaStrummingData::normalStrum == StringSideTimings::normalRow
+               && (int) DynaStrummingData::mutedStrum == StringSideTimings::mutedRow
+               && (int) DynaStrummingData::chordMappingStrum == StringSideTimings::chordMappingRow);
+static_assert ((int) DynaStrummingData::singleNoteAlternator == StringSideTimings::singleNoteAlternator
+               && (int) DynaStrummingData::chordAlternator == StringSideTimings::chordAlternator
+               && (int) DynaStrummingData::chordMappingAlternator == StringSideTimings::chordMappingAlternator);
+
+StringSideTimings StringSideTimings::tuned() noexcept
+{
+    const auto& d = DynaStrummingData::getInstance();
+    StringSideTimings t;
+    t.humaniseEarlyMs = d.humanizeTimesMs[0];
+    t.humaniseLateMs = d.humanizeTimesMs[1];
+    t.humaniseGapMs = d.humanizeTimesMs[2];
+    t.speedMeterGapMs = d.fastGapMs;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        t.alternatorGapMs[i] = d.alternatorGapMs[i];
+        t.strumRows[i] = { d.strumRows[i].lengthJitterMs, d.strumRows[i].timingExponent, d.strumRows[i].exponentSpread, 0.0f };
+    }
+    return t;
+}
 
 GuitarStrings::GuitarStrings (EngineOutput& output) : out (output)
 {

@@ -36,7 +36,7 @@ public:
 
 /** The timing values of the string side, in milliseconds, and its three strum rows. The engine's
     own defaults are 20 ms gaps, no humanisation and straight strums; the instrument sets the
-    tuned values before its first prepare. */
+    tuned values (tuned()) before its first prepare. */
 struct StringSideTimings
 {
     enum Row { normalRow = 0, mutedRow = 1, chordMappingRow = 2 };
@@ -48,6 +48,9 @@ struct StringSideTimings
     float speedMeterGapMs = 20.0f;
     std::array<float, 3> alternatorGapMs { 20.0f, 20.0f, 20.0f };
     std::array<StrumTimingRow, 3> strumRows {};
+
+    /** The instrument's tuned values (from the strumming dynamics table). */
+    static StringSideTimings tuned() noexcept;
 };
 
 /** The guitarist: places a key package's notes on strings and frets (hand model), picks their

@@ -123,16 +123,10 @@ void poolGrowth (const Result& r)
 int main (int argc, char** argv)
 {
     const double minutes = argc > 1 ? std::max (0.1, std::atof (argv[1])) : 10.0;
-    std::printf ("Dense MIDI: 5-note chords every 16th at 200 bpm, strummed, doubling and humanisation on; %.1f min of audio, "
+    std::printf ("Dense MIDI: 5-note chords every 16th at 200 bpm, strummed, doubling and tuned humanisation on; %.1f min of audio, "
                  "64-sample blocks at 44100 Hz\n", minutes);
 
-    StringSideTimings timings;
-    timings.humaniseEarlyMs = 2.0f;
-    timings.humaniseLateMs = 1.0f;
-    timings.humaniseGapMs = 3.7f;
-    timings.alternatorGapMs = { 250.0f, 125.0f, 260.0f };
-    timings.speedMeterGapMs = 190.0f;
-    timings.strumRows = { { { 3.5f, 0.5f, 0.15f, 0.0f }, { 2.7f, 1.0f, 0.25f, 0.0f }, { 1.9f, 1.0f, 0.13f, 0.0f } } };
+    const auto timings = StringSideTimings::tuned();
 
     enginetest::Rig peer;
     const auto peerResult = run (peer, minutes);

@@ -32,15 +32,12 @@ void hold (StringsRig& r, std::initializer_list<int> keys, int velocity, double 
 void set (StringsRig& r, int index, float value) { r.rig.param (index, value, 0); }
 float choice (int k, int n) { return ParamConversion::valueOfChoice (k, n); }
 
-StringSideTimings tuned (float earlyMs = 0.0f, float lateMs = 0.0f, float gapMs = 0.0f)
+/** The instrument's tuned timings; humanisation off unless a scenario is about it. */
+StringSideTimings tuned (bool humanised = false)
 {
-    StringSideTimings t;
-    t.humaniseEarlyMs = earlyMs;
-    t.humaniseLateMs = lateMs;
-    t.humaniseGapMs = gapMs;
-    t.speedMeterGapMs = 190.0f;
-    t.alternatorGapMs = { 250.0f, 125.0f, 260.0f };
-    t.strumRows = { { { 3.5f, 0.5f, 0.15f, 0.0f }, { 2.7f, 1.0f, 0.25f, 0.0f }, { 1.9f, 1.0f, 0.13f, 0.0f } } };
+    auto t = StringSideTimings::tuned();
+    if (! humanised)
+        t.humaniseEarlyMs = t.humaniseLateMs = t.humaniseGapMs = 0.0f;
     return t;
 }
 
@@ -138,12 +135,20 @@ const std::vector<Scenario>& scenarios()
               r.rig.noteOff (57, 0);
               r.rig.blocks (msBlocks (60));
           } },
-        { "doubling", tuned (0.0f, 0.0f, 3.7f), [] (StringsRig& r) {
+        { "chord from the chord mapping", tuned(), [] (StringsRig& r) {
+              r.rig.chords.chords.push_back ({ { 45, 52, 57, 61, 64 }, "A", { { -1, 0, 2, 2, 2, 0, -1, -1 } } });
+              set (r, EngineParam::simpleChord, 1.0f);
+              hold (r, { 45, 52, 57, 61, 64 }, 100, 200, 30);
+              hold (r, { 45, 52, 57, 61, 64 }, 100, 200, 30);
+              set (r, EngineParam::simpleChord, 0.0f);   // the same keys through the hand model
+              hold (r, { 45, 52, 57, 61, 64 }, 100, 200, 30);
+          } },
+        { "doubling", tuned (true), [] (StringsRig& r) {
               set (r, EngineParam::doubling, 1.0f);
               hold (r, { 52 }, 100, 150, 30);
               hold (r, { 40, 47, 52 }, 100, 150, 30);
           } },
-        { "humanised with a fixed seed", tuned (5.0f, 2.0f, 4.0f), [] (StringsRig& r) {
+        { "humanised with a fixed seed", tuned (true), [] (StringsRig& r) {
               set (r, EngineParam::doubling, 1.0f);
               set (r, EngineParam::strummingSpeed, 0.08f);
               for (int i = 0; i < 3; ++i)

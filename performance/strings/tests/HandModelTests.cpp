@@ -62,6 +62,20 @@ StringSideTimings tunedGaps()
 }
 } // namespace
 
+TEST (StringSide, TunedTimingsBecomeSamplesAtPrepare)
+{
+    enginetest::RecordingOutput out;
+    GuitarStrings strings (out);
+    strings.setTimings (StringSideTimings::tuned());
+    strings.prepare (48000.0);
+    auto& h = strings.humaniser (StringPlayer::packageSource);
+    EXPECT_EQ (h.early, 8);     // 0.179 ms
+    EXPECT_EQ (h.late, 0);
+    EXPECT_EQ (h.gap, 178);     // 3.726 ms
+    EXPECT_FLOAT_EQ (strings.getTimings().alternatorGapMs[0], 250.575f);
+    EXPECT_FLOAT_EQ (strings.getTimings().strumRows[StringSideTimings::mutedRow].curve, 0.987f);
+}
+
 TEST (HandModel, KeysBelowTheNeck)
 {
     StringsRig r;
