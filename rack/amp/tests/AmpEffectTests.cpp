@@ -177,21 +177,34 @@ TEST (AmpEffect, OversamplingByFourCutsAliases)
 
 TEST (AmpEffect, LoudnessOfTheModelsStaysClose)
 {
+    // At the default drive every tube stage runs into its triodes' limits, so a model's loudness
+    // follows its own tube output level at that drive plus its fixed output level; the rest of the
+    // chain (saturated swing, tone stack, response, equaliser offsets) moves it by a few dB only.
+    const float defaultDrive = 0.75f;
     const auto phrase = guitarPhrase (48000.0, 2.0);
     HostedAmp h (48000.0);
-    double lo = 1e9, hi = -1e9;
+    double lo = 1e9, hi = -1e9, restLo = 1e9, restHi = -1e9;
+    std::printf ("%-16s %8s %10s %8s\n", "model", "output", "set level", "rest");
     for (int m = 0; m < numAmpModels; ++m)
     {
+        const auto& model = ampModels()[(size_t) m];
         h.host.setEffectParam (*h.amp, 1, modelValue (m));
         const double level = db (rms (h.render (phrase, 64), 9600));
-        std::printf ("%-16s %6.1f dB\n", ampModels()[(size_t) m].name, level);
+        const AmpTubeStage tube (model.tube);
+        const double setLevel = tube.levelCurvePosition (defaultDrive) * model.tube.levelRangeDb + model.tube.levelOffsetDb + model.outputLevelDb;
+        std::printf ("%-16s %5.1f dB %7.1f dB %5.1f dB\n", model.name, level, setLevel, level - setLevel);
         lo = std::min (lo, level);
         hi = std::max (hi, level);
+        restLo = std::min (restLo, level - setLevel);
+        restHi = std::max (restHi, level - setLevel);
     }
-    std::printf ("loudness spread at default settings: %.1f dB\n", hi - lo);
-    // The spread comes from the models' own output-level curves (SoftDistortion falls by 64 dB
-    // over the drive range, BassAMP by 46 dB); a model far outside it points at a broken stage.
+    std::printf ("loudness spread at default settings: %.1f dB (%.1f dB once the set levels are taken out)\n", hi - lo, restHi - restLo);
+    // The spread comes from the models' own tube output levels at the default drive (MetalClean
+    // -36.9 dB .. SoftDistortion -58.6 dB). A model far from its set level points at a broken
+    // step of its chain (a stage, its tone stack or its response scale), not at its constants.
     EXPECT_LT (hi - lo, 22.0);
+    EXPECT_LT (restHi - restLo, 12.0);
+    EXPECT_GT (lo, -60.0);
 }
 
 TEST (AmpEffect, PropertyChecks)
