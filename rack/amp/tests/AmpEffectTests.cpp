@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 
 using namespace EffectRack;
@@ -254,4 +255,42 @@ TEST (AmpEffect, ModelWithoutDistortionStageAndResponseMapping)
     float* channels[4] { l, r, nullptr, nullptr };
     h.amp->process (channels, 0, h.host.getScratch(), {});
     EXPECT_EQ (l[0], 0.25f);
+}
+
+TEST (AmpEffect, EqualiserBandsAddBandPassesToTheDrySignal)
+{
+    // Each band adds (A^2 - 1) x a band-pass (alpha = sin w / (Q min (A, 1))) to the dry signal:
+    // the centre gets the band's gain, the skirts follow the band-pass's width. Checked against
+    // that response away from the centre, for a boost and a cut, with the level applied after.
+    const double rate = 48000.0;
+    struct Case { double frequency, gainDb, Q, probe; float levelDb; };
+    const Case cases[] = { { 200.0, 9.0, 0.6, 200.0, 0.0f }, { 200.0, 9.0, 0.6, 600.0, -3.0f },
+                           { 2400.0, -8.0, 0.5, 900.0, 0.0f }, { 5500.0, 6.0, 0.88, 9000.0, 4.0f } };
+    for (const auto& c : cases)
+    {
+        AmpEqualiser eq;
+        eq.prepare (rate);
+        eq.reset();
+        for (auto& b : eq.bands)
+            b = { 1000.0, 0.0, 0.7 };
+        eq.bands[0] = { c.frequency, c.gainDb, c.Q };
+        eq.levelDb = c.levelDb;
+
+        const int n = 9600;
+        auto left = sine (c.probe, rate, n / rate, 0.1), right = left;
+        float* ch[2] { left.data(), right.data() };
+        for (int pos = 0; pos < n; pos += 480)
+        {
+            float* part[2] { ch[0] + pos, ch[1] + pos };
+            eq.processBands (part, 480);
+        }
+        const double measured = db (amplitudeAt (left, c.probe, rate, 4800, 4800) / 0.1);
+
+        const double w = pi * 2.0 * c.frequency / rate, A = std::pow (10.0, c.gainDb / 40.0);
+        const double alpha = std::sin (w) / (c.Q * std::min (A, 1.0));
+        const std::complex<double> z = std::polar (1.0, -2.0 * pi * c.probe / rate);
+        const auto bp = (alpha / (1 + alpha)) * (1.0 - z * z) / (1.0 - 2.0 * std::cos (w) / (1 + alpha) * z + (1 - alpha) / (1 + alpha) * z * z);
+        const double expected = db (std::abs (1.0 + (A * A - 1.0) * bp)) + c.levelDb;
+        EXPECT_NEAR (measured, expected, 0.1) << c.frequency << " Hz " << c.gainDb << " dB at " << c.probe << " Hz";
+    }
 }
