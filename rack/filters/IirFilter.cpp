@@ -218,19 +218,40 @@ void IirCascade::process (int count, float* samples, IirCascadeState& state) con
         d = -d;
     }
     state.offset = d;
+
+    // One NaN or infinite input would otherwise stay in the memories for good.
+    bool finite = true;
+    for (int i = 0; i < numStages; ++i)
+        finite = finite && std::isfinite (state.memories[(size_t) i][0]) && std::isfinite (state.memories[(size_t) i][1]);
+    if (! finite)
+        state.clear();
 }
+
+namespace
+{
+/** A normalised cut-off taken within (0, 0.5): the bilinear transforms need tan(pi fc) finite
+    and positive. */
+double usableCutoff (double cutoff) noexcept
+{
+    return std::clamp (cutoff, 1.0e-6, 0.5 - 1.0e-6);
+}
+} // namespace
 
 //==============================================================================
 void ButterworthFilter::designLowPass (int order, double cutoff) noexcept
 {
+    if (cutoff != cutoff)
+        return; // NaN: keep the current design
     prototype.designButterworthLowPass (order);
-    IirTransform::lowPass (cutoff, digital, prototype.layout);
+    IirTransform::lowPass (usableCutoff (cutoff), digital, prototype.layout);
     cascade.setLayout (digital);
 }
 
 void ButterworthFilter::designHighPass (int order, double cutoff) noexcept
 {
+    if (cutoff != cutoff)
+        return; // NaN: keep the current design
     prototype.designButterworthLowPass (order);
-    IirTransform::highPass (cutoff, digital, prototype.layout);
+    IirTransform::highPass (usableCutoff (cutoff), digital, prototype.layout);
     cascade.setLayout (digital);
 }
