@@ -12,6 +12,8 @@ void Boost::initialise (double sampleRate)
     for (auto& t : target) t = 0.0f;
     channel[0] = {};
     channel[1] = {};
+    highK = lowK = {};
+    bottomGain = lowGainCache = highGainCache = {};
 }
 
 void Boost::prepare (double sampleRate) { initialise (std::trunc (sampleRate)); }
@@ -53,11 +55,11 @@ void Boost::process (float** channels, int numSamples, AlignedScratchArena&, con
         for (int c = 0; c < 6; ++c)
             value[c] = fx::smooth (value[c], target[c]);
 
-        const float kHigh = fx::bilinearK (value[1], piOverFs, fs);
-        const float kLow = fx::bilinearK (value[2], piOverFs, fs);
-        const float bottom = fx::dbToGain (value[3]);
-        const float lowGain = fx::dbToGain (value[4]);
-        const float highGain = fx::dbToGain (value[5]);
+        const float kHigh = highK.get (value[1], piOverFs, fs);
+        const float kLow = lowK.get (value[2], piOverFs, fs);
+        const float bottom = bottomGain.get (value[3]);
+        const float lowGain = lowGainCache.get (value[4]);
+        const float highGain = highGainCache.get (value[5]);
 
         for (int ch = 0; ch < 2; ++ch)
         {

@@ -40,5 +40,7 @@ private:
     // Smoothed controls in this order: output gain, high corner, low corner, bottom, low, high gain.
     float value[6] {}, target[6] {};
     Channel channel[2];
+    fx::CachedK highK, lowK;
+    fx::CachedGain bottomGain, lowGainCache, highGainCache;
 };
 } // namespace EffectRack

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace EffectRack::fx
 {
@@ -32,6 +33,37 @@ inline float bilinearK (float hz, float piOverFs, float fs) noexcept
 {
     return 1.0f / std::tan (piOverFs * safeCorner (hz, fs));
 }
+
+/** bilinearK of a corner that glides: recomputed only when the corner changes, so a settled
+    control costs no tangent while the result stays exactly the same. */
+struct CachedK
+{
+    float hz = -1.0f, k = 0.0f;
+    float get (float cornerHz, float piOverFs, float fs) noexcept
+    {
+        if (cornerHz != hz)
+        {
+            hz = cornerHz;
+            k = bilinearK (cornerHz, piOverFs, fs);
+        }
+        return k;
+    }
+};
+
+/** 10^(dB/20) of a gliding gain, recomputed only when the dB value changes. */
+struct CachedGain
+{
+    float db = std::numeric_limits<float>::quiet_NaN(), gain = 1.0f;
+    float get (float decibels) noexcept
+    {
+        if (decibels != db)
+        {
+            db = decibels;
+            gain = std::pow (10.0f, decibels * 0.05f);
+        }
+        return gain;
+    }
+};
 
 /** value = 0.999 previous + 0.001 target, the per-sample control smoothing of the effects. */
 inline float smooth (float previous, float target) noexcept

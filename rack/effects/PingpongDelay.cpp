@@ -33,6 +33,7 @@ void PingpongDelay::initialise (double rateValue)
     for (int c = 0; c < numControls; ++c)
         value[c] = target[c] = 0.0f;
     oscillator.restart();
+    lowK = highK = {};
     for (int ch = 0; ch < 2; ++ch)
     {
         highCutFilter[ch] = {};
@@ -84,8 +85,8 @@ void PingpongDelay::process (float** channels, int numSamples, AlignedScratchAre
 
         for (int c = 0; c < numControls; ++c)
             value[c] = fx::smooth (value[c], target[c]);
-        const float kLow = fx::bilinearK (value[lowCut], piOverFs, fs);
-        const float kHigh = fx::bilinearK (value[highCut], piOverFs, fs);
+        const float kLow = lowK.get (value[lowCut], piOverFs, fs);
+        const float kHigh = highK.get (value[highCut], piOverFs, fs);
 
         const float m = (oscillator.step (value[rate] * twoPiOverFs) + 1.0f) * value[depth];
         rightInput[n & inMask] = r;

@@ -46,5 +46,6 @@ private:
     fx::ThirdOrderLowPass highCutFilter[2];
     fx::ThirdOrderHighPass lowCutFilter[2];
     fx::StoredTempo storedTempo { 120.0f };
+    fx::CachedK lowK, highK;
 };
 } // namespace EffectRack

@@ -21,6 +21,7 @@ void TapDelay::initialise (double rateValue)
         tap.highCutFilter = {};
         tap.lowCutFilter = {};
         tap.previousOutput = 0.0f;
+        tap.lowK = tap.highK = {};
         for (int c = 0; c < numTapControls; ++c)
             tap.value[c] = tap.target[c] = 0.0f;
     }
@@ -94,8 +95,8 @@ void TapDelay::process (float** channels, int numSamples, AlignedScratchArena&, 
         for (int t = 0; t < numTaps; ++t)
         {
             auto& tap = taps[t];
-            const float kHigh = fx::bilinearK (tap.value[highCut], piOverFs, fs);
-            const float kLow = fx::bilinearK (tap.value[lowCut], piOverFs, fs);
+            const float kHigh = tap.highK.get (tap.value[highCut], piOverFs, fs);
+            const float kLow = tap.lowK.get (tap.value[lowCut], piOverFs, fs);
             const float filtered = tap.lowCutFilter.run (tap.highCutFilter.run (inputs[t], kHigh), kLow);
             tap.line[n & mask] = filtered + tap.value[feedback] * tap.previousOutput;
 

@@ -45,6 +45,7 @@ private:
         fx::ThirdOrderLowPass highCutFilter;
         fx::ThirdOrderHighPass lowCutFilter;
         float previousOutput = 0.0f;
+        fx::CachedK lowK, highK;
         float value[numTapControls] {}, target[numTapControls] {};
     };
 
