@@ -59,6 +59,16 @@ TEST (PingpongDelay, EchoTimesFeedbackRatiosAndCrossFeed)
     EXPECT_NEAR (sizeAround (right, cross) / sizeAround (left, first), 0.5555556 * f, 2.0e-3);
 }
 
+TEST (PingpongDelay, RateZeroHoldsTheModulationAtTheDepth)
+{
+    // Rate 0: the sine stays at 0, so m = d = 8 ms and the left echo comes after (t + m) / 2.
+    Rig rig (pingpongFx, { { 2, (500.0f - 3.0f) / 997.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 1.0f }, { 6, 0.0f }, { 7, 1.0f }, { 8, 1.0f } });
+    std::vector<float> left (settle + 20000, 0.0f), right (left.size(), 0.0f);
+    left[settle] = 1.0f;
+    rig.run (left, right);
+    EXPECT_NEAR (peakIndex (left, settle + 1000, settle + 20000), settle + (500 + 8) * 24, 3);
+}
+
 TEST (PingpongDelay, RightInputEchoesAfterTheFullTimeAndMixZeroIsDry)
 {
     Rig rig (pingpongFx, { { 2, (300.0f - 3.0f) / 997.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 1.0f }, { 7, 0.0f }, { 8, 1.0f } });
