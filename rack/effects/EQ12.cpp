@@ -1,5 +1,7 @@
 #include "EQ12.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace EffectRack
 {
 double EQ12::bandCentre (int band, double sampleRate) noexcept
@@ -47,6 +49,8 @@ void EQ12::process (float** channels, int numSamples, AlignedScratchArena&, cons
         weight[b] = std::pow (10.0f, gainDb (paramValue (b + 1)) / 40.0f) - 1.0f;
     const float level = fx::dbToGain (gainDb (paramValue (13)));
 
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    static_assert (Lanes::size() == 4, "the bands of a stage are four lanes");
     for (int ch = 0; ch < 2; ++ch)
     {
         float* buffer = channels[ch];
@@ -54,24 +58,27 @@ void EQ12::process (float** channels, int numSamples, AlignedScratchArena&, cons
         {
             const auto& g = groups[stage];
             auto& m = memory[ch][stage];
-            const float* w = weight + 4 * stage;
+            const auto b0 = Lanes::fromRawArray (g.b0), b1 = Lanes::fromRawArray (g.b1), b2 = Lanes::fromRawArray (g.b2);
+            const auto a1 = Lanes::fromRawArray (g.a1), a2 = Lanes::fromRawArray (g.a2);
+            alignas (16) float wLanes[4] { weight[4 * stage], weight[4 * stage + 1], weight[4 * stage + 2], weight[4 * stage + 3] };
+            const auto w = Lanes::fromRawArray (wLanes);
+            auto y1 = Lanes::fromRawArray (m.y1), y2 = Lanes::fromRawArray (m.y2);
+            float x1 = m.x1, x2 = m.x2;
             for (int i = 0; i < numSamples; ++i)
             {
                 const float s = buffer[i];
-                float y[4];
-                for (int l = 0; l < 4; ++l)
-                    y[l] = g.b0[l] * s + g.b1[l] * m.x1 + g.b2[l] * m.x2 - g.a1[l] * m.y1[l] - g.a2[l] * m.y2[l];
-                float sum = 0.0f;
-                for (int l = 0; l < 4; ++l)
-                {
-                    m.y2[l] = m.y1[l];
-                    m.y1[l] = y[l];
-                    sum += w[l] * (y[l] - s);
-                }
-                m.x2 = m.x1;
-                m.x1 = s;
-                buffer[i] = s + sum;
+                const auto sv = Lanes::expand (s);
+                const auto y = b0 * sv + b1 * Lanes::expand (x1) + b2 * Lanes::expand (x2) - a1 * y1 - a2 * y2;
+                y2 = y1;
+                y1 = y;
+                x2 = x1;
+                x1 = s;
+                buffer[i] = s + (w * (y - sv)).sum();
             }
+            y1.copyToRawArray (m.y1);
+            y2.copyToRawArray (m.y2);
+            m.x1 = x1;
+            m.x2 = x2;
         }
         for (int i = 0; i < numSamples; ++i)
             buffer[i] *= level;

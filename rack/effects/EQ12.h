@@ -35,8 +35,8 @@ private:
     };
     struct alignas (16) Memory
     {
+        float y1[4] {}, y2[4] {};   // first: loaded as aligned four-lane vectors
         float x1 = 0.0f, x2 = 0.0f;
-        float y1[4] {}, y2[4] {};
     };
 
     Group groups[3];
