@@ -75,6 +75,10 @@ void Compressor::process (float** channels, int numSamples, AlignedScratchArena&
 
     const auto delay = (juce::uint32) (int) (samplesPerMs * lookaheadMs (paramValue (6)));
 
+    // An envelope at or below the start of the knee gets no reduction (gain exactly 1): no
+    // logarithm or power for it.
+    const float kneeStart = std::pow (10.0f, (threshold - kneeDb) * 0.05f);
+
     for (int i = 0; i < numSamples; ++i)
     {
         level = fx::smooth (level, levelTarget);
@@ -98,8 +102,9 @@ void Compressor::process (float** channels, int numSamples, AlignedScratchArena&
             const float coefficient = e > s.envelope ? alphaA : alphaR;
             s.envelope = coefficient * s.envelope + (1.0f - coefficient) * e;
 
-            const float reduction = reductionDb (20.0f * std::log10 (s.envelope), threshold, ratioValue);
-            buffer[i] = fx::dbToGain (reduction) * level * s.line[read];
+            const float gain = s.envelope <= kneeStart ? 1.0f
+                                                       : fx::dbToGain (reductionDb (20.0f * std::log10 (s.envelope), threshold, ratioValue));
+            buffer[i] = gain * level * s.line[read];
         }
         ++counter;
     }

@@ -1,5 +1,7 @@
 #include "PEQ.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace EffectRack
 {
 float PEQ::gainDb (float v) noexcept
@@ -77,7 +79,7 @@ void PEQ::Bands::process (float* left, float* right, int numSamples, double samp
     const float fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? (float) sampleRate : 44100.0f;
     constexpr float log2TenOver20 = 0.1660964f;
 
-    float b0[4], b2[4], a1[4], a2[4], weight[4];
+    alignas (16) float b0[4], b2[4], a1[4], a2[4], weight[4];
     for (int l = 0; l < 4; ++l)
     {
         const float f = std::isfinite (settings.frequencyHz[l]) ? settings.frequencyHz[l] : 1000.0f;
@@ -96,6 +98,11 @@ void PEQ::Bands::process (float* left, float* right, int numSamples, double samp
     const float levelDb = std::isfinite (settings.levelDb) ? settings.levelDb : 0.0f;
     const float level = fastExp2 (levelDb * log2TenOver20);
 
+    using Lanes = juce::dsp::SIMDRegister<float>;
+    static_assert (Lanes::size() == 4, "the four bands are four lanes");
+    const auto vb0 = Lanes::fromRawArray (b0), vb2 = Lanes::fromRawArray (b2);
+    const auto va1 = Lanes::fromRawArray (a1), va2 = Lanes::fromRawArray (a2), vw = Lanes::fromRawArray (weight);
+
     float* buffers[2] { left, right };
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -103,21 +110,22 @@ void PEQ::Bands::process (float* left, float* right, int numSamples, double samp
         if (buffer == nullptr)
             continue;
         auto& m = memory[ch];
+        auto y1 = Lanes::fromRawArray (m.y1), y2 = Lanes::fromRawArray (m.y2);
+        float x1 = m.x1, x2 = m.x2;
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = buffer[i];
-            float sum = 0.0f;
-            for (int l = 0; l < 4; ++l)
-            {
-                const float y = b0[l] * x + b2[l] * m.x2 - a1[l] * m.y1[l] - a2[l] * m.y2[l];
-                m.y2[l] = m.y1[l];
-                m.y1[l] = y;
-                sum += weight[l] * y;
-            }
-            m.x2 = m.x1;
-            m.x1 = x;
-            buffer[i] = (x + sum) * level;
+            const auto y = vb0 * Lanes::expand (x) + vb2 * Lanes::expand (x2) - va1 * y1 - va2 * y2;
+            y2 = y1;
+            y1 = y;
+            x2 = x1;
+            x1 = x;
+            buffer[i] = (x + (vw * y).sum()) * level;
         }
+        y1.copyToRawArray (m.y1);
+        y2.copyToRawArray (m.y2);
+        m.x1 = x1;
+        m.x2 = x2;
     }
 }
 } // namespace EffectRack

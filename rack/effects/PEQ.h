@@ -36,8 +36,8 @@ public:
     private:
         struct alignas (16) Memory
         {
+            float y1[4] {}, y2[4] {};   // first: loaded as aligned four-lane vectors
             float x1 = 0.0f, x2 = 0.0f;
-            float y1[4] {}, y2[4] {};
         };
         Memory memory[2];
     };
