@@ -66,6 +66,19 @@ TEST (Boost, FadesInFromSilenceAfterPrepareAndReset)
     }
 }
 
+TEST (Boost, ZeroSampleBlockOnlyStoresTheTargets)
+{
+    Rig a (boostFx, { { 6, 1.0f } }), b (boostFx, { { 6, 1.0f } });
+    std::vector<float> l (16, 0.0f), r (16, 0.0f);
+    float* channels[2] { l.data(), r.data() };
+    a.effect->process (channels, 0, a.host.getScratch(), {});
+    const auto in = gvn::test::uniformNoise (4096, 21, 0.5f);
+    auto la = in, ra = in, lb = in, rb = in;
+    a.run (la, ra);
+    b.run (lb, rb);
+    EXPECT_EQ (la, lb);
+}
+
 TEST (EQ12, FlatSettingsPassTheInputUnchanged)
 {
     Rig rig (eq12Fx, {});
@@ -357,6 +370,17 @@ TEST (Utility, IdentityAtDefaultsAndTheWidthGainMatrix)
             ASSERT_NEAR (right[i], gr * (inR[i] - w * inL[i]), 1.0e-5 * (1.0 + gr)) << i;
         }
     }
+}
+
+TEST (Utility, FadesInOverSixteenMillisecondsAfterPrepare)
+{
+    // One 4 ms smoother step per four samples: after n samples the gain is 1 - b^(n/4).
+    Rig rig (utilityFx, {});
+    std::vector<float> left (4096, 1.0f), right (4096, 1.0f);
+    rig.run (left, right);
+    const double b = std::exp (-1.0 / (4.0 * 48.0));
+    for (int n : { 4, 64, 768, 2048 })
+        EXPECT_NEAR (left[(size_t) n - 1], 1.0 - std::pow (b, n / 4), 1.0e-4) << n;
 }
 
 TEST (Utility, DelaysEachSideAndResetRestartsWithoutAGlide)

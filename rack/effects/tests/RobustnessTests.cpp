@@ -118,6 +118,10 @@ TEST (EffectRobustness, EveryEffectRunsThroughTheChain)
                 for (int i = 0; i < 512; ++i)
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << e.name;
         }
+        const auto* row = findRackEffectType (fx->getTypeID());
+        ASSERT_NE (row, nullptr) << e.name;
         EXPECT_STREQ (fx->getName(), e.name);
+        EXPECT_STREQ (row->displayName, e.name);
+        EXPECT_EQ (fx->getNumParams(), (int) e.effect->table.size());
     }
 }
