@@ -14,8 +14,10 @@ void EQ12::prepare (double sampleRate)
     const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
     for (int b = 0; b < numBands; ++b)
     {
-        // Centres pinned to 20 Hz at absurdly low rates stay below Nyquist too.
-        const double f = std::min (bandCentre (b, fs), 0.49 * fs);
+        // A centre pinned to 20 Hz at a rate below 40 Hz would lie past Nyquist: keep it below.
+        double f = bandCentre (b, fs);
+        if (f >= 0.5 * fs)
+            f = 0.49 * fs;
         const double qh = bandQ[b] / 2.0, h = 2.0 / qh;
         const double k = std::tan (juce::MathConstants<double>::pi * f / fs), m = k * k;
         const double d = 1.0 / (m + k / qh + 1.0);
