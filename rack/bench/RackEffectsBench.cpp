@@ -117,7 +117,8 @@ double juceReverb()
     });
 }
 
-/** An LV2 plug-in of the guitarix package, or a negative value when it is not installed. */
+/** An LV2 plug-in of the guitarix package, or a negative value when it is not installed. Prints
+    its channel count (a mono plug-in does half the work of our stereo effects). */
 double lv2Peer (const char* uri)
 {
     static juce::LV2PluginFormat format;
@@ -130,6 +131,7 @@ double lv2Peer (const char* uri)
     if (plugin == nullptr)
         return -1.0;
     plugin->prepareToPlay (rate, block);
+    std::printf ("  (%s: %d in, %d out)\n", types[0]->name.toRawUTF8(), plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
     const int channels = std::max ({ 2, plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels() });
     juce::AudioBuffer<float> buffer (channels, block);
     juce::MidiBuffer midi;
