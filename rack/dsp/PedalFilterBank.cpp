@@ -71,7 +71,7 @@ PedalFilterBank::CoefficientBlock PedalFilterBank::blockFor (const StageRecord& 
 PedalFilterBank::StageRecord PedalFilterBank::designRecord (const Section& s) noexcept
 {
     const double rate = s.sampleRate > 0.0 && std::isfinite (s.sampleRate) ? s.sampleRate : 48000.0;
-    const double f = std::min (std::max (std::isnan (s.frequency) ? 1000.0 : s.frequency, 21.0), 0.5 * rate);
+    const double f = std::min (std::max (std::isnan (s.frequency) ? 1000.0 : s.frequency, 21.0), maxFrequencyRatio * rate);
     const double q = std::min (std::max (std::isnan (s.Q) ? 10.0 : s.Q, 0.001), 100.0);
     const double gainDb = std::isfinite (s.gain) ? s.gain : 0.0;
 

@@ -25,6 +25,10 @@ public:
     static constexpr int numSections = 8;
     static constexpr int glideLength = 512;
 
+    /** Designed frequencies are clamped to at least 21 Hz and at most this share of the rate:
+        a section at or near the Nyquist frequency puts poles on the unit circle. */
+    static constexpr double maxFrequencyRatio = 0.45;
+
     /** One coefficient block: vectors 0-3 the contributions of u3, u2, u1, u0 to the outputs
         y0..y3 of a group, 4-7 those of u[-1], u[-2], y[-1], y[-2], vector 8 the gain g (x4). */
     using CoefficientBlock = std::array<std::array<float, 4>, 9>;

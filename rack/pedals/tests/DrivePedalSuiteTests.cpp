@@ -1,0 +1,99 @@
+#include "PedalPropertySuite.h"
+
+#include "RackEffectTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+using namespace EffectRack;
+using namespace EffectRack::pedaltest;
+
+// The properties every pedal keeps. Further pedal groups instantiate the same suite.
+
+TEST_P (PedalPropertySuite, IdentityMatchesTheTypeTable)
+{
+    const auto& type = *GetParam().type;
+    std::unique_ptr<RackEffect> effect (type.make());
+    const auto* row = findRackEffectType (type.typeID);
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (effect->getTypeID(), type.typeID);
+    EXPECT_STREQ (effect->getName(), row->displayName);
+    EXPECT_STREQ (type.name, row->className);
+    EXPECT_TRUE (effect->hasOnOffSwitch());
+    EXPECT_EQ (effect->getFixedNumber(), 70);
+}
+
+TEST_P (PedalPropertySuite, FiniteAndBoundedAtEveryCornerAndRate)
+{
+    EXPECT_TRUE (checks::staysFiniteAndBounded (underTest (*GetParam().type), GetParam().bound));
+}
+
+TEST_P (PedalPropertySuite, ProcessAllocatesNothing)
+{
+    EXPECT_TRUE (checks::processAllocatesNothing (underTest (*GetParam().type)));
+}
+
+TEST_P (PedalPropertySuite, ResetClearsTheState)
+{
+    for (double rate : { 22050.0, 48000.0, 96000.0 })
+        EXPECT_TRUE (checks::resetClearsTheState (underTest (*GetParam().type), rate)) << rate;
+}
+
+TEST_P (PedalPropertySuite, SilenceInGivesSilenceOutAfterTheTails)
+{
+    for (double rate : { 22050.0, 32000.0, 48000.0, 192000.0 })
+    {
+        checks::HostedEffect h (underTest (*GetParam().type), rate);
+        h.render (gvn::test::uniformNoise (4096, 3, 0.9f), gvn::test::uniformNoise (4096, 4, 0.9f));
+        const int tail = (int) rate;   // one second
+        const auto out = h.render (std::vector<float> ((size_t) tail), std::vector<float> ((size_t) tail));
+        float last = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = tail - 1024; i < tail; ++i)
+                last = std::max (last, std::abs (out[(size_t) (ch * tail + i)]));
+        EXPECT_LT (last, 1.0e-5f) << rate;
+    }
+}
+
+TEST_P (PedalPropertySuite, ValueTextsAsDeclared)
+{
+    const auto& type = *GetParam().type;
+    RackTestHost host;
+    auto* effect = host.addEffect (type.make(), paramTable (type), 2);
+    ASSERT_EQ (effect->getNumParams(), (int) type.params.size());
+
+    for (int k = 0; k < (int) type.params.size(); ++k)
+    {
+        const auto& p = type.params[(size_t) k];
+        const auto& record = effect->param (k);
+        EXPECT_EQ (record.name, juce::String (p.baseName) + " 2");
+        EXPECT_FLOAT_EQ (record.defaultValue.load(), p.defaultValue) << p.baseName;
+        if (p.text == PedalParamInfo::percent)
+        {
+            EXPECT_EQ (record.textFunction ({ 0.375f, 1 }), "37.50%") << p.baseName;
+            EXPECT_EQ (record.textFunction ({ 1.0f, 1 }), "100.00%") << p.baseName;
+            EXPECT_EQ (record.textFunction ({ 0.0f, 1 }), "0.00%") << p.baseName;
+        }
+        else if (p.text == PedalParamInfo::declared)
+        {
+            EXPECT_EQ (record.textFunction ({ 0.0f, 2 }), "off") << p.baseName;
+            EXPECT_EQ (record.textFunction ({ 1.0f, 2 }), "on") << p.baseName;
+        }
+    }
+}
+
+TEST_P (PedalPropertySuite, ZeroSampleBlockTouchesNothing)
+{
+    checks::HostedEffect h (underTest (*GetParam().type), 48000.0);
+    alignas (16) float left[4] { 0.25f, -0.5f, 0.125f, 1.0f }, right[4] { -0.25f, 0.5f, 0.75f, -1.0f };
+    float* channels[4] { left, right, nullptr, nullptr };
+    h.effect->process (channels, 0, h.host.getScratch(), {});
+    EXPECT_EQ (left[0], 0.25f);
+    EXPECT_EQ (right[3], -1.0f);
+    EXPECT_EQ (h.host.getScratch().bytesInUse(), 0u);
+}
+
+// FuzzFuzz's limit holds at every corner; the others stay well inside 16.
+INSTANTIATE_TEST_SUITE_P (DrivePedals, PedalPropertySuite,
+                          ::testing::ValuesIn (pedalSuiteCases (drivePedalTypes(), 16.0f, { { "FuzzFuzz", 0.76f } })),
+                          suiteCaseName);
