@@ -200,3 +200,44 @@ TEST (Stepper, FilterQZeroAndLowRatesStayFinite)
             ASSERT_TRUE (std::isfinite (left[i]) && std::abs (left[i]) < 4.0f && std::isfinite (right[i])) << i << " at " << rate;
     }
 }
+
+TEST (Talker, MixZeroIsTheDrySignalTimesTheGlidingLevel)
+{
+    Pedal p ("Talker");
+    p.set (5, 0.0f);
+    auto left = gvn::test::uniformNoise (4000, 21), right = gvn::test::uniformNoise (4000, 22);
+    const auto inL = left, inR = right;
+    p.run (left, right, {});
+    float level = 0.0f;
+    const float target = std::pow (10.0f, -0.3f);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        level = 0.999f * level + 0.001f * target;
+        ASSERT_NEAR (left[i], inL[i] * level, 1e-5f) << i;
+        ASSERT_NEAR (right[i], inR[i] * level, 1e-5f) << i;
+    }
+}
+
+TEST (Talker, PedalMovesTheFormantsApart)
+{
+    // Pedal 1: formant 1 near 1250 Hz, formant 2 near 740 Hz; Pedal 0: about 1870 Hz and 365 Hz.
+    Pedal toe ("Talker"), heel ("Talker");
+    for (auto* p : { &toe, &heel })
+        p->set (3, 0.0f);   // no LFO
+    toe.set (2, 1.0f);
+    heel.set (2, 0.0f);
+    EXPECT_GT (gainAt (toe, 1250.0), 2.0 * gainAt (heel, 1250.0));
+    EXPECT_GT (gainAt (heel, 1870.0), 2.0 * gainAt (toe, 1870.0));
+    EXPECT_GT (gainAt (heel, 365.0), 2.0 * gainAt (toe, 365.0));
+}
+
+TEST (Flanger, MixZeroTendsToHalfTheDrySignal)
+{
+    Pedal p ("Flanger");
+    p.set (7, 0.0f);
+    p.set (8, 0.5f);   // 0 dB
+    std::vector<float> left (48000, 0.4f), right (48000, -0.4f);
+    p.run (left, right, {});
+    EXPECT_NEAR (left.back(), 0.2f, 1e-3f);
+    EXPECT_NEAR (right.back(), -0.2f, 1e-3f);
+}
