@@ -19,13 +19,14 @@ gorvanth_add_library(gorvanth_rack_pedals
         pedals/SuperDrunk.cpp
         pedals/TenderRev.cpp
         pedals/Voc30.cpp
-        pedals/DrivePedalTypes.cpp
+        pedals/PedalTypes.cpp
     DEPS gorvanth_rack_framework)
 target_include_directories(gorvanth_rack_pedals PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pedals")
 
 gorvanth_add_test(rack_pedals_tests
     SOURCES
         pedals/tests/PedalHelperTests.cpp
+        pedals/tests/PedalPropertySuite.cpp
         pedals/tests/DrivePedalSuiteTests.cpp
         pedals/tests/DrivePedalTests.cpp
     DEPS gorvanth_rack_pedals gorvanth_rack_testhost)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DrivePedalTypes.h"
+#include "PedalTypes.h"
 
 namespace EffectRack
 {

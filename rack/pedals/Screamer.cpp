@@ -93,6 +93,15 @@ void Screamer::processPiece (float* left, float* right, int n, AlignedScratchAre
     postFilter.process (n, left, postState[0]);
     postFilter.process (n, right, postState[1]);
     tone.process (left, right, n, toneTarget);
+
+    // Every stage is recursive, so a non-finite input sample (a host's bad buffer) leaves its
+    // mark on the last one: start the next piece from a clear state rather than stay silent.
+    if (n > 0 && ! std::isfinite (left[n - 1] + right[n - 1]))
+    {
+        const float target = toneTarget;
+        reset();
+        toneTarget = target;
+    }
 }
 
 void ScreamerTone::prepare (double sampleRate) noexcept

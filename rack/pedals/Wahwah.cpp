@@ -26,6 +26,7 @@ void Wahwah::handleInit()
 
 void Wahwah::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
+    pedals::clearNonFinite (channels, numSamples);
     const float rate = lfo.beginBlock (10.0f * paramValue (4) + 0.2f, paramSwitch (1), position);
     const float pedal = paramValue (2), lfoDepth = paramValue (3), mix = paramValue (5);
     const float levelGain = std::pow (10.0f, (12.0f * paramValue (6) - 6.0f) * 0.05f);
@@ -78,6 +79,7 @@ void Talker::handleInit()
 
 void Talker::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
+    pedals::clearNonFinite (channels, numSamples);
     const float rate = lfo.beginBlock (10.0f * paramValue (4) + 0.2f, paramSwitch (1), position);
     const float pedalTerm = (1.0f - paramValue (2)) * 0.5f + 0.01f;
     const float lfoTerm = 0.34f * paramValue (3);

@@ -239,3 +239,39 @@ TEST (PedalFilterBank, DisabledSectionsStayUntouchedAndBypassedOnesKeepRedesigni
     for (size_t i = 0; i < x.size(); ++i)
         EXPECT_NEAR (x[i], in[i], 1e-5);   // the other sections are identities
 }
+
+// A section whose glide has finished keeps its coefficients while its settings stay; any change
+// of a setting is designed and glided to at the next call.
+TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
+{
+    PedalFilterBank* bank = PedalFilterBank::create();
+    for (int s = 1; s < PedalFilterBank::numSections; ++s)
+        bank->section (s).enabled = false;
+    auto& section = bank->section (0);
+    section.type = PedalFilterBank::peaking;
+    section.cutoff = 1000.0;
+    section.Q = 1.0;
+    section.gain = 0.0;
+    bank->prepare (48000.0);
+    bank->reset();
+
+    std::vector<float> x (2048, 0.0f);
+    bank->process (x.data(), 2048);
+    EXPECT_EQ (section.stage.glidePosition, PedalFilterBank::glideLength);
+    const auto settled = section.stage.current;
+    bank->process (x.data(), 16);
+    EXPECT_EQ (section.stage.current, settled);   // nothing changed, nothing redesigned
+
+    for (auto change : { +[] (PedalFilterBank::Section& s) { s.gain = 6.0; }, +[] (PedalFilterBank::Section& s) { s.cutoff = 2000.0; },
+                         +[] (PedalFilterBank::Section& s) { s.Q = 3.0; }, +[] (PedalFilterBank::Section& s) { s.type = PedalFilterBank::lowShelf; },
+                         +[] (PedalFilterBank::Section& s) { s.sampleRate = 44100.0; } })
+    {
+        bank->process (x.data(), 2048);
+        const auto before = section.stage.target;
+        change (section);
+        bank->process (x.data(), 16);
+        EXPECT_NE (section.stage.target, before);
+        EXPECT_EQ (section.stage.target, PedalFilterBank::blockFor (PedalFilterBank::designRecord (section)));
+    }
+    PedalFilterBank::destroy (bank);
+}

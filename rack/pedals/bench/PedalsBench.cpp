@@ -3,8 +3,8 @@
 // of this machine hosted through JUCE's LV2 hosting when one is installed; ratios are printed
 // against that peer (or against the Overdrive pedal when no peer is installed).
 
-#include "DrivePedalTypes.h"
 #include "ModulationPedalTypes.h"
+#include "PedalTypes.h"
 #include "RackTestHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,50 +61,60 @@ double pedalNsPerSample (const PedalTypeInfo& type)
     return best;
 }
 
-/** An installed LV2 overdrive or distortion plug-in, hosted in 16-frame blocks; 0 when none. */
-double peerNsPerSample (juce::String& name)
+/** The installed LV2 plug-in that is most like an open overdrive: the first whose name holds
+    "overdrive", else "screamer", else "drive", else "distortion". */
+std::unique_ptr<juce::PluginDescription> findPeer (juce::AudioPluginFormatManager& formats)
+{
+    juce::OwnedArray<juce::PluginDescription> all;
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "LV2")
+            for (const auto& id : format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true, false))
+                format->findAllTypesForFile (all, id);
+
+    for (const char* word : { "overdrive", "screamer", "drive", "distortion" })
+        for (auto* d : all)
+            if (d->name.toLowerCase().contains (word))
+                return std::make_unique<juce::PluginDescription> (*d);
+    return nullptr;
+}
+
+/** The peer hosted through JUCE's LV2 hosting in 16-frame blocks of noise; 0 when none. */
+double peerNsPerSample (juce::String& name, int& peerChannels)
 {
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    for (auto* format : formats.getFormats())
+    const auto d = findPeer (formats);
+    if (d == nullptr)
+        return 0.0;
+
+    juce::String error;
+    auto instance = formats.createPluginInstance (*d, rate, block, error);
+    if (instance == nullptr)
+        return 0.0;
+    instance->prepareToPlay (rate, block);
+    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (std::max (2, channels), block);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+    const int blocks = (int) rate * seconds / block;
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round)
     {
-        if (format->getName() != "LV2")
-            continue;
-        const auto ids = format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true, false);
-        for (const auto& id : ids)
+        const auto start = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b)
         {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, id);
-            for (auto* d : found)
-            {
-                const auto lower = d->name.toLowerCase();
-                if (! (lower.contains ("overdrive") || lower.contains ("distortion") || lower.contains ("drive")))
-                    continue;
-                juce::String error;
-                auto instance = formats.createPluginInstance (*d, rate, block, error);
-                if (instance == nullptr)
-                    continue;
-                instance->setPlayConfigDetails (2, 2, rate, block);
-                instance->prepareToPlay (rate, block);
-                juce::AudioBuffer<float> buffer (std::max (2, instance->getTotalNumOutputChannels()), block);
-                juce::MidiBuffer midi;
-                juce::Random random (3);
-                const int blocks = (int) rate * seconds / block;
-                const auto start = std::chrono::steady_clock::now();
-                for (int b = 0; b < blocks; ++b)
-                {
-                    for (int ch = 0; ch < 2; ++ch)
-                        for (int i = 0; i < block; ++i)
-                            buffer.setSample (ch, i, random.nextFloat() - 0.5f);
-                    instance->processBlock (buffer, midi);
-                }
-                const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-                name = d->name + " (" + d->fileOrIdentifier + ")";
-                return ns / ((double) blocks * block);
-            }
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < block; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+            instance->processBlock (buffer, midi);
         }
+        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        best = std::min (best, ns / ((double) blocks * block));
     }
-    return 0.0;
+    instance->releaseResources();
+    peerChannels = channels;
+    name = d->name + " (" + juce::String (channels) + " ch, " + d->fileOrIdentifier + ")";
+    return best;
 }
 } // namespace
 
@@ -112,14 +122,16 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::String peerName;
-    const double peer = peerNsPerSample (peerName);
+    int peerChannels = 2;
+    const double peer = peerNsPerSample (peerName, peerChannels);
 
     std::vector<std::pair<const PedalTypeInfo*, double>> figures;
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
         for (const auto& type : *types)
             figures.emplace_back (&type, pedalNsPerSample (type));
 
-    double reference = peer;
+    // Ratios compare the cost per channel sample: the pedals run two channels per frame.
+    double reference = peer / std::max (1, peerChannels) * 2.0;
     juce::String referenceName = peerName;
     if (peer <= 0.0)
     {
@@ -131,11 +143,11 @@ int main()
     }
     else
     {
-        std::printf ("peer: %s %.2f ns/sample\n", peerName.toRawUTF8(), peer);
+        std::printf ("peer: %s %.2f ns per frame, %.2f ns per channel sample\n", peerName.toRawUTF8(), peer, peer / std::max (1, peerChannels));
     }
 
-    std::printf ("%-12s %10s %10s   (48 kHz, 16-frame blocks, stereo frames; ratio against %s)\n",
-                 "pedal", "ns/sample", "ratio", referenceName.toRawUTF8());
+    std::printf ("%-12s %10s %10s   (48 kHz, 16-frame blocks, stereo frames; ratio per channel sample against %s)\n",
+                 "pedal", "ns/frame", "ratio", referenceName.toRawUTF8());
     for (const auto& [type, ns] : figures)
         std::printf ("%-12s %10.2f %10.2f\n", type->name, ns, ns / reference);
     return 0;

@@ -26,16 +26,6 @@ inline float gainOfDecibels (double dB) noexcept
     return dB <= -100.0 ? 0.0f : (float) std::pow (10.0, dB / 20.0);
 }
 
-/** One section setting of a fixed bank. */
-struct SectionSetting
-{
-    int type = PedalFilterBank::peaking;
-    double frequency = 1500.0;
-    double Q = 0.0;
-    double gain = 0.0;
-    bool enabled = false;
-};
-
 /** Section `index` of a fixed bank, enabled. */
 struct FixedSection
 {

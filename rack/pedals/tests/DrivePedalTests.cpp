@@ -331,3 +331,35 @@ TEST (DrivePedals, StableAtLowRatesWithEveryKnobAtItsTop)
             EXPECT_LT (last, 1e-5f) << type.name << " at " << rate;
         }
 }
+
+// The plug-in's way: every drive pedal registered with one chain, all of them in the chain in a
+// row, audio through the chain's own switch and bypass crossfades in 16-frame blocks.
+TEST (DrivePedals, AllFourteenRunInOneChain)
+{
+    RackTestHost host;
+    for (const auto& type : drivePedalTypes())
+        host.addEffect (type.make(), paramTable (type), 1);
+    host.prepareHost (44100.0, 512);
+    int position = 0;
+    for (const auto& type : drivePedalTypes())
+        EXPECT_TRUE (host.getChain().insertEffect (type.typeID, position++)) << type.name;
+    EXPECT_EQ ((int) host.getChain().getChainIndices().size(), (int) drivePedalTypes().size());
+
+    const auto left = gvn::test::uniformNoise (44100, 31, 0.5f), right = gvn::test::uniformNoise (44100, 32, 0.5f);
+    double energy = 0.0;
+    for (int start = 0; start + 16 <= 44100; start += 16)
+    {
+        alignas (16) float l[16], r[16];
+        std::copy (left.begin() + start, left.begin() + start + 16, l);
+        std::copy (right.begin() + start, right.begin() + start + 16, r);
+        host.getChain().process (l, r, nullptr, nullptr, 16, host.getScratch(), false, {});
+        for (int i = 0; i < 16; ++i)
+        {
+            ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << start + i;
+            ASSERT_LT (std::abs (l[i]), 16.0f) << start + i;
+            energy += (double) l[i] * l[i];
+        }
+        ASSERT_EQ (host.getScratch().bytesInUse(), 0u);
+    }
+    EXPECT_GT (energy, 1e-3);
+}

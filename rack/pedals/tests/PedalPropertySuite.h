@@ -1,17 +1,19 @@
 #pragma once
 
 // The property checks every pedal of the rack passes, as one parameterised suite over a table
-// of registered pedal types. A pedal group instantiates it with its own table:
+// of registered pedal types (the checks are in PedalPropertySuite.cpp). A pedal group runs it by
+// adding one file with its instantiation to rack_pedals_tests:
 //
 //     INSTANTIATE_TEST_SUITE_P (DrivePedals, PedalPropertySuite,
-//                               ::testing::ValuesIn (pedalSuiteCases (drivePedalTypes(), bounds)), suiteCaseName);
+//                               ::testing::ValuesIn (pedalSuiteCases (drivePedalTypes(), 16.0f)), suiteCaseName);
 
-#include "DrivePedalTypes.h"
+#include "PedalTypes.h"
 #include "RackEffectChecks.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -59,6 +61,12 @@ inline std::vector<PedalSuiteCase> pedalSuiteCases (const std::vector<PedalTypeI
 inline std::string suiteCaseName (const ::testing::TestParamInfo<PedalSuiteCase>& info)
 {
     return info.param.type->name;
+}
+
+/** Test names and failure messages show the pedal's name. */
+inline void PrintTo (const PedalSuiteCase& c, std::ostream* os)
+{
+    *os << c.type->name << " (bound " << c.bound << ")";
 }
 
 class PedalPropertySuite : public ::testing::TestWithParam<PedalSuiteCase>

@@ -1,4 +1,4 @@
-#include "DrivePedalTypes.h"
+#include "PedalTypes.h"
 
 #include "BassGuy.h"
 #include "BigBuff.h"

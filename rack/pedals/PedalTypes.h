@@ -44,6 +44,7 @@ struct PedalTypeInfo
     std::vector<PedalParamInfo> params;
 };
 
-/** The fourteen drive pedals in type-identifier order. */
+/** The fourteen drive pedals in type-identifier order. (Another pedal group declares its own
+    list of the same shape beside it.) */
 const std::vector<PedalTypeInfo>& drivePedalTypes();
 } // namespace EffectRack
