@@ -241,3 +241,54 @@ TEST (Flanger, MixZeroTendsToHalfTheDrySignal)
     EXPECT_NEAR (left.back(), 0.2f, 1e-3f);
     EXPECT_NEAR (right.back(), -0.2f, 1e-3f);
 }
+
+// The instrument's way: all ten pedals registered with one chain and in it in a row, the host
+// playing, audio through the chain's crossfades in 16-frame blocks inside host blocks. A synced
+// chain must sound the same whatever the host block length.
+TEST (ModulationPedals, AllTenRunInOneChainLockedOverAnyHostBlock)
+{
+    const auto runChain = [] (int hostBlock)
+    {
+        RackTestHost host;
+        std::vector<RackEffect*> effects;
+        for (const auto& type : modulationPedalTypes())
+            effects.push_back (host.addEffect (type.make(), pedaltest::paramTable (type), 1));
+        host.prepareHost (48000.0, 512);
+        int position = 0;
+        for (const auto& type : modulationPedalTypes())
+            EXPECT_TRUE (host.getChain().insertEffect (type.typeID, position++)) << type.name;
+        for (auto* effect : effects)
+        {
+            const juce::String name (effect->getName());
+            if (name == "WahX")
+                host.setEffectParam (*effect, 4, 1.0f);   // LFO SYNC on
+            else if (name != "Stepper" && name != "Octave" && name != "PitchPedal")
+                host.setEffectParam (*effect, 1, 1.0f);   // Sync on
+        }
+
+        const int total = 512 * 24;
+        const auto input = gvn::test::uniformNoise ((size_t) total, 41, 0.3f);
+        std::vector<float> out;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < total; start += hostBlock)
+        {
+            host.setPosition (playingAt (3.5 + start / 48000.0 * 2.0, 120.0));
+            juce::AudioBuffer<float> buffer (2, hostBlock);
+            for (int i = 0; i < hostBlock; ++i)
+                buffer.setSample (0, i, input[(size_t) (start + i)]), buffer.setSample (1, i, input[(size_t) (start + i)]);
+            host.processBlock (buffer, midi);
+            for (int i = 0; i < hostBlock; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+        return out;
+    };
+    const auto longBlocks = runChain (512), shortBlocks = runChain (64);
+    double energy = 0.0;
+    for (size_t i = 0; i < longBlocks.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (longBlocks[i])) << i;
+        ASSERT_NEAR (longBlocks[i], shortBlocks[i], 1e-3f) << i;
+        energy += longBlocks[i] * longBlocks[i];
+    }
+    EXPECT_GT (energy, 1e-3);
+}
