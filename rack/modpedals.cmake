@@ -8,6 +8,7 @@ gorvanth_add_library(gorvanth_rack_modpedals
         pedals/Phaser.cpp
         pedals/Tremolo.cpp
         pedals/Wahwah.cpp
+        pedals/Talker.cpp
         pedals/Stepper.cpp
         pedals/WahX.cpp
         pedals/Octave.cpp

@@ -8,6 +8,7 @@
 #include "Stepper.h"
 #include "Tremolo.h"
 #include "WahX.h"
+#include "Talker.h"
 #include "Wahwah.h"
 
 namespace EffectRack
