@@ -292,3 +292,24 @@ TEST (ModulationPedals, AllTenRunInOneChainLockedOverAnyHostBlock)
     }
     EXPECT_GT (energy, 1e-3);
 }
+
+TEST (Flanger, FirstEchoComesAtTheSweptDelay)
+{
+    // Speed 0 holds the sine at 0.5: the read delay is 0.18 ms + depthMs x 0.5 once settled.
+    struct Row { float depth; double delayMs; };
+    for (const auto& row : { Row { 0.0f, 0.18 + 0.1 * 0.5 }, Row { 1.0f, 0.18 + 6.1 * 0.5 } })
+    {
+        Pedal p ("Flanger");
+        p.set (3, 0.0f);
+        p.set (4, row.depth);
+        p.set (6, 0.0f);   // least feedback
+        std::vector<float> left (48000 + 400), right (left.size());
+        left[48000] = right[48000] = 1.0f;
+        p.run (left, right, {});
+        for (const auto* out : { &left, &right })
+        {
+            const auto echo = std::min_element (out->begin() + 48001, out->end()) - (out->begin() + 48000);
+            EXPECT_EQ ((double) echo, std::floor (row.delayMs * 48.0)) << row.depth;
+        }
+    }
+}
