@@ -71,7 +71,7 @@ PedalFilterBank::CoefficientBlock PedalFilterBank::blockFor (const StageRecord& 
 PedalFilterBank::StageRecord PedalFilterBank::designRecord (const Section& s) noexcept
 {
     const double rate = s.sampleRate > 0.0 && std::isfinite (s.sampleRate) ? s.sampleRate : 48000.0;
-    const double f = std::min (std::max (std::isnan (s.frequency) ? 1000.0 : s.frequency, 21.0), 0.5 * rate);
+    const double f = std::min (std::max (std::isnan (s.frequency) ? 1000.0 : s.frequency, 21.0), maxFrequencyRatio * rate);
     const double q = std::min (std::max (std::isnan (s.Q) ? 10.0 : s.Q, 0.001), 100.0);
     const double gainDb = std::isfinite (s.gain) ? s.gain : 0.0;
 
@@ -160,6 +160,7 @@ void PedalFilterBank::designSection (Section& s) noexcept
     st.target = blockFor (designRecord (s));
     st.glidePosition = 0;
     s.activeStages = 1;
+    s.designed = { s.type, s.order, s.frequency, s.Q, s.gain, s.sampleRate };
 }
 
 void PedalFilterBank::prepare (double sampleRate) noexcept
@@ -216,6 +217,11 @@ void PedalFilterBank::runStage (Stage& st, float* x, int count) noexcept
 
     st.state = { u1, u2, y1, y2 };
 
+    // A non-finite input sample (a host's bad buffer) must not silence the bank for good: the
+    // block it came in carries it, the next one starts from a clear state.
+    if (! std::isfinite (u1 + u2 + y1 + y2))
+        st.state = {};
+
     for (size_t v = 1; v < 9; ++v)
         for (size_t k = 0; k < 4; ++k)
             st.current[v][k] = st.target[v][k] * t + st.start[v][k] * (1.0f - t);
@@ -228,7 +234,9 @@ void PedalFilterBank::process (float* samples, int count) noexcept
         if (! s.enabled)
             continue;
 
-        designSection (s);
+        // A finished glide towards the current settings would restart from the same coefficients.
+        if (s.stage.glidePosition != glideLength || ! s.settingsMatchDesign())
+            designSection (s);
 
         if (s.activeStages > 0 && ! s.bypassed && count > 0)
             runStage (s.stage, samples, count);

@@ -9,7 +9,10 @@
 
     The pedal writes the sections' settings directly whenever it likes (audio thread); every
     process() call redesigns each enabled section and glides the running coefficients towards
-    the new design over 512 samples, so setting changes never jump. Samples are processed in
+    the new design over 512 samples, so setting changes never jump (a section whose glide has
+    finished and whose settings are unchanged keeps its coefficients: the redesign would give
+    the same). Designed frequencies lie in 21 Hz .. 0.45 x the rate. A stage whose memory turns
+    non-finite (a NaN or infinite input sample) starts the next call from a clear state. Samples are processed in
     single precision, four at a time from a precomputed 4 x 8 matrix per stage; callers hand
     buffers padded to whole groups of four (the chain's work buffers are).
 
@@ -24,6 +27,10 @@ public:
 
     static constexpr int numSections = 8;
     static constexpr int glideLength = 512;
+
+    /** Designed frequencies are clamped to at least 21 Hz and at most this share of the rate:
+        a section at or near the Nyquist frequency puts poles on the unit circle. */
+    static constexpr double maxFrequencyRatio = 0.45;
 
     /** One coefficient block: vectors 0-3 the contributions of u3, u2, u1, u0 to the outputs
         y0..y3 of a group, 4-7 those of u[-1], u[-2], y[-1], y[-2], vector 8 the gain g (x4). */
@@ -63,6 +70,21 @@ public:
         double Q = 10.0;
         double gain = 0.0;               ///< dB: shelves and peaking
         double sampleRate = 48000.0;
+
+        /** The settings of the last design (the bank's own bookkeeping): a section whose glide
+            has finished and whose settings still equal these is not designed again, which
+            gives the same coefficients without the cost. */
+        struct Designed
+        {
+            int type = -1, order = -1;
+            double frequency = 0.0, Q = 0.0, gain = 0.0, sampleRate = 0.0;
+        } designed;
+
+        bool settingsMatchDesign() const noexcept
+        {
+            return designed.type == type && designed.order == order && designed.frequency == frequency
+                && designed.Q == Q && designed.gain == gain && designed.sampleRate == sampleRate;
+        }
     };
 
     /** A new bank with default sections (identity stages, glide complete). Throws std::bad_alloc. */

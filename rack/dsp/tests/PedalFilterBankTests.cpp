@@ -71,7 +71,7 @@ TEST (PedalFilterBank, StageRecordsMatchTheCookbookWithClampedSettings)
         { 0, 1000, 0.707, 0, 1000, 0.707 },  { 1, 80, 0.5, 0, 80, 0.5 },      { 2, 2500, 2, 0, 2500, 2 },
         { 3, 200, 0.7, 6, 200, 0.7 },        { 4, 5000, 0.7, -9, 5000, 0.7 }, { 5, 1000, 10, 0, 1000, 10 },
         { 5, 700, 1.5, 12, 700, 1.5 },       { 9, 3000, 1, 0, 3000, 1 },      // any other type: low-pass
-        { 5, 30000, 1, 6, 24000, 1 },        { 3, 5, 1, 6, 21, 1 },           // frequency limited to 21 .. fs/2
+        { 5, 30000, 1, 6, 21600, 1 },       { 3, 5, 1, 6, 21, 1 },           // frequency limited to 21 .. 0.45 fs
         { 5, 1000, 1000, 6, 1000, 100 },     { 4, 1000, 0.0, 6, 1000, 0.001 }, // Q limited to 0.001 .. 100
     };
 
@@ -112,12 +112,19 @@ TEST (PedalFilterBank, StageRecordsMatchTheCookbookWithClampedSettings)
         EXPECT_NEAR (magnitude (k, type == 0 ? 0.0 : 24000.0, 48000.0), 1.0, 1e-5) << type;
     }
 
-    // A high-pass at the Nyquist frequency has a vanishing numerator: silence, not NaN.
-    s.type = 1;
-    s.frequency = 1.0e9;
-    const auto r = PedalFilterBank::designRecord (s);
-    EXPECT_TRUE (std::isfinite (r.m1) && std::isfinite (r.m2));
-    EXPECT_EQ (r.g, 0.0f);
+    // Frequencies at or beyond the Nyquist frequency are designed at 0.45 fs: poles strictly
+    // inside the unit circle for every type (a low-pass at fs/2 would put a double pole on it).
+    for (int type : { 0, 1, 2, 3, 4, 5 })
+        for (double fs : { 22050.0, 32000.0, 48000.0 })
+        {
+            s.type = type;
+            s.frequency = 1.0e9;
+            s.sampleRate = fs;
+            const auto r = PedalFilterBank::designRecord (s);
+            EXPECT_TRUE (std::isfinite (r.g) && std::isfinite (r.m1) && std::isfinite (r.m2)) << type;
+            EXPECT_LT (r.d2, 0.999f) << type << " at " << fs;                 // |poles|^2 = d2 for complex poles
+            EXPECT_LT (std::abs (r.d1), 1.0f + r.d2 - 1.0e-4f) << type << " at " << fs;   // stability triangle
+        }
 }
 
 TEST (PedalFilterBank, CoefficientBlockUnrollsTheRecurrenceOverFourSamples)
@@ -231,4 +238,40 @@ TEST (PedalFilterBank, DisabledSectionsStayUntouchedAndBypassedOnesKeepRedesigni
     EXPECT_EQ (bypassed.stage.target, PedalFilterBank::blockFor (PedalFilterBank::designRecord (bypassed)));
     for (size_t i = 0; i < x.size(); ++i)
         EXPECT_NEAR (x[i], in[i], 1e-5);   // the other sections are identities
+}
+
+// A section whose glide has finished keeps its coefficients while its settings stay; any change
+// of a setting is designed and glided to at the next call.
+TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
+{
+    PedalFilterBank* bank = PedalFilterBank::create();
+    for (int s = 1; s < PedalFilterBank::numSections; ++s)
+        bank->section (s).enabled = false;
+    auto& section = bank->section (0);
+    section.type = PedalFilterBank::peaking;
+    section.cutoff = 1000.0;
+    section.Q = 1.0;
+    section.gain = 0.0;
+    bank->prepare (48000.0);
+    bank->reset();
+
+    std::vector<float> x (2048, 0.0f);
+    bank->process (x.data(), 2048);
+    EXPECT_EQ (section.stage.glidePosition, PedalFilterBank::glideLength);
+    const auto settled = section.stage.current;
+    bank->process (x.data(), 16);
+    EXPECT_EQ (section.stage.current, settled);   // nothing changed, nothing redesigned
+
+    for (auto change : { +[] (PedalFilterBank::Section& s) { s.gain = 6.0; }, +[] (PedalFilterBank::Section& s) { s.cutoff = 2000.0; },
+                         +[] (PedalFilterBank::Section& s) { s.Q = 3.0; }, +[] (PedalFilterBank::Section& s) { s.type = PedalFilterBank::lowShelf; },
+                         +[] (PedalFilterBank::Section& s) { s.sampleRate = 44100.0; } })
+    {
+        bank->process (x.data(), 2048);
+        const auto before = section.stage.target;
+        change (section);
+        bank->process (x.data(), 16);
+        EXPECT_NE (section.stage.target, before);
+        EXPECT_EQ (section.stage.target, PedalFilterBank::blockFor (PedalFilterBank::designRecord (section)));
+    }
+    PedalFilterBank::destroy (bank);
 }

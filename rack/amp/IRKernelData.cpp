@@ -1,0 +1,132 @@
+#include "IRKernelData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace EffectRack
+{
+IRKernelData::IRKernelData() : data (std::make_unique<Record>()) {}
+
+IRKernelData::~IRKernelData() = default;
+
+void IRKernelData::addIR (const juce::String& name, const float* samples, unsigned length, double rate)
+{
+    IREntry e;
+    e.name = name;
+    e.rate = rate;
+    e.length = length;
+    double sum = 0.0;
+    if (length > 0)
+    {
+        e.samples.assign (samples, samples + length);
+        for (float s : e.samples)
+            sum += (double) s * (double) s;
+    }
+    // An empty response has no energy: mean square 0 rather than 0 / 0.
+    e.meanSquare = length > 0 ? (float) (sum / length) : 0.0f;
+    data->entries.push_back (std::move (e));
+}
+
+void IRKernelData::prepare (double sampleRate)
+{
+    if (sampleRate == data->runningRate)
+        return;
+    data->runningRate = sampleRate;
+    data->maxKernelLength = 0;
+    for (const auto& e : data->entries)
+    {
+        // A rate that is not a positive number (or a response without one) gives no kernel.
+        const double n = std::ceil ((double) e.length * sampleRate / e.rate);
+        if (std::isfinite (n) && n > 0.0)
+            data->maxKernelLength = std::max (data->maxKernelLength, (unsigned) std::min (n, 16777216.0));
+    }
+    for (auto& e : data->entries)
+    {
+        e.kernel.assign (data->maxKernelLength, 0.0f);
+        e.prepared = false;
+    }
+}
+
+const float* IRKernelData::getKernel (int index)
+{
+    auto& e = data->entries[(size_t) index];
+    if (! e.prepared)
+        convert (e);
+    return e.kernel.data();
+}
+
+float IRKernelData::lagrange (float w0, float w1, float w2, float w3, float w4, float f) noexcept
+{
+    const float a = f + 2.0f, b = f + 1.0f, c = f, d = f - 1.0f, g = f - 2.0f;
+    return w4 * (b * c * d * g) / 24.0f
+         - w3 * (a * c * d * g) / 6.0f
+         + w2 * (a * b * d * g) / 4.0f
+         - w1 * (a * b * c * g) / 6.0f
+         + w0 * (a * b * c * d) / 24.0f;
+}
+
+void IRKernelData::convert (IREntry& e)
+{
+    const double R = data->runningRate;
+    const unsigned L = data->maxKernelLength;
+    std::fill (e.kernel.begin(), e.kernel.end(), 0.0f);
+
+    if (e.length == 0 || L == 0)
+    {
+        e.prepared = true;
+        return;
+    }
+    if (e.rate == R)
+    {
+        std::copy_n (e.samples.begin(), std::min (L, e.length), e.kernel.begin());
+        e.prepared = true;
+        return;
+    }
+
+    const double r = e.rate / R;
+    std::vector<float> input ((size_t) std::floor (L * r + 1.0), 0.0f);
+    std::copy_n (e.samples.begin(), std::min<size_t> (e.length, input.size()), input.begin());
+
+    size_t next = 0;
+    float w[5] {};   // w[0] newest .. w[4] oldest
+    auto shift = [&] {
+        w[4] = w[3]; w[3] = w[2]; w[2] = w[1]; w[1] = w[0];
+        w[0] = next < input.size() ? input[next] : 0.0f;
+        ++next;
+    };
+
+    double t = 1.0;
+    for (unsigned i = 0; i < L; ++i)
+    {
+        float f;
+        if (r < 1.0)
+        {
+            if (t >= 1.0)
+            {
+                shift();
+                t -= 1.0;
+            }
+            f = (float) t;
+            t += r;
+        }
+        else
+        {
+            while (r > t)
+            {
+                shift();
+                t += 1.0;
+            }
+            t -= r;
+            f = (float) (1.0 - t);
+        }
+        e.kernel[i] = lagrange (w[0], w[1], w[2], w[3], w[4], f);
+    }
+    e.prepared = true;
+}
+
+AMP_IR::AMP_IR()
+    : left (new vesk::SingleThreadAccumulatingConvolver()),
+      right (new vesk::SingleThreadAccumulatingConvolver())
+{
+}
+} // namespace EffectRack
