@@ -1,8 +1,6 @@
 # The Cabinets effect and its impulse-response library (built-in responses generated on first use,
-# the user's ".wav" files from "user_cab_dsp"). The allocation-free Lagrange rate converter joins
-# the shared DSP primitives (the AMP's response data can use it too).
-target_sources(gorvanth_rack_dsp PRIVATE ${CMAKE_CURRENT_LIST_DIR}/dsp/LagrangeRateConverter.cpp)
-target_include_directories(gorvanth_rack_dsp PUBLIC "${CMAKE_CURRENT_LIST_DIR}/dsp")
+# the user's ".wav" files from "user_cab_dsp"). Its rate converter lives in gorvanth_rack_dsp
+# (dsp/LagrangeRateConverter.h), shared with the AMP's response data.
 
 gorvanth_add_library(gorvanth_rack_cabinets
     SOURCES

@@ -76,8 +76,7 @@ int main()
         for (int k = from; k < to; ++k)
         {
             const double truth = 0.5 * std::sin (2.0 * pi * 1000.0 * (k + 1) * step / p.from);
-            if (high == 0.0)
-                err = std::max (err, std::abs (ours[k] - truth));
+            err = std::max (err, std::abs (ours[k] - truth));   // the high tone must be gone too
         }
         const double kitAlias = alias > 0.0 ? 20.0 * std::log10 (toneLevel (ours.begin() + 1, from, to, alias, p.to) / 0.4 + 1e-12) : -999.0;
         const double srcAlias = alias > 0.0 ? 20.0 * std::log10 (toneLevel (ref.data(), from, to, alias, p.to) / 0.4 + 1e-12) : -999.0;
@@ -87,7 +86,7 @@ int main()
         std::printf ("%-16s %12.1f %12.1f %10.2f %12.1f %12.1f %8.1e\n", name, 1e9 * kitTime / ours.size(), 1e9 * srcTime / n,
                      (1e9 * srcTime / n) / (1e9 * kitTime / ours.size()), kitAlias, srcAlias, err);
     }
-    std::printf ("(alias dB: level of the removed tone's alias relative to the tone; -999 = no such tone; "
+    std::printf ("(kit err: worst distance from the exact 1 kHz tone in the middle half; alias dB: level of the removed tone's alias relative to the tone; -999 = no such tone; "
                  "src/kit above 1: the kit is faster)\n");
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "Cabinets.h"
 
-#include "LagrangeRateConverter.h"
+#include "dsp/LagrangeRateConverter.h"
 #include "AudioPlugin.h"
 #include "TSVSerializer.h"
 

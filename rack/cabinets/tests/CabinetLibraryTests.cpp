@@ -1,6 +1,6 @@
 #include "CabinetBuiltinIRs.h"
 #include "CabinetIRLibrary.h"
-#include "LagrangeRateConverter.h"
+#include "dsp/LagrangeRateConverter.h"
 
 #include "StderrCapture.h"
 #include "TempDir.h"

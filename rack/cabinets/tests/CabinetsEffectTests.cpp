@@ -1,6 +1,6 @@
 #include "Cabinets.h"
 #include "CabinetsTable.h"
-#include "LagrangeRateConverter.h"
+#include "dsp/LagrangeRateConverter.h"
 #include "RackEffectChecks.h"
 #include "TSVSerializer.h"
 
