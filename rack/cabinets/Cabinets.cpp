@@ -78,6 +78,7 @@ void Cabinets::prepare (double sampleRate)
         k.init (16, m.kernelSize, 0);
     m.mixKernelLeft.init (16, m.kernelSize, 0);
     m.mixKernelRight.init (16, m.kernelSize, 0);
+    m.scaledSlot.init (16, m.kernelSize, 0);
     m.convolverLeft.init (16, m.kernelSize, 0, 0, 0, 0);
     m.convolverRight.init (16, m.kernelSize, 0, 0, 0, 0);
     for (auto& s : m.slots)
@@ -149,8 +150,11 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
     }
     if (remix)
     {
-        m.convolverLeft.zero_kernel();
-        m.convolverRight.zero_kernel();
+        // Sum each side in its mix kernel (spectra copied between equal plans, scaled and added:
+        // nothing allocated), then hand the convolvers one kernel each, so that they derive their
+        // step spectra once per side rather than once per slot.
+        m.mixKernelLeft.set_zero_kernel();
+        m.mixKernelRight.set_zero_kernel();
         for (int k = 0; k < 4; ++k)
         {
             const auto& slot = m.slots[(size_t) k];
@@ -163,13 +167,17 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
                 gainLeft = -gainLeft;
                 gainRight = -gainRight;
             }
-            m.mixKernelLeft = m.slotKernels[(size_t) k];    // same plan: spectra copied, nothing allocated
-            m.mixKernelLeft *= gainLeft;
-            m.mixKernelRight = m.slotKernels[(size_t) k];
-            m.mixKernelRight *= gainRight;
-            m.convolverLeft.add_kernel (m.mixKernelLeft);
-            m.convolverRight.add_kernel (m.mixKernelRight);
+            m.scaledSlot = m.slotKernels[(size_t) k];
+            m.scaledSlot *= gainLeft;
+            m.mixKernelLeft += m.scaledSlot;
+            m.scaledSlot = m.slotKernels[(size_t) k];
+            m.scaledSlot *= gainRight;
+            m.mixKernelRight += m.scaledSlot;
         }
+        m.convolverLeft.zero_kernel();
+        m.convolverRight.zero_kernel();
+        m.convolverLeft.add_kernel (m.mixKernelLeft);
+        m.convolverRight.add_kernel (m.mixKernelRight);
         ++m.remixes;
     }
 
