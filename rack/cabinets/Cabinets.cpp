@@ -78,7 +78,6 @@ void Cabinets::prepare (double sampleRate)
         k.init (16, m.kernelSize, 0);
     m.mixKernelLeft.init (16, m.kernelSize, 0);
     m.mixKernelRight.init (16, m.kernelSize, 0);
-    m.scaledSlot.init (16, m.kernelSize, 0);
     m.convolverLeft.init (16, m.kernelSize, 0, 0, 0, 0);
     m.convolverRight.init (16, m.kernelSize, 0, 0, 0, 0);
     for (auto& s : m.slots)
@@ -150,7 +149,7 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
     }
     if (remix)
     {
-        // Sum each side in its mix kernel (spectra copied between equal plans, scaled and added:
+        // Sum each side in its mix kernel (scaled spectra added in one pass between equal plans:
         // nothing allocated), then hand the convolvers one kernel each, so that they derive their
         // step spectra once per side rather than once per slot.
         m.mixKernelLeft.set_zero_kernel();
@@ -167,12 +166,8 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
                 gainLeft = -gainLeft;
                 gainRight = -gainRight;
             }
-            m.scaledSlot = m.slotKernels[(size_t) k];
-            m.scaledSlot *= gainLeft;
-            m.mixKernelLeft += m.scaledSlot;
-            m.scaledSlot = m.slotKernels[(size_t) k];
-            m.scaledSlot *= gainRight;
-            m.mixKernelRight += m.scaledSlot;
+            m.mixKernelLeft.add_scaled (m.slotKernels[(size_t) k], gainLeft);
+            m.mixKernelRight.add_scaled (m.slotKernels[(size_t) k], gainRight);
         }
         m.convolverLeft.zero_kernel();
         m.convolverRight.zero_kernel();

@@ -36,7 +36,6 @@ struct CabinetEffectModel
     double runningRate = 0.0;
     ostrel::AlignedBuffer<float> scratch;
     vesk::KernelBlocks mixKernelLeft, mixKernelRight;   ///< the summed kernel of each side
-    vesk::KernelBlocks scaledSlot;                      ///< one slot kernel times one side's gain
     vesk::SingleThreadAccumulatingConvolver convolverLeft, convolverRight;
     std::array<CabinetSlot, 4> slots;
     std::array<vesk::KernelBlocks, 4> slotKernels;
