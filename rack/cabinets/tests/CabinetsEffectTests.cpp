@@ -123,11 +123,20 @@ TEST (Cabinets, OutputEqualsDirectConvolutionOfTheMixedSlotKernels)
         }
 }
 
-TEST (Cabinets, SizesAt48kHz)
+TEST (Cabinets, SizesAndValueTexts)
 {
     Hosted h (48000.0);
     EXPECT_EQ (h.fx->getModel().bufferLength, 4591u);   // 480 + 4096 + 15
     EXPECT_EQ (h.fx->getModel().kernelSize, 8192u);
+
+    auto text = [&] (int local, float v) { return h.fx->param (local).textFunction (ParamNormalizedValue { v, 1 }); };
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (text (Cabinets::delayParam[k], 0.5f), "5.00 ms");
+        EXPECT_EQ (text (Cabinets::levelParam[k], 0.5f), "-9.0 db");
+        EXPECT_EQ (text (Cabinets::levelParam[k], 1.0f), "6.0 db");
+        EXPECT_EQ (text (Cabinets::panParam[k], 0.25f), "-0.5");
+    }
 }
 
 TEST (Cabinets, DefaultsPassTheAudioAndSwitchingOffClearsTheTail)
