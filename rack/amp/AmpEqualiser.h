@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PEQ.h"
+
 #include <array>
 
 namespace EffectRack
@@ -8,7 +10,8 @@ namespace EffectRack
     of its frequency to the dry signal (A = 10^(gain / 40); the band-pass's alpha is
     sin w / (Q min (A, 1)), so a cut is wider than a boost of the same size), then the level
     scales the result. The AMP writes the band fields and the level once per block, then calls
-    processBands. Nothing allocates. */
+    processBands. The filtering is the PEQ effect's own four-band equaliser (PEQ::Bands); this
+    class only keeps the AMP's band fields. Nothing allocates. */
 class AmpEqualiser
 {
 public:
@@ -29,11 +32,7 @@ public:
     float levelDb = 0.0f;
 
 private:
-    struct Memory
-    {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    };
     double rate = 44100.0;
-    Memory memory[2][4] {};
+    PEQ::Bands peq;
 };
 } // namespace EffectRack
