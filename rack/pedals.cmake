@@ -29,6 +29,7 @@ gorvanth_add_test(rack_pedals_tests
         pedals/tests/PedalPropertySuite.cpp
         pedals/tests/DrivePedalSuiteTests.cpp
         pedals/tests/DrivePedalTests.cpp
+        pedals/tests/DrivePedalGoldenTests.cpp
     DEPS gorvanth_rack_pedals gorvanth_rack_testhost)
 
 gorvanth_add_benchmark(pedals_bench
