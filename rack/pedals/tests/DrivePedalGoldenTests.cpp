@@ -19,7 +19,7 @@ namespace
 {
 std::filesystem::path goldenPath()
 {
-    return std::filesystem::path (__FILE__).parent_path() / "golden" / "drive_pedal_renders.txt";
+    return GORVANTH_PEDALS_GOLDEN;
 }
 
 /** Deterministic noise of amplitude `amplitude` (a small LCG, the same on every platform). */
