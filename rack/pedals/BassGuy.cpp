@@ -31,22 +31,7 @@ void BassGuy::process (float** channels, int numSamples, AlignedScratchArena&, c
     writeSections();
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = channels[ch];
-        banks (ch, pre).process (x, numSamples);
-        scale (x, numSamples, volume);
-        shaper.process (x, numSamples);
-        scale (x, numSamples, 0.501187205f);
-        banks (ch, mid).process (x, numSamples);
-        banks (ch, tone).process (x, numSamples);
-    }
-}
-
-void BassGuy::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
+        runChain (ch, channels[ch], numSamples, volume, 0.501187205f, mid, tone);
 }
 
 void BassGuy::writeSections() noexcept
