@@ -20,8 +20,7 @@ BassGuy::BassGuy()
         else if (role == mid)
             configureBank (bank, { { 0, B::lowShelf, 20, 0.682944, -6.72 }, { 1, B::highShelf, 7896.4, 0.798264, -2.5 } });
         else
-            configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
-                                   { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+            configureToneStack (bank);
     });
 }
 

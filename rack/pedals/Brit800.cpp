@@ -37,8 +37,7 @@ Brit800::Brit800()
                 configureBank (bank, { { 0, B::lowShelf, 20, 0.661962, -55.2 } });
                 break;
             default:
-                configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
-                                       { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+                configureToneStack (bank);
                 break;
         }
     });
@@ -70,13 +69,6 @@ void Brit800::process (float** channels, int numSamples, AlignedScratchArena& sc
             banks (c, tone).process (x, n);
         }
     });
-}
-
-void Brit800::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void Brit800::writeSections() noexcept

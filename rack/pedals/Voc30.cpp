@@ -36,8 +36,7 @@ Voc30::Voc30()
                                        { 2, B::peaking, 77.5296, 0.798264, 0.1 },     { 3, B::highShelf, 15359.6, 0.584284, 0.48 } });
                 break;
             default:
-                configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
-                                       { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+                configureToneStack (bank);
                 break;
         }
     });
@@ -74,13 +73,6 @@ void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scra
             scale (x, n, level);
         }
     });
-}
-
-void Voc30::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void Voc30::writeSections() noexcept

@@ -5,13 +5,19 @@
 
 namespace EffectRack::pedals
 {
-/** The common body of the drive pedals built as "input bank -> gain -> shaper -> gain -> later
-    banks": the shaper table, `nBanks` banks per channel, prepare/reset over all of them, and the
-    chain itself. A pedal keeps its own constants, curve, sections and knob mappings; it writes its
-    knob-driven section settings in `writeSections`, which runs each block from its process and
-    in prepare, so that a prepared pedal starts at its current settings. */
+/** The four-band tone stack (Low, Mid, High, Presence) of BassGuy, Brit800 and Voc30: peaks at
+    182, 938 and 3689 Hz and a high shelf at 2949 Hz, all at 0 dB until the knobs write them. */
+inline void configureToneStack (PedalFilterBank& bank) noexcept
+{
+    configureBank (bank, { { 0, PedalFilterBank::peaking, 182, 0.267805, 0 },     { 1, PedalFilterBank::peaking, 938, 0.285051, 0 },
+                           { 2, PedalFilterBank::peaking, 3689.32, 0.251602, 0 }, { 3, PedalFilterBank::highShelf, 2949.37, 0.515721, 0 } });
+}
+
+/** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
+    `writeSections`, which runs each block from its process and in prepare, so that a prepared
+    pedal starts at its current settings. prepare/reset reach every bank. */
 template <int nBanks>
-class ShapedPedal : public RackEffect
+class BankedPedal : public RackEffect
 {
 public:
     void reset() override { banks.reset(); }
@@ -26,6 +32,18 @@ public:
 protected:
     /** Writes the knob-driven section settings of both channels. */
     virtual void writeSections() noexcept = 0;
+
+    PedalBanks<nBanks> banks;
+};
+
+/** The common body of the drive pedals built as "input bank -> gain -> shaper -> gain -> later
+    banks": the banks, the shaper table and the chain itself. A pedal keeps its own constants,
+    curve, sections and knob mappings. */
+template <int nBanks>
+class ShapedPedal : public BankedPedal<nBanks>
+{
+protected:
+    using BankedPedal<nBanks>::banks;
 
     /** Bank of role 0, times `drive`, the shaper, times `level`, then the banks of `after` in
         that order, on `count` samples of channel ch. */
@@ -56,6 +74,5 @@ protected:
     }
 
     ShaperTable shaper;
-    PedalBanks<nBanks> banks;
 };
 } // namespace EffectRack::pedals
