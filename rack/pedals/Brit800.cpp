@@ -56,14 +56,8 @@ void Brit800::process (float** channels, int numSamples, AlignedScratchArena& sc
         {
             float* x = ch[c];
             std::copy (x, x + n, lead);
-            banks (c, normalPre).process (x, n);
-            banks (c, leadPre).process (lead, n);
-            scale (x, n, normalGain);
-            scale (lead, n, leadGain);
-            normalCurve.process (x, n);
-            leadCurve.process (lead, n);
-            banks (c, normalPost).process (x, n);
-            banks (c, leadPost).process (lead, n);
+            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
+            runShapedPath (banks (c, leadPre), leadGain, leadCurve, banks (c, leadPost), lead, n);
             for (int i = 0; i < n; ++i)
                 x[i] = (x[i] + lead[i]) * level;
             banks (c, tone).process (x, n);

@@ -59,14 +59,8 @@ void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scra
         {
             float* x = ch[c];
             std::copy (x, x + n, y);
-            banks (c, normalPre).process (x, n);
-            banks (c, brilliantPre).process (y, n);
-            scale (x, n, normalGain);
-            scale (y, n, brilliantGain);
-            normalCurve.process (x, n);
-            brilliantCurve.process (y, n);
-            banks (c, normalPost).process (x, n);
-            banks (c, brilliantPost).process (y, n);
+            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
+            runShapedPath (banks (c, brilliantPre), brilliantGain, brilliantCurve, banks (c, brilliantPost), y, n);
             for (int i = 0; i < n; ++i)
                 x[i] = x[i] * 0.2238721f + y[i] * brilliantWeight;
             banks (c, tone).process (x, n);

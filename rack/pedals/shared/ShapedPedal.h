@@ -13,6 +13,16 @@ inline void configureToneStack (PedalFilterBank& bank) noexcept
                            { 2, PedalFilterBank::peaking, 3689.32, 0.251602, 0 }, { 3, PedalFilterBank::highShelf, 2949.37, 0.515721, 0 } });
 }
 
+/** One shaped path of a two-path pedal (Brit800, Voc30): `pre`, times `gain`, `curve`, `post`. */
+inline void runShapedPath (PedalFilterBank& pre, float gain, const ShaperTable& curve, PedalFilterBank& post,
+                           float* x, int count) noexcept
+{
+    pre.process (x, count);
+    scale (x, count, gain);
+    curve.process (x, count);
+    post.process (x, count);
+}
+
 /** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
     `writeSections`, which runs each block from its process and in prepare, so that a prepared
     pedal starts at its current settings. prepare/reset reach every bank. */
