@@ -11,6 +11,8 @@
 // then a 512-sample raised-cosine fade to zero. Every amplifier has its own row below.
 #include "AmpImpulseResponses.h"
 
+#include "dsp/DesignBiquad.h"
+
 #include <cmath>
 #include <memory>
 
@@ -20,42 +22,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-struct Biquad
-{
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-    double run (double x)
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
-        return y;
-    }
-
-    static Biquad make (double b0, double b1, double b2, double a0, double a1, double a2)
-    {
-        Biquad q;
-        q.b0 = b0 / a0; q.b1 = b1 / a0; q.b2 = b2 / a0; q.a1 = a1 / a0; q.a2 = a2 / a0;
-        return q;
-    }
-
-    static Biquad lowPass (double f, double Q, double fs)
-    {
-        const double w = 2 * pi * f / fs, al = std::sin (w) / (2 * Q), c = std::cos (w);
-        return make ((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + al, -2 * c, 1 - al);
-    }
-
-    static Biquad highPass (double f, double Q, double fs)
-    {
-        const double w = 2 * pi * f / fs, al = std::sin (w) / (2 * Q), c = std::cos (w);
-        return make ((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + al, -2 * c, 1 - al);
-    }
-
-    static Biquad peak (double f, double Q, double db, double fs)
-    {
-        const double A = std::pow (10.0, db / 40.0), w = 2 * pi * f / fs, al = std::sin (w) / (2 * Q), c = std::cos (w);
-        return make (1 + al * A, -2 * c, 1 - al * A, 1 + al / A, -2 * c, 1 - al / A);
-    }
-};
+using Biquad = DesignBiquad;
 
 // One row per response, in entry order; OverdriveWhite and Wooden2 share their row (and data).
 const CabinetVoicing voicingRows[] = {

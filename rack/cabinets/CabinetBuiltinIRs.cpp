@@ -1,5 +1,7 @@
 #include "CabinetBuiltinIRs.h"
 
+#include "dsp/DesignBiquad.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -29,55 +31,7 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr double fs = CabinetBuiltinIRs::rate;
 
-/** Direct-form-I biquad in double precision (audio-EQ-cookbook designs). */
-struct Biquad
-{
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-
-    double run (double x) noexcept
-    {
-        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
-        return y;
-    }
-
-    static Biquad normalised (double b0, double b1, double b2, double a0, double a1, double a2)
-    {
-        Biquad q;
-        q.b0 = b0 / a0; q.b1 = b1 / a0; q.b2 = b2 / a0; q.a1 = a1 / a0; q.a2 = a2 / a0;
-        return q;
-    }
-
-    static Biquad lowPass (double f, double Q)
-    {
-        const double w = 2 * pi * f / fs, c = std::cos (w), a = std::sin (w) / (2 * Q);
-        return normalised ((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + a, -2 * c, 1 - a);
-    }
-
-    static Biquad highPass (double f, double Q)
-    {
-        const double w = 2 * pi * f / fs, c = std::cos (w), a = std::sin (w) / (2 * Q);
-        return normalised ((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + a, -2 * c, 1 - a);
-    }
-
-    static Biquad peak (double f, double Q, double dB)
-    {
-        const double A = std::pow (10.0, dB / 40), w = 2 * pi * f / fs, c = std::cos (w), a = std::sin (w) / (2 * Q);
-        return normalised (1 + a * A, -2 * c, 1 - a * A, 1 + a / A, -2 * c, 1 - a / A);
-    }
-
-    static Biquad shelf (double f, double dB, bool high)
-    {
-        const double A = std::pow (10.0, dB / 40), w = 2 * pi * f / fs, c = std::cos (w);
-        const double a = std::sin (w) / 2 * std::sqrt (2.0), s = 2 * std::sqrt (A) * a;
-        if (high)
-            return normalised (A * ((A + 1) + (A - 1) * c + s), -2 * A * ((A - 1) + (A + 1) * c), A * ((A + 1) + (A - 1) * c - s),
-                               (A + 1) - (A - 1) * c + s, 2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - s);
-        return normalised (A * ((A + 1) - (A - 1) * c + s), 2 * A * ((A - 1) - (A + 1) * c), A * ((A + 1) - (A - 1) * c - s),
-                           (A + 1) + (A - 1) * c + s, -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - s);
-    }
-};
+using Biquad = DesignBiquad;
 
 struct Resonance { double frequency, Q, dB; };
 
@@ -158,13 +112,13 @@ void CabinetBuiltinIRs::generate (int index, float* out)
     if (has (tokens, "small")) { lowPass *= 1.3; highPass *= 1.6; }
     if (has (tokens, "smooth") || has (tokens, "balance")) peakScale = 0.6;
 
-    chain.push_back (Biquad::highPass (highPass, 0.7));
-    chain.push_back (Biquad::lowPass (lowPass, 0.8));
-    chain.push_back (Biquad::lowPass (lowPass * 1.15, 0.6));
+    chain.push_back (Biquad::highPass (highPass, 0.7, fs));
+    chain.push_back (Biquad::lowPass (lowPass, 0.8, fs));
+    chain.push_back (Biquad::lowPass (lowPass * 1.15, 0.6, fs));
     for (int i = 0; i < 3; ++i)
     {
         const auto& p = family->peaks[i];
-        chain.push_back (Biquad::peak (p.frequency * detune (2 + i), p.Q, p.dB * peakScale));
+        chain.push_back (Biquad::peak (p.frequency * detune (2 + i), p.Q, p.dB * peakScale, fs));
     }
 
     // Microphone: the first known number in a token after the family.
@@ -180,28 +134,28 @@ void CabinetBuiltinIRs::generate (int index, float* out)
         const auto mic = std::find_if (std::begin (microphones), std::end (microphones), [&] (const Microphone& m) { return m.number == number; });
         if (mic != std::end (microphones))
         {
-            chain.push_back (Biquad::shelf (mic->frequency * detune (5), mic->dB, true));
+            chain.push_back (Biquad::shelf (mic->frequency * detune (5), mic->dB, true, fs));
             break;
         }
     }
 
     // Distance and position.
-    if (has (tokens, "close")) { chain.push_back (Biquad::shelf (200, 3, false)); preDelay = 6; }
-    if (has (tokens, "near")) { chain.push_back (Biquad::shelf (200, 2, false)); preDelay = 8; }
+    if (has (tokens, "close")) { chain.push_back (Biquad::shelf (200, 3, false, fs)); preDelay = 6; }
+    if (has (tokens, "near")) { chain.push_back (Biquad::shelf (200, 2, false, fs)); preDelay = 8; }
     if (has (tokens, "mid")) { reflections.push_back ({ 1.2 * detune (6), 0.35 }); preDelay = 24; }
     if (has (tokens, "far"))
     {
         reflections.push_back ({ 2.9 * detune (6), 0.5 });
         reflections.push_back ({ 5.3 * detune (4), 0.35 });
         reflections.push_back ({ 8.1 * detune (3), 0.25 });
-        chain.push_back (Biquad::lowPass (6000, 0.5));   // air
-        chain.push_back (Biquad::shelf (150, -2, false));
+        chain.push_back (Biquad::lowPass (6000, 0.5, fs));   // air
+        chain.push_back (Biquad::shelf (150, -2, false, fs));
         preDelay = 90;
     }
-    if (has (tokens, "side")) chain.push_back (Biquad::shelf (2500 * detune (6), -5, true));
+    if (has (tokens, "side")) chain.push_back (Biquad::shelf (2500 * detune (6), -5, true, fs));
     if (has (tokens, "mixed")) reflections.push_back ({ 0.6 * detune (5), -0.4 });
-    if (has (tokens, "high")) chain.push_back (Biquad::shelf (4000, 3, true));
-    if (has (tokens, "low")) chain.push_back (Biquad::shelf (150, 3, false));
+    if (has (tokens, "high")) chain.push_back (Biquad::shelf (4000, 3, true, fs));
+    if (has (tokens, "low")) chain.push_back (Biquad::shelf (150, 3, false, fs));
 
     // Excitation: an impulse, plus a decaying noise tail for the reverb entry.
     std::vector<double> x ((size_t) length, 0.0), y ((size_t) length, 0.0);
