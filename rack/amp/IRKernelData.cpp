@@ -1,5 +1,7 @@
 #include "IRKernelData.h"
 
+#include "dsp/LagrangeRateConverter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -57,12 +59,7 @@ const float* IRKernelData::getKernel (int index)
 
 float IRKernelData::lagrange (float w0, float w1, float w2, float w3, float w4, float f) noexcept
 {
-    const float a = f + 2.0f, b = f + 1.0f, c = f, d = f - 1.0f, g = f - 2.0f;
-    return w4 * (b * c * d * g) / 24.0f
-         - w3 * (a * c * d * g) / 6.0f
-         + w2 * (a * b * d * g) / 4.0f
-         - w1 * (a * b * c * g) / 6.0f
-         + w0 * (a * b * c * d) / 24.0f;
+    return lagrangeAt (w0, w1, w2, w3, w4, f);
 }
 
 void IRKernelData::convert (IREntry& e)
@@ -83,44 +80,10 @@ void IRKernelData::convert (IREntry& e)
         return;
     }
 
+    // The response reads as zeros past what L outputs can reach (floor (L r + 1) samples).
     const double r = e.rate / R;
-    std::vector<float> input ((size_t) std::floor (L * r + 1.0), 0.0f);
-    std::copy_n (e.samples.begin(), std::min<size_t> (e.length, input.size()), input.begin());
-
-    size_t next = 0;
-    float w[5] {};   // w[0] newest .. w[4] oldest
-    auto shift = [&] {
-        w[4] = w[3]; w[3] = w[2]; w[2] = w[1]; w[1] = w[0];
-        w[0] = next < input.size() ? input[next] : 0.0f;
-        ++next;
-    };
-
-    double t = 1.0;
-    for (unsigned i = 0; i < L; ++i)
-    {
-        float f;
-        if (r < 1.0)
-        {
-            if (t >= 1.0)
-            {
-                shift();
-                t -= 1.0;
-            }
-            f = (float) t;
-            t += r;
-        }
-        else
-        {
-            while (r > t)
-            {
-                shift();
-                t += 1.0;
-            }
-            t -= r;
-            f = (float) (1.0 - t);
-        }
-        e.kernel[i] = lagrange (w[0], w[1], w[2], w[3], w[4], f);
-    }
+    const auto reach = (unsigned) std::min<double> (e.length, std::floor (L * r + 1.0));
+    convertLagrange (e.samples.data(), reach, e.rate, R, e.kernel.data(), L);
     e.prepared = true;
 }
 

@@ -16,8 +16,8 @@ namespace EffectRack
     the first getKernel after a rate change and kept until the next one.
 
     No lock: the owner never runs prepare and getKernel at the same time. addIR and prepare
-    allocate (not on the audio thread); getKernel allocates a temporary buffer on the first request
-    of a response after a rate change. */
+    allocate (not on the audio thread); getKernel converts in place (dsp/LagrangeRateConverter.h)
+    and allocates nothing. */
 class IRKernelData
 {
 public:
