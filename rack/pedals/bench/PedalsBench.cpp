@@ -1,7 +1,10 @@
 // pedals_bench: nanoseconds per sample (stereo frame) of every drive and modulation pedal at 48 kHz in 16-frame
-// blocks, at its default settings with noise in, and the same figure for an open LV2 overdrive
-// of this machine hosted through JUCE's LV2 hosting when one is installed; ratios are printed
-// against that peer (or against the Overdrive pedal when no peer is installed).
+// blocks, at its default settings with noise in, and beside each pedal the same figure for the open
+// LV2 plug-in doing the most comparable work (`peerTable`), hosted through JUCE's LV2 hosting in the
+// same run on the same noise, rate and block size at the peer's own defaults. Ratios compare the cost
+// per channel sample (a mono peer runs one channel per frame, the pedals two). A peer that is not
+// installed is skipped with a message. `--quick` times one second of audio once instead of four
+// seconds three times.
 
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -11,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -20,7 +24,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 16;
-constexpr int seconds = 4;
+constexpr int fullSeconds = 4;
+constexpr int fullRounds = 3;
 
 std::vector<float> noise (int n, int seed)
 {
@@ -39,7 +44,7 @@ std::vector<RackParamSpec> tableOf (const PedalTypeInfo& type)
     return table;
 }
 
-double pedalNsPerSample (const PedalTypeInfo& type)
+double pedalNsPerSample (const PedalTypeInfo& type, int seconds, int rounds)
 {
     RackTestHost host;
     auto* effect = host.addEffect (type.make(), tableOf (type), 1);
@@ -51,7 +56,7 @@ double pedalNsPerSample (const PedalTypeInfo& type)
     RackTestHost::renderStandalone (*effect, left.data(), right.data(), (int) rate / 4, host.getScratch(), {}, block);
 
     double best = 1e30;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         const auto start = std::chrono::steady_clock::now();
         RackTestHost::renderStandalone (*effect, left.data(), right.data(), n, host.getScratch(), {}, block);
@@ -61,94 +66,167 @@ double pedalNsPerSample (const PedalTypeInfo& type)
     return best;
 }
 
-/** The installed LV2 plug-in that is most like an open overdrive: the first whose name holds
-    "overdrive", else "screamer", else "drive", else "distortion". */
-std::unique_ptr<juce::PluginDescription> findPeer (juce::AudioPluginFormatManager& formats)
+/** Pedal -> the LV2 plug-in doing the most comparable work (URIs from the bundles' manifest.ttl of
+    Debian's guitarix-lv2, a bench-only peer). The amp-voiced drives without a like peer run against
+    the tube-screamer; a nullptr URI prints the pedal without a peer. */
+struct PeerPair
 {
-    juce::OwnedArray<juce::PluginDescription> all;
-    for (auto* format : formats.getFormats())
-        if (format->getName() == "LV2")
-            for (const auto& id : format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), true, false))
-                format->findAllTypesForFile (all, id);
+    const char* pedal;
+    const char* peerUri;
+};
 
-    for (const char* word : { "overdrive", "screamer", "drive", "distortion" })
-        for (auto* d : all)
-            if (d->name.toLowerCase().contains (word))
-                return std::make_unique<juce::PluginDescription> (*d);
-    return nullptr;
-}
+#define GX "http://guitarix.sourceforge.net/plugins/"
+constexpr PeerPair peerTable[] {
+    { "Screamer", GX "gxts9#ts9sim" },
+    { "Overdrive", GX "gx_scream_#_scream_" },
+    { "HammerMetal", GX "gx_hornet_#_hornet_" },
+    { "FullOD", GX "gxts9#ts9sim" },
+    { "FuzzFuzz", GX "gx_fuzz_#fuzz_" },
+    { "MainTank", GX "gx_mxrdist_#_mxrdist_" },
+    { "DriveSound", GX "gx_scream_#_scream_" },
+    { "SuperDrunk", GX "gx_muff_#_muff_" },
+    { "BigBuff", GX "gx_muff_#_muff_" },
+    { "Voc30", GX "gxts9#ts9sim" },
+    { "TenderRev", GX "gxts9#ts9sim" },
+    { "BassGuy", GX "gxts9#ts9sim" },
+    { "Brit800", GX "gxts9#ts9sim" }, // the preamp peer's convolver does not run at 16 frames
+    { "MetalBall", GX "gx_mxrdist_#_mxrdist_" },
+    { "Tremolo", GX "gx_tremolo#_tremolo" },
+    { "Flanger", GX "gx_flanger#_flanger" },
+    { "Chorus", GX "gx_chorus_stereo#_chorus_stereo" },
+    { "Phaser", GX "gx_phaser#_phaser" },
+    { "Wahwah", GX "gxautowah#wah" },
+    { "Talker", GX "gxautowah#autowah" },
+    { "Stepper", GX "gx_tremolo#_tremolo" },
+    { "WahX", GX "gx_colwah_#_colwah_" },
+    { "PitchPedal", GX "gx_detune_#_detune_" },
+    { "Octave", GX "gx_detune_#_detune_" },
+};
+#undef GX
 
-/** The peer hosted through JUCE's LV2 hosting in 16-frame blocks of noise; 0 when none. */
-double peerNsPerSample (juce::String& name, int& peerChannels)
+struct PeerFigure
 {
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    const auto d = findPeer (formats);
-    if (d == nullptr)
-        return 0.0;
+    juce::String name;
+    int channels = 0;
+    double nsPerFrame = 0.0; // 0: not measured
+    juce::String problem;
+};
 
-    juce::String error;
-    auto instance = formats.createPluginInstance (*d, rate, block, error);
-    if (instance == nullptr)
-        return 0.0;
-    instance->prepareToPlay (rate, block);
-    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (std::max (2, channels), block);
-    juce::MidiBuffer midi;
-    juce::Random random (3);
-    const int blocks = (int) rate * seconds / block;
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round)
+/** One peer hosted through JUCE's LV2 hosting at its own defaults, fed the pedals' noise in
+    16-frame blocks (channel 0 the left noise, every other channel the right). */
+PeerFigure measurePeer (juce::AudioPluginFormatManager& formats, juce::AudioPluginFormat& lv2,
+                        const juce::StringArray& installed, const juce::String& uri,
+                        const std::vector<float>& left, const std::vector<float>& right, int rounds)
+{
+    PeerFigure figure;
+    if (! installed.contains (uri))
     {
-        const auto start = std::chrono::steady_clock::now();
-        for (int b = 0; b < blocks; ++b)
+        figure.problem = "not installed";
+        return figure;
+    }
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2.findAllTypesForFile (found, uri);
+    if (found.isEmpty())
+    {
+        figure.problem = "not loadable";
+        return figure;
+    }
+    juce::String error;
+    auto instance = formats.createPluginInstance (*found[0], rate, block, error);
+    if (instance == nullptr)
+    {
+        figure.problem = "failed to load: " + error;
+        return figure;
+    }
+    for (auto* param : instance->getParameters())
+        param->setValue (param->getDefaultValue());
+    instance->prepareToPlay (rate, block);
+
+    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (std::max (1, channels), block);
+    juce::MidiBuffer midi;
+    const int n = (int) left.size();
+    const auto run = [&] (int frames) {
+        for (int pos = 0; pos + block <= frames; pos += block)
         {
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-                for (int i = 0; i < block; ++i)
-                    buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+                buffer.copyFrom (ch, 0, (ch == 0 ? left : right).data() + pos, block);
             instance->processBlock (buffer, midi);
         }
+    };
+    run ((int) rate / 4);
+    double best = 1e30;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run (n);
         const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, ns / ((double) blocks * block));
+        best = std::min (best, ns / (n / block * block));
     }
     instance->releaseResources();
-    peerChannels = channels;
-    name = d->name + " (" + juce::String (channels) + " ch, " + d->fileOrIdentifier + ")";
-    return best;
+    figure.name = found[0]->name;
+    figure.channels = channels;
+    figure.nsPerFrame = best;
+    return figure;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    juce::String peerName;
-    int peerChannels = 2;
-    const double peer = peerNsPerSample (peerName, peerChannels);
+    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    const int seconds = quick ? 1 : fullSeconds;
+    const int rounds = quick ? 1 : fullRounds;
 
     std::vector<std::pair<const PedalTypeInfo*, double>> figures;
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
         for (const auto& type : *types)
-            figures.emplace_back (&type, pedalNsPerSample (type));
+            figures.emplace_back (&type, pedalNsPerSample (type, seconds, rounds));
 
-    // Ratios compare the cost per channel sample: the pedals run two channels per frame.
-    double reference = peer / std::max (1, peerChannels) * 2.0;
-    juce::String referenceName = peerName;
-    if (peer <= 0.0)
-    {
-        std::printf ("no LV2 overdrive installed: ratios against the Overdrive pedal\n");
-        for (const auto& [type, ns] : figures)
-            if (juce::String (type->name) == "Overdrive")
-                reference = ns;
-        referenceName = "Overdrive pedal";
-    }
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::AudioPluginFormat* lv2 = nullptr;
+    for (auto* format : formats.getFormats())
+        if (format->getName() == "LV2")
+            lv2 = format;
+    juce::StringArray installed;
+    if (lv2 != nullptr)
+        installed = lv2->searchPathsForPlugins (lv2->getDefaultLocationsToSearch(), true, false);
     else
-    {
-        std::printf ("peer: %s %.2f ns per frame, %.2f ns per channel sample\n", peerName.toRawUTF8(), peer, peer / std::max (1, peerChannels));
-    }
+        std::printf ("this build hosts no LV2: no peers\n");
 
-    std::printf ("%-12s %10s %10s   (48 kHz, 16-frame blocks, stereo frames; ratio per channel sample against %s)\n",
-                 "pedal", "ns/frame", "ratio", referenceName.toRawUTF8());
+    const int n = (int) rate * seconds;
+    const auto left = noise (n, 1), right = noise (n, 2);
+    std::map<juce::String, PeerFigure> peers;
+    for (const auto& row : peerTable)
+        if (row.peerUri != nullptr && lv2 != nullptr && peers.count (row.peerUri) == 0)
+            peers[row.peerUri] = measurePeer (formats, *lv2, installed, row.peerUri, left, right, rounds);
+
+    std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d; ns per frame (pedals: stereo frames);\n"
+                 "ratio = pedal ns per channel sample / peer ns per channel sample\n",
+                 seconds, rounds);
+    std::printf ("%-12s %10s  %-26s %-6s %10s %8s\n", "pedal", "ns/frame", "peer", "peer", "ns/frame", "ratio");
     for (const auto& [type, ns] : figures)
-        std::printf ("%-12s %10.2f %10.2f\n", type->name, ns, ns / reference);
+    {
+        const PeerPair* pair = nullptr;
+        for (const auto& row : peerTable)
+            if (juce::String (row.pedal) == type->name)
+                pair = &row;
+        if (pair == nullptr || pair->peerUri == nullptr || lv2 == nullptr)
+        {
+            std::printf ("%-12s %10.2f  (no comparable peer)\n", type->name, ns);
+            continue;
+        }
+        const auto& peer = peers[pair->peerUri];
+        if (peer.nsPerFrame <= 0.0)
+        {
+            std::printf ("%-12s %10.2f  peer %s skipped: %s\n", type->name, ns, pair->peerUri, peer.problem.toRawUTF8());
+            continue;
+        }
+        const double ratio = (ns / 2.0) / (peer.nsPerFrame / peer.channels);
+        std::printf ("%-12s %10.2f  %-26s %-6s %10.2f %8.3f\n", type->name, ns, peer.name.toRawUTF8(),
+                     peer.channels == 1 ? "mono" : peer.channels == 2 ? "stereo" : (juce::String (peer.channels) + " ch").toRawUTF8(),
+                     peer.nsPerFrame, ratio);
+    }
     return 0;
 }
