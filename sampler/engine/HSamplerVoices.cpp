@@ -83,6 +83,8 @@ HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
         for (int i = 0; i < 5; ++i)
             arena.giveBackFloats (n);
 
+        // The owner hears of the end like any other: a stolen pluck must not stay "playing".
+        stolen->notifyOwnerOfEnd();
         stolen->reset();
         freeList.prepend (*stolen);
     }

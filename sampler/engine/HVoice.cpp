@@ -93,6 +93,16 @@ HVoice::~HVoice()
     owner.reset();
 }
 
+void HVoice::notifyOwnerOfEnd() noexcept
+{
+    if (owner)
+    {
+        auto* reactor = owner.get();
+        owner.reset();
+        reactor->onVoiceStop();
+    }
+}
+
 int HVoice::frames (double ms) const noexcept
 {
     return (int) std::min<std::int64_t> (VoiceMath::msToFrames (ms, rate), std::numeric_limits<int>::max());

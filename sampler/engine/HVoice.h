@@ -73,6 +73,10 @@ public:
     /** Marks the voice finished and free of its source, history, release and owner. */
     void reset() noexcept;
 
+    /** Tells the owner (once) that the voice has ended, clearing the link first; nothing when the
+        owner is gone or was told already. */
+    void notifyOwnerOfEnd() noexcept;
+
     std::int64_t getId() const noexcept { return id; }
     std::int64_t getStartTime() const noexcept { return startTime; }
     int getBus() const noexcept { return bus; }

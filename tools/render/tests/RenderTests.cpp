@@ -1,0 +1,2 @@
+#include "OfflineRenderer.h"
+#include <gtest/gtest.h>
