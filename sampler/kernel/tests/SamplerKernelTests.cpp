@@ -363,3 +363,33 @@ TEST_F (KernelFixture, PlaysAreCountedForTheFirstGuitarOnly)
     kernel->playNoise (15, 100, 0, false, true);
     EXPECT_EQ (collector->otherCounts[15].load(), 1);
 }
+
+TEST (KernelWhileLoading, PlucksStaySilentUntilTheLibraryIsLoaded)
+{
+    SamplePatch::Ptr unloaded = new SamplePatch();
+    SamplePatch::User::Ptr user = new SamplePatch::User (*unloaded);
+    unloaded->addUser (user.get());
+    {
+        SamplerKernel kernel (user);
+        kernel.prepare (48000.0);
+        ParamPackage::Ptr package = new ParamPackage();
+        std::unique_ptr<StrPluck> p (new StrPluck (0, 0, 2, 3, package.get()));
+        p->technique = opn;
+        p->motion = first;
+        p->guitarFlag = 1;
+        EXPECT_TRUE (kernel.playPluck (nullptr, *p).isEmpty());
+        EXPECT_EQ (p->voiceId, -2);
+        EXPECT_EQ (kernel.playNoise (15, 100, 0, true, false), -1);
+
+        std::vector<float> left (512, 1.0f), right (512, 1.0f);
+        float* channels[2] { left.data(), right.data() };
+        kernel.setOutputBuffer (channels, 512);
+        kernel.renderSampler();
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_EQ (left[i], 0.0f);
+            ASSERT_EQ (right[i], 0.0f);
+        }
+    }
+    unloaded->removeUser (user.get());
+}
