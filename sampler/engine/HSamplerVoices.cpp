@@ -17,6 +17,12 @@ HVoice* HSampler::findActive (std::int64_t voiceId) const noexcept
 bool HSampler::isVoiceActive (std::int64_t voiceId) const noexcept { return findActive (voiceId) != nullptr; }
 const HVoice* HSampler::findVoice (std::int64_t voiceId) const noexcept { return findActive (voiceId); }
 
+void HSampler::setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept
+{
+    for (auto& voice : voices)
+        voice->setOfflineWaitFlag (flag);
+}
+
 HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
 {
     if (freeList.isEmpty())

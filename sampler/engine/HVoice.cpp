@@ -93,6 +93,13 @@ HVoice::~HVoice()
     owner.reset();
 }
 
+void HVoice::setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept
+{
+    for (int layer = 0; layer < 3; ++layer)
+        source->getLayers().getLayerReader (layer).setWaitFlag (flag);
+    source->getReleaseReader().setWaitFlag (flag);
+}
+
 void HVoice::notifyOwnerOfEnd() noexcept
 {
     if (owner)

@@ -222,6 +222,11 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
     {
         SamplerKernel kernel (user);
         kernel.setRandomSeed (options.seed);
+        // Offline: wait for the disk thread rather than drop late data, and let it run often.
+        std::atomic<bool> waitForData { true };
+        kernel.setOfflineWaitFlag (&waitForData);
+        if (auto* disk = SharedSingleton<qrm::AsyncFileReadManager, true>::getInstance())
+            disk->setPassInterval (1);
         GuitarStrings strings (kernel);
         strings.setTimings (options.humanise ? StringSideTimings::tuned() : StringSideTimings {});
         AudioPluginParameters parameters (plugin);
@@ -323,6 +328,7 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             }
         }
 
+        kernel.setOfflineWaitFlag (nullptr);
         report.frames = total;
         report.audioSeconds = (double) total / options.rate;
         report.renderCpuSeconds = cpu;

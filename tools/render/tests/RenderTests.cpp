@@ -68,6 +68,7 @@ struct RenderFixture : ::testing::Test
         o.seed = 3;
         o.humanise = false;
         o.tailSeconds = 1.5;
+        o.params.push_back ({ "sustain pedal", "0" });   // each note ends at its note-off
         return o;
     }
 
@@ -146,6 +147,8 @@ TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
         const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected);
         ASSERT_GT (f, 0.0);
         EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, 5.0) << "cents";
+        std::printf ("note %d: onset %+.2f ms from scheduled, %+.2f cents\n", (int) n[0],
+                     (double) (onset - scheduled) / rate * 1000.0, 1200.0 * std::log2 (f / expected));
     }
 }
 
