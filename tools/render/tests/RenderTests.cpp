@@ -141,7 +141,7 @@ TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
         const auto scheduled = (std::int64_t) std::llround (n[1] * rate) + report.latencyFrames;
         const auto onset = onsetAfter (audio[0], scheduled - (std::int64_t) (0.05 * rate), 1.0e-3f);
         ASSERT_GE (onset, 0);
-        EXPECT_NEAR ((double) (onset - scheduled) / rate * 1000.0, 0.0, 8.0) << "onset off by ms";
+        EXPECT_NEAR ((double) (onset - scheduled) / rate * 1000.0, 0.0, 5.0) << "onset off by ms";
 
         const double expected = 440.0 * std::pow (2.0, (n[0] - 69.0) / 12.0);
         const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected);
