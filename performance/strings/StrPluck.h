@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VoiceStopReactor.h"
+#include "../../sampler/engine/VoiceStopReactor.h"
 
 #include "../GuitarNeckInfo.h"
 #include "../HPerf.h"

@@ -2,10 +2,12 @@
 
 #include "dsp/VoiceSourceChain.h"
 
-#include "LinkedWeakPtr.h"
 #include "VoiceStopReactor.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace qrm
@@ -93,5 +95,16 @@ namespace VoiceMath
 
     /** A finite value clamped to [lo, hi]; NaN gives fallback. */
     double sane (double v, double lo, double hi, double fallback) noexcept;
+
+    /** The dB offset of resonator lane k (0..3) at attenuation amount a: with I = 3a,
+        (u_k (1 - min(I, 1)) - (min(|p_k - I|, 2) - 1)) s_k. */
+    inline float resonatorOffsetDb (size_t k, float attenuation) noexcept
+    {
+        static constexpr std::array<float, 4> u { 0.0f, 0.0f, 1.0f, 1.0f };
+        static constexpr std::array<float, 4> p { -1.0f, 1.0f, 2.0f, 3.0f };
+        static constexpr std::array<float, 4> s { 5.6f, 12.0f, 14.4f, 14.4f };
+        const float intensity = 3.0f * attenuation;
+        return (u[k] * (1.0f - std::min (intensity, 1.0f)) - (std::min (std::fabs (p[k] - intensity), 2.0f) - 1.0f)) * s[k];
+    }
 }
 } // namespace qrm

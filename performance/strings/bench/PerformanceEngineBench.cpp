@@ -41,6 +41,7 @@ struct Result
 {
     double cpuSeconds = 0.0;
     double worstBlock = 0.0;
+    double worstBlockWarm = 0.0;   ///< after the warm-up (first minute at most)
     long blocks = 0;
     long noteOns = 0;
     long plucks = 0;
@@ -70,6 +71,7 @@ Result run (enginetest::Rig& rig, double minutes)
         }
         r.cpuSeconds += now - entered;
         r.worstBlock = std::max (r.worstBlock, now - entered);
+        r.worstBlockWarm = std::max (r.worstBlockWarm, now - entered);
     };
     long step = 0;
     double nextOn = 0.0;
@@ -98,7 +100,10 @@ Result run (enginetest::Rig& rig, double minutes)
             r.plucks += std::strcmp (c.op, "playPluck") == 0 ? 1 : 0;
         rig.out.calls.clear();
         if (b == warmUpBlocks)
+        {
             r.afterWarmUp = PoolCounts::now();
+            r.worstBlockWarm = 0.0;
+        }
     }
     r.atEnd = PoolCounts::now();
     return r;
@@ -106,8 +111,8 @@ Result run (enginetest::Rig& rig, double minutes)
 
 void report (const char* name, const Result& r, double minutes)
 {
-    std::printf ("%-28s %9.0f ns/block  worst %8.0f ns  %9.0f ns/note-on  %6.0fx realtime  %ld plucks\n", name,
-                 r.cpuSeconds / (double) r.blocks * 1e9, r.worstBlock * 1e9, r.cpuSeconds / (double) r.noteOns * 1e9,
+    std::printf ("%-28s %7.0f ns/block  worst %8.0f ns (%7.0f ns once warm)  %7.0f ns/note-on  %5.0fx realtime  %ld plucks\n",
+                 name, r.cpuSeconds / (double) r.blocks * 1e9, r.worstBlock * 1e9, r.worstBlockWarm * 1e9, r.cpuSeconds / (double) r.noteOns * 1e9,
                  minutes * 60.0 / r.cpuSeconds, r.plucks);
 }
 
