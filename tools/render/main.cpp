@@ -68,7 +68,12 @@ int main (int argc, char** argv)
     }
 
     const bool tty = isatty (fileno (stderr)) != 0;
-    options.progress = [tty] (double fraction) {
+    int lastTenth = -1;
+    options.progress = [tty, &lastTenth] (double fraction) {
+        // Not a terminal (a log): one line per tenth instead of a redrawn bar.
+        if (! tty && (int) (fraction * 10.0) == lastTenth)
+            return;
+        lastTenth = (int) (fraction * 10.0);
         constexpr int width = 40;
         const int filled = (int) (fraction * width);
         std::fprintf (stderr, "%s[%.*s%*s] %3d%%%s", tty ? "\r" : "", filled, "########################################",
