@@ -59,6 +59,7 @@ struct KernelFixture : ::testing::Test
             library->add (juce::String ("str3/") + set + "/fret_000_000_024/rr_0.wav", 3, mainLength);
         library->add ("spec/noise/pitch_015/rr_0.wav", 5, 4800);
         library->add ("spec/noise/pitch_002/rr_0.wav", 6, 4800);
+        library->add ("spec/noise/pitch_016/rr_0.wav", 7, 4800);
         library->write();
         patch = new SamplePatch();
         ASSERT_EQ (gvn::test::loadInto (*patch, library->folder()), "");
@@ -392,4 +393,39 @@ TEST (KernelWhileLoading, PlucksStaySilentUntilTheLibraryIsLoaded)
         }
     }
     unloaded->removeUser (user.get());
+}
+
+TEST_F (KernelFixture, FirstShiftPlucksCarryAStringNoiseInsteadOfTheResonance)
+{
+    struct Case
+    {
+        const char* what;
+        int secondShift, strumItem, down, velocity;
+        float strumTimeMs;
+        int noiseTag;     // tag of the expected noise sample, -1 for none
+        float gainDb;
+    };
+    const Case cases[] {
+        { "strum noise, down, loud", 1, 1, 1, 100, 30.0f, 7, -9.942f },      // N2 on string 3: 16
+        { "pick noise", 0, 0, 1, 100, 30.0f, 6, -2.589f },                   // N5 on string 3: 2
+        { "slow strum item: no noise", 1, 1, 1, 100, 80.0f, -1, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        package->strumTimeMs = c.strumTimeMs;
+        auto* p = pluck (opn, attup);
+        p->firstShift = 1;
+        p->secondShift = (std::uint8_t) c.secondShift;
+        p->strumItemFlag = (std::uint8_t) c.strumItem;
+        p->downFlag = (std::int8_t) c.down;
+        p->velocity = (std::int8_t) c.velocity;
+        ObservedKernel::PluckStart s;
+        ASSERT_TRUE (kernel->preparePluck (nullptr, *p, s));
+        EXPECT_EQ (gvn::test::tagOf (s.info.layers.samples[1].get()), c.noiseTag);
+        if (c.noiseTag >= 0)
+        {
+            EXPECT_FLOAT_EQ (s.info.layers.gainsDb[1], c.gainDb);
+        }
+    }
 }
