@@ -9,6 +9,20 @@ app=$(find "$build" -type f -name GorvanthApp -perm -u+x 2>/dev/null | head -n 1
 if [ -n "$app" ]; then
     exec "$app" "$@"
 fi
+# Until the standalone application exists: make the demo library once into the build folder and
+# render the demo phrase shipped in the tree (tools/render/demo/demo_phrase.mid) to a WAV file.
+makelib="$build/tools/makelib/gorvanth-makelib"
+render="$build/tools/render/gorvanth-render"
+if [ -x "$makelib" ] && [ -x "$render" ]; then
+    library="$build/demo-library"
+    if [ ! -e "$library/config" ] && [ ! -e "$library/.audiocat_xml" ]; then
+        "$makelib" --out "$library"
+    fi
+    wav="$build/demo_phrase.wav"
+    "$render" --library "$library" --midi "$root/tools/render/demo/demo_phrase.mid" --out "$wav" "$@"
+    echo "The demo phrase is rendered to: $wav"
+    exit 0
+fi
 echo "Built:"
 find "$build" -maxdepth 3 -type f \( -name '*.a' -o -name '*_tests' -o -name '*_bench' -o -name '*.so' \) \
     -printf '  %P\n' | sort

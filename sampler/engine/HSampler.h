@@ -64,6 +64,11 @@ public:
         Returns the frame count (0 without a buffer). */
     int render() noexcept;
 
+    /** Offline rendering: while `flag` is true, a voice whose sample data has not arrived yet waits
+        for the disk thread (1 ms at a time) instead of fading out, so nothing is dropped. Null
+        (the default): never wait, as the audio thread must not. Not on the audio thread. */
+    void setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept;
+
     /** Starts a voice at sampler time `time`; steals the earliest-started voice when all are
         busy. Returns the new voice id (always). */
     std::int64_t startVoice (const VoiceStartInfo& info, std::int64_t time) noexcept;

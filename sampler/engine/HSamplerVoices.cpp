@@ -17,6 +17,12 @@ HVoice* HSampler::findActive (std::int64_t voiceId) const noexcept
 bool HSampler::isVoiceActive (std::int64_t voiceId) const noexcept { return findActive (voiceId) != nullptr; }
 const HVoice* HSampler::findVoice (std::int64_t voiceId) const noexcept { return findActive (voiceId); }
 
+void HSampler::setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept
+{
+    for (auto& voice : voices)
+        voice->setOfflineWaitFlag (flag);
+}
+
 HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
 {
     if (freeList.isEmpty())
@@ -81,6 +87,8 @@ HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
         for (int i = 0; i < 5; ++i)
             arena.giveBackFloats (n);
 
+        // The owner hears of the end like any other: a stolen pluck must not stay "playing".
+        stolen->notifyOwnerOfEnd();
         stolen->reset();
         freeList.prepend (*stolen);
     }

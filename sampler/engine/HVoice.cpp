@@ -93,6 +93,23 @@ HVoice::~HVoice()
     owner.reset();
 }
 
+void HVoice::setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept
+{
+    for (int layer = 0; layer < 3; ++layer)
+        source->getLayers().getLayerReader (layer).setWaitFlag (flag);
+    source->getReleaseReader().setWaitFlag (flag);
+}
+
+void HVoice::notifyOwnerOfEnd() noexcept
+{
+    if (owner)
+    {
+        auto* reactor = owner.get();
+        owner.reset();
+        reactor->onVoiceStop();
+    }
+}
+
 int HVoice::frames (double ms) const noexcept
 {
     return (int) std::min<std::int64_t> (VoiceMath::msToFrames (ms, rate), std::numeric_limits<int>::max());

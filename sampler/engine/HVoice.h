@@ -11,6 +11,7 @@
 #include "DlistNode.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 namespace qrm
@@ -72,6 +73,14 @@ public:
 
     /** Marks the voice finished and free of its source, history, release and owner. */
     void reset() noexcept;
+
+    /** Lets the voice's readers wait for late data while `flag` is true (offline rendering that
+        must not drop data); null: never wait. Not on the audio thread. */
+    void setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept;
+
+    /** Tells the owner (once) that the voice has ended, clearing the link first; nothing when the
+        owner is gone or was told already. */
+    void notifyOwnerOfEnd() noexcept;
 
     std::int64_t getId() const noexcept { return id; }
     std::int64_t getStartTime() const noexcept { return startTime; }

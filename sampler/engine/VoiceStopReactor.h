@@ -4,7 +4,8 @@
 
 namespace qrm
 {
-/** The object told when a voice it started has ended by itself (a pluck record).
+/** The object told when a voice it started has ended, by itself or because it was stolen for a
+    new voice (a pluck record).
 
     A voice holds a LinkedWeakPtr to its owner: when the owner dies first the link empties and
     nobody is told. Audio thread only. */
@@ -13,7 +14,8 @@ class VoiceStopReactor : public LinkedWeakPtr<VoiceStopReactor>::Master
 public:
     ~VoiceStopReactor() override = default;
 
-    /** Called once, on the audio thread inside HSampler::render, when a voice that still links to
+    /** Called once, on the audio thread inside HSampler::render (or HSampler::startVoice for a
+        stolen voice), when a voice that still links to
         this object ends. The voice clears its link just before the call, so the object may
         delete itself; it must not start or release voices from here. */
     virtual void onVoiceStop() = 0;

@@ -60,7 +60,7 @@ constexpr float pathGain = HSampler::outputScale;
 class CountingReactor : public VoiceStopReactor
 {
 public:
-    void onVoiceStop() override { ++stops; }
+    void onVoiceStop() noexcept override { ++stops; }
     int stops = 0;
 };
 } // namespace qrm::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+#include <vector>
+
+/** Renders a standard MIDI file through the instrument's engine, string side, sampler object and
+    sampler, block by block as a host would, into a 24-bit WAV. The output keeps the instrument's
+    latency (chord-detection wait + 16 frames), as a host hears it before compensation.
+
+    Until the plug-in processor exists it drives those objects directly; the effect rack is not
+    heard. Runs on the calling thread (which plays the host's audio thread); the library is
+    loaded first, unless `renderWhileLoading` is set, when the render starts at once and stays
+    silent until the load completes (as the instrument does right after it is opened). */
+struct RenderOptions
+{
+    juce::File library;
+    juce::File midi;
+    juce::File out;
+    double rate = 48000.0;
+    int block = 64;
+    std::int64_t seed = 1;
+    bool humanise = true;        ///< the string side's tuned humanisation of start times
+    bool renderWhileLoading = false;
+    double tailSeconds = 3.0;    ///< rendered after the last MIDI event
+    std::vector<std::pair<juce::String, juce::String>> params;   ///< "name", "value" (normalised or a choice text)
+    std::function<void (double fraction)> progress;              ///< called now and then; may be empty
+};
+
+struct RenderReport
+{
+    juce::Result result = juce::Result::ok();
+    std::int64_t frames = 0;
+    double audioSeconds = 0.0;
+    double renderCpuSeconds = 0.0;   ///< thread CPU time of the block loop
+    double realTimeFactor = 0.0;     ///< audio seconds / render CPU seconds
+    int latencyFrames = 0;           ///< chord wait + 16
+    bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)
+};
+
+/** Renders; the report's result tells what failed (unreadable MIDI, damaged library, unknown
+    parameter, unwritable output). Not for the audio thread of a running instrument. */
+RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vector<float>>* keepAudio = nullptr);

@@ -1,0 +1,23 @@
+// gorvanth-demophrase OUT.mid: writes the demo phrase (see DemoPhrase.h) as a type 1 MIDI file.
+#include "DemoPhrase.h"
+
+#include <cstdio>
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: gorvanth-demophrase OUT.mid\n");
+        return 2;
+    }
+    const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    juce::MemoryOutputStream bytes;
+    if (! DemoPhrase::make().writeTo (bytes, 1))
+        return 1;
+    if (! out.replaceWithData (bytes.getData(), bytes.getDataSize()))
+    {
+        std::fprintf (stderr, "gorvanth-demophrase: cannot write %s\n", out.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+// gorvanth-render: plays a standard MIDI file through the instrument into a 24-bit WAV.
+//
+//   gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--rate R] [--block N] [--seed S]
+//                   [--param "name=value"]... [--humanise on|off] [--tail SECONDS]
+//
+// A parameter value is a choice's own text ("on", "1/3", ...) or a normalised number 0..1.
+#include "OfflineRenderer.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+
+namespace
+{
+void usage()
+{
+    std::fprintf (stderr,
+                  "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--rate R] [--block N] [--seed S]\n"
+                  "                       [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n");
+}
+
+bool parseInt (const juce::String& s, long long lo, long long hi, long long& out)
+{
+    const auto t = s.trim();
+    if (t.isEmpty() || ! t.containsOnly ("-0123456789"))
+        return false;
+    out = t.getLargeIntValue();
+    return out >= lo && out <= hi;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;   // message manager for the plug-in base's timers (no window)
+    RenderOptions options;
+    bool haveLibrary = false, haveMidi = false, haveOut = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const bool hasValue = i + 1 < argc;
+        const juce::String value = hasValue ? juce::String (argv[i + 1]) : juce::String();
+        long long n = 0;
+        if (arg == "--library" && hasValue) { options.library = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveLibrary = true; ++i; }
+        else if (arg == "--midi" && hasValue) { options.midi = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveMidi = true; ++i; }
+        else if (arg == "--out" && hasValue) { options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveOut = true; ++i; }
+        else if (arg == "--rate" && hasValue && parseInt (value, 8000, 384000, n)) { options.rate = (double) n; ++i; }
+        else if (arg == "--block" && hasValue && parseInt (value, 1, 8192, n)) { options.block = (int) n; ++i; }
+        else if (arg == "--seed" && hasValue && parseInt (value, -(1LL << 62), 1LL << 62, n)) { options.seed = n; ++i; }
+        else if (arg == "--tail" && hasValue && parseInt (value, 0, 600, n)) { options.tailSeconds = (double) n; ++i; }
+        else if (arg == "--humanise" && hasValue && (value == "on" || value == "off")) { options.humanise = value == "on"; ++i; }
+        else if (arg == "--param" && hasValue && value.containsChar ('='))
+        {
+            options.params.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                         value.fromFirstOccurrenceOf ("=", false, false).trim());
+            ++i;
+        }
+        else
+        {
+            std::fprintf (stderr, "gorvanth-render: bad or incomplete argument: %s\n", argv[i]);
+            usage();
+            return 2;
+        }
+    }
+    if (! haveLibrary || ! haveMidi || ! haveOut)
+    {
+        usage();
+        return 2;
+    }
+
+    const bool tty = isatty (fileno (stderr)) != 0;
+    int lastTenth = -1;
+    options.progress = [tty, &lastTenth] (double fraction) {
+        // Not a terminal (a log): one line per tenth instead of a redrawn bar.
+        if (! tty && (int) (fraction * 10.0) == lastTenth)
+            return;
+        lastTenth = (int) (fraction * 10.0);
+        constexpr int width = 40;
+        const int filled = (int) (fraction * width);
+        std::fprintf (stderr, "%s[%.*s%*s] %3d%%%s", tty ? "\r" : "", filled, "########################################",
+                      width - filled, "", (int) (fraction * 100.0), tty ? "" : "\n");
+        std::fflush (stderr);
+    };
+
+    const auto report = renderMidiFile (options);
+    if (tty)
+        std::fprintf (stderr, "\n");
+    if (report.result.failed())
+    {
+        std::fprintf (stderr, "gorvanth-render: %s\n", report.result.getErrorMessage().toRawUTF8());
+        return 1;
+    }
+    std::printf ("wrote %s: %.2f s of audio at %.0f Hz (latency %d frames)%s\n", options.out.getFullPathName().toRawUTF8(),
+                 report.audioSeconds, options.rate, report.latencyFrames, report.nonFinite ? "; non-finite samples were zeroed" : "");
+    std::printf ("real-time factor: %.1fx (%.3f s of render CPU, block %d)\n", report.realTimeFactor, report.renderCpuSeconds,
+                 options.block);
+    return 0;
+}

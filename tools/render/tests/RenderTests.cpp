@@ -1,0 +1,232 @@
+// End to end through the offline renderer on a generated library (humanisation off, fixed seed):
+// onsets at their scheduled times, fundamentals on their MIDI notes, doubling separates left and
+// right, nothing non-finite; and the renderer's refusals.
+#include "DemoPhrase.h"
+#include "MakeLib.h"
+#include "OfflineRenderer.h"
+
+#include <TempDir.h>
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct RenderFixture : ::testing::Test
+{
+    static void SetUpTestSuite()
+    {
+        temp = std::make_unique<gvn::test::TempDir> ("gorvanth-render");
+        MakeLib::Options o;
+        o.out = folder ("lib");
+        o.size = "small";   // core samples of 0.6 s: long enough to measure a pitch
+        o.jobs = 1;
+        const auto r = MakeLib::make (o);
+        ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+    }
+    static void TearDownTestSuite() { temp.reset(); }
+
+    static juce::File folder (const char* name) { return juce::File (juce::String (temp->path().string())).getChildFile (name); }
+
+    /** Writes single notes (key, start seconds, length seconds) as a type 1 file at 120 bpm. */
+    static juce::File writeNotes (const char* name, const std::vector<std::array<double, 3>>& notes)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto& n : notes)
+        {
+            track.addEvent (juce::MidiMessage::noteOn (1, (int) n[0], (juce::uint8) 100), n[1] * 960.0);
+            track.addEvent (juce::MidiMessage::noteOff (1, (int) n[0]), (n[1] + n[2]) * 960.0);
+        }
+        track.updateMatchedPairs();
+        juce::MidiFile file;
+        file.setTicksPerQuarterNote (480);   // 120 bpm: 960 ticks a second
+        file.addTrack (track);
+        const auto f = folder (name);
+        juce::FileOutputStream out (f);
+        out.setPosition (0);
+        out.truncate();
+        file.writeTo (out, 1);
+        return f;
+    }
+
+    RenderOptions options (const juce::File& midi)
+    {
+        RenderOptions o;
+        o.library = folder ("lib");
+        o.midi = midi;
+        o.rate = rate;
+        o.block = 64;
+        o.seed = 3;
+        o.humanise = false;
+        o.tailSeconds = 1.5;
+        o.params.push_back ({ "sustain pedal", "0" });   // each note ends at its note-off
+        return o;
+    }
+
+    static inline std::unique_ptr<gvn::test::TempDir> temp;
+};
+
+/** First frame from `from` whose magnitude exceeds `threshold` (-1 when none). */
+std::int64_t onsetAfter (const std::vector<float>& x, std::int64_t from, float threshold)
+{
+    for (std::int64_t i = std::max<std::int64_t> (0, from); i < (std::int64_t) x.size(); ++i)
+        if (std::fabs (x[(size_t) i]) > threshold)
+            return i;
+    return -1;
+}
+
+/** Fundamental near `expectedHz` from the normalised autocorrelation of a window, with parabolic
+    interpolation of the peak; 0 when the window is not periodic enough. */
+double fundamentalNear (const std::vector<float>& x, std::int64_t start, int length, double expectedHz)
+{
+    const double period = rate / expectedHz;
+    const int lo = (int) std::floor (period / 1.06), hi = (int) std::ceil (period * 1.06);
+    if (start < 0 || start + length + hi + 2 > (std::int64_t) x.size())
+        return 0.0;
+    const auto corr = [&] (int lag) {
+        double s = 0, a = 0, b = 0;
+        for (int i = 0; i < length; ++i)
+        {
+            const double u = x[(size_t) (start + i)], v = x[(size_t) (start + i + lag)];
+            s += u * v;
+            a += u * u;
+            b += v * v;
+        }
+        return a > 0 && b > 0 ? s / std::sqrt (a * b) : 0.0;
+    };
+    int best = lo;
+    double bestValue = -1.0;
+    for (int lag = lo; lag <= hi; ++lag)
+        if (const double c = corr (lag); c > bestValue)
+        {
+            bestValue = c;
+            best = lag;
+        }
+    if (bestValue < 0.8)
+    {
+        std::printf ("best correlation %.3f at lag %d (expected period %.1f)\n", bestValue, best, period);
+        return 0.0;
+    }
+    const double y0 = corr (best - 1), y1 = bestValue, y2 = corr (best + 1);
+    const double denom = y0 - 2 * y1 + y2;
+    const double shift = denom != 0.0 ? 0.5 * (y0 - y2) / denom : 0.0;
+    return rate / (best + shift);
+}
+} // namespace
+
+TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
+{
+    // Open-position notes, two seconds apart, so every note stands alone.
+    const std::vector<std::array<double, 3>> notes { { 40, 0.5, 1.2 }, { 45, 2.5, 1.2 }, { 52, 4.5, 1.2 }, { 57, 6.5, 1.2 }, { 64, 8.5, 1.2 } };
+    std::vector<std::vector<float>> audio;
+    const auto report = renderMidiFile (options (writeNotes ("notes.mid", notes)), &audio);
+    ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.nonFinite);
+    ASSERT_EQ (audio.size(), 2u);
+
+    for (const auto& n : notes)
+    {
+        SCOPED_TRACE (testing::Message() << "note " << n[0]);
+        // Scheduled: the note time, plus the chord wait and the sampler's 16 frames (the latency),
+        // plus the pluck's own timing terms (a few ms at most for an open string).
+        const auto scheduled = (std::int64_t) std::llround (n[1] * rate) + report.latencyFrames;
+        const auto onset = onsetAfter (audio[0], scheduled - (std::int64_t) (0.05 * rate), 1.0e-3f);
+        ASSERT_GE (onset, 0);
+        EXPECT_NEAR ((double) (onset - scheduled) / rate * 1000.0, 0.0, 5.0) << "onset off by ms";
+
+        const double expected = 440.0 * std::pow (2.0, (n[0] - 69.0) / 12.0);
+        const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected);
+        ASSERT_GT (f, 0.0);
+        EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, 5.0) << "cents";
+        std::printf ("note %d: onset %+.2f ms from scheduled, %+.2f cents\n", (int) n[0],
+                     (double) (onset - scheduled) / rate * 1000.0, 1200.0 * std::log2 (f / expected));
+    }
+}
+
+TEST_F (RenderFixture, DoublingSeparatesLeftAndRight)
+{
+    const std::vector<std::array<double, 3>> notes { { 45, 0.3, 1.0 }, { 52, 1.6, 1.0 } };
+    const auto midi = writeNotes ("doubling.mid", notes);
+
+    const auto correlation = [] (const std::vector<std::vector<float>>& a) {
+        double s = 0, l = 0, r = 0;
+        for (size_t i = 0; i < a[0].size(); ++i)
+        {
+            s += (double) a[0][i] * a[1][i];
+            l += (double) a[0][i] * a[0][i];
+            r += (double) a[1][i] * a[1][i];
+        }
+        return s / std::sqrt (l * r + 1e-30);
+    };
+
+    std::vector<std::vector<float>> single, doubled;
+    ASSERT_TRUE (renderMidiFile (options (midi), &single).result.wasOk());
+    auto o = options (midi);
+    o.params.push_back ({ "doubling", "1" });
+    const auto report = renderMidiFile (o, &doubled);
+    ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.nonFinite);
+
+    EXPECT_GT (correlation (single), 0.999);     // one guitar in the middle
+    EXPECT_LT (correlation (doubled), 0.9);      // one guitar each side
+}
+
+TEST_F (RenderFixture, TheDemoPhraseRendersToAWavFile)
+{
+    const auto out = folder ("demo.wav");
+    auto o = options (juce::File (GORVANTH_DEMO_PHRASE));
+    o.out = out;
+    o.humanise = true;
+    const auto report = renderMidiFile (o);
+    ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.nonFinite);
+    EXPECT_GT (report.realTimeFactor, 0.0);
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (out), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->bitsPerSample, 24u);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ ((std::int64_t) reader->lengthInSamples, report.frames);
+}
+
+TEST_F (RenderFixture, Refusals)
+{
+    const auto midi = writeNotes ("refusals.mid", { { 45, 0.1, 0.2 } });
+    const auto notMidi = folder ("not.mid");
+    notMidi.replaceWithText ("hello");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (RenderOptions&)> change;
+        const char* message;
+    };
+    const Case cases[] {
+        { "not MIDI", [&] (RenderOptions& o) { o.midi = notMidi; }, "not a standard MIDI file" },
+        { "missing MIDI", [&] (RenderOptions& o) { o.midi = folder ("none.mid"); }, "cannot open MIDI file" },
+        { "no library", [&] (RenderOptions& o) { o.library = folder ("nolib"); }, "library folder not found" },
+        { "not a library", [&] (RenderOptions& o) { o.library = folder ("."); }, "library:" },
+        { "unknown parameter", [] (RenderOptions& o) { o.params.push_back ({ "no such thing", "1" }); }, "unknown parameter" },
+        { "bad value", [] (RenderOptions& o) { o.params.push_back ({ "doubling", "7" }); }, "bad value" },
+        { "bad block", [] (RenderOptions& o) { o.block = 0; }, "block size" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto o = options (midi);
+        c.change (o);
+        const auto report = renderMidiFile (o);
+        EXPECT_TRUE (report.result.failed());
+        EXPECT_TRUE (report.result.getErrorMessage().contains (c.message)) << report.result.getErrorMessage();
+    }
+}
