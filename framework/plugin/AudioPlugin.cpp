@@ -117,7 +117,7 @@ void AudioPlugin::setParameterValue (int index, bool notifyHost, bool notifyEdit
     p.changeCount.fetch_add (1);
 
     if (notifyEditor)
-        editorNotifications.values.store (true, std::memory_order_release);
+        editorEpochs.values.fetch_add (1, std::memory_order_release);
 }
 
 ParamRecord* AudioPlugin::hostParameter (int hostIndex) const noexcept

@@ -81,6 +81,15 @@ struct Model
         changed.assign (values.size(), false);
     }
 
+    /** Hosts may pass data bytes of 0x80 and above; such messages drive no slot and are not learnt. */
+    static bool dataBytesValid (const juce::MidiMessage& m)
+    {
+        for (int i = 1; i < m.getRawDataSize(); ++i)
+            if (m.getRawData()[i] >= 0x80)
+                return false;
+        return true;
+    }
+
     static int classOf (const juce::MidiMessage& m)
     {
         if (m.isNoteOff (true))  // note-offs and note-ons of velocity 0
@@ -162,7 +171,8 @@ struct Model
                 last = pos;
             }
 
-            if (learnState == AudioPlugin::learnWaiting && (m.isController() || m.isAftertouch()))
+            const auto valid = dataBytesValid (m);
+            if (learnState == AudioPlugin::learnWaiting && (m.isController() || m.isAftertouch()) && valid)
             {
                 learnState = m.isController() ? m.getControllerNumber() : 128;
                 continue;
@@ -170,7 +180,8 @@ struct Model
 
             int slot = -1;
             float v = 0.0f;
-            if (m.isController()) { slot = m.getControllerNumber(); v = m.getControllerValue() / 127.0f; }
+            if (! valid) {}
+            else if (m.isController()) { slot = m.getControllerNumber(); v = m.getControllerValue() / 127.0f; }
             else if (m.isAftertouch()) { slot = 128; v = m.getAfterTouchValue() / 127.0f; }
             else if (m.isChannelPressure()) { slot = 128; v = m.getChannelPressureValue() / 127.0f; }
             else if (m.isPitchWheel()) { slot = 129; v = juce::jlimit (0.0f, 1.0f, (float) (m.getPitchWheelValue() - 8192) / 8191.0f); }
@@ -196,7 +207,7 @@ struct Model
 
 juce::MidiMessage randomMessage (std::mt19937& rng)
 {
-    std::uniform_int_distribution<int> kind (0, 11), byte (0, 127), channel (1, 16);
+    std::uniform_int_distribution<int> kind (0, 13), byte (0, 127), anyByte (0, 255), channel (1, 16);
     const int controllers[] = { 1, 7, 20, 64, 74, 120, 123, 99 };
     switch (kind (rng))
     {
@@ -209,6 +220,14 @@ juce::MidiMessage randomMessage (std::mt19937& rng)
         case 8: return juce::MidiMessage::aftertouchChange (channel (rng), byte (rng), byte (rng));
         case 9: { const juce::uint8 data[] = { 0x7E, 0x01, (juce::uint8) byte (rng) }; return juce::MidiMessage::createSysExMessage (data, 3); }
         case 10: return juce::MidiMessage::programChange (channel (rng), byte (rng));
+        case 12: case 13:
+        {
+            // Raw bytes as a host may pass them (JUCE's factory functions mask them to 7 bits):
+            // controller, polyphonic aftertouch or pitch bend with data bytes of 0x80 and above.
+            const int statuses[] = { 0xB0, 0xB0, 0xA0, 0xE0 };
+            const auto status = statuses[byte (rng) % 4] | (channel (rng) - 1);
+            return juce::MidiMessage (status, anyByte (rng) | 0x80 * (byte (rng) % 2), anyByte (rng));
+        }
         default: return juce::MidiMessage::allNotesOff (channel (rng));
     }
 }
@@ -270,7 +289,11 @@ TEST (EventQueue, RandomBlocksMatchTheReferenceModel)
             ASSERT_LE (plugin->recorded[i - 1].position, plugin->recorded[i].position);
         ASSERT_EQ (plugin->handled.size(), inOrder.size());
         for (size_t i = 0; i < inOrder.size(); ++i)
-            ASSERT_EQ (plugin->handled[i].getDescription(), inOrder[i].getDescription());
+        {
+            ASSERT_EQ (plugin->handled[i].getRawDataSize(), inOrder[i].getRawDataSize());
+            ASSERT_TRUE (std::equal (inOrder[i].getRawData(), inOrder[i].getRawData() + inOrder[i].getRawDataSize(),
+                                     plugin->handled[i].getRawData()));
+        }
         for (int i = 0; i < plugin->getNumParams(); ++i)
             ASSERT_EQ (plugin->parameter (i).value.load(), model.values[(size_t) i]) << "param " << i;
         ASSERT_EQ (plugin->learnState.load(), model.learnState);
@@ -407,6 +430,41 @@ TEST (EventQueue, MappedControllersAndLearnInTheBlock)
     ASSERT_EQ (plugin->recorded.size(), 2u) << describe (plugin->recorded);
     EXPECT_EQ (plugin->recorded[0].bytes[0], 0xE0);
     EXPECT_TRUE (sameEvent (plugin->recorded[1], paramEvent (2, plugin->findParameter ("tone"), 1.0f)));
+}
+
+TEST (EventQueue, ControllerMessagesWithHighDataBytesDriveNothingAndAreNotLearnt)
+{
+    // B0 C2 7F once read the map 64 entries past its end, where the slot owners start: it set
+    // "sustain", which owns slot 64.
+    const std::vector<std::vector<int>> rows {
+        { 0xB0, 0xC2, 0x7F }, { 0xB0, 0x07, 0xFF }, { 0xB0, 0xCA, 0x40 }, { 0xA3, 0x40, 0xC0 },
+        { 0xD0, 0x90 }, { 0xE0, 0xFF, 0xFF }, { 0xE0, 0x00, 0x80 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto message = row.size() == 2 ? juce::MidiMessage (row[0], row[1]) : juce::MidiMessage (row[0], row[1], row[2]);
+        SCOPED_TRACE (juce::String::toHexString (message.getRawData(), message.getRawDataSize()).toStdString());
+        for (const bool learning : { false, true })
+        {
+            auto plugin = makePrepared();
+            runBlock (*plugin);
+            plugin->startRecording (16);
+            std::vector<float> before;
+            for (int i = 0; i < plugin->getNumParams(); ++i)
+                before.push_back (plugin->parameter (i).value.load());
+            plugin->learnState = learning ? AudioPlugin::learnWaiting : AudioPlugin::learnIdle;
+
+            juce::MidiBuffer midi;
+            midi.addEvent (message, 3);
+            runBlock (*plugin, midi);
+
+            for (int i = 0; i < plugin->getNumParams(); ++i)
+                EXPECT_EQ (plugin->parameter (i).value.load(), before[(size_t) i]) << plugin->parameter (i).name;
+            EXPECT_EQ (plugin->learnState.load(), learning ? (int) AudioPlugin::learnWaiting : (int) AudioPlugin::learnIdle);
+            ASSERT_EQ (plugin->recorded.size(), 1u) << describe (plugin->recorded);
+            EXPECT_TRUE (sameEvent (plugin->recorded[0], midiEvent (3, message)));  // still delivered as MIDI
+        }
+    }
 }
 
 TEST (EventQueue, ProcessBlockHoldsTheDenormalModeAndRestoresIt)
