@@ -72,7 +72,7 @@ const ParseCase parseCases[] = {
     { "ZeroByteHidesABadLine", "a\t1\n" + nul + "no tab here\n", true, "a\t1\n", {} },
     { "ZeroByteInsideALine", "a\t1" + nul + "23\nb\t2\n", true, "a\t1\n", {} },
     { "ByteOrderMarkBelongsToTheFirstKey", "\xEF\xBB\xBF" "a\t1\n", true, "\xEF\xBB\xBF" "a\t1\n", {} },
-    { "InvalidUtf8BytesAreKeptAsTheyAre", "caf\xE9\t\xFF\xFE\n", true, "caf\xE9\t\xFF\xFE\n", {} },
+    { "InvalidUtf8BytesBecomeReplacementCharacters", "caf\xE9\t\xFF\xFE\n", true, "caf\xEF\xBF\xBD\t\xEF\xBF\xBD\xEF\xBF\xBD\n", {} },
     { "NonAsciiKeysAndValues", "sch\xC3\xB6n\t\xE6\x97\xA5\xE6\x9C\xAC\n", true, "sch\xC3\xB6n\t\xE6\x97\xA5\xE6\x9C\xAC\n", {} },
 };
 

@@ -467,24 +467,51 @@ TEST (EventQueue, ControllerMessagesWithHighDataBytesDriveNothingAndAreNotLearnt
     }
 }
 
-TEST (EventQueue, ProcessBlockHoldsTheDenormalModeAndRestoresIt)
+namespace
 {
-    auto plugin = makePrepared();
+/** A plug-in whose process hook can throw, as a block does when the event pool cannot grow. */
+class ThrowingPlugin : public BarePlugin
+{
+public:
+    bool throwInProcess = false;
+    juce::uint32 mxcsrInProcess = 0;
+    int processCalls = 0;
+
+protected:
+    void process (juce::AudioBuffer<float>&, APlugEventQueue&) override
+    {
+        ++processCalls;
+        mxcsrInProcess = ScopedDenormalGuard::current();
+        if (throwInProcess)
+            throw std::bad_alloc();
+    }
+};
+} // namespace
+
+TEST (EventQueue, ProcessBlockHoldsTheDenormalModeAndRestoresItOnEveryWayOut)
+{
+    ThrowingPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
     const auto before = ScopedDenormalGuard::current();
     ASSERT_NE (before, ScopedDenormalGuard::blockMode);
-    runBlock (*plugin);
-    EXPECT_EQ (plugin->mxcsrInProcess, ScopedDenormalGuard::blockMode);
+
+    runBlock (plugin, 64);
+    EXPECT_EQ (plugin.mxcsrInProcess, ScopedDenormalGuard::blockMode);
     EXPECT_EQ (ScopedDenormalGuard::current(), before);
 
-    // Also on the way out of an exception.
-    try
-    {
-        ScopedDenormalGuard guard;
-        EXPECT_EQ (ScopedDenormalGuard::current(), ScopedDenormalGuard::blockMode);
-        throw std::bad_alloc();
-    }
-    catch (const std::bad_alloc&) {}
+    // A block that throws: the exception leaves processBlock with the register restored and the
+    // block lock free, and the next block runs normally.
+    plugin.throwInProcess = true;
+    plugin.mxcsrInProcess = 0;
+    EXPECT_THROW (runBlock (plugin, 64), std::bad_alloc);
+    EXPECT_EQ (plugin.mxcsrInProcess, ScopedDenormalGuard::blockMode);
     EXPECT_EQ (ScopedDenormalGuard::current(), before);
+    EXPECT_FALSE (plugin.blockLock.isHeld());
+
+    plugin.throwInProcess = false;
+    plugin.prepareToPlay (48000.0, 64);
+    runBlock (plugin, 64);
+    EXPECT_EQ (plugin.processCalls, 3);
 }
 
 TEST (EventQueue, ProcessBlockAllocatesNothingAfterWarmUp)
@@ -597,18 +624,56 @@ TEST (BlockLock, StoppedProcessingRendersSilenceWithoutTheHooks)
     EXPECT_FALSE (plugin->blockLock.isHeld());
 }
 
+namespace
+{
+/** A plug-in whose block waits for a signal, and which numbers the ends of its blocks and its
+    prepares in the order they happen. */
+class OrderedPlugin : public BarePlugin
+{
+public:
+    std::atomic<bool> inBlock { false }, releaseBlock { false };
+    std::atomic<int> sequence { 0 }, blockEnd { -1 }, prepared { -1 };
+
+protected:
+    void prepare (int, double) override { prepared = sequence++; }
+    void process (juce::AudioBuffer<float>&, APlugEventQueue&) override
+    {
+        inBlock = true;
+        while (! releaseBlock)
+            std::this_thread::yield();
+        blockEnd = sequence++;
+    }
+};
+} // namespace
+
 TEST (BlockLock, PrepareWaitsForARunningBlock)
 {
-    BlockLock lock;
-    lock.acquire();
-    std::atomic<bool> got { false };
-    std::thread other ([&] { BlockLock::Scoped s (lock); got = true; });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_FALSE (got.load());
-    lock.release();
-    other.join();
-    EXPECT_TRUE (got.load());
-    EXPECT_FALSE (lock.isHeld());
+    OrderedPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    plugin.prepared = -1;
+    plugin.sequence = 0;
+
+    std::thread audio ([&] { runBlock (plugin, 64); });
+    while (! plugin.inBlock)
+        std::this_thread::yield();
+
+    std::atomic<bool> calling { false };
+    std::thread host ([&] {
+        calling = true;
+        plugin.prepareToPlay (44100.0, 128);
+    });
+    while (! calling)
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));  // room to go wrong; no bound is checked
+    EXPECT_EQ (plugin.prepared.load(), -1) << "prepareToPlay ran while the block was running";
+
+    plugin.releaseBlock = true;
+    audio.join();
+    host.join();
+    EXPECT_EQ (plugin.blockEnd.load(), 0);
+    EXPECT_EQ (plugin.prepared.load(), 1);  // after the block's end
+    EXPECT_EQ (plugin.sampleRate.load(), 44100.0);
+    EXPECT_FALSE (plugin.blockLock.isHeld());
 }
 
 TEST (BlockLock, HostWritesDuringBlocksAllArriveAndTheLastValueWins)
