@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BlockLock.h"
+#include "FrameworkRuntime.h"
 #include "MidiController.h"
 #include "Object.h"
 #include "ParamRecord.h"
@@ -35,6 +36,11 @@ class TSVSerializer;
 class AudioPlugin : public Object,
                     public juce::AudioProcessor
 {
+    /** The framework's GUI layer: started with the module's first plug-in, shut down with its
+        last ("shutdown GUI begin" / "shutdown GUI end"). The message manager that JUCE's wrapper
+        made is adopted, never deleted here. Declared first, so it outlives every other member. */
+    FrameworkRuntime::GuiUser guiUser;
+
 public:
     /** Construction with the product's bus layout. Registers the named methods. */
     explicit AudioPlugin (const BusesProperties& buses);

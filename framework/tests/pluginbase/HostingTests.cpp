@@ -2,6 +2,7 @@
 // sees of the parameters (count, names, texts, steps, defaults), automation by index, and the
 // host's state save and restore. lv2info checks the LV2 bundle's parameter list.
 
+#include "StderrCapture.h"
 #include "TestPlugin.h"
 #include "TempDir.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +45,54 @@ juce::File vst3Bundle()
 {
     // .../GorvanthPluginBaseTest.vst3/Contents/x86_64-linux/GorvanthPluginBaseTest.so
     return juce::File (GORVANTH_TESTPLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+/** JUCE's LV2 hosting with the test bundle as its only plug-in. It reads its plug-ins once, from
+    the default folders (~/.lv2 first): it is given a home whose ~/.lv2 holds the bundle.
+    (Reading a second folder later makes the bundled lilv reload its world, which leaks.) */
+struct Lv2Host
+{
+    gvn::test::TempDir home;
+    std::unique_ptr<juce::LV2PluginFormat> format;
+
+    Lv2Host()
+    {
+        const auto lv2Folder = home.path() / ".lv2";
+        std::filesystem::create_directories (lv2Folder);
+        std::filesystem::create_directory_symlink (GORVANTH_TESTPLUGIN_LV2_DIR, lv2Folder / "GorvanthPluginBaseTest.lv2");
+        const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        ::setenv ("HOME", home.path().c_str(), 1);
+        format = std::make_unique<juce::LV2PluginFormat>();
+        ::setenv ("HOME", savedHome.c_str(), 1);
+    }
+
+    /** The test plug-in, or null when the hosting found none in the bundle. */
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, lv2Uri);
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto plugin = format->createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+};
+
+/** Checks the start-up layer's lines of a hosted plug-in's life: the message manager belongs to
+    JUCE's wrapper, so the layer neither announces nor deletes it, and the last instance's
+    going shuts the layer down. */
+void expectStartUpLinesOfAHostedPlugin (const std::vector<std::string>& lines)
+{
+    const auto count = [&] (const char* text) { return std::count (lines.begin(), lines.end(), std::string (text)); };
+    EXPECT_GE (count ("shutdown GUI begin"), 1);
+    EXPECT_EQ (count ("shutdown GUI begin"), count ("shutdown GUI end"));
+    EXPECT_EQ (count ("message thread create good"), 0);
+    EXPECT_EQ (count ("message thread delete good"), 0);
+    const auto begin = std::find (lines.begin(), lines.end(), std::string ("shutdown GUI begin"));
+    ASSERT_NE (begin, lines.end());
+    EXPECT_EQ (std::find (begin, lines.end(), std::string ("shutdown GUI end")) - begin, 1);
 }
 
 class HostedPlugin : public ::testing::Test
@@ -163,26 +213,10 @@ TEST_F (HostedPlugin, Vst3StateSaveAndRestoreCarryEveryValue)
 
 TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
 {
-    // JUCE's LV2 hosting reads its plug-ins once, from the default folders (~/.lv2 first):
-    // give it a home whose ~/.lv2 holds the bundle. (Reading a second folder later makes the
-    // bundled lilv reload its world, which leaks.)
-    gvn::test::TempDir home;
-    const auto lv2Folder = home.path() / ".lv2";
-    std::filesystem::create_directories (lv2Folder);
-    std::filesystem::create_directory_symlink (GORVANTH_TESTPLUGIN_LV2_DIR, lv2Folder / "GorvanthPluginBaseTest.lv2");
-    const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    ::setenv ("HOME", home.path().c_str(), 1);
-    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-    ::setenv ("HOME", savedHome.c_str(), 1);
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    lv2->findAllTypesForFile (types, lv2Uri);
-    if (types.isEmpty())
+    Lv2Host host;
+    auto plugin = host.load();
+    if (plugin == nullptr)
         GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
-
-    juce::String error;
-    auto plugin = lv2->createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
 
     // LV2 hosts list parameters by their IDs, not by index: find ours by name.
     std::map<juce::String, juce::AudioProcessorParameter*> byName;
@@ -200,6 +234,35 @@ TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
     byName["gain"]->setValue (0.75f);
     EXPECT_NEAR (renderLevel (*plugin), 0.75f, 1.0e-6);
     plugin->releaseResources();
+}
+
+TEST_F (HostedPlugin, Vst3AndLv2PluginsRunTheStartUpLayerOnTheWrappersMessageManager)
+{
+    {
+        gvn::test::StderrCapture capture;
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        renderLevel (*plugin);
+        plugin.reset();
+        capture.stop();
+        SCOPED_TRACE ("VST3:\n" + capture.text());
+        expectStartUpLinesOfAHostedPlugin (capture.lines());
+    }
+    {
+        Lv2Host host;
+        gvn::test::StderrCapture capture;
+        auto plugin = host.load();
+        if (plugin == nullptr)
+            GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (48000.0, 256);
+        renderLevel (*plugin);
+        plugin->releaseResources();
+        plugin.reset();
+        capture.stop();
+        SCOPED_TRACE ("LV2:\n" + capture.text());
+        expectStartUpLinesOfAHostedPlugin (capture.lines());
+    }
 }
 
 TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)
