@@ -112,7 +112,7 @@ void AudioPlugin::setParameterValue (int index, bool notifyHost, bool notifyEdit
         counter->fetch_add (1);
 
     if (notifyHost && p.hostIndex >= 0 && (size_t) p.hostIndex < hostAdapters.size())
-        hostAdapters[(size_t) p.hostIndex]->sendValueChangedMessageToListeners (value);
+        hostAdapters[(size_t) p.hostIndex]->notifyHost (value);
 
     p.changeCount.fetch_add (1);
 

@@ -5,6 +5,7 @@
 #include "StderrCapture.h"
 #include "TestPlugin.h"
 #include "TempDir.h"
+#include "TSVSerializer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -39,6 +41,42 @@ float factoryValueOf (const TestPlugin::ParamSpec& r)
     if (r.numChoices == 2 && r.storeMode == 1)
         return r.factory > 0.5f ? 1.0f : 0.0f;
     return ParamConversion::valueOfChoice ((int) r.factory, r.numChoices);
+}
+
+/** The factory choice of a choice or switch row. */
+int factoryChoiceOf (const TestPlugin::ParamSpec& r)
+{
+    if (r.numChoices == 2 && r.storeMode == 1)
+        return r.factory > 0.5f ? 1 : 0;
+    return (int) r.factory;
+}
+
+/** What an LV2 host holds for a row's factory value: choice k of n at the scale point k / (n - 1). */
+float lv2HostValueOf (const TestPlugin::ParamSpec& r)
+{
+    if (r.numChoices < 2)
+        return r.factory;
+    return (float) factoryChoiceOf (r) / (float) (r.numChoices - 1);
+}
+
+/** The plug-in's own state text inside an LV2 host's state (JUCE's wrapper stores it as one
+    base64 string, "size.chars"); empty when none is found. */
+juce::String pluginStateInside (const juce::MemoryBlock& hostState)
+{
+    const auto text = hostState.toString();
+    for (int start = text.indexOfChar ('"'); start >= 0; start = text.indexOfChar (start + 1, '"'))
+    {
+        const auto end = text.indexOfChar (start + 1, '"');
+        if (end < 0)
+            break;
+        const auto literal = text.substring (start + 1, end);
+        juce::MemoryBlock decoded;
+        if (literal.containsChar ('.') && literal.upToFirstOccurrenceOf (".", false, false).containsOnly ("0123456789")
+            && decoded.fromBase64Encoding (literal) && decoded.getSize() > 0)
+            return decoded.toString();
+        start = end;
+    }
+    return {};
 }
 
 juce::File vst3Bundle()
@@ -225,7 +263,7 @@ TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
     for (const auto& r : hostRows())
     {
         ASSERT_TRUE (byName.count (r.name) == 1) << r.name;
-        EXPECT_NEAR (byName[r.name]->getValue(), factoryValueOf (r), 1.0e-5) << r.name;
+        EXPECT_NEAR (byName[r.name]->getValue(), lv2HostValueOf (r), 1.0e-5) << r.name;
     }
     EXPECT_EQ (byName.count ("gui page"), 0u);
 
@@ -233,6 +271,60 @@ TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
     plugin->prepareToPlay (48000.0, 256);
     byName["gain"]->setValue (0.75f);
     EXPECT_NEAR (renderLevel (*plugin), 0.75f, 1.0e-6);
+    plugin->releaseResources();
+}
+
+TEST_F (HostedPlugin, Lv2HostsShowTheChoiceThePluginPlays)
+{
+    Lv2Host host;
+    auto plugin = host.load();
+    if (plugin == nullptr)
+        GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* p : plugin->getParameters())
+        byName[p->getName (100)] = p;
+
+    // JUCE's LV2 hosting shows the label of the nearest scale point, as LV2 hosts do. Every
+    // choice parameter shows its factory choice ("scale" choice 13 of 22 once showed "scale 12").
+    for (const auto& r : hostRows())
+    {
+        if (r.numChoices < 2)
+            continue;
+        SCOPED_TRACE (r.name);
+        const auto choices = TestPlugin::choicesFor (r);
+        EXPECT_EQ (byName[r.name]->getCurrentValueAsText(), choices[factoryChoiceOf (r)]);
+        EXPECT_EQ (byName[r.name]->getNumSteps(), r.numChoices);
+    }
+
+    // A choice the host sets is the choice the plug-in then holds, for every choice.
+    const auto rows = hostRows();
+    for (const char* name : { "scale", "preset slot", "mode", "mute" })
+    {
+        const auto& r = *std::find_if (rows.begin(), rows.end(), [&] (const auto& row) { return juce::String (row.name) == name; });
+        const auto choices = TestPlugin::choicesFor (r);
+        for (int k = 0; k < r.numChoices; ++k)
+        {
+            SCOPED_TRACE (choices[k]);
+            auto* p = byName[name];
+            p->setValue (p->getValueForText (choices[k]));
+            renderLevel (*plugin);  // the host hands the value over in a block
+            EXPECT_EQ (p->getCurrentValueAsText(), choices[k]);
+
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            TSVSerializer store;
+            const auto text = pluginStateInside (state);
+            ASSERT_TRUE (text.isNotEmpty()) << state.toString();
+            store.parseText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            const auto bits = store.getInt (name, -1);
+            float stored;
+            std::memcpy (&stored, &bits, sizeof stored);
+            EXPECT_EQ (ParamConversion::choiceIndex (stored, r.numChoices), k);
+        }
+    }
     plugin->releaseResources();
 }
 
