@@ -24,5 +24,9 @@ cmake --build "$build" -j "${GORVANTH_BUILD_JOBS:-3}" --target "${name}_fuzzer"
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/gorvanth-fuzz-$name.XXXXXX")"
 cp "$root/fuzz/corpus/$name/"* "$scratch/"
-"$build/fuzz/${name}_fuzzer" "$scratch" -max_total_time="$seconds" -jobs="$jobs" -workers="$jobs" "$@"
+parallel=()
+if (( jobs > 1 )); then
+    parallel=(-fork="$jobs")  # workers in parallel; their output goes to fuzz-<n>.log
+fi
+"$build/fuzz/${name}_fuzzer" "$scratch" -max_total_time="$seconds" "${parallel[@]}" "$@"
 echo "corpus grown in $scratch"

@@ -10,14 +10,16 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
 TestPlugin& plugin()
 {
+    // Destroyed at exit before JUCE and before the module's shutdown chain (both set up earlier).
     static juce::ScopedJuceInitialiser_GUI juce;
-    static auto* instance = [] {
-        auto* p = new TestPlugin();
+    static const auto instance = [] {
+        auto p = std::make_unique<TestPlugin>();
         p->prepareToPlay (48000.0, 512);
         p->startRecording (4096);
         return p;
@@ -25,6 +27,14 @@ TestPlugin& plugin()
     return *instance;
 }
 } // namespace
+
+// The instrument is built before the first input, so its lasting allocations (the framework's
+// pools, JUCE's string pool) are not taken for leaks of an input.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    plugin();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {

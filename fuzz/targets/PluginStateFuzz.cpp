@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -14,11 +15,20 @@ TestPlugin& plugin()
 {
     // One instrument for the whole run (the GUI layer started once, as in a host); every input
     // starts from the factory state.
+    // Destroyed at exit before JUCE and before the module's shutdown chain (both set up earlier).
     static juce::ScopedJuceInitialiser_GUI juce;
-    static auto* instance = [] { auto* p = new TestPlugin(); p->prepareToPlay (48000.0, 64); return p; }();
+    static const auto instance = [] { auto p = std::make_unique<TestPlugin>(); p->prepareToPlay (48000.0, 64); return p; }();
     return *instance;
 }
 } // namespace
+
+// The instrument is built before the first input, so its lasting allocations (the framework's
+// pools, JUCE's string pool) are not taken for leaks of an input.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    plugin();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
