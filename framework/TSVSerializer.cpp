@@ -70,11 +70,17 @@ std::string validUtf8 (const char* begin, const char* end)
     return out;
 }
 
-/** False when the JSON text holds a number JUCE's parser cannot hold: it accumulates the digits
-    before a decimal point or exponent in a 64-bit integer (19 digits can overflow it) and the
-    exponent's digits in an int (10 digits can). Digits inside strings do not count. */
+/** False when the JSON text holds a number JUCE's parser cannot hold. Its number reader adds up
+    the digits before a decimal point or exponent in a 64-bit integer (19 digits can overflow
+    it), the exponent's digits in an int (10 digits can), and after a minus sign takes whatever
+    character comes first as a digit (so "-.1234…" or "-x1234…" overflow early). Digits inside
+    strings do not count. */
 bool jsonNumbersFit (const std::string& text) noexcept
 {
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isExponentMark = [] (char c) { return c == 'e' || c == 'E'; };
+
     char quote = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
@@ -92,20 +98,32 @@ bool jsonNumbersFit (const std::string& text) noexcept
             quote = c;
             continue;
         }
-        if (c < '0' || c > '9')
+
+        // A value's minus sign must be followed (after white space) by a digit.
+        if (c == '-' && ! (i > 0 && isExponentMark (text[i - 1])))
+        {
+            size_t next = i + 1;
+            while (next < text.size() && isSpace (text[next]))
+                ++next;
+            if (next >= text.size() || ! isDigit (text[next]))
+                return false;
+            continue;
+        }
+
+        if (! isDigit (c))
             continue;
 
         size_t run = 0;
-        while (i + run < text.size() && text[i + run] >= '0' && text[i + run] <= '9')
+        while (i + run < text.size() && isDigit (text[i + run]))
             ++run;
 
         // What stands before the run: an exponent mark (with an optional sign), a decimal point
-        // (fraction digits are read safely), or anything else (the digits before the point).
+        // after a digit (fraction digits are read safely), or anything else (digits added up).
         size_t before = i;
         if (before > 0 && (text[before - 1] == '+' || text[before - 1] == '-'))
             --before;
-        const bool exponent = before > 0 && (text[before - 1] == 'e' || text[before - 1] == 'E');
-        const bool fraction = i > 0 && text[i - 1] == '.';
+        const bool exponent = before > 0 && isExponentMark (text[before - 1]);
+        const bool fraction = i > 1 && text[i - 1] == '.' && isDigit (text[i - 2]);
 
         if ((exponent && run >= 10) || (! exponent && ! fraction && run >= 19))
             return false;

@@ -241,6 +241,9 @@ TEST (TSVSerializer, JSONNumbersTheParserCannotHoldGiveNull)
         { "{\"a\":1.5e123456789}", true },                       // 9 exponent digits fit
         { "{\"a\":1.5e1234567890}", false },                     // 10 do not
         { "{\"a\":1E-99999999999}", false },
+        { "{\"a\":-.1230123405213333333333}", false },          // found by fuzzing: "-." adds up the fraction
+        { "{\"a\":-x12345678901234}", false },                  // any character after "-" is taken as a digit
+        { "{\"a\":- 5, \"b\":1e-5}", true },
         { "{\"a\":\"12345678901234567890e12345678901\"}", true }, // digits in a string
         { "{\"a'\":'x\\'12345678901234567890'}", true },         // single-quoted strings too
     };
