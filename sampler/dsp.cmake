@@ -17,7 +17,9 @@ set(_sampler_dsp_test_sources
     ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/SmoothedParamTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/ResamplerKernelTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/HistoryAndVibratoTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/RampAndFilterTests.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/RampAndFilterTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/BadControlValueTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/tests/ResamplerBandEdgeTests.cpp)
 set(_sampler_dsp_test_deps gorvanth_sampler_dsp)
 set(_sampler_dsp_bench_deps gorvanth_sampler_dsp)
 

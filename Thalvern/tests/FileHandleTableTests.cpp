@@ -80,3 +80,18 @@ TEST (OpenStreamTable, FailedOpenLeavesNoEntryAndIsRetried)
     table.release (later);   // a release without a use changes nothing
     EXPECT_EQ (table.getUseCount (later), 0);
 }
+
+TEST (OpenStreamTable, IsAnEntryOfTheShutdownChainAtPriority50000)
+{
+    // Objects destroyed at exit after the table's first use must still be able to release into
+    // it: it lives in the module's shutdown chain, not in a function-local static.
+    using Node = pellum::details::UniptrThatDeleteFromLastCreation<SafeWav24FileHandleManager::Holder::Holder>::TypeWithPtr;
+    auto& table = SafeWav24FileHandleManager::getInstance();
+    const Node* found = nullptr;
+    for (auto* node = pellum::details::ShutdownChain::module().head(); node != nullptr; node = node->next)
+        if (const auto* n = dynamic_cast<const Node*> (node))
+            found = n;
+    ASSERT_NE (found, nullptr);
+    EXPECT_EQ (found->priority, 50000);
+    EXPECT_EQ (&found->object.object, &table);
+}

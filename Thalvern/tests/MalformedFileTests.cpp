@@ -96,6 +96,15 @@ std::vector<MalformedCase> malformedCases()
         { "RegionNegativeLength", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::regionOutside), 0, -5 },
         { "LoopStartAtTheEnd", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::loopOutside), 0, 10, 10 },
         { "LoopStartBelowMinusOne", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::loopOutside), 0, 10, -7 },
+        // Extreme catalogue values: refused without signed overflow (run under UBSan).
+        { "RegionStartMostNegative", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::regionOutside), INT64_MIN, -1 },
+        { "RegionStartMostPositive", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::regionOutside), INT64_MAX, -1 },
+        { "RegionLengthMostPositive", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::regionOutside), 3, INT64_MAX },
+        { "RegionLengthMostNegative", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::regionOutside), 3, INT64_MIN },
+        { "LoopStartMostPositive", qrmsHead (30) + frames (10), sampleError (qrm::DFDSampleErrors::loopOutside), 0, 10, INT64_MAX },
+        // An odd chunk whose next position holds no chunk header either way.
+        { "OddChunkFollowedByJunk", riffHead() + chunk ("LIST", 3, "abc") + Bytes (2, '\x01') + chunk ("data", 3, frames (1)),
+          fileError (93, "bad WAVE file!") },
     };
 }
 
@@ -153,12 +162,17 @@ TEST (UnusualFiles, OpenAsTwentyFourBitMono)
 
     // "fmt " says 16-bit stereo; the data is still taken as 24-bit mono.
     const Bytes fmtStereo16 = chunk ("fmt ", 16, Bytes ("\x01\x00\x02\x00", 4) + le32 (44100) + le32 (176400) + Bytes ("\x04\x00\x10\x00", 4));
-    // An odd-sized chunk is followed by its pad byte; the walk honours it.
+    // An odd-sized chunk followed by its pad byte (standard RIFF) or not (older writers): both
+    // layouts are read, before another chunk and right before the data.
     const Bytes oddChunk = chunk ("LIST", 3, "abc") + Bytes (1, '\0');
+    const Bytes oddChunkNoPad = chunk ("LIST", 3, "abc");
     // A truncated "QRMS" length field reads as an empty sample.
     const std::vector<std::tuple<const char*, Bytes, int64_t, int64_t>> cases {
         { "declared16BitStereo", riffHead() + fmtStereo16 + chunk ("data", 12, frames (4)), 44 + 0, 4 },
         { "oddChunkWithPad", riffHead() + oddChunk + fmt24Mono() + chunk ("data", 9, frames (3)), 12 + 12 + 24 + 8, 3 },
+        { "oddChunkWithoutPad", riffHead() + oddChunkNoPad + fmt24Mono() + chunk ("data", 9, frames (3)), 12 + 11 + 24 + 8, 3 },
+        { "oddChunkWithPadBeforeData", riffHead() + fmt24Mono() + oddChunk + chunk ("data", 9, frames (3)), 12 + 24 + 12 + 8, 3 },
+        { "oddChunkWithoutPadBeforeData", riffHead() + fmt24Mono() + oddChunkNoPad + chunk ("data", 9, frames (3)), 12 + 24 + 11 + 8, 3 },
         { "truncatedQrmsLength", Bytes ("QRMS\x05\x00", 6), 63, 0 },
         { "emptyQrms", qrmsHead (0), 63, 0 },
     };

@@ -133,6 +133,33 @@ TEST_P (SampleFormats, LoopingRegionWrapsInDirectReads)
         const int64_t mapped = i < 1000 ? i : 600 + (i - 600) % 400;
         ASSERT_EQ (frames[(size_t) i], ramp[(size_t) (100 + mapped)]) << "frame " << i;
     }
+
+    // Extreme first frames: a loop maps any index, the rest is checked without overflow (UBSan).
+    DFDSample plain (file, 100, 1000, 0, -1);
+    struct Row { const DFDSample* sample; int64_t first, count; qrm::impl::ReadStatus status; int64_t delivered; };
+    const Row rows[] = {
+        { &plain, INT64_MAX, 4, qrm::impl::ReadStatus::endOfData, 0 },
+        { &plain, INT64_MAX / 3 + 1, 4, qrm::impl::ReadStatus::endOfData, 0 },
+        { &plain, INT64_MIN, 4, qrm::impl::ReadStatus::failure, 0 },
+        { &plain, -1, 4, qrm::impl::ReadStatus::failure, 0 },
+        { &looped, INT64_MAX - 2, 4, qrm::impl::ReadStatus::delivered, 2 },
+        { &looped, INT64_MAX / 3 + 1, 4, qrm::impl::ReadStatus::delivered, 4 },
+    };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "first " << r.first << " count " << r.count);
+        std::vector<uint8_t> bytes (64 * 3);
+        int64_t delivered = -1;
+        const auto got = r.sample->readFrames (r.first, r.count, bytes.data(), &delivered);
+        EXPECT_EQ (got, r.status);
+        EXPECT_EQ (delivered, r.delivered);
+    }
+    std::vector<uint8_t> bytes (8 * 3);
+    int64_t delivered = -1;
+    // A count far larger than the buffer is never asked for in practice; with a first frame two
+    // before the end only two frames exist, so the huge count must stop there without overflow.
+    EXPECT_EQ (plain.readFrames (998, INT64_MAX, bytes.data(), &delivered), qrm::impl::ReadStatus::endOfData);
+    EXPECT_EQ (delivered, 2);
 }
 
 TEST_P (SampleFormats, TinySamplesAndPreloadSizes)

@@ -1,14 +1,24 @@
-// Convolves one 8192-tap impulse response with the kit's zero-latency convolver, zita-convolver and
-// JUCE's dsp::Convolution on the same input, at host block sizes 16, 64, 128 and 512, and prints
-// ns per sample and the worst single call of each, with ratios against the kit.
+// Convolves 2048-, 8192- and 65536-tap impulse responses with the kit's zero-latency convolver at
+// the system's own setting (16-sample chunks, whatever the host block), zita-convolver and JUCE's
+// dsp::Convolution on the same input, at host block sizes 16 to 1024, and prints the cost per
+// sample, the worst single call against the block's time budget and the ratios against the kit.
 //
-//   convolution_bench [seconds of audio per run, default 4]
+//   convolution_bench [seconds of audio per run, default 2] [only this response length]
 //
 // "call ns/smp" is the time spent inside the processing calls on the calling thread; "cpu ns/smp"
 // is the process CPU time over the run (it includes helper threads, which zita-convolver uses for
-// its longer partitions). Ratios are the other engine's figure over the kit's: above 1 means the
-// kit is faster. Each engine's latency is measured with an impulse, and each output is checked
-// against the kit's (after that latency) so that all compute the same convolution.
+// its longer partitions). Ratios are the other engine's figure over the 16-sample-chunk kit's:
+// above 1 means the kit is cheaper. "worst/blk" is the slowest call (best of the repeats per call
+// position) as a share of the block's duration at 48 kHz. Latency is measured with an impulse; a
+// latency other than 0 is flagged with "!" (the kit's is always 0). Each output is checked
+// against the kit fed one 16-sample chunk per call (after that latency): "max diff" shows that all
+// compute the same convolution, and that the kit's larger steps for larger host blocks change
+// its output only within float rounding.
+//
+// FFTs: the kit and zita-convolver run on FFTW (zita with measured plans). JUCE's convolution runs
+// on the FFT JUCE was built with; the tree builds JUCE once, without its FFTW option, so JUCE's
+// rows use JUCE's own fallback FFT and are marked "(other FFT)": their ratios compare engines on
+// different FFTs.
 
 #include <vesk/SingleThreadAccumulatingConvolver.h>
 
@@ -32,7 +42,7 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr unsigned int irLength = 8192;
+unsigned int irLength = 8192;   // the response of the current table
 
 // One engine behind one interface: process one host block in place.
 struct Engine
@@ -219,48 +229,82 @@ std::vector<float> makeImpulseResponse()
 
 int main (int argc, char** argv)
 {
-    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 4.0;
-    const auto ir = makeImpulseResponse();
+    const double seconds = argc > 1 ? std::max (0.5, std::atof (argv[1])) : 2.0;
+    constexpr unsigned int kitChunk = 16;   // what every convolver of the system runs with
 
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> input (size_t (seconds * sampleRate) / irLength * irLength);
-    for (auto& v : input)
-        v = dist (rng);
-
-    std::printf ("8192-tap impulse response, %.1f s of noise at 48 kHz, best of 5 runs\n", double (input.size()) / sampleRate);
-
-    for (unsigned int block : { 16u, 64u, 128u, 512u })
+    const unsigned int only = argc > 2 ? unsigned (std::atoi (argv[2])) : 0u;
+    for (unsigned int length : { 2048u, 8192u, 65536u })
     {
-        const std::vector<Contender> contenders {
-            { "kit, chunk = block", [&] { return std::make_unique<KitEngine> (ir, block); } },
-            { "kit, 16-sample chunks", [&] { return std::make_unique<KitEngine> (ir, 16u); } },
-            { "zita-convolver", [&] { return std::make_unique<ZitaEngine> (ir, block); } },
-            { "JUCE Convolution", [&] { return std::make_unique<JuceEngine> (ir, block, 0); } },
-            { "JUCE Convolution non-uniform", [&] { return std::make_unique<JuceEngine> (ir, block, int (std::max (block, 256u))); } },
-        };
+        if (only != 0 && length != only)
+            continue;
+        irLength = length;
+        const auto ir = makeImpulseResponse();
 
-        KitEngine reference (ir, block);
-        const auto expected = runBlocks (reference, input, block);
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        const size_t samples = std::max<size_t> (size_t (seconds * sampleRate) / irLength, 2) * irLength;
+        std::vector<float> input (samples);
+        for (auto& v : input)
+            v = dist (rng);
 
-        std::vector<Result> results;
-        for (const auto& c : contenders)
+        std::printf ("\n=== %u-tap impulse response, %.1f s of noise at 48 kHz, best of 5 runs ===\n", length,
+                     double (input.size()) / sampleRate);
+
+        for (unsigned int block : { 16u, 32u, 64u, 128u, 256u, 512u, 1024u })
         {
-            std::fprintf (stderr, "  measuring %s at block %u\n", c.name.c_str(), block);
-            results.push_back (measure (c, input, block, expected));
-        }
+            std::vector<Contender> contenders {
+                { "kit, 16-sample chunks", [&] { return std::make_unique<KitEngine> (ir, kitChunk); } },
+                { "kit, chunk = block", [&] { return std::make_unique<KitEngine> (ir, block); } },
+                { "zita-convolver", [&] { return std::make_unique<ZitaEngine> (ir, block); } },
+                { "JUCE non-uniform (other FFT)", [&] { return std::make_unique<JuceEngine> (ir, block, int (std::max (block, 256u))); } },
+            };
+            // JUCE's uniform engine needs one partition per host block of response: left out where
+            // that would take minutes.
+            if (length / block <= 512)
+                contenders.push_back ({ "JUCE uniform (other FFT)", [&] { return std::make_unique<JuceEngine> (ir, block, 0); } });
 
-        const double blockUs = block / sampleRate * 1e6;
-        std::printf ("\nblock %u (%.0f us of audio per call)\n", block, blockUs);
-        std::printf ("%-30s %7s %11s %10s %12s %10s %12s %12s %9s\n", "engine", "latency", "call ns/smp", "cpu ns/smp", "worst call us",
-                     "worst/blk", "call ratio", "cpu ratio", "max diff");
-        for (size_t i = 0; i < contenders.size(); ++i)
-        {
-            const Result& r = results[i];
-            std::printf ("%-30s %7d %11.1f %10.1f %12.1f %9.1f%% %12.2f %12.2f %9.1e\n", contenders[i].name.c_str(), r.latency,
-                         r.callNsPerSample, r.cpuNsPerSample, r.worstCallUs, 100.0 * r.worstCallUs / blockUs,
-                         r.callNsPerSample / results[0].callNsPerSample, r.cpuNsPerSample / results[0].cpuNsPerSample, r.maxDiff);
+            // The reference: the kit fed one 16-sample chunk per call (its doubling plan alone).
+            KitEngine reference (ir, kitChunk);
+            const auto expected = runBlocks (reference, input, kitChunk);
+
+            std::vector<Result> results;
+            for (const auto& c : contenders)
+            {
+                std::fprintf (stderr, "  %u taps, block %u: %s\n", length, block, c.name.c_str());
+                results.push_back (measure (c, input, block, expected));
+            }
+
+            const double blockUs = block / sampleRate * 1e6;
+            std::printf ("\n%u taps, block %u (%.0f us of audio per call)\n", length, block, blockUs);
+            std::printf ("%-30s %8s %11s %10s %12s %10s %11s %10s %9s\n", "engine", "latency", "call ns/smp", "cpu ns/smp",
+                         "worst call us", "worst/blk", "call ratio", "cpu ratio", "max diff");
+            for (size_t i = 0; i < contenders.size(); ++i)
+            {
+                const Result& r = results[i];
+                char latency[16];
+                std::snprintf (latency, sizeof (latency), r.latency == 0 ? "%d" : "%d !", r.latency);
+                std::printf ("%-30s %8s %11.1f %10.1f %12.1f %9.1f%% %11.2f %10.2f %9.1e\n", contenders[i].name.c_str(), latency,
+                             r.callNsPerSample, r.cpuNsPerSample, r.worstCallUs, 100.0 * r.worstCallUs / blockUs,
+                             r.callNsPerSample / results[0].callNsPerSample, r.cpuNsPerSample / results[0].cpuNsPerSample, r.maxDiff);
+            }
         }
+    }
+
+    // The kit's worst call per response length at the system's setting, against a 64-sample host
+    // block at 48 kHz and at 96 kHz.
+    std::printf ("\n=== kit at 16-sample chunks, host block 64: worst call per response length ===\n");
+    std::printf ("%8s %14s %14s %14s\n", "taps", "worst call us", "of 64 @ 48k", "of 64 @ 96k");
+    for (unsigned int length : { 2048u, 4096u, 8192u, 16384u, 32768u, 65536u, 131072u })
+    {
+        if (only != 0 && length != only)
+            continue;
+        irLength = length;
+        const auto ir = makeImpulseResponse();
+        std::vector<float> input (size_t (length) * 2, 0.25f);
+        const Contender kit { "kit", [&] { return std::make_unique<KitEngine> (ir, kitChunk); } };
+        const Result r = measure (kit, input, 64, runBlocks (*kit.make(), input, 64));
+        std::printf ("%8u %14.1f %13.1f%% %13.1f%%\n", length, r.worstCallUs, 100.0 * r.worstCallUs / (64.0 / 48000.0 * 1e6),
+                     100.0 * r.worstCallUs / (64.0 / 96000.0 * 1e6));
     }
     return 0;
 }

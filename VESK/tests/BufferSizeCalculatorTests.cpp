@@ -139,6 +139,20 @@ TEST (PartitionPlanner, DoublingOffsetsAndChunkTable)
     BufferSizeCalculator empty;
     empty.init (16, 0, 64);
     EXPECT_EQ (empty.search_block_by_proc_chunk (0, blocks, offs), 0);
+
+    // Chunk numbers past 65535 inside one block: the last block of (1, 2^18) holds 2^17 chunks.
+    BufferSizeCalculator wide;
+    wide.init (1, 1u << 18, 0);
+    ASSERT_EQ (wide.search_block_by_proc_chunk ((1 << 17) + 70000, blocks, offs), 1);
+    EXPECT_EQ (blocks[0], 18);
+    EXPECT_EQ (offs[0], 70000u);
+    ASSERT_EQ (wide.search_block_by_proc_chunk ((1 << 18) - 1, blocks, offs), 1);
+    EXPECT_EQ (offs[0], (1u << 17) - 1);
+    ASSERT_EQ (wide.search_block_by_proc_chunk ((1 << 17) + 5, blocks, offs), 2);
+    EXPECT_EQ (blocks[0], 17);
+    EXPECT_EQ (offs[0], (1u << 16) + 5);
+    EXPECT_EQ (blocks[1], 18);
+    EXPECT_EQ (offs[1], 5u);
 }
 
 TEST (PartitionPlanner, Failures)

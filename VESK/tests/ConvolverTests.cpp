@@ -358,3 +358,58 @@ TEST (AccumulatingConvolver, KernelSwapsFromAnotherThreadKeepEachCallConsistent)
     writer.join();
     EXPECT_EQ (mixed, 0);
 }
+
+// Host blocks of 16 to 1024 samples let the convolver work in steps of several chunks; its output
+// must stay that of the chunk-by-chunk doubling plan within float rounding, through every switch
+// between step sizes (the block sizes alternate) and across several kernel periods.
+TEST (AccumulatingConvolver, StepsForLargerHostBlocksKeepTheChunkByChunkOutput)
+{
+    for (unsigned int K : { 2048u, 8192u })
+    {
+        const auto h = impulseResponse (K, K);
+        const auto x = noise (3 * K + 1000, 9);
+        SingleThreadAccumulatingConvolver byChunk;
+        byChunk.init (chunk, K);
+        byChunk.set_kernel (h.data(), K);
+        std::vector<float> reference (x.size());
+        size_t pos = 0;
+        for (; pos + chunk <= x.size(); pos += chunk)
+            byChunk.process_online (x.data() + pos, reference.data() + pos);
+        const size_t whole = pos;
+        const double tolerance = toleranceFor (h, K);
+
+        for (const std::vector<unsigned int>& blocks : std::vector<std::vector<unsigned int>> {
+                 { 32 }, { 64 }, { 128 }, { 256 }, { 512 }, { 1024 }, { 1024, 64, 512, 16, 256, 1024, 48 } })
+        {
+            SingleThreadAccumulatingConvolver conv;
+            conv.init (chunk, K);
+            conv.set_kernel (h.data(), K);
+            std::vector<float> y (x.size());
+            size_t at = 0, turn = 0;
+            while (at < whole)
+            {
+                const unsigned int n = unsigned (std::min<size_t> (blocks[turn++ % blocks.size()], whole - at));
+                conv.process (x.data() + at, y.data() + at, n);
+                at += n;
+            }
+            double worst = 0.0;
+            for (size_t n = 0; n < whole; ++n)
+                worst = std::max (worst, std::abs (double (y[n]) - double (reference[n])));
+            EXPECT_LE (worst, tolerance) << "kernel " << K << ", first host block " << blocks[0];
+        }
+    }
+
+    // A process size that is not a power of two: steps of 96 to 768 samples.
+    const unsigned int P = 48, K = 48 * 64;
+    const auto h = impulseResponse (K, 5);
+    const auto x = noise (4 * K, 6);
+    const auto reference = directConvolution (h, x);
+    SingleThreadAccumulatingConvolver conv;
+    conv.init (P, K);
+    conv.set_kernel (h.data(), K);
+    std::vector<float> y (x.size());
+    for (size_t at = 0; at < x.size(); at += 1000)
+        conv.process (x.data() + at, y.data() + at, unsigned (std::min<size_t> (1000, x.size() - at)));
+    for (size_t n = 0; n < x.size(); ++n)
+        ASSERT_NEAR (y[n], reference[n], toleranceFor (h, K)) << "process size 48, sample " << n;
+}

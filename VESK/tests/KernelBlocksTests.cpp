@@ -192,6 +192,19 @@ TEST (KernelBlocks, OperationsBeforeInitThrowTheDivisionModeError)
 
     KernelBlocks::UserScope nullScope (nullptr);
     EXPECT_EQ (nullScope.get_kernel_block_fd (0), nullptr);
+    {
+        ostrel::RefCountHolder<KernelBlocks> held (new KernelBlocks());
+        KernelBlocks::UserScope scope (held.get());
+        try
+        {
+            (void) scope.get_kernel_block_fd (0);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const std::runtime_error& e)
+        {
+            EXPECT_STREQ (e.what(), "division mode is not initialized");
+        }
+    }
 
     // A failed init leaves no buffers behind and later operations stay safe.
     EXPECT_THROW (k.init (16, 48, 0), std::invalid_argument);

@@ -42,6 +42,8 @@ public:
             return nullptr;
         auto* p = base + used;
         used += size;
+        if (used > peak)
+            peak = used;
         return p;
     }
 
@@ -59,6 +61,10 @@ public:
     void giveBackFloats (int n) noexcept { giveBack ((std::size_t) (n > 0 ? n : 0) * sizeof (float)); }
 
     std::size_t bytesInUse() const noexcept { return used; }
+
+    /** The most bytes in use at once since construction or resetPeak (to size arenas in tests). */
+    std::size_t peakBytesInUse() const noexcept { return peak; }
+    void resetPeak() noexcept { peak = used; }
     std::size_t getCapacity() const noexcept { return capacity; }
     int getAlignment() const noexcept { return alignment; }
 
@@ -69,6 +75,7 @@ private:
     int alignment;
     std::byte* base;
     std::size_t used = 0;
+    std::size_t peak = 0;
 };
 
 /** Takes a float buffer from an arena for the life of a scope and gives it back at its end. */

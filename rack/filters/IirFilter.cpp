@@ -152,8 +152,10 @@ void IirCascade::setLayout (const IirLayout& layout) noexcept
         {
             st.a1 = -pair.poles[0].real();
             st.a2 = 0.0;
-            st.b0 = -pair.zeros[0].real();
-            st.b1 = 1.0;
+            // Numerator 1 - z z^-1: the zero at z with unit gain far from it. (Writing it as
+            // -z + z^-1 would give the same magnitude but negate a high-pass, whose zero is at +1.)
+            st.b0 = 1.0;
+            st.b1 = -pair.zeros[0].real();
             st.b2 = 0.0;
         }
         else
@@ -216,19 +218,40 @@ void IirCascade::process (int count, float* samples, IirCascadeState& state) con
         d = -d;
     }
     state.offset = d;
+
+    // One NaN or infinite input would otherwise stay in the memories for good.
+    bool finite = true;
+    for (int i = 0; i < numStages; ++i)
+        finite = finite && std::isfinite (state.memories[(size_t) i][0]) && std::isfinite (state.memories[(size_t) i][1]);
+    if (! finite)
+        state.clear();
 }
+
+namespace
+{
+/** A normalised cut-off taken within (0, 0.5): the bilinear transforms need tan(pi fc) finite
+    and positive. */
+double usableCutoff (double cutoff) noexcept
+{
+    return std::clamp (cutoff, 1.0e-6, 0.5 - 1.0e-6);
+}
+} // namespace
 
 //==============================================================================
 void ButterworthFilter::designLowPass (int order, double cutoff) noexcept
 {
+    if (cutoff != cutoff)
+        return; // NaN: keep the current design
     prototype.designButterworthLowPass (order);
-    IirTransform::lowPass (cutoff, digital, prototype.layout);
+    IirTransform::lowPass (usableCutoff (cutoff), digital, prototype.layout);
     cascade.setLayout (digital);
 }
 
 void ButterworthFilter::designHighPass (int order, double cutoff) noexcept
 {
+    if (cutoff != cutoff)
+        return; // NaN: keep the current design
     prototype.designButterworthLowPass (order);
-    IirTransform::highPass (cutoff, digital, prototype.layout);
+    IirTransform::highPass (usableCutoff (cutoff), digital, prototype.layout);
     cascade.setLayout (digital);
 }

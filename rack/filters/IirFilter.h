@@ -100,7 +100,8 @@ public:
     void setLayout (const IirLayout& layout) noexcept;
 
     /** Filters count samples in place (nothing for count <= 0); the state's offset is fed into
-        the first stage and changes sign after every sample. */
+        the first stage and changes sign after every sample. Memories that hold a NaN or an
+        infinity after the call are cleared, so one bad input sample spoils only its own call. */
     void process (int count, float* samples, IirCascadeState& state) const noexcept;
 
     /** Complex response at w radians per sample (for tests and displays). */
@@ -119,10 +120,12 @@ private:
 class ButterworthFilter
 {
 public:
-    /** Designs a low-pass of `order` at normalised cut-off fc (unity gain at 0 Hz). */
+    /** Designs a low-pass of `order` at normalised cut-off fc (unity gain at 0 Hz). A cut-off
+        outside (0, 0.5) is taken at the nearest edge; NaN keeps the current design. */
     void designLowPass (int order, double cutoff) noexcept;
 
-    /** Designs a high-pass of `order` at normalised cut-off fc (unity magnitude at Nyquist). */
+    /** Designs a high-pass of `order` at normalised cut-off fc (unity magnitude at Nyquist);
+        cut-offs as for designLowPass. */
     void designHighPass (int order, double cutoff) noexcept;
 
     const IirCascade& getCascade() const noexcept { return cascade; }

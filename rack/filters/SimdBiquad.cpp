@@ -2,6 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cmath>
+
 SimdBiquad::SimdBiquad() noexcept
 {
     setCoefficients (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
@@ -9,9 +12,15 @@ SimdBiquad::SimdBiquad() noexcept
 
 void SimdBiquad::setCoefficients (float b0, float b1, float b2, float a0, float a1, float a2) noexcept
 {
-    const double inv = 1.0 / (double) a0;
-    const double nb0 = b0 * inv, nb1 = b1 * inv, nb2 = b2 * inv;
-    const double c1 = -a1 * inv, c2 = -a2 * inv;
+    double inv = 1.0 / (double) a0;
+    double nb0 = b0 * inv, nb1 = b1 * inv, nb2 = b2 * inv;
+    double c1 = -a1 * inv, c2 = -a2 * inv;
+    if (! (std::isfinite (nb0) && std::isfinite (nb1) && std::isfinite (nb2) && std::isfinite (c1) && std::isfinite (c2)))
+    {
+        // A zero a0 or a coefficient that is not finite: pass the signal through unchanged.
+        nb0 = 1.0;
+        nb1 = nb2 = c1 = c2 = 0.0;
+    }
     coeffs = { (float) nb0, (float) nb1, (float) nb2, (float) c1, (float) c2 };
 
     // Column q is the response of the four outputs to a unit value of quantity q alone.
@@ -87,6 +96,19 @@ void SimdBiquad::process (const float* in, float* out, int count) noexcept
 
     if (const int rest = count - 4 * groups; rest > 0)
         processTail (in + 4 * groups, out + 4 * groups, rest);
+
+    settleState();
+}
+
+void SimdBiquad::settleState() noexcept
+{
+    // One NaN or infinite input would otherwise stay in the recursion for good; a state far below
+    // audibility is zeroed so the filter comes to rest at exact zero instead of decaying into
+    // subnormal values that it might keep producing for ever.
+    const bool finite = std::isfinite (x1) && std::isfinite (x2) && std::isfinite (y1) && std::isfinite (y2);
+    const float largest = std::max (std::max (std::abs (x1), std::abs (x2)), std::max (std::abs (y1), std::abs (y2)));
+    if (! finite || largest < restThreshold)
+        reset();
 }
 
 void SimdBiquad::processTail (const float* in, float* out, int count) noexcept

@@ -9,10 +9,21 @@
     (c1 = -a1/a0, c2 = -a2/a0) is unrolled over four samples into a 4 x 8 matrix, so the four
     outputs of a group depend only on the group's inputs and the history, not on each other.
     The matrix is stored as eight vectors of four, one per input quantity, in the order
-    x3, x2, x1, x0, x[-1], x[-2], y[-1], y[-2]. */
+    x3, x2, x1, x0, x[-1], x[-2], y[-1], y[-2].
+
+    Bad values: coefficients that are not finite (or a0 = 0) make a pass-through; after every
+    call a history that holds a NaN or an infinity, or lies entirely below restThreshold, is
+    zeroed, so one bad input sample spoils at most the call it arrives in and a filter whose
+    input stopped comes to rest at exact zero. Inside a call the recurrence can still pass
+    through subnormal values while it decays: like every single-precision recursive filter of
+    the tree it relies on the audio block's flush-to-zero guard (juce::ScopedNoDenormals) for
+    their cost. */
 class alignas (16) SimdBiquad
 {
 public:
+    /** A history whose every value lies below this (about -600 dB) is zeroed after a call. */
+    static constexpr float restThreshold = 1.0e-30f;
+
     /** Pass-through (b0 = 1, everything else 0). */
     SimdBiquad() noexcept;
 
@@ -41,4 +52,5 @@ private:
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
 
     void processTail (const float* in, float* out, int count) noexcept;
+    void settleState() noexcept;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FastMath.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -14,23 +16,9 @@ namespace qrm
     integer below y (clamped to [-127, 127]) and f the rest; x^e = exp2 (e log2 x). */
 struct FastPow
 {
-    static float log2 (float x) noexcept
-    {
-        x = std::max (x, 1.17549435e-38f);     // below 2^-126 counts as 2^-126
-        const auto bits = std::bit_cast<std::uint32_t> (x);
-        const int exponent = (int) ((bits >> 23) & 0xffu);
-        const float m = std::bit_cast<float> ((bits & 0x007fffffu) | 0x3f800000u);
-        return (float) (exponent - 128) + m * (2.0f - m * (1.0f / 3.0f)) - 2.0f / 3.0f;
-    }
+    static float log2 (float x) noexcept { return fastLog2 (x); }
 
-    static float exp2 (float y) noexcept
-    {
-        y = std::clamp (y, -127.0f, 127.0f);
-        const float i = std::floor (y);
-        const float f = y - i;
-        const float twoToI = std::bit_cast<float> ((std::uint32_t) ((int) i + 127) << 23);
-        return twoToI * (1.0f + f * (0.6959693f + f * (0.224564f + f * 0.07948817f)));
-    }
+    static float exp2 (float y) noexcept { return fastExp2 (y); }
 
     static float pow (float x, float e) noexcept { return exp2 (e * log2 (x)); }
 

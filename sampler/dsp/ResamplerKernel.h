@@ -11,8 +11,9 @@ namespace qrm::Resampler
 /** Writes one windowed-sinc kernel row of 2 halfOrder + 2 taps, centred on tap halfOrder + shift.
 
     Tap i sits at t = i - halfOrder - shift source frames from the centre; its value is
-    sinc(2 pi cutoffHz t / 48000) times a Blackman-Harris window spanning |t| <= halfOrder + 1/2
-    (zero outside), and the taps are divided by their sum so the row sums to 1. The last tap is
+    sinc(2 pi cutoffHz t / 48000) times a Blackman-Harris window spanning |t| <= halfOrder + 1/2,
+    that is 2 halfOrder + 1 frames wide (not 2 halfOrder: the outer taps keep a small weight; zero
+    outside), and the taps are divided by their sum so the row sums to 1. The last tap is
     the first padding column of a kernel table: it is non-zero only for shifts above one half.
     Nothing is written when halfOrder < 1. */
 void windowedSinc (float* out, double cutoffHz, int halfOrder, double shift) noexcept;
@@ -97,18 +98,25 @@ private:
     std::atomic<int> level { defaultLevel };
 };
 
+/** The largest step of the reading position per output frame (source frames): pitch x step
+    base above it is taken as this. Far above any playable pitch, low enough that a block never
+    asks the history window for more than a few refills per output frame. */
+inline constexpr double maxStepFrames = 64.0;
+
 /** A reading position in the source: integer frame and fraction in [0, 1). */
 struct ReadPosition
 {
     std::int64_t integer = 0;
     float fraction = 0.0f;
 
-    /** Advances by `frames` source frames (carried into the integer part). */
+    /** Advances by `frames` source frames (carried into the integer part); a step that is NaN or
+        not positive leaves the position, one above maxStepFrames moves it by maxStepFrames. */
     void advance (double frames) noexcept;
 };
 
 /** Interpolates `count` output frames through `kernel` from a source window, advancing the
-    reading position by pitch[i] x stepBase after frame i. The window gives
+    reading position by pitch[i] x stepBase after frame i (a step that is NaN or not positive
+    does not move it, one above maxStepFrames moves it by maxStepFrames). The window gives
     getReadPointer (integer position + 32) and the taps read the 31 frames before it and that
     frame (frames integer position + 1 .. integer position + 32). The inner loop is specialised
     on the table stride (8, 16, 20 and any multiple of 4); all compute the same sum. */

@@ -9,6 +9,7 @@ namespace qrm::Resampler
 {
 inline void ReadPosition::advance (double frames) noexcept
 {
+    frames = frames > 0.0 ? (frames < maxStepFrames ? frames : maxStepFrames) : 0.0;
     const double sum = (double) fraction + frames;
     const double whole = std::floor (sum);
     integer += (std::int64_t) whole;
@@ -22,11 +23,21 @@ inline void ReadPosition::advance (double frames) noexcept
 
 namespace detail
 {
+    /** A step taken as given: finite, positive and at most maxStepFrames. The comparisons catch
+        NaN: NaN, negative and zero steps (and minus infinity) do not move the position, larger
+        ones (plus infinity) move it by maxStepFrames. */
+    inline double sanitiseStep (double frames) noexcept
+    {
+        if (! (frames > 0.0))
+            return 0.0;
+        return frames < maxStepFrames ? frames : maxStepFrames;
+    }
+
     /** One step of the reading position kept in registers: the fraction in double precision,
         carried into the integer part when it reaches 1 (a short dependency chain). */
     inline void step (std::int64_t& integer, double& fraction, double frames) noexcept
     {
-        fraction += frames;
+        fraction += sanitiseStep (frames);
         if (fraction >= 1.0)
         {
             const double whole = std::floor (fraction);

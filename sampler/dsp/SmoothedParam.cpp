@@ -43,6 +43,11 @@ void SmoothedParam::setStates (float v) noexcept
 
 void SmoothedParam::scheduleValue (std::int64_t time, float newValue) noexcept
 {
+    // A value that is not a finite number would stay in the smoothing states until the next
+    // setSampleRate: such a change is dropped and the parameter keeps its course.
+    if (! std::isfinite (newValue))
+        return;
+
     const std::int64_t t = std::max (time, latestTime);
     latestTime = t;
 

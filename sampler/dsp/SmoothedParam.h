@@ -29,7 +29,8 @@ public:
     /** An empty parameter (value 0, never set) with the given smoothing time at the given rate. */
     explicit SmoothedParam (double timeConstantMs = 10.0, double sampleRate = 44100.0) noexcept;
 
-    /** Queues `value` at max(time, latest scheduled time); the first change ever applies at once. */
+    /** Queues `value` at max(time, latest scheduled time); the first change ever applies at once.
+        A value that is not finite (NaN, infinities) is ignored. */
     void scheduleValue (std::int64_t time, float value) noexcept;
 
     /** Re-times the smoothing for a rate, applies every pending change at once and resets the

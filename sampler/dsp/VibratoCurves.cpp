@@ -102,6 +102,19 @@ const float* VibratoCurveTables::table (int depthStep, int speedStep) const noex
 }
 
 //==============================================================================
+namespace
+{
+/** The fastest speed input taken: eight times the top of the normal 0..1 range still advances
+    the phase by about a hundred frames per value, far below the loop length. */
+constexpr float maxSpeed = 8.0f;
+
+/** v within 0..limit; NaN gives 0. */
+inline float clampOrZero (float v, float limit) noexcept
+{
+    return v > 0.0f ? (v < limit ? v : limit) : 0.0f;
+}
+} // namespace
+
 CrudeVibCurveGenerator::CrudeVibCurveGenerator()
     : tables (VibratoCurveTables::get())
 {
@@ -109,7 +122,8 @@ CrudeVibCurveGenerator::CrudeVibCurveGenerator()
 
 void CrudeVibCurveGenerator::prepare (double sampleRate) noexcept
 {
-    inverseRate = (float) (1.0 / sampleRate);
+    if (sampleRate > 0.0 && std::isfinite (sampleRate))
+        inverseRate = (float) (1.0 / sampleRate);
     phase = 0.0f;
 }
 
@@ -121,9 +135,11 @@ void CrudeVibCurveGenerator::generate (float* out, const float* speed, const flo
 
     for (int k = 0; k < n; ++k)
     {
-        const float a = std::max (speed[4 * k], 0.0f);
-        // Depth is clamped to 0..1: a negative depth would index outside the table set.
-        const float q = std::clamp (depth[4 * k], 0.0f, 1.0f);
+        // Comparisons that also catch NaN: a negative or NaN depth would index outside the table
+        // set, a NaN speed would poison the phase for good and a huge one would step the phase
+        // so far past the table end that subtracting the loop no longer brings it back.
+        const float a = clampOrZero (speed[4 * k], maxSpeed);
+        const float q = clampOrZero (depth[4 * k], 1.0f);
 
         phase += framesPerValue * (564.0f * a + 142.0f * (1.0f - a));
         while (phase > end)

@@ -48,7 +48,8 @@ class CrudeVibCurveGeneratorBase
 public:
     virtual ~CrudeVibCurveGeneratorBase() = default;
 
-    /** Writes n curve values; value k belongs to frames 4k .. 4k+3 and uses speed[4k] and depth[4k]. */
+    /** Writes n curve values; value k belongs to frames 4k .. 4k+3 and uses speed[4k] and depth[4k].
+        Depth is taken within 0..1 and speed within 0..8 (below 0 and NaN as 0, above as the top). */
     virtual void generate (float* out, const float* speed, const float* depth, int n) noexcept = 0;
 };
 
@@ -59,7 +60,8 @@ public:
     /** Builds the tables on first use; must not run on the audio thread. */
     CrudeVibCurveGenerator();
 
-    /** Takes the running rate and restarts the curve at phase 0. */
+    /** Takes the running rate (a rate that is not finite and positive is ignored) and restarts
+        the curve at phase 0. */
     void prepare (double sampleRate) noexcept;
 
     void generate (float* out, const float* speed, const float* depth, int n) noexcept override;

@@ -14,6 +14,38 @@ constexpr double pi = 3.14159265358979323846;
 
 /** Smallest Q the voice filters take: a Q of 0 or below would divide by zero. */
 constexpr float minQ = 0.01f;
+
+/** Largest Q taken: far sharper than any voice filter, still a finite design in float. */
+constexpr float maxQ = 1000.0f;
+
+/** Gains are taken within +-120 dB: beyond that the coefficients overflow. */
+constexpr float maxGainDb = 120.0f;
+
+/** v within lo..hi; NaN gives fallback. */
+inline double clampOr (float v, double lo, double hi, double fallback) noexcept
+{
+    if (v != v)
+        return fallback;
+    return std::clamp ((double) v, lo, hi);
+}
+
+/** True when any of the 16 values is not finite. */
+inline bool anyNotFinite (const float* v, int n) noexcept
+{
+    bool bad = false;
+    for (int i = 0; i < n; ++i)
+        bad |= ! std::isfinite (v[i]);
+    return bad;
+}
+
+/** The largest magnitude of n values. */
+inline float largestMagnitude (const float* v, int n) noexcept
+{
+    float m = 0.0f;
+    for (int i = 0; i < n; ++i)
+        m = std::max (m, std::abs (v[i]));
+    return m;
+}
 } // namespace
 
 void VoiceFilterBank::reset() noexcept
@@ -39,10 +71,11 @@ void VoiceFilterBank::design (const VoiceFilterBankSettings& settings) noexcept
     for (int lane = 0; lane < numEnabled; ++lane)
     {
         const auto slot = (size_t) lane;
-        const double v = decibelsToGain (settings.gainDb[slot]);
-        const double f = std::clamp ((double) settings.frequency[slot], 20.0, maxFrequency);
+        // Values from outside: NaN takes the slot's default, infinities the nearest limit.
+        const double v = decibelsToGain ((float) clampOr (settings.gainDb[slot], -maxGainDb, maxGainDb, 0.0));
+        const double f = clampOr (settings.frequency[slot], 20.0, maxFrequency, 100.0);
         const double k = std::tan (pi * f / sampleRate);
-        double q = std::max (settings.q[slot], minQ) / 2.0;
+        double q = clampOr (settings.q[slot], minQ, maxQ, 9.0) / 2.0;
         if (v < 1.0)
             q *= v;
         q = std::max (q, 1.0e-6);     // a silent slot (gain 0) keeps a finite design
@@ -94,14 +127,33 @@ void VoiceFilterBank::process (float* samples, int count) noexcept
     _mm_storeu_ps (x2.data(), x2a); _mm_storeu_ps (x2.data() + 4, x2b);
     _mm_storeu_ps (y1.data(), y1a); _mm_storeu_ps (y1.data() + 4, y1b);
     _mm_storeu_ps (y2.data(), y2a); _mm_storeu_ps (y2.data() + 4, y2b);
+
+    // A NaN or infinite input would stay in the recursion for good; a history far below
+    // audibility is zeroed so the bank comes to rest at exact zero (see the class comment).
+    const float* histories[] = { x1.data(), x2.data(), y1.data(), y2.data() };
+    bool bad = false;
+    float largest = 0.0f;
+    for (const float* h : histories)
+    {
+        bad |= anyNotFinite (h, numLanes);
+        largest = std::max (largest, largestMagnitude (h, numLanes));
+    }
+    if (bad || largest < SimdBiquad::restThreshold)
+    {
+        x1.fill (0.0f);
+        x2.fill (0.0f);
+        y1.fill (0.0f);
+        y2.fill (0.0f);
+    }
 }
 
 //==============================================================================
 std::array<float, 6> VoiceSerialEq::peakingCoefficients (float frequency, float q, float gainDb) noexcept
 {
-    const double a = std::pow (10.0, (double) gainDb / 40.0);
-    const double w = 2.0 * pi * std::clamp ((double) frequency, 20.0, 20000.0) / 48000.0;
-    const double alpha = std::sin (w) / (2.0 * std::max (q, minQ));
+    // Values from outside: NaN takes the default setting, infinities the nearest limit.
+    const double a = std::pow (10.0, clampOr (gainDb, -maxGainDb, maxGainDb, 0.0) / 40.0);
+    const double w = 2.0 * pi * clampOr (frequency, 20.0, 20000.0, 100.0) / 48000.0;
+    const double alpha = std::sin (w) / (2.0 * clampOr (q, minQ, maxQ, 9.0));
     const double c = -2.0 * std::cos (w);
     return { (float) (1.0 + alpha * a), (float) c, (float) (1.0 - alpha * a),
              (float) (1.0 + alpha / a), (float) c, (float) (1.0 - alpha / a) };
@@ -114,7 +166,7 @@ void VoiceSerialEq::design (const VoiceEqSettings& settings) noexcept
         const auto s = (size_t) i;
         const auto c = peakingCoefficients (settings.frequency[s], settings.q[s], settings.gainDb[s]);
         filters[s].setCoefficients (c[0], c[1], c[2], c[3], c[4], c[5]);
-        active[s] = settings.gainDb[s] != 0.0f;
+        active[s] = settings.gainDb[s] != 0.0f && settings.gainDb[s] == settings.gainDb[s];
     }
 }
 

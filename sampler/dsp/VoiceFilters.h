@@ -43,7 +43,13 @@ struct VoiceEqSettings
 
     Each lane computes y = b0 x + b1 (x1 - y1) + b2 x2 - a2 y2 (b1 equals a1 for these
     filters) and the output is x plus the sum over the lanes of (y - x); neutral lanes
-    (b0 = 1, the rest 0) add nothing. */
+    (b0 = 1, the rest 0) add nothing.
+
+    Settings are taken within limits (frequency 20 Hz .. 0.99 x Nyquist, Q 0.01 .. 1000, gain
+    +-120 dB; NaN gives the default 100 Hz, Q 9, 0 dB). After every call a history holding a NaN
+    or an infinity, or lying entirely below SimdBiquad::restThreshold, is zeroed, as in
+    SimdBiquad; inside a call the decay may pass through subnormal values, for which it relies
+    on the audio block's flush-to-zero guard (juce::ScopedNoDenormals). */
 class VoiceFilterBank
 {
 public:
@@ -70,7 +76,9 @@ private:
     int numEnabled = 0;
 };
 
-/** The eight serial peaking filters of a voice at 48000 Hz, each a four-at-a-time biquad. */
+/** The eight serial peaking filters of a voice at 48000 Hz, each a four-at-a-time biquad.
+    Settings are taken within the filter bank's limits; bad input and the rest state are
+    handled by SimdBiquad (relies on the block's flush-to-zero guard like the bank). */
 class VoiceSerialEq
 {
 public:

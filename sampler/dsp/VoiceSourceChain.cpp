@@ -85,34 +85,18 @@ int MultiDFDSampleReader::read (float* out, int count, AlignedScratchArena& aren
     if (! isFailure (status) && (readers[1]->hasSample() || readers[2]->hasSample()))
     {
         ScopedArenaFloats scratch (arena, n);
-        if (scratch)
+        ScopedArenaFloats fade (arena, scratch ? n : 0);
+        if (scratch && fade)
         {
-            float* tmp = scratch.get();
-
-            if (readers[1]->hasSample())
-            {
-                const int s1 = readers[1]->read (tmp, n);
-                addScaled (dst, tmp, n, gain1);
-                if (isFailure (s1))
-                    status = s1;
-            }
-
-            if (! isFailure (status) && readers[2]->hasSample())
-            {
-                const int z = (int) std::min<std::int64_t> (layer2Delay, n);
-                layer2Delay -= z;
-                std::fill (tmp, tmp + z, 0.0f);
-                status = readers[2]->read (tmp + z, n - z);
-                scale (tmp, n, gain2);
-
-                ScopedArenaFloats fade (arena, n);
-                if (fade)
-                {
-                    layer2Fade.renderGain (fade.get(), n);
-                    for (int i = 0; i < n; ++i)
-                        dst[i] += tmp[i] * fade.get()[i];
-                }
-            }
+            status = mixLayers12 (dst, n, scratch.get(), fade.get(), status);
+        }
+        else
+        {
+            // The arena is short: the same work piece by piece in the chain's own buffers, so
+            // that layers 1 and 2 never fall out of step with layer 0.
+            constexpr int piece = sourceChainFallbackFrames;
+            for (int done = 0; done < n && ! isFailure (status); done += piece)
+                status = mixLayers12 (dst + done, std::min (piece, n - done), fallback.data(), fallback.data() + piece, status);
         }
     }
 
@@ -120,6 +104,31 @@ int MultiDFDSampleReader::read (float* out, int count, AlignedScratchArena& aren
     {
         const LayerStartInfo silent;
         startReading (silent);
+    }
+    return status;
+}
+
+int MultiDFDSampleReader::mixLayers12 (float* dst, int n, float* tmp, float* fade, int status) noexcept
+{
+    if (readers[1]->hasSample())
+    {
+        const int s1 = readers[1]->read (tmp, n);
+        addScaled (dst, tmp, n, gain1);
+        if (isFailure (s1))
+            status = s1;
+    }
+
+    if (! isFailure (status) && readers[2]->hasSample())
+    {
+        const int z = (int) std::min<std::int64_t> (layer2Delay, n);
+        layer2Delay -= z;
+        std::fill (tmp, tmp + z, 0.0f);
+        status = readers[2]->read (tmp + z, n - z);
+        scale (tmp, n, gain2);
+
+        layer2Fade.renderGain (fade, n);
+        for (int i = 0; i < n; ++i)
+            dst[i] += tmp[i] * fade[i];
     }
     return status;
 }
@@ -185,20 +194,13 @@ int MultiDFDSampleReaderWithRelease::read (float* out, int count, AlignedScratch
         ScopedArenaFloats scratch (arena, count);
         if (scratch)
         {
-            float* rel = scratch.get();
-            const int z = (int) std::min<std::int64_t> (releaseDelay, count);
-            releaseDelay -= z;
-            std::fill (rel, rel + z, 0.0f);
-            if (releaseReader->hasSample())
-            {
-                status = releaseReader->read (rel + z, count - z);
-                scale (rel + z, count - z, releaseGain);
-            }
-            else
-            {
-                std::fill (rel + z, rel + count, 0.0f);
-            }
-            crossFade.process (out, rel, count);
+            mixRelease (out, scratch.get(), count, status);
+        }
+        else
+        {
+            // The arena is short: the release goes piece by piece through the chain's own buffer.
+            for (int done = 0; done < count; done += sourceChainFallbackFrames)
+                mixRelease (out + done, fallback.data(), std::min (sourceChainFallbackFrames, count - done), status);
         }
     }
 
@@ -206,5 +208,22 @@ int MultiDFDSampleReaderWithRelease::read (float* out, int count, AlignedScratch
     serialEq.process (out, count);
     framesRendered += count;
     return status;
+}
+
+void MultiDFDSampleReaderWithRelease::mixRelease (float* out, float* rel, int count, int& status) noexcept
+{
+    const int z = (int) std::min<std::int64_t> (releaseDelay, count);
+    releaseDelay -= z;
+    std::fill (rel, rel + z, 0.0f);
+    if (releaseReader->hasSample())
+    {
+        status = releaseReader->read (rel + z, count - z);
+        scale (rel + z, count - z, releaseGain);
+    }
+    else
+    {
+        std::fill (rel + z, rel + count, 0.0f);
+    }
+    crossFade.process (out, rel, count);
 }
 } // namespace qrm

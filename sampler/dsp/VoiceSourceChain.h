@@ -39,6 +39,19 @@ struct ReleaseStartInfo
     float crossfadeCurve = 1.0f;             ///< kept with the cross-fade (always the smoothed linear one)
 };
 
+/** Frames of the chain's own small buffers, used piece by piece when the block's arena cannot
+    lend a whole block: the layers and the release then stay in step, only more slowly. */
+inline constexpr int sourceChainFallbackFrames = 64;
+
+/** Arena bytes one read of `frames` frames from a voice source chain takes at most (two float
+    buffers, rounded up to the arena's alignment). */
+constexpr std::size_t sourceChainScratchBytes (int frames, int alignment = 64) noexcept
+{
+    const auto bytes = (std::size_t) (frames > 0 ? frames : 0) * sizeof (float);
+    const auto a = (std::size_t) alignment;
+    return 2 * ((bytes + a - 1) / a * a);
+}
+
 /** Up to three sample layers played together with their gains, delays and the layer-2 fade-in. */
 class MultiDFDSampleReader : public juce::ReferenceCountedObject
 {
@@ -62,17 +75,29 @@ private:
     FadeInRamp layer2Fade;
     std::array<DFDSampleReader::Ptr, 3> readers;
     float gain0 = 0.0f, gain2 = 0.0f, gain1 = 0.0f;
+    alignas (16) std::array<float, 2 * sourceChainFallbackFrames> fallback {};
+
+    int mixLayers12 (float* dst, int n, float* tmp, float* fade, int status) noexcept;
 };
+
 
 /** The whole source of one voice at 48000 Hz: the layers, the cross-fade into a release
     sample, the parallel filter bank and the eight serial peaking filters.
 
     Everything but construction and destruction runs on the audio thread and allocates nothing;
-    scratch buffers (at most two at a time) come from the block's arena. */
+    scratch buffers (at most two at a time, each of the frames asked for) come from the block's
+    arena and go back before read returns, so voices rendered one after another share one arena
+    of sourceChainScratchBytes (largest read) bytes whatever their number (maxScratchBytes covers the
+    history reader's reads). When the arena cannot lend them, the chain works through the block
+    with its own small buffers instead: every layer and the release are always read. */
 class MultiDFDSampleReaderWithRelease : public juce::ReferenceCountedObject, public VoiceSource
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<MultiDFDSampleReaderWithRelease>;
+
+    /** Arena bytes that the history reader's reads (at most HistoryReader::readAheadLength
+        frames) can take: an arena of this size never runs out for any number of voices. */
+    static constexpr std::size_t maxScratchBytes = sourceChainScratchBytes (HistoryReader::readAheadLength);
 
     /** Creates the four readers (three layers and the release). Not on the audio thread. */
     explicit MultiDFDSampleReaderWithRelease (AsyncFileReadManager& manager);
@@ -106,5 +131,8 @@ private:
     float releaseGain = 1.0f;
     VoiceFilterBank bank;
     VoiceSerialEq serialEq;
+    alignas (16) std::array<float, sourceChainFallbackFrames> fallback {};
+
+    void mixRelease (float* out, float* rel, int count, int& status) noexcept;
 };
 } // namespace qrm

@@ -68,8 +68,7 @@ AsyncFileReadManager::~AsyncFileReadManager()
 void AsyncFileReadManager::addReader (WaitObject* reader)
 {
     jassert (reader != nullptr);
-    reader->incReferenceCount();
-    reader->m_registeredAt = juce::Time::getMillisecondCounterHiRes();
+    reader->juce::ReferenceCountedObject::incReferenceCount();   // the thread's, not an owner's
     const std::lock_guard<std::mutex> guard (m_incomingLock);
     m_incoming.push_back (reader);
     m_numReaders.fetch_add (1);
@@ -149,21 +148,18 @@ void AsyncFileReadManager::runPass()
     {
         auto* reader = m_active[i];
 
+        // Owned first, then the count: an owner marks the reader after taking its reference,
+        // so a reader seen owned with a count of 1 has really been let go.
+        const bool owned = reader->hasBeenOwned();
         if (reader->getReferenceCount() > 1)
         {
-            reader->m_ownerSeen = true;
             if (reader->m_turn == 0)
                 reader->m_turn = 1;   // met for the first time: served from the next pass on
             else
                 serve (*reader);
         }
 
-        // A reader registers from its constructor, a moment before its owner's first reference
-        // exists: until the thread has seen that reference, a count of 1 only means "let go"
-        // once the reader is older than a generous grace time.
-        const bool ownerGone = reader->getReferenceCount() <= 1
-                               && (reader->m_ownerSeen
-                                   || juce::Time::getMillisecondCounterHiRes() - reader->m_registeredAt > ownerGraceMs);
+        const bool ownerGone = owned && reader->getReferenceCount() <= 1;
         if (ownerGone)
         {
             // Only the thread holds it: its owner has let go.
@@ -185,12 +181,27 @@ void AsyncFileReadManager::runPass()
 
 void AsyncFileReadManager::serve (WaitObject& reader)
 {
+    // One request, continued across loop wraps within one request's worth of bytes; the file
+    // stays open between the pieces.
+    FILE* handle = nullptr;
+    juce::String openPath;
+    int budget = maxBytesPerVisit;
+    while (serveOne (reader, handle, openPath, budget) && budget > 0 && reader.continuesAcrossLoop())
+    {
+    }
+    if (handle != nullptr)
+        std::fclose (handle);
+}
+
+bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::String& openPath, int& budget)
+{
     IODevice* device = nullptr;
     int64_t position = 0;
     int32_t byteCount = 0;
     if (! reader.getNextRequest (device, position, byteCount) || byteCount <= 0 || device == nullptr)
-        return;
+        return false;
 
+    byteCount = std::min (byteCount, std::max (budget, 3));
     if (m_requestBuffer.size() < (size_t) byteCount)
         m_requestBuffer.resize ((size_t) byteCount);
 
@@ -202,38 +213,41 @@ void AsyncFileReadManager::serve (WaitObject& reader)
     {
         writeToStandardError (juce::String (what) + path + "\nreason: " + reason + "\n");
         reader.onReadFailed (device);
+        return false;
     };
 
-    FILE* handle = std::fopen (path.toRawUTF8(), "rb");
+    if (handle != nullptr && openPath != path)
+    {
+        std::fclose (handle);
+        handle = nullptr;
+    }
     if (handle == nullptr)
     {
-        reportFailure ("failed to open file ", systemErrorText (errno));
-        return;
+        handle = std::fopen (path.toRawUTF8(), "rb");
+        if (handle == nullptr)
+            return reportFailure ("failed to open file ", systemErrorText (errno));
+        openPath = path;
     }
 
     if (::fseeko (handle, (off_t) offset, SEEK_SET) != 0)
-    {
-        const int error = errno;
-        std::fclose (handle);
-        reportFailure ("failed to read file ", systemErrorText (error));
-        return;
-    }
+        return reportFailure ("failed to read file ", systemErrorText (errno));
 
     const size_t got = std::fread (m_requestBuffer.data(), 1, (size_t) byteCount, handle);
     const bool readError = std::ferror (handle) != 0;
     const int error = errno;
-    std::fclose (handle);
 
     if (got == 0)
     {
         // Nothing at all: the file shrank under us or cannot be read. Without this the reader
         // would wait for data that never comes.
-        reportFailure ("failed to read file ", readError ? systemErrorText (error) : juce::String ("unexpected end of file"));
-        return;
+        std::clearerr (handle);
+        return reportFailure ("failed to read file ", readError ? systemErrorText (error) : juce::String ("unexpected end of file"));
     }
 
     m_bytesRead.fetch_add (got, std::memory_order_relaxed);
+    budget -= (int) got;
     reader.onDataRead (device, m_requestBuffer.data(), (int32_t) got);
+    return true;
 }
 
 AsyncFileReadManager& AsyncFileReadManager::User::get() const noexcept

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -22,10 +23,17 @@ namespace qrm
     reports the failure (onReadFailed). A reader gets at most one read per pass; a new reader
     gets its first in the pass after the one that first meets it.
 
-    Each registered reader carries one reference owned by the thread. When the thread finds a
+    Each registered reader carries one reference owned by the thread. An owner's reference is
+    taken through the reader's own incReferenceCount (every ReferenceCountedObjectPtr of the
+    reader's type does so), which marks the reader as owned. When the thread finds an owned
     reader whose only reference is its own (the owner let go), it deletes it; whatever is still
-    registered when the manager goes is released then. So readers never outlive both their
-    owner and the manager.
+    registered when the manager goes is released then. Nothing depends on timing: an owner may
+    take its reference as late as it likes. So readers never outlive both their owner and the
+    manager.
+
+    A reader's request that ends at the loop end of a looping sample goes on from the loop
+    start within the same visit, up to one full request: short loops stream as fast as long
+    ones.
 
     The manager is shared by every engine of the process through User (the first user creates
     and starts the thread, the last one stops and deletes it). Stopping is cooperative: the
@@ -41,6 +49,22 @@ public:
     public:
         ~WaitObject() override = default;
 
+        /** Takes an owner's reference (ReferenceCountedObjectPtr calls this) and marks the
+            object as owned: from then on the thread releases it once its own reference is the
+            only one left. The thread's own reference does not go through here. */
+        void incReferenceCount() noexcept
+        {
+            juce::ReferenceCountedObject::incReferenceCount();
+            m_owned.store (true, std::memory_order_release);
+        }
+
+        /** True once an owner has taken a reference. */
+        bool hasBeenOwned() const noexcept { return m_owned.load (std::memory_order_acquire); }
+
+        /** Disk thread: true when the last request ended at a loop end and the next one
+            continues the same stream from the loop start (served in the same visit). */
+        virtual bool continuesAcrossLoop() const { return false; }
+
         /** Disk thread: the next span wanted (device, byte position relative to the device's
             file offset, byte count). Returns false when nothing is wanted now. */
         virtual bool getNextRequest (IODevice*& device, int64_t& bytePosition, int32_t& byteCount) = 0;
@@ -51,10 +75,8 @@ public:
 
     private:
         friend class AsyncFileReadManager;
-        // Disk thread only, but for m_registeredAt (written before the reader is published).
-        int m_turn = 0;
-        bool m_ownerSeen = false;      // the thread has seen a reference besides its own
-        double m_registeredAt = 0;     // when addReader ran (ms counter)
+        int m_turn = 0;                        // disk thread only
+        std::atomic<bool> m_owned { false };   // an owner has taken a reference
     };
 
     /** Creates the thread object and starts "SampleReadingThread". Prefer User. */
@@ -98,11 +120,13 @@ private:
     class Worker;
     friend class Worker;
 
-    static constexpr double ownerGraceMs = 1000.0;
+    /** Bytes one visit may read for a reader across loop wraps: one full request. */
+    static constexpr int maxBytesPerVisit = 144000;
 
     void run();
     void runPass();
     void serve (WaitObject& reader);
+    bool serveOne (WaitObject& reader, FILE*& handle, juce::String& openPath, int& budget);
     static void releaseThreadReference (WaitObject* reader);
 
     std::unique_ptr<Worker> m_thread;

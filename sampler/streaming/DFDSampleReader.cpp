@@ -8,7 +8,31 @@ namespace qrm
 namespace
 {
 std::atomic<int> liveReaders { 0 };
+
+// Samples whose last reference the audio thread dropped: a lock-free stack linked through the
+// samples themselves (each has no other owner any more), emptied off the audio thread.
+std::atomic<DFDSample*> deferredDeletions { nullptr };
+
+void deferDeletion (DFDSample* sample) noexcept
+{
+    DFDSample* head = deferredDeletions.load (std::memory_order_relaxed);
+    do
+        sample->deferredDeletionNext = head;
+    while (! deferredDeletions.compare_exchange_weak (head, sample, std::memory_order_release, std::memory_order_relaxed));
+}
 } // namespace
+
+int DFDSampleReader::deleteDeferredSamples()
+{
+    int deleted = 0;
+    for (DFDSample* s = deferredDeletions.exchange (nullptr, std::memory_order_acquire); s != nullptr; ++deleted)
+    {
+        DFDSample* const next = s->deferredDeletionNext;
+        delete s;
+        s = next;
+    }
+    return deleted;
+}
 
 int DFDSampleReader::getNumLiveReaders() noexcept
 {
@@ -30,6 +54,7 @@ DFDSampleReader::~DFDSampleReader()
     if (m_current != nullptr)
         m_current->decReferenceCount();
     m_current = nullptr;
+    deleteDeferredSamples();
     liveReaders.fetch_sub (1);
 }
 
@@ -54,9 +79,10 @@ void DFDSampleReader::retire (DFDSample* sample) noexcept
             return;
     }
     // Every slot is taken: the disk thread has not looked at this reader for 64 sample changes
-    // (it is paused or stuck). Drop the reference here; the sample library normally still holds
-    // the sample, so this only lowers its count.
-    sample->decReferenceCount();
+    // (it is paused or stuck). Drop the reference here without deleting: when it was the last
+    // one, the sample goes on the deferred list, which the disk thread empties.
+    if (sample->decReferenceCountWithoutDeleting())
+        deferDeletion (sample);
 }
 
 void DFDSampleReader::setSample (DFDSample* sample, int64_t startFrame, int32_t offset) noexcept
@@ -180,6 +206,8 @@ bool DFDSampleReader::getNextRequest (IODevice*& device, int64_t& bytePosition, 
     // The disk thread holds no sample pointer between requests: release what the audio
     // thread has replaced. (The request value is read after this, never before.)
     releaseRetired();
+    deleteDeferredSamples();
+    m_endedAtLoop = false;
 
     if (m_inFlight)
         return false;
@@ -217,7 +245,14 @@ bool DFDSampleReader::getNextRequest (IODevice*& device, int64_t& bytePosition, 
     byteCount = (int32_t) (frames * 3);
     m_inFlight = true;
     m_inFlightRequested = request;
+    m_inFlightReachesLoopEnd = sample->isLooping() && mapped + frames == sample->getLengthFrames();
+    m_inFlightFrames = frames;
     return true;
+}
+
+bool DFDSampleReader::continuesAcrossLoop() const
+{
+    return m_endedAtLoop;
 }
 
 void DFDSampleReader::onDataRead (IODevice*, const uint8_t* bytes, int32_t byteCount)
@@ -238,6 +273,7 @@ void DFDSampleReader::onDataRead (IODevice*, const uint8_t* bytes, int32_t byteC
     }
     m_writeIndex.store (writeIndex, std::memory_order_release);
     m_diskPosition += copied;
+    m_endedAtLoop = m_inFlightReachesLoopEnd && copied == m_inFlightFrames;
 
     m_served.store (m_inFlightRequested, std::memory_order_release);
     m_inFlight = false;

@@ -33,13 +33,15 @@ namespace qrm
     (preload kB x 1024 + 18000) / 3 frames); a later start works too but streams from disk first.
 
     Real-time rules: setSample and read never allocate, lock, wait (unless a wait flag is set
-    and true), log or touch a file; they never drop the last reference to a sample either
-    (replaced samples are handed to the disk thread, which releases them).
+    and true), log or touch a file; they never delete a sample either: replaced samples are
+    handed to the disk thread in 64 slots, and when those are full (the disk thread paused or
+    stuck) a last reference is dropped without deleting and the sample is put on a lock-free
+    list that the disk thread empties.
 
-    Lifetime: the reader is reference counted. The owner's Ptr is one reference, the disk
-    thread's registration the other. Dropping the owner's reference (off the audio thread) is
-    all the owner does: the disk thread deletes the reader at its next pass, or the manager
-    releases it when it goes away. */
+    Lifetime: the reader is reference counted. The owner's Ptr is one reference (taking it marks
+    the reader as owned), the disk thread's registration the other. Dropping the owner's
+    reference (off the audio thread) is all the owner does: the disk thread deletes the reader
+    at its next pass, or the manager releases it when it goes away. */
 class DFDSampleReader : public AsyncFileReadManager::WaitObject
 {
 public:
@@ -92,6 +94,11 @@ public:
     bool getNextRequest (IODevice*& device, int64_t& bytePosition, int32_t& byteCount) override;
     void onDataRead (IODevice* device, const uint8_t* bytes, int32_t byteCount) override;
     void onReadFailed (IODevice* device) override;
+    bool continuesAcrossLoop() const override;
+
+    /** Deletes the samples whose last reference went on the audio thread (see retire); returns
+        how many. The disk thread calls it at every request; never on the audio thread. */
+    static int deleteDeferredSamples();
 
     /** Readers alive in the process (for leak checks in tests). */
     static int getNumLiveReaders() noexcept;
@@ -122,6 +129,9 @@ private:
     int64_t m_diskPosition = 0;
     bool m_inFlight = false;
     uint64_t m_inFlightRequested = 0;
+    bool m_inFlightReachesLoopEnd = false;
+    int64_t m_inFlightFrames = 0;
+    bool m_endedAtLoop = false;   // the last read ended at the loop end: continue from the loop start
 
     // The ring: the audio thread owns the read index, the disk thread the write index.
     juce::HeapBlock<uint8_t> m_ring;

@@ -25,14 +25,16 @@ DFDSample::DFDSample (const juce::File& file, int64_t startFrame, int64_t length
     : m_file (file)
 {
     const int64_t dataFrames = m_file.getDataFrames();
+
+    // The region comes from a catalogue (outside input): it must lie inside the data, and a
+    // loop needs at least one frame between its start and the end. The start is checked first,
+    // so that dataFrames - startFrame cannot overflow.
+    if (startFrame < 0 || startFrame > dataFrames)
+        fail (DFDSampleErrors::regionOutside);
     m_region.startFrame = startFrame;
     m_region.lengthFrames = lengthFrames == -1 ? dataFrames - startFrame : lengthFrames;
     m_region.loopStartFrame = loopStartFrame;
-
-    // The region comes from a catalogue (outside input): it must lie inside the data, and a
-    // loop needs at least one frame between its start and the end.
-    if (startFrame < 0 || m_region.lengthFrames < 0 || startFrame > dataFrames
-        || m_region.lengthFrames > dataFrames - startFrame)
+    if (m_region.lengthFrames < 0 || m_region.lengthFrames > dataFrames - startFrame)
         fail (DFDSampleErrors::regionOutside);
     if (loopStartFrame < -1 || (loopStartFrame >= 0 && loopStartFrame >= m_region.lengthFrames))
         fail (DFDSampleErrors::loopOutside);

@@ -77,6 +77,11 @@ public:
     /** Preload length in frames for a sample of the given length and configured size. */
     static int64_t preloadFramesFor (int preloadBytes, int64_t lengthFrames) noexcept;
 
+    /** Link of the process-wide list of samples whose last reference was dropped where they
+        must not be deleted (the audio thread, see DFDSampleReader): used only after the count
+        reached zero, by the one thread that then owns the sample. */
+    DFDSample* deferredDeletionNext = nullptr;
+
 private:
     impl::Wav24File m_file;
     impl::Region m_region;

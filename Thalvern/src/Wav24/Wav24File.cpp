@@ -4,6 +4,7 @@
 #include "Wav24FileHandleManager.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace qrm::impl
 {
@@ -35,6 +36,20 @@ int64_t readLittle64 (const uint8_t* b) noexcept
 bool tagIs (const uint8_t* b, const char* tag) noexcept
 {
     return std::memcmp (b, tag, 4) == 0;
+}
+
+/** True when a plausible chunk header starts at `position`: four printable ASCII characters and
+    a size above 0 that fits in the rest of the file. Moves the stream. */
+bool chunkHeaderAt (juce::InputStream& stream, int64_t position, int64_t totalLength)
+{
+    uint8_t bytes[8] = {};
+    if (position < 0 || position > totalLength - 8 || ! stream.setPosition (position) || stream.read (bytes, 8) != 8)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (bytes[i] < 0x20 || bytes[i] > 0x7e)
+            return false;
+    const int32_t size = readLittle32 (bytes + 4);
+    return size > 0 && (int64_t) size <= totalLength - position - 8;
 }
 } // namespace
 
@@ -149,8 +164,13 @@ void Wav24File::open()
                 break;
             }
 
-            // RIFF chunks are padded to an even length: an odd body is followed by one pad byte.
-            const int64_t next = header.getPosition() + (int64_t) size + (size & 1);
+            // RIFF pads an odd chunk body with one byte, but some writers leave the pad out and
+            // the walk has always gone on right behind the body. Both layouts exist in the
+            // libraries: the next chunk starts right behind the body unless no chunk header
+            // starts there and one starts one byte later.
+            int64_t next = header.getPosition() + (int64_t) size;
+            if ((size & 1) != 0 && ! chunkHeaderAt (header, next, totalLength) && chunkHeaderAt (header, next + 1, totalLength))
+                ++next;
             if (next >= totalLength || ! header.setPosition (next))
                 fail (Wav24Errors::noDataChunk);
         }
@@ -205,6 +225,22 @@ ReadStatus Wav24File::readFrames (const Region& region, int64_t first, int64_t c
 {
     int64_t delivered = 0;
     auto status = ReadStatus::delivered;
+
+    // The first frame and the count come from callers that take them from a catalogue: check
+    // them before any arithmetic on them can overflow.
+    if (first < 0 || count < 0 || region.lengthFrames <= 0)
+    {
+        if (framesDelivered != nullptr)
+            *framesDelivered = 0;
+        return first < 0 || count < 0 ? ReadStatus::failure : ReadStatus::endOfData;
+    }
+    if (! region.loops() && first >= region.lengthFrames)
+    {
+        if (framesDelivered != nullptr)
+            *framesDelivered = 0;
+        return ReadStatus::endOfData;
+    }
+    count = std::min (count, std::numeric_limits<int64_t>::max() - first);
     int64_t index = first;
 
     while (count > 0)

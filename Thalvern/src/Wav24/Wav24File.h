@@ -96,7 +96,8 @@ public:
     /** Reads count frames of a region from frame index first (mapped through the region's
         loop) into dest (count x 3 bytes). framesDelivered receives the frames written.
         Checks that the file is still the one opened (present, same time and size) first.
-        Touches the disk: never on the audio thread. */
+        A negative first frame or count is a failure, a first frame past the end of a region
+        without loop the end of data (nothing read). Touches the disk: never on the audio thread. */
     ReadStatus readFrames (const Region& region, int64_t first, int64_t count, uint8_t* dest,
                            int64_t* framesDelivered = nullptr) const;
 

@@ -4,10 +4,7 @@ namespace qrm::impl
 {
 SafeWav24FileHandleManager& SafeWav24FileHandleManager::getInstance()
 {
-    // Function-local static: built on first use, thread-safe, destroyed at process exit after
-    // every user that was created later (samples are always created after the first use).
-    static SafeWav24FileHandleManager instance;
-    return instance;
+    return Holder::getInstance();
 }
 
 std::string SafeWav24FileHandleManager::keyOf (const juce::File& path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Singleton.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -16,10 +18,17 @@ namespace qrm::impl
     Paths are keys exactly as spelled (Linux file systems are case-sensitive). The table has its
     own mutex, because the last reference to a sample (and so the release of its entry) can be
     dropped on the loader, the disk-reading thread or an engine's owner thread. Never used on
-    the audio thread. */
+    the audio thread.
+
+    The table is an entry of the module's shutdown chain (priority 50000), created on first use:
+    it outlives every static object and at-exit work made after it, so samples that such objects
+    release while the process exits still find it. */
 class SafeWav24FileHandleManager
 {
 public:
+    /** The chain's holder of the table. */
+    using Holder = Singleton<SafeWav24FileHandleManager, true, 50000>;
+
     /** The process-wide table, created on first use. */
     static SafeWav24FileHandleManager& getInstance();
 
@@ -42,6 +51,7 @@ public:
     int getUseCount (const juce::File& path) const;
 
 private:
+    friend Holder;
     SafeWav24FileHandleManager() = default;
 
     struct Entry

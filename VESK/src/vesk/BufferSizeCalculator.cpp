@@ -16,7 +16,9 @@ struct BufferSizeCalculator::Guts
     ostrel::Array<int, 0, ostrel::DummyCriticalSection, 0> m_block_levels;
     ostrel::Array<unsigned int, 0, ostrel::DummyCriticalSection, 0> m_block_proc_sizes;
     ostrel::Array<unsigned int, 0, ostrel::DummyCriticalSection, 0> m_block_proc_offsets;
-    ostrel::Array<std::pair<short, unsigned short>, 0, ostrel::DummyCriticalSection, 0> m_proc_chunks;
+    // Block index and chunk number inside the block of every process-size chunk of the plan. The
+    // chunk number is 32-bit: a doubling plan's last block alone may hold 2^23 chunks.
+    ostrel::Array<std::pair<short, unsigned int>, 0, ostrel::DummyCriticalSection, 0> m_proc_chunks;
     unsigned int m_fft_size_limit = 0;
     int m_division_mode = 0; // 0 not initialised, 1 limited, 2 doubling
 
@@ -26,7 +28,7 @@ struct BufferSizeCalculator::Guts
         m_block_levels.append (level);
         m_block_proc_sizes.append (length);
         for (unsigned int j = 0; j < length / m_proc_size; ++j)
-            m_proc_chunks.append ({ index, static_cast<unsigned short> (j) });
+            m_proc_chunks.append ({ index, j });
     }
 };
 

@@ -55,6 +55,15 @@ public:
     /** The current slot's P samples. */
     const float* current_slot() const noexcept { return m_buffer.get() + size_t (m_current) * m_proc_size; }
 
+    /** The P samples of the slot `chunks` ahead of the current one (chunks below the slot count). */
+    const float* slot_ahead (unsigned int chunks) const noexcept
+    {
+        unsigned int slot = m_current + chunks;
+        if (slot >= m_num_slots)
+            slot -= m_num_slots;
+        return m_buffer.get() + size_t (slot) * m_proc_size;
+    }
+
     /** Zeroes every slot; the current slot stays. */
     void clear_content() noexcept;
 

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstring>
 #include <fftw3.h>
+#include <atomic>
 #include <mutex>
 #include <stdexcept>
 
@@ -31,7 +32,19 @@ namespace
     }
 
     constexpr size_t planAlignment = 64;
+
+    // Largest size planned in FFTW's measured mode: the small transforms run on every step of a
+    // convolver and gain most from measuring; larger ones cost much planning time for a few per
+    // cent and are planned from FFTW's estimate.
+    constexpr size_t max_measured_size = 2048;
+
+    std::atomic<bool> measuredPlanning { true };
 } // namespace
+
+void fft_set_measured_planning (bool measure) noexcept
+{
+    measuredPlanning.store (measure);
+}
 
 fft_plan* fft_init_1d_real (size_t size, int direction)
 {
@@ -51,8 +64,12 @@ fft_plan* fft_init_1d_real (size_t size, int direction)
         auto* c = reinterpret_cast<fftwf_complex*> (p->complex);
         {
             std::lock_guard<std::mutex> guard (plannerLock());
-            p->plan = direction < 0 ? fftwf_plan_dft_r2c_1d (n, p->real, c, FFTW_ESTIMATE)
-                                    : fftwf_plan_dft_c2r_1d (n, c, p->real, FFTW_ESTIMATE);
+            // Measured plans: FFTW times candidate algorithms on this machine once per size and
+            // direction and keeps the result (its wisdom) for the process, so later plans of the
+            // same size come at once.
+            const unsigned flags = measuredPlanning.load() && size <= max_measured_size ? FFTW_MEASURE : FFTW_ESTIMATE;
+            p->plan = direction < 0 ? fftwf_plan_dft_r2c_1d (n, p->real, c, flags)
+                                    : fftwf_plan_dft_c2r_1d (n, c, p->real, flags);
         }
 
         if (p->plan == nullptr)

@@ -13,10 +13,18 @@ struct fft_plan;
     direction 1: inverse, size / 2 + 1 complex values to size real samples, not normalised (the
     result is size times the input signal). The inverse overwrites its input.
 
-    Planning measures the machine and is serialised behind one process-wide lock: never call this
-    (or fft_free) on the audio thread. Throws std::invalid_argument for a size below 2 or another
+    Sizes up to 2048 are planned by measuring the machine (FFTW's measured mode: the first plan of
+    a size and direction times several algorithms, up to about half a second each; FFTW keeps the
+    result for the process, so later plans of that size are quick), larger ones from FFTW's
+    estimate. Planning is serialised behind one process-wide lock: never call this (or fft_free)
+    on the audio thread. Throws std::invalid_argument for a size below 2 or another
     direction, std::runtime_error when no plan can be made. */
 fft_plan* fft_init_1d_real (size_t size, int direction);
+
+/** Measured planning on (the default) or off (every size from FFTW's estimate: quick planning,
+    somewhat slower transforms; for test programs that create many convolvers). Takes effect for
+    plans created afterwards. */
+void fft_set_measured_planning (bool measure) noexcept;
 
 /** Runs a plan from in to out (distinct buffers). Buffers aligned like the plan's own (64 bytes)
     run directly; others go through the plan's scratch buffers. Allocates nothing and takes no

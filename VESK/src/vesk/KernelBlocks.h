@@ -58,6 +58,25 @@ public:
     /** Spectrum buffer 0 or 1 (live or back), for checks and diagnostics; null before init. */
     const std::complex<float>* get_spectrum_buffer (int index) const noexcept;
 
+    /** Adds the step spectra that a convolver needs to work in steps of several chunks: for every
+        step size S = 2P, 4P, ... up to max_step and half the planned size, the first
+        step_parts(s) slices of S kernel samples (at most max_step_parts), each zero-padded to
+        2S, transformed and scaled by 1/(2S), S + 2 complex values per slice. They follow every
+        later change of the kernel (they are derived from the block spectra where the change
+        does not give the samples) and are published with the block spectra. init removes them.
+        Not on the audio thread. */
+    void enable_step_spectra (unsigned int max_step);
+
+    /** Slices kept per step size at most. */
+    static constexpr unsigned int max_step_parts = 8;
+
+    /** Number of step sizes with spectra (0 unless enabled). */
+    int num_step_sizes() const noexcept;
+
+    /** Step size s (2P << s) and its slice count. */
+    unsigned int step_size (int s) const noexcept;
+    unsigned int step_parts (int s) const noexcept;
+
     /** Index of the live spectrum buffer. */
     int live_index() const noexcept;
 
@@ -72,12 +91,19 @@ public:
         UserScope (const UserScope&) = delete;
         UserScope& operator= (const UserScope&) = delete;
 
-        /** The live spectrum of block i (null for a null scope). */
+        /** The live spectrum of block i; null for a null scope. On an object that was never
+            initialised it throws std::runtime_error "division mode is not initialized" (the
+            convolver never gets here before init, so its processing path cannot throw). */
         const std::complex<float>* get_kernel_block_fd (int i) const;
+
+        /** The live spectrum of slice j of step size s (see enable_step_spectra); null for a
+            null scope. */
+        const std::complex<float>* get_step_part_fd (int s, int j) const noexcept;
 
     private:
         const KernelBlocks* m_blocks;
         const std::complex<float>* m_live;
+        const std::complex<float>* m_live_steps;
     };
 
 private:
@@ -86,6 +112,8 @@ private:
     std::complex<float>* back_buffer() const noexcept;
     void publish();
     void copy_spectra_from (const KernelBlocks& other);
+    void steps_from_samples (const float* data, unsigned int available);
+    void steps_from_blocks();
 
     std::unique_ptr<Guts> m_kguts;
 };

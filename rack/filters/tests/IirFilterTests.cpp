@@ -109,17 +109,32 @@ TEST (IirDesign, OddOrderEndsWithFirstOrderStage)
     EXPECT_NE (cascade.getStage (0).a2, 0.0);
 }
 
-TEST (IirDesign, HighPassIsNormalisedAtNyquistAndFirstOrderIsNegated)
+TEST (IirDesign, HighPassIsPlusOneAtNyquistForOddAndEvenOrders)
 {
     for (int order : { 1, 2, 3, 4, 5 })
     {
         ButterworthFilter filter;
         filter.designHighPass (order, 0.05);
         const auto h = filter.getCascade().response (pi);
-        EXPECT_NEAR (std::abs (h), 1.0, 1e-12) << order;
-        if (order == 1)
+        EXPECT_NEAR (h.real(), 1.0, 1e-12) << order;
+        EXPECT_NEAR (h.imag(), 0.0, 1e-12) << order;
+    }
+}
+
+TEST (IirDesign, OddOrderLowAndHighPassSumToAnAllPass)
+{
+    // A crossover of the same cut-off sums flat (order 1: exactly 1) only when the high-pass is
+    // not inverted; summed with a negated high-pass it would notch at the cut-off.
+    for (int order : { 1, 3, 5 })
+    {
+        ButterworthFilter low, high;
+        low.designLowPass (order, 0.02);
+        high.designHighPass (order, 0.02);
+        for (double f : { 0.001, 0.01, 0.02, 0.05, 0.2, 0.45 })
         {
-            EXPECT_NEAR (h.real(), -1.0, 1e-12);
+            const double w = 2.0 * pi * f;
+            const auto sum = low.getCascade().response (w) + high.getCascade().response (w);
+            EXPECT_NEAR (std::abs (sum), 1.0, 1e-9) << "order " << order << " f " << f;
         }
     }
 }

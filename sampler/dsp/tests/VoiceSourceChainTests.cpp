@@ -330,3 +330,62 @@ TEST_F (SourceChainTest, AudioPathAllocatesNothing)
     }
     EXPECT_EQ (arena.bytesInUse(), 0u);
 }
+
+TEST_F (SourceChainTest, ArenaOfTheStatedSizeSufficesAndAShortOneKeepsLayersInStep)
+{
+    const auto l0 = makeLayer ("a.wav", 30000, 220.0, 0.5);
+    const auto l1 = makeLayer ("b.wav", 30000, 331.0, 0.4);
+    const auto l2 = makeLayer ("c.wav", 30000, 447.0, 0.6);
+    const auto r = makeLayer ("d.wav", 30000, 150.0, 0.5);
+
+    // Several voices through their history readers, one after another on one arena of the
+    // stated size, then the same voices on an arena too small for any scratch buffer.
+    auto renderVoices = [&] (AlignedScratchArena& voiceArena)
+    {
+        constexpr int voices = 6;
+        std::vector<MultiDFDSampleReaderWithRelease::Ptr> chains;
+        std::vector<std::unique_ptr<HistoryReader>> histories;
+        for (int v = 0; v < voices; ++v)
+        {
+            chains.push_back (new MultiDFDSampleReaderWithRelease (disk.get()));
+            histories.push_back (std::make_unique<HistoryReader> (*chains.back()));
+            LayerStartInfo info;
+            info.samples = { l0.sample, l1.sample, l2.sample };
+            info.start = 10 * v;
+            info.layer2Delay = 48;
+            info.layer2FadeLength = 700;
+            info.gainsDb = { -3.0f, -6.0f, -1.0f };
+            chains.back()->startReading (info, VoiceFilterBankSettings(), VoiceEqSettings());
+            histories.back()->start (voiceArena);
+        }
+        std::vector<float> out;
+        for (int block = 0; block < 10; ++block)
+        {
+            for (int v = 0; v < voices; ++v)
+            {
+                if (block == 4)
+                {
+                    ReleaseStartInfo release;
+                    release.sample = r.sample;
+                    release.delay = 37 * v;
+                    release.crossfadeLength = 900;
+                    chains[(size_t) v]->startRelease (release);
+                }
+                for (std::int64_t pos = block * 2048; pos < (block + 1) * 2048; pos += 256)
+                    out.push_back (histories[(size_t) v]->getReadPointer (pos, voiceArena)[0]);
+            }
+        }
+        return out;
+    };
+
+    AlignedScratchArena stated (MultiDFDSampleReaderWithRelease::maxScratchBytes);
+    const auto reference = renderVoices (stated);
+    EXPECT_GT (stated.peakBytesInUse(), 0u);
+    EXPECT_LE (stated.peakBytesInUse(), MultiDFDSampleReaderWithRelease::maxScratchBytes);
+
+    AlignedScratchArena tiny (64);
+    const auto shortArena = renderVoices (tiny);
+    ASSERT_EQ (shortArena.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        ASSERT_NEAR (shortArena[i], reference[i], 1e-6f) << "value " << i;
+}

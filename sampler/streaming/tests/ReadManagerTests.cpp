@@ -55,7 +55,7 @@ TEST (SampleReadingThread, ReadersOfAGoneEngineAreReleasedWhileAnotherRuns)
     }
 
     // The engine and its readers are gone while the thread runs on for the other engine
-    // (a reader the thread never saw owned goes after a grace time of a second).
+    // (the last reader was let go before the thread ever served it).
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + 10000.0;
     while (DFDSampleReader::getNumLiveReaders() != liveBefore && juce::Time::getMillisecondCounterHiRes() < deadline)
         otherEngine->waitForPasses (1, 100);
@@ -97,4 +97,29 @@ TEST (SampleReadingThread, IdleReadersCauseNoFileAccessAndStopIsPrompt)
     const auto start = juce::Time::getMillisecondCounterHiRes();
     engine.reset();
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 2000.0);
+}
+
+TEST (SampleReadingThread, OwnerMayTakeItsReferenceLateWithoutLosingTheReader)
+{
+    // Registration happens in the constructor, before any owner's reference: however long the
+    // owner takes to claim it, the thread keeps the reader (it releases by ownership, not by
+    // time). The wait is longer than any grace time a timed release would use.
+    const int liveBefore = DFDSampleReader::getNumLiveReaders();
+    AsyncFileReadManager::User engine;
+    engine->setPassInterval (1);
+    auto* raw = new DFDSampleReader (engine.get());
+    juce::Thread::sleep (1500);
+    ASSERT_TRUE (engine->waitForPasses (3, 10000));
+    ASSERT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore + 1);
+    EXPECT_EQ (engine->getNumReaders(), 1);
+
+    DFDSampleReader::Ptr owner = raw;   // claimed now
+    ASSERT_TRUE (engine->waitForPasses (3, 10000));
+    EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore + 1);
+
+    owner = nullptr;   // let go: the thread releases it at its next pass
+    for (int i = 0; i < 100 && DFDSampleReader::getNumLiveReaders() != liveBefore; ++i)
+        engine->waitForPasses (1, 1000);
+    EXPECT_EQ (DFDSampleReader::getNumLiveReaders(), liveBefore);
+    EXPECT_EQ (engine->getNumReaders(), 0);
 }

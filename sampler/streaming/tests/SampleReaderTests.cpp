@@ -281,3 +281,64 @@ TEST_F (ReaderStatus, AudioSideNeitherAllocatesNorFreesSamples)
     ASSERT_TRUE (disk->get().waitForPasses (3, 10000));
     EXPECT_EQ (table.getUseCount (otherFile), 0);
 }
+
+TEST_F (ReaderStatus, AudioSideNeverDeletesASampleEvenWithEveryHandOffSlotTaken)
+{
+    // More sample changes than hand-off slots while the disk thread is held: samples whose only
+    // reference is the reader's are never deleted on the audio side.
+    const auto file = gvn::test::writeSampleFile (dir, "many.qrms", SampleFileFormat::qrms, gvn::test::ramp24 (2000));
+    auto& table = qrm::impl::SafeWav24FileHandleManager::getInstance();
+    reader = new DFDSampleReader (disk->get());
+    ASSERT_TRUE (disk->get().waitForPasses (2, 10000));
+    disk->get().setPaused (true);
+
+    constexpr int changes = DFDSampleReader::retiredSlots + 20;
+    std::vector<DFDSample::Ptr> samples;
+    for (int i = 0; i < changes; ++i)
+        samples.push_back (new DFDSample (file, 0, -1, 0, -1));
+    ASSERT_EQ (table.getUseCount (file), changes);
+
+    std::vector<float> out (64);
+    for (auto& s : samples)
+    {
+        reader->setSample (s, 0, 0);
+        s = nullptr;   // the reader's reference is the only one left
+        reader->read (out.data(), 64);
+    }
+    reader->setSample (nullptr, 0, -1);
+    EXPECT_EQ (table.getUseCount (file), changes);   // nothing freed on this side
+
+    disk->get().setPaused (false);
+    ASSERT_TRUE (disk->get().waitForPasses (3, 10000));
+    EXPECT_EQ (table.getUseCount (file), 0);
+}
+
+TEST_F (ReaderStatus, HundredFrameLoopPacedAtRealTimeNeverGoesLate)
+{
+    // A loop of 100 frames after a short head; each disk pass is followed by the frames that one
+    // pass interval (50 ms at 48 kHz) plays. The disk thread is stepped pass by pass, so nothing
+    // depends on the machine's speed.
+    const auto data = gvn::test::ramp24 (3000);
+    const auto file = gvn::test::writeSampleFile (dir, "loop.qrms", SampleFileFormat::qrms, data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, 1100, 0, 1000);
+    ASSERT_TRUE (sample->isLooping());
+    reader = new DFDSampleReader (disk->get());
+    ASSERT_TRUE (disk->get().waitForPasses (2, 10000));
+    disk->get().setPaused (true);
+
+    reader->setSample (sample, 0, 0);
+    constexpr int framesPerPass = 2400;
+    std::vector<float> out (framesPerPass);
+    int64_t played = 0;
+    for (int pass = 0; pass < 40; ++pass)
+    {
+        disk->get().setPaused (false);
+        ASSERT_TRUE (disk->get().waitForPasses (1, 10000));
+        disk->get().setPaused (true);
+
+        ASSERT_EQ (reader->read (out.data(), framesPerPass), DFDSampleReader::delivered) << "pass " << pass;
+        const auto expected = gvn::test::expectedFrames (data, 0, 1100, 1000, played, framesPerPass);
+        ASSERT_TRUE (sameFrames (out, expected)) << "pass " << pass;
+        played += framesPerPass;
+    }
+}

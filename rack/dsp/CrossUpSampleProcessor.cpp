@@ -1,0 +1,191 @@
+#include "CrossUpSampleProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace EffectRack
+{
+//==============================================================================
+void CrossFixedIIR::init (int, bool forUpSampling) noexcept
+{
+    sections = design.sections;
+    sections[4].gain = forUpSampling ? design.upGain5 : design.downGain5;
+    memories = {};
+}
+
+void CrossFixedIIR::process (double* frames, int numFrames) noexcept
+{
+    if (numFrames <= 0)
+        return;
+
+    // Every frame passes the five sections in turn. Each section sees exactly the inputs it would
+    // see running over the whole block before the next one, so the result is the same bit for
+    // bit, but the ten recursions (five sections, two channels) overlap in the pipeline. The
+    // memories live in locals so that the compiler keeps them in registers.
+    double b1[5], a1[5], a2[5], gain[5];
+    double x1[5][2], x2[5][2], y1[5][2], y2[5][2];
+    for (size_t k = 0; k < 5; ++k)
+    {
+        b1[k] = sections[k].b1; a1[k] = sections[k].a1; a2[k] = sections[k].a2; gain[k] = sections[k].gain;
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            x1[k][ch] = memories[k][ch].x1; x2[k][ch] = memories[k][ch].x2;
+            y1[k][ch] = memories[k][ch].y1; y2[k][ch] = memories[k][ch].y2;
+        }
+    }
+
+    for (int i = 0; i < numFrames; ++i)
+    {
+        double l = frames[2 * i], r = frames[2 * i + 1];
+        for (size_t k = 0; k < 5; ++k)
+        {
+            const double ly = l + b1[k] * x1[k][0] + x2[k][0] - a1[k] * y1[k][0] - a2[k] * y2[k][0];
+            const double ry = r + b1[k] * x1[k][1] + x2[k][1] - a1[k] * y1[k][1] - a2[k] * y2[k][1];
+            x2[k][0] = x1[k][0]; x1[k][0] = l; y2[k][0] = y1[k][0]; y1[k][0] = ly;
+            x2[k][1] = x1[k][1]; x1[k][1] = r; y2[k][1] = y1[k][1]; y1[k][1] = ry;
+            l = ly * gain[k];
+            r = ry * gain[k];
+        }
+        frames[2 * i] = l;
+        frames[2 * i + 1] = r;
+    }
+
+    for (size_t k = 0; k < 5; ++k)
+        for (size_t ch = 0; ch < 2; ++ch)
+            memories[k][ch] = { x1[k][ch], x2[k][ch], y1[k][ch], y2[k][ch] };
+}
+
+CrossFixedIIR2X::CrossFixedIIR2X() noexcept : CrossFixedIIR (design()) {}
+CrossFixedIIR4X::CrossFixedIIR4X() noexcept : CrossFixedIIR (design()) {}
+CorssFixedIIR8X::CorssFixedIIR8X() noexcept : CrossFixedIIR (design()) {}
+
+// Elliptic-style half-band designs (b1, a1, a2, gain per section; section 5's gain down / up).
+const CrossFixedIIR::Design& CrossFixedIIR2X::design() noexcept
+{
+    static const Design d { { {
+        { -0.17377331852912903, -0.5958911776542664, 0.8852456212043762, 0.8438941240310669 },
+        { 0.11440733075141907, -0.7297272682189941, 0.7530045509338379, 0.8144475221633911 },
+        { 0.7663140296936035, -0.9467881321907043, 0.5578333139419556, 0.7462085485458374 },
+        { 1.7722530364990234, -1.1500142812728882, 0.3790588080883026, 1.2082122564315796 },
+        { -0.2794056832790375, -0.5438317060470581, 0.9670383930206299, 0.006023000460118055 },
+    } }, 0.006023000460118055, 0.01204600092023611 };
+    return d;
+}
+
+const CrossFixedIIR::Design& CrossFixedIIR4X::design() noexcept
+{
+    static const Design d { { {
+        { -1.4664462804794312, -1.5920803546905518, 0.9519398212432861, 0.7591074109077454 },
+        { -1.330850601196289, -1.6123888492584229, 0.8935341238975525, 0.6943687796592712 },
+        { -0.8770568370819092, -1.649556279182434, 0.8061732649803162, 0.4794592559337616 },
+        { 0.9528848528862, -1.6846537590026855, 0.7270312905311584, 0.3783244490623474 },
+        { -1.5091322660446167, -1.5910133123397827, 0.9865806102752686, 0.004490622319281101 },
+    } }, 0.004490622319281101, 0.017962489277124405 };
+    return d;
+}
+
+const CrossFixedIIR::Design& CorssFixedIIR8X::design() noexcept
+{
+    static const Design d { { {
+        { -1.8440888636068, -1.93910679374854, 0.959143797997915, 0.128515542333302 },
+        { -1.81011115614437, -1.8635577442755, 0.88328191015091, 0.10387216792159 },
+        { -1.70668188602451, -1.79765557749442, 0.817460744638238, 0.0675211185405163 },
+        { -1.35579328999537, -1.74688107700956, 0.766947932177171, 0.0311497146117393 },
+        { 0.471420665050185, -1.71867103178789, 0.738948490305217, 0.00820477824924165 },
+    } }, 0.00820477824924165, 0.0656382259939332 };
+    return d;
+}
+
+//==============================================================================
+namespace
+{
+bool supported (int factor) noexcept { return factor == 1 || factor == 2 || factor == 4 || factor == 8; }
+} // namespace
+
+bool CrossUpSampleProcessor::upSample (int factor, double* destination, const double* source, int count) noexcept
+{
+    if (! supported (factor))
+        return false;
+
+    const int frames = std::max (count, 0) / 2;
+    for (int i = 0; i < frames; ++i)
+    {
+        double* out = destination + 2 * factor * i;
+        out[0] = source[2 * i];
+        out[1] = source[2 * i + 1];
+        std::fill (out + 2, out + 2 * factor, 0.0);
+    }
+    return true;
+}
+
+bool CrossUpSampleProcessor::downSample (int factor, double* destination, const double* source, int count) noexcept
+{
+    if (! supported (factor))
+        return false;
+
+    const int frames = std::max (count, 0) / 2;
+    for (int i = 0; i < frames; ++i)
+    {
+        destination[2 * i] = source[2 * factor * i];
+        destination[2 * i + 1] = source[2 * factor * i + 1];
+    }
+    return true;
+}
+
+int CrossUpSampleProcessor::factorFromSetting (int setting) noexcept
+{
+    if (setting >= 8) return 8;
+    if (setting >= 4) return 4;
+    if (setting >= 2) return 2;
+    return 1;
+}
+
+void CrossUpSampleProcessor::prepareOversampling (int factorInUse, double hostRate)
+{
+    factor = factorFromSetting (factorInUse);
+
+    switch (factor)
+    {
+        case 8: upFilter = std::make_unique<CorssFixedIIR8X>(); downFilter = std::make_unique<CorssFixedIIR8X>(); break;
+        case 4: upFilter = std::make_unique<CrossFixedIIR4X>(); downFilter = std::make_unique<CrossFixedIIR4X>(); break;
+        case 2: upFilter = std::make_unique<CrossFixedIIR2X>(); downFilter = std::make_unique<CrossFixedIIR2X>(); break;
+        default: upFilter.reset(); downFilter.reset(); break;
+    }
+
+    if (upFilter != nullptr)
+    {
+        upFilter->init (factor, true);
+        downFilter->init (factor, false);
+    }
+
+    prepareOversampled (factor * hostRate);
+}
+
+void CrossUpSampleProcessor::process (double* frames, int numFrames, AlignedScratchArena& scratch)
+{
+    if (numFrames <= 0)
+        return;
+
+    if (factor == 1 || upFilter == nullptr || downFilter == nullptr || ! supported (factor))
+    {
+        processOversampled (frames, numFrames, scratch);
+        return;
+    }
+
+    const size_t bytes = (size_t) factor * (size_t) numFrames * 2 * sizeof (double);
+    auto* buffer = static_cast<double*> (scratch.take (bytes));
+    if (buffer == nullptr)
+    {
+        processOversampled (frames, numFrames, scratch);
+        return;
+    }
+
+    upSample (factor, buffer, frames, 2 * numFrames);
+    upFilter->process (buffer, factor * numFrames);
+    processOversampled (buffer, factor * numFrames, scratch);
+    downFilter->process (buffer, factor * numFrames);
+    downSample (factor, frames, buffer, 2 * numFrames);
+
+    scratch.giveBack (bytes);
+}
+} // namespace EffectRack

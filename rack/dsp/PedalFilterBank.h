@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+/** The tone-shaping block of the drive pedals: eight second-order sections run in series, each a
+    high-pass, band-pass, low shelf, high shelf, peaking or low-pass filter with its own
+    frequency, Q and gain.
+
+    The pedal writes the sections' settings directly whenever it likes (audio thread); every
+    process() call redesigns each enabled section and glides the running coefficients towards
+    the new design over 512 samples, so setting changes never jump (a section whose glide has
+    finished and whose settings are unchanged keeps its coefficients: the redesign would give
+    the same). Designed frequencies lie in 21 Hz .. 0.45 x the rate. A stage whose memory turns
+    non-finite (a NaN or infinite input sample) starts the next call from a clear state. Samples are processed in
+    single precision, four at a time from a precomputed 4 x 8 matrix per stage; callers hand
+    buffers padded to whole groups of four (the chain's work buffers are).
+
+    Life cycle: create() in the pedal's constructor, prepare() in its prepare, reset() in its
+    reset, process() per block and channel, destroy() in its destructor. Nothing allocates after
+    create(). */
+class PedalFilterBank
+{
+public:
+    /** Section types. Any value other than 1 to 5 designs a low-pass (0 is the usual one). */
+    enum Type : int { lowPass = 0, highPass = 1, bandPass = 2, lowShelf = 3, highShelf = 4, peaking = 5 };
+
+    static constexpr int numSections = 8;
+    static constexpr int glideLength = 512;
+
+    /** Designed frequencies are clamped to at least 21 Hz and at most this share of the rate:
+        a section at or near the Nyquist frequency puts poles on the unit circle. */
+    static constexpr double maxFrequencyRatio = 0.45;
+
+    /** One coefficient block: vectors 0-3 the contributions of u3, u2, u1, u0 to the outputs
+        y0..y3 of a group, 4-7 those of u[-1], u[-2], y[-1], y[-2], vector 8 the gain g (x4). */
+    using CoefficientBlock = std::array<std::array<float, 4>, 9>;
+
+    /** g (1 + m1 z^-1 + m2 z^-2) / (1 + d1 z^-1 + d2 z^-2), in single precision. */
+    struct StageRecord
+    {
+        float g = 1.0f, m1 = 0.0f, m2 = 0.0f, d1 = 0.0f, d2 = 0.0f;
+    };
+
+    /** The second-order stage of a section: state, the three coefficient blocks and the glide. */
+    struct alignas (16) Stage
+    {
+        std::array<float, 4> state {};   ///< u[-1], u[-2], y[-1], y[-2]
+        CoefficientBlock start {};
+        CoefficientBlock target {};
+        CoefficientBlock current {};
+        int glidePosition = glideLength;
+    };
+
+    /** One section. The pedal writes type, order, enabled, bypassed, frequency (alias cutoff), Q
+        and gain; the rest belongs to the bank. */
+    struct alignas (16) Section
+    {
+        Stage stage;
+        int activeStages = 0;            ///< 1 once designed
+        int type = peaking;
+        int order = 2;                   ///< 2: the closed-form biquads; 1: first-order low/high-pass
+        bool bypassed = false;           ///< designed but not run
+        bool enabled = true;             ///< false: neither designed nor run
+        union
+        {
+            double frequency = 1000.0;   ///< Hz: centre or corner frequency
+            double cutoff;               ///< the same field under the name the pedals use
+        };
+        double Q = 10.0;
+        double gain = 0.0;               ///< dB: shelves and peaking
+        double sampleRate = 48000.0;
+
+        /** The settings of the last design (the bank's own bookkeeping): a section whose glide
+            has finished and whose settings still equal these is not designed again, which
+            gives the same coefficients without the cost. */
+        struct Designed
+        {
+            int type = -1, order = -1;
+            double frequency = 0.0, Q = 0.0, gain = 0.0, sampleRate = 0.0;
+        } designed;
+
+        bool settingsMatchDesign() const noexcept
+        {
+            return designed.type == type && designed.order == order && designed.frequency == frequency
+                && designed.Q == Q && designed.gain == gain && designed.sampleRate == sampleRate;
+        }
+    };
+
+    /** A new bank with default sections (identity stages, glide complete). Throws std::bad_alloc. */
+    static PedalFilterBank* create();
+
+    /** Frees a bank; null is ignored. */
+    static void destroy (PedalFilterBank* bank) noexcept;
+
+    /** Sets every section's rate and designs each of them, enabled or not. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Clears every stage's state and finishes its glide (start and current take the target). */
+    void reset() noexcept;
+
+    /** Filters `count` samples in place through sections 0 to 7 (whole groups of four; the
+        buffer must hold count rounded up to a multiple of 4). 16-byte aligned samples. */
+    void process (float* samples, int count) noexcept;
+
+    /** Designs a section from its settings and starts a glide from its current coefficients. */
+    static void designSection (Section& section) noexcept;
+
+    /** The stage record a section's settings give (clamps applied), for tests and displays. */
+    static StageRecord designRecord (const Section& section) noexcept;
+
+    /** The coefficient block of a stage record. */
+    static CoefficientBlock blockFor (const StageRecord& record) noexcept;
+
+    Section& section (int index) noexcept { return sections[(std::size_t) index]; }
+    const Section& section (int index) const noexcept { return sections[(std::size_t) index]; }
+
+    /** The eight sections, run in order 0 to 7; the pedal writes their settings directly. */
+    std::array<Section, numSections> sections;
+
+private:
+    PedalFilterBank();
+    static void runStage (Stage& stage, float* samples, int count) noexcept;
+};

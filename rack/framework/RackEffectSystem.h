@@ -1,0 +1,164 @@
+#pragma once
+
+#include "BlockLock.h"
+#include "BlockTransport.h"
+#include "RackEffect.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+class AudioPlugin;
+
+namespace EffectRack
+{
+/** The rack: owns every effect instance of the plug-in, keeps the chain the user edits (the
+    pending list) apart from the chain the audio thread runs (the running list), and processes
+    the audio through the running chain once per internal block with click-free crossfades for
+    every effect's on/off switch and for the global bypass.
+
+    Threads. Edits (insert, remove, move, replace, read) run on the message thread or the
+    state-loading thread under the chain's spin lock (21 tries, then a yield per try). The audio
+    thread's process() tries the lock exactly once; when it is busy the block runs the previous
+    chain. The takeover of an edited chain on the audio thread allocates nothing, locks nothing
+    and calls no host listener: the parameter writes that the edits need are made by the edits
+    themselves under the lock, and the re-announcement of the switches of newly linked effects
+    is deferred to deliverHostAnnouncements() on the message thread.
+
+    Registration (addEffect) happens during plug-in construction; the position of an effect in
+    registration order is its index in system, the identity saved states use. */
+class RackEffectSystem : public juce::ReferenceCountedObject
+{
+public:
+    /** Most effects the chain holds. */
+    static constexpr int maxChainLength = 60;
+
+    /** The chain of a plug-in; `owner` is told of rack changes through its section-2 counter. */
+    explicit RackEffectSystem (AudioPlugin* owner);
+
+    /** Adds every effect's seconds to the usage counters and releases the effects. */
+    ~RackEffectSystem() override;
+
+    //==============================================================================
+    // Registration and preparation (construction / prepare; no block runs).
+
+    /** Registers an effect (index in system = number registered before), takes a reference and
+        calls its handleInit. Throws std::bad_alloc when the list cannot grow. */
+    void addEffect (RackEffect* effect);
+
+    int getNumRegistered() const noexcept { return (int) registered.size(); }
+    RackEffect* getRegistered (int indexInSystem) const noexcept;
+
+    /** The plug-in's prepare step for the rack: every registered effect gets the rate, prepare,
+        a cleared switch crossfade and reset; the bypass crossfade starts at 0. */
+    void prepareEffects (double sampleRate);
+
+    /** Scratch bytes a block of maxBlockFrames needs from the arena for the chain's own buffers
+        (work pair plus one dry pair), with `alignment` rounding; effects add their own. */
+    static size_t scratchBytesForBlock (int maxBlockFrames, int alignment) noexcept;
+
+    //==============================================================================
+    // Pending-list edits (message thread, state-loading thread). Each returns whether it changed
+    // the list.
+
+    /** Inserts the first free instance of typeID at min(position, count), switched on. */
+    bool insertEffect (int typeID, int position);
+
+    /** Removes entry `index`; its parameters go back to their defaults, switch off. */
+    bool removeEffect (int index);
+
+    /** Moves entry `from` to `to` (both clamped into the list); equal positions change nothing. */
+    bool moveEffect (int from, int to);
+
+    /** Replaces the list by effects named by index in system (unknown indices, repeats and entries
+        past the 60th are skipped). Effects that leave go back to their defaults. */
+    void replaceChain (const std::vector<int>& indicesInSystem);
+
+    /** The pending list as indices in system, in chain order. */
+    std::vector<int> getChainIndices();
+
+    /** The pending list: count and entries. */
+    struct ChainSnapshot
+    {
+        int count = 0;
+        std::array<RackEffect*, maxChainLength> entries {};
+    };
+    ChainSnapshot readChain();
+
+    /** Holds the chain lock for a scope (the state code saves and loads extra state under it). */
+    class ScopedLock
+    {
+    public:
+        explicit ScopedLock (RackEffectSystem& s) noexcept : lock (s.chainLock) { lock.acquire(); }
+        ~ScopedLock() { lock.release(); }
+        ScopedLock (const ScopedLock&) = delete;
+        ScopedLock& operator= (const ScopedLock&) = delete;
+
+    private:
+        BlockLock& lock;
+    };
+
+    /** Set while a state load of the rack section runs: no effect runs and the wet signal fades
+        towards silence. Any thread. */
+    void setStateLoading (bool loading) noexcept { stateLoading.store (loading ? 1 : 0); }
+    bool isStateLoading() const noexcept { return stateLoading.load() != 0; }
+
+    //==============================================================================
+    // Audio thread.
+
+    /** Starts a host block: the position that process() advances per internal block. */
+    void beginHostBlock (const PlayPosition& hostPosition) noexcept { transport.beginHostBlock (hostPosition); }
+
+    /** Processes one internal block in place on left/right. aux* are handed on to the effects
+        unused. The position is the host block's copy; a position that differs from the last one
+        starts a new host block (see BlockTransport). */
+    void process (float* left, float* right, float* auxLeft, float* auxRight, int numSamples,
+                  AlignedScratchArena& scratch, bool bypassAll, const PlayPosition& position);
+
+    //==============================================================================
+    // Message thread.
+
+    /** Tells the host the current switch value of every effect the audio thread linked since the
+        last call. Must not run on the audio thread (host listeners are called). */
+    void deliverHostAnnouncements();
+
+    //==============================================================================
+    // Observation (tests, meters).
+
+    float getBypassLevel() const noexcept { return bypassLevel; }
+    float getBypassTarget() const noexcept { return bypassTarget; }
+
+    /** The running list (audio thread, or while no block runs). Returns the count. */
+    int copyRunningList (std::array<RackEffect*, maxChainLength>& out) const noexcept;
+
+    /** Takeovers the audio thread performed; blocks that found the lock busy. */
+    int getTakeoverCount() const noexcept { return takeovers.load(); }
+    int getBusyBlockCount() const noexcept { return busyBlocks.load(); }
+
+    /** The lock (tests hold it to simulate a busy editor). */
+    BlockLock& getLock() noexcept { return chainLock; }
+
+private:
+    void takeOver (const std::array<RackEffect*, maxChainLength>& entries, int count) noexcept;
+    void runEffects (float* workLeft, float* workRight, float* auxLeft, float* auxRight, int numSamples,
+                     int paddedSamples, AlignedScratchArena& scratch, const PlayPosition& position);
+
+    AudioPlugin* owner;
+    std::vector<RackEffect::Ptr> registered;
+    DlistNode<RackEffect, 0> runningList { false };
+    std::array<RackEffect*, maxChainLength> pending {};
+    int pendingCount = 0;
+    int pendingChanges = 0;
+    BlockLock chainLock;
+    std::atomic<int> stateLoading { 0 };
+    float bypassTarget = 0.0f;
+    float bypassLevel = 0.0f;
+    float previousBypassLevel = 0.0f;
+    double sampleRate = 0.0;
+    BlockTransport transport;
+    std::atomic<int> takeovers { 0 };
+    std::atomic<int> busyBlocks { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (RackEffectSystem)
+};
+} // namespace EffectRack

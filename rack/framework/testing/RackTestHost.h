@@ -1,0 +1,92 @@
+#pragma once
+
+#include "AudioPlugin.h"
+#include "RackEffectSystem.h"
+
+#include <memory>
+#include <vector>
+
+namespace EffectRack
+{
+/** One row of an effect's parameter table: what the plug-in declares for one effect-local
+    parameter. The host name of instance n is `name` followed by " n" ("Boost Bottom Gain 1"). */
+struct RackParamSpec
+{
+    juce::String name;
+    juce::StringArray labels;   ///< one label: continuous (the label is its unit); two: a switch; more: a choice list
+    float defaultValue = 0.0f;  ///< normalised factory value
+    bool hostVisible = true;
+};
+
+/** The effect-rack parameter section of the plug-in. */
+inline constexpr int rackParameterSection = 2;
+
+/** A small plug-in that hosts rack effects the way the product does, for tests and benchmarks:
+    it declares each effect's parameters from a table, binds them (addParamIndex), registers the
+    effect with its own RackEffectSystem and, in processBlock, runs the chain in internal blocks
+    of 16 frames with the play head's position (or the one set with setPosition).
+
+    It is a real AudioPlugin: parameter writes, defaults, section counters and host adapters
+    behave as in the product. Construct and destroy it on the test's main thread. */
+class RackTestHost : public AudioPlugin
+{
+public:
+    /** Internal block length of the instrument's sampler, which drives the chain. */
+    static constexpr int internalBlock = 16;
+
+    RackTestHost();
+    ~RackTestHost() override;
+
+    /** Declares a switch parameter "<label> On <n>"-style from a name: convenience for effects
+        whose table starts with the on/off switch. */
+    static RackParamSpec onOffSwitch (const juce::String& name, bool on = false)
+    {
+        return { name, { "off", "on" }, on ? 1.0f : 0.0f, true };
+    }
+
+    /** Declares the parameters of `effect` from `table` (instance number `instance`), binds them,
+        sets the parameter host and registers the effect with the chain (which calls handleInit).
+        The host takes a reference. Returns the effect. */
+    RackEffect* addEffect (RackEffect* effect, const std::vector<RackParamSpec>& table, int instance = 1);
+
+    /** The chain. */
+    RackEffectSystem& getChain() noexcept { return *chain; }
+
+    /** Sets a parameter of an effect by local number (host and editor told, as the GUI does). */
+    void setEffectParam (RackEffect& effect, int local, float value);
+
+    /** The position handed to the chain when no play head is attached. */
+    void setPosition (const PlayPosition& p) { position = p; }
+
+    /** Prepares as a host would (rate, max block) and builds an arena big enough for
+        `maxBlock` frames plus `extraScratchBytes` for the effects. */
+    void prepareHost (double rate, int maxBlock, size_t extraScratchBytes = 1 << 20);
+
+    /** The arena the chain runs with. */
+    AlignedScratchArena& getScratch() noexcept { return *scratch; }
+
+    /** Bypass-all flag handed to the chain. */
+    bool bypassAll = false;
+
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+
+    /** Runs one effect on its own over a stereo buffer in blocks of `blockSize` frames (no chain,
+        no crossfade), with padded 16-byte aligned work buffers as the chain hands them. The
+        effect must be prepared. */
+    static void renderStandalone (RackEffect& effect, float* left, float* right, int numSamples,
+                                  AlignedScratchArena& scratch, const PlayPosition& position,
+                                  int blockSize = internalBlock);
+
+protected:
+    juce::AudioProcessorEditor* createPluginEditor() override { return nullptr; }
+    void prepare (int samplesPerBlock, double sampleRate) override;
+    void process (juce::AudioBuffer<float>& buffer, APlugEventQueue& queue) override;
+
+private:
+    std::unique_ptr<RackEffectSystem> chain;
+    std::unique_ptr<AlignedScratchArena> scratch;
+    PlayPosition position;
+    size_t extraScratch = 1 << 20;
+};
+} // namespace EffectRack

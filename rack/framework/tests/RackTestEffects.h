@@ -1,0 +1,80 @@
+#pragma once
+
+#include "RackTestHost.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace racktest
+{
+using namespace EffectRack;
+
+/** An effect of any type of the table that scales its input by local parameter 1 and adds local
+    parameter 2 as an offset; it counts its resets, prepares and blocks. */
+class ProbeEffect : public RackEffect
+{
+public:
+    explicit ProbeEffect (int typeID) : info (*findRackEffectType (typeID)) {}
+
+    const char* getName() const override { return info.displayName; }
+    int getTypeID() const override { return info.typeID; }
+    bool hasOnOffSwitch() const override { return info.hasOnOffSwitch; }
+
+    void prepare (double rate) override { ++prepares; preparedRate = rate; }
+    void reset() override { resets.fetch_add (1); }
+    void handleInit() override { ++inits; }
+
+    void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override
+    {
+        blocks.fetch_add (1);
+        lastPpq = position.ppqPosition;
+        const int first = hasOnOffSwitch() ? 1 : 0;
+        const float gain = paramValue (first) * 2.0f;
+        const float offset = paramValue (first + 1);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                channels[ch][i] = channels[ch][i] * gain + offset;
+        arenaInUse = scratch.bytesInUse();
+    }
+
+    const RackEffectTypeInfo& info;
+    std::atomic<int> resets { 0 };
+    std::atomic<int> blocks { 0 };
+    int prepares = 0;
+    int inits = 0;
+    double preparedRate = 0.0;
+    double lastPpq = 0.0;
+    size_t arenaInUse = 0;
+};
+
+/** The parameter table of a probe: switch (when the type has one), gain (default 0.5: unity),
+    offset (default 0), a three-way choice. */
+inline std::vector<RackParamSpec> probeTable (const RackEffectTypeInfo& info)
+{
+    std::vector<RackParamSpec> table;
+    if (info.hasOnOffSwitch)
+        table.push_back (RackTestHost::onOffSwitch (juce::String (info.className) + " On"));
+    table.push_back ({ juce::String (info.className) + " Gain", { "" }, 0.5f });
+    table.push_back ({ juce::String (info.className) + " Offset", { "" }, 0.0f });
+    table.push_back ({ juce::String (info.className) + " Mode", { "a", "b", "c" }, 0.0f });
+    return table;
+}
+
+/** A host with three probes of every type, registered type by type as the product does. */
+struct FullRack
+{
+    FullRack (double rate = 48000.0, int maxBlock = 512)
+    {
+        for (const auto& info : rackEffectTypes)
+            for (int instance = 1; instance <= instancesPerRackEffectType; ++instance)
+                probes.push_back (static_cast<ProbeEffect*> (host.addEffect (new ProbeEffect (info.typeID), probeTable (info), instance)));
+        host.prepareHost (rate, maxBlock);
+    }
+
+    ProbeEffect& probe (int indexInSystem) { return *probes[(size_t) indexInSystem]; }
+
+    RackTestHost host;
+    std::vector<ProbeEffect*> probes;   // owned by the chain
+};
+} // namespace racktest

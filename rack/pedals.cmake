@@ -1,0 +1,36 @@
+# The drive pedals (rack/pedals/): one class per pedal on the shared pedal helpers
+# (rack/pedals/shared/: knob texts, fixed banks, work buffers, the drive curves and tone presets).
+# ShaperTable, TonePresetTable and the fast exp2/log2 live in gorvanth_rack_dsp for every effect.
+gorvanth_add_library(gorvanth_rack_pedals
+    SOURCES
+        pedals/shared/PedalSupport.cpp
+        pedals/shared/DriveCurves.cpp
+        pedals/shared/TonePresets.cpp
+        pedals/BassGuy.cpp
+        pedals/BigBuff.cpp
+        pedals/Brit800.cpp
+        pedals/DriveSound.cpp
+        pedals/FullOD.cpp
+        pedals/FuzzFuzz.cpp
+        pedals/HammerMetal.cpp
+        pedals/MainTank.cpp
+        pedals/Overdrive.cpp
+        pedals/Screamer.cpp
+        pedals/SuperDrunk.cpp
+        pedals/TenderRev.cpp
+        pedals/Voc30.cpp
+        pedals/PedalTypes.cpp
+    DEPS gorvanth_rack_framework)
+target_include_directories(gorvanth_rack_pedals PUBLIC "${CMAKE_CURRENT_LIST_DIR}/pedals")
+
+gorvanth_add_test(rack_pedals_tests
+    SOURCES
+        pedals/tests/PedalHelperTests.cpp
+        pedals/tests/PedalPropertySuite.cpp
+        pedals/tests/DrivePedalSuiteTests.cpp
+        pedals/tests/DrivePedalTests.cpp
+    DEPS gorvanth_rack_pedals gorvanth_rack_testhost)
+
+gorvanth_add_benchmark(pedals_bench
+    SOURCES pedals/bench/PedalsBench.cpp
+    DEPS gorvanth_rack_pedals gorvanth_rack_testhost)

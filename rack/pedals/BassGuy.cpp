@@ -1,0 +1,67 @@
+#include "BassGuy.h"
+
+#include "shared/DriveCurves.h"
+
+namespace EffectRack
+{
+using namespace pedals;
+using B = PedalFilterBank;
+
+BassGuy::BassGuy()
+{
+    fillShaper (shaper, DriveCurve::bassGuy);
+    banks.forEach ([] (PedalFilterBank& bank, int role)
+    {
+        if (role == pre)
+            configureBank (bank, { { 0, B::highPass, 51.6263, 1.02462, 0 },  { 1, B::peaking, 149.229, 0.823567, 2 },
+                                   { 2, B::peaking, 361.534, 0.532068, -4 }, { 3, B::highShelf, 1887.71, 0.773739, 10.8 },
+                                   { 4, B::peaking, 802.063, 0.993144, -1.44 }, { 5, B::peaking, 11032.8, 1.19764, 1.5 },
+                                   { 6, B::peaking, 7346.63, 0.933056, 1.7 }, { 7, B::peaking, 4863.65, 1.79682, -1 } });
+        else if (role == mid)
+            configureBank (bank, { { 0, B::lowShelf, 20, 0.682944, -6.72 }, { 1, B::highShelf, 7896.4, 0.798264, -2.5 } });
+        else
+            configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
+                                   { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+    });
+}
+
+void BassGuy::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
+{
+    const float volume = gainOfDecibels ((paramValue (6) - 0.5f) * 2.0f * 12.0f);
+    writeSections();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* x = channels[ch];
+        banks (ch, pre).process (x, numSamples);
+        scale (x, numSamples, volume);
+        shaper.process (x, numSamples);
+        scale (x, numSamples, 0.501187205f);
+        banks (ch, mid).process (x, numSamples);
+        banks (ch, tone).process (x, numSamples);
+    }
+}
+
+void BassGuy::prepare (double sampleRate)
+{
+    if (getParamHost() != nullptr)
+        writeSections();
+    banks.prepare (sampleRate);
+}
+
+void BassGuy::writeSections() noexcept
+{
+    const float midFreq = (float) (std::pow ((double) paramValue (2), 1.95) * 2420.0 + 380.0);
+    const auto band = [this] (int k) { return gainOfDecibels ((paramValue (k) - 0.5f) * 36.0f); };
+    const float bass = band (1), middle = band (3), treble = band (4), presence = band (5);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& t = banks (ch, tone);
+        t.section (0).gain = bass;
+        t.section (1).cutoff = midFreq;
+        t.section (1).gain = middle;
+        t.section (2).gain = treble;
+        t.section (3).gain = presence;
+    }
+}
+} // namespace EffectRack

@@ -1,0 +1,90 @@
+#include "Brit800.h"
+
+#include "shared/DriveCurves.h"
+
+namespace EffectRack
+{
+using namespace pedals;
+using B = PedalFilterBank;
+
+Brit800::Brit800()
+{
+    fillShaper (leadCurve, DriveCurve::brit800Lead);
+    fillShaper (normalCurve, DriveCurve::brit800Normal);
+    banks.forEach ([] (PedalFilterBank& bank, int role)
+    {
+        switch (role)
+        {
+            case leadPre:
+                configureBank (bank, { { 0, B::lowShelf, 27.1414, 0.515721, -18.72 }, { 1, B::highShelf, 683.589, 0.584284, 9.6 },
+                                       { 2, B::highShelf, 10520.4, 0.602804, -8.5 }, { 3, B::peaking, 7708.87, 1.02462, 0.48 },
+                                       { 4, B::peaking, 2311.12, 0.90439, 1.2 },     { 5, B::peaking, 4631.38, 1.12518, -0.2 },
+                                       { 6, B::peaking, 1188.9, 0.876604, 0.4 } });
+                break;
+            case leadPost:
+                configureBank (bank, { { 0, B::lowPass, 10386.8, 0.726925, 0 },  { 1, B::peaking, 3042.99, 0.933057, 2 },
+                                       { 2, B::peaking, 5362.3, 1.27477, 1.4 },   { 3, B::peaking, 1099.61, 1.27476, -1.6 },
+                                       { 4, B::peaking, 647.911, 1.12518, -2 },   { 5, B::highPass, 35.1346, 0.661962, 0 },
+                                       { 6, B::peaking, 128, 1.35686, 1.2 },      { 7, B::peaking, 225.373, 0.773739, 2.2 } });
+                break;
+            case normalPre:
+                configureBank (bank, { { 0, B::peaking, 142.182, 0.322947, 3.5 }, { 1, B::peaking, 507.947, 1.12518, -1.8 },
+                                       { 2, B::peaking, 28.1084, 0.876604, 9.6 }, { 3, B::peaking, 72.6176, 1.97316, -3.2 },
+                                       { 4, B::peaking, 91.0646, 3.05417, -1.8 }, { 6, B::peaking, 5768.23, 0.222077, 6.72 },
+                                       { 7, B::highShelf, 10773.6, 0.704592, -8.64 } });
+                break;
+            case normalPost:
+                configureBank (bank, { { 0, B::lowShelf, 20, 0.661962, -55.2 } });
+                break;
+            default:
+                configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
+                                       { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+                break;
+        }
+    });
+}
+
+void Brit800::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
+{
+    const float normalGain = gainOfDecibels ((std::sqrt ((double) paramValue (1)) - 0.5) * 64.0 - 8.0);
+    const float leadGain = gainOfDecibels ((std::sqrt ((double) paramValue (6)) - 0.5) * 80.0);
+    const float level = gainOfDecibels ((paramValue (7) - 0.5f) * 25.0f - 27.5f);
+    writeSections();
+
+    work.run (channels, numSamples, scratch, [&] (float** ch, float* lead, int n)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = ch[c];
+            std::copy (x, x + n, lead);
+            banks (c, normalPre).process (x, n);
+            banks (c, leadPre).process (lead, n);
+            scale (x, n, normalGain);
+            scale (lead, n, leadGain);
+            normalCurve.process (x, n);
+            leadCurve.process (lead, n);
+            banks (c, normalPost).process (x, n);
+            banks (c, leadPost).process (lead, n);
+            for (int i = 0; i < n; ++i)
+                x[i] = (x[i] + lead[i]) * level;
+            banks (c, tone).process (x, n);
+        }
+    });
+}
+
+void Brit800::prepare (double sampleRate)
+{
+    if (getParamHost() != nullptr)
+        writeSections();
+    banks.prepare (sampleRate);
+}
+
+void Brit800::writeSections() noexcept
+{
+    const auto band = [this] (int k) { return gainOfDecibels ((paramValue (k) - 0.5f) * 36.0f); };
+    const float bands[4] { band (2), band (3), band (4), band (5) };
+    for (int ch = 0; ch < 2; ++ch)
+        for (int s = 0; s < 4; ++s)
+            banks (ch, tone).section (s).gain = bands[s];
+}
+} // namespace EffectRack

@@ -1,0 +1,101 @@
+#include "Voc30.h"
+
+#include "shared/DriveCurves.h"
+
+namespace EffectRack
+{
+using namespace pedals;
+using B = PedalFilterBank;
+
+Voc30::Voc30()
+{
+    fillShaper (normalCurve, DriveCurve::voc30Normal);
+    fillShaper (brilliantCurve, DriveCurve::voc30Brilliant);
+    banks.forEach ([] (PedalFilterBank& bank, int role)
+    {
+        switch (role)
+        {
+            case normalPre:
+                configureBank (bank, { { 0, B::lowShelf, 29.334, 0.773739, -11.52 }, { 1, B::peaking, 88.2063, 0.726925, 0.3 },
+                                       { 2, B::highShelf, 11400, 0.515721, -5 },     { 3, B::peaking, 1220.17, 0.251602, -0.55 },
+                                       { 4, B::peaking, 5107.12, 0.90439, -0.3 },    { 5, B::peaking, 163.234, 1.2356, -0.1 },
+                                       { 6, B::peaking, 283.402, 1.85378, 0.2 },     { 7, B::peaking, 407.831, 2.37944, 0.15 } });
+                break;
+            case normalPost:
+                configureBank (bank, { { 0, B::lowShelf, 20, 0.672371, -13.44 },  { 1, B::highShelf, 13023.3, 0.548933, -3.84 },
+                                       { 2, B::peaking, 3621.2, 0.322947, -0.4 },  { 3, B::peaking, 990.412, 1.74162, 0.1 } });
+                break;
+            case brilliantPre:
+                configureBank (bank, { { 0, B::lowShelf, 111.733, 0.515721, -16.32 }, { 1, B::highShelf, 419.251, 0.621911, 5.7 },
+                                       { 2, B::peaking, 10031.1, 0.322947, 1 },       { 3, B::highShelf, 2311.12, 0.933056, -0.5 },
+                                       { 4, B::peaking, 11032.8, 1.19764, 0.4 },      { 5, B::peaking, 8691.54, 1.58597, 0.2 },
+                                       { 6, B::peaking, 4198.45, 1.49002, -0.1 } });
+                break;
+            case brilliantPost:
+                configureBank (bank, { { 0, B::lowShelf, 27.9549, 0.661962, -8.44 }, { 1, B::peaking, 2686.8, 0.1677, 1.44 },
+                                       { 2, B::peaking, 77.5296, 0.798264, 0.1 },     { 3, B::highShelf, 15359.6, 0.584284, 0.48 } });
+                break;
+            default:
+                configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
+                                       { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+                break;
+        }
+    });
+}
+
+void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
+{
+    const float normal = paramValue (1), brilliant = paramValue (2);
+    const float normalGain = gainOfDecibels ((normal - 0.5f) * 2.0f * 21.0f + 6.0f);
+    const float brilliantGain = gainOfDecibels ((brilliant - 0.5f) * 2.0f * 23.0f + 6.0f);
+    writeSections();
+    const float level = gainOfDecibels ((paramValue (7) - 0.5f) * 2.0f * 9.0f - 12.0f);
+    const float sum = normal + brilliant;
+    const float attenuation = sum > 1.5f ? gainOfDecibels ((sum - 1.0f) * -6.0f) : 1.0f;
+    const float brilliantWeight = 0.20417379f * attenuation;
+
+    work.run (channels, numSamples, scratch, [&] (float** ch, float* y, int n)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            float* x = ch[c];
+            std::copy (x, x + n, y);
+            banks (c, normalPre).process (x, n);
+            banks (c, brilliantPre).process (y, n);
+            scale (x, n, normalGain);
+            scale (y, n, brilliantGain);
+            normalCurve.process (x, n);
+            brilliantCurve.process (y, n);
+            banks (c, normalPost).process (x, n);
+            banks (c, brilliantPost).process (y, n);
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * 0.2238721f + y[i] * brilliantWeight;
+            banks (c, tone).process (x, n);
+            scale (x, n, level);
+        }
+    });
+}
+
+void Voc30::prepare (double sampleRate)
+{
+    if (getParamHost() != nullptr)
+        writeSections();
+    banks.prepare (sampleRate);
+}
+
+void Voc30::writeSections() noexcept
+{
+    const auto band = [this] (int k) { return gainOfDecibels ((paramValue (k) - 0.5f) * 2.0f * 18.0f); };
+    const float bands[4] { band (3), band (5), band (6), band (8) };
+    const float midFreq = (float) (std::pow ((double) paramValue (4), 1.95) * 2420.0 + 380.0);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& t = banks (ch, tone);
+        t.section (0).gain = bands[0];
+        t.section (1).cutoff = midFreq;
+        t.section (1).gain = bands[1];
+        t.section (2).gain = bands[2];
+        t.section (3).gain = bands[3];
+    }
+}
+} // namespace EffectRack

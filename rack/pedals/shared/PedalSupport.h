@@ -1,0 +1,138 @@
+#pragma once
+
+#include "RackEffect.h"
+#include "dsp/PedalFilterBank.h"
+#include "dsp/FastMath.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
+namespace EffectRack::pedals
+{
+/** The knob text of the drive pedals: 100 v with two decimals and "%". */
+juce::String percentText (float v);
+
+/** Installs percentText on the effect's local parameters first .. last. */
+void installPercentTexts (RackEffect& effect, int first, int last);
+
+/** 10^(dB/20) in single precision by the library power function; 0 at -100 dB or below. */
+inline float gainOfDecibels (float dB) noexcept { return decibelsToGainOrZero (dB); }
+
+/** The same worked out in double precision, then rounded to single precision. */
+inline float gainOfDecibels (double dB) noexcept
+{
+    return dB <= -100.0 ? 0.0f : (float) std::pow (10.0, dB / 20.0);
+}
+
+/** Section `index` of a fixed bank, enabled. */
+struct FixedSection
+{
+    int index;
+    int type;
+    double frequency;
+    double Q;
+    double gain;
+    bool enabled = true;
+};
+
+/** Writes a fixed bank: the listed sections take their settings, the others hold a disabled
+    0 dB peaking section at 1500 Hz. The order of every section stays 2. */
+void configureBank (PedalFilterBank& bank, std::initializer_list<FixedSection> sections) noexcept;
+
+/** Multiplies count samples by g. */
+inline void scale (float* x, int count, float g) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        x[i] *= g;
+}
+
+/** The filter banks of a pedal: `perChannel` roles for each of the two channels, created in the
+    constructor (all destroyed again when one creation fails) and destroyed with the owner. */
+template <int perChannel>
+class PedalBanks
+{
+public:
+    PedalBanks()
+    {
+        try
+        {
+            for (auto& channel : banks)
+                for (auto& b : channel)
+                    b = PedalFilterBank::create();
+        }
+        catch (...)
+        {
+            release();
+            throw;
+        }
+    }
+
+    ~PedalBanks() { release(); }
+
+    PedalBanks (const PedalBanks&) = delete;
+    PedalBanks& operator= (const PedalBanks&) = delete;
+
+    /** The bank of role r for channel ch. */
+    PedalFilterBank& operator() (int ch, int r) noexcept { return *banks[(size_t) ch][(size_t) r]; }
+    const PedalFilterBank& operator() (int ch, int r) const noexcept { return *banks[(size_t) ch][(size_t) r]; }
+
+    /** Runs `configure (bank, role)` on every bank (both channels alike). */
+    template <typename Fn>
+    void forEach (Fn&& fn)
+    {
+        for (auto& channel : banks)
+            for (int r = 0; r < perChannel; ++r)
+                fn (*channel[(size_t) r], r);
+    }
+
+    void prepare (double rate) noexcept { forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); }); }
+    void reset() noexcept { forEach ([] (PedalFilterBank& b, int) { b.reset(); }); }
+
+private:
+    void release() noexcept
+    {
+        for (auto& channel : banks)
+            for (auto& b : channel)
+            {
+                PedalFilterBank::destroy (b);
+                b = nullptr;
+            }
+    }
+
+    std::array<std::array<PedalFilterBank*, (size_t) perChannel>, 2> banks {};
+};
+
+/** A work buffer of a block for the pedals that run a second path: taken from the arena when it
+    has room, else the block is handed over in pieces that fit the pedal's own small buffer.
+    fn (float* channelSamples[2], float* work, int count) is called once per piece. */
+class WorkBuffer
+{
+public:
+    static constexpr int fallbackFrames = 64;
+
+    template <typename Fn>
+    void run (float** channels, int numSamples, AlignedScratchArena& scratch, Fn&& fn) noexcept
+    {
+        const int padded = (std::max (numSamples, 0) + 3) & ~3;
+        if (float* work = scratch.takeFloats (padded))
+        {
+            std::fill (work, work + padded, 0.0f);   // the banks run whole groups of four
+            float* ch[2] { channels[0], channels[1] };
+            fn (ch, work, numSamples);
+            scratch.giveBackFloats (padded);
+            return;
+        }
+        for (int start = 0; start < numSamples; start += fallbackFrames)
+        {
+            float* ch[2] { channels[0] + start, channels[1] + start };
+            fallback.fill (0.0f);
+            fn (ch, fallback.data(), std::min (fallbackFrames, numSamples - start));
+        }
+    }
+
+private:
+    alignas (16) std::array<float, fallbackFrames> fallback {};
+};
+} // namespace EffectRack::pedals

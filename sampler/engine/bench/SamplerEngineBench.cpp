@@ -1,0 +1,225 @@
+// Cost of the whole sampler voice engine, in nanoseconds of render-thread CPU time per voice and
+// output frame, with 1, 8, 32 and 64 voices at each resample level (48 kHz, host block 64),
+// samples resident in memory and streamed from disk; and 44.1 and 96 kHz at level 4.
+//
+// Peer on the same work: a plain voice built on libsamplerate (its sinc converters, the mature
+// open-source resampler), resampling the same resident sample at the same ratio and mixing it
+// panned into a stereo pair, block by block. The ratio column is engine / peer (below 1: faster).
+//
+// Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2]
+
+#include "engine/HSampler.h"
+
+#include "Writer/SampleFileWriter.h"
+
+#if GORVANTH_HAVE_SAMPLERATE
+ #include <samplerate.h>
+#endif
+
+#include <juce_core/juce_core.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int hostBlock = 64;
+constexpr int sampleFrames = 48000 * 12;
+constexpr int numSamples = 8;
+
+double threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1e9 + (double) ts.tv_nsec;
+}
+
+/** A guitar-like test tone: a decaying harmonic series with a little noise. */
+std::vector<int32_t> makeTone (int index)
+{
+    std::mt19937 rng ((unsigned) index + 1);
+    std::uniform_real_distribution<double> noise (-1.0, 1.0);
+    const double f0 = 82.41 * std::pow (2.0, index / 4.0);
+    std::vector<int32_t> data ((size_t) sampleFrames);
+    for (int i = 0; i < sampleFrames; ++i)
+    {
+        const double t = i / 48000.0;
+        double x = 0.0;
+        for (int h = 1; h <= 8; ++h)
+            x += std::sin (2.0 * M_PI * f0 * h * t) / h;
+        x = 0.3 * x * std::exp (-0.15 * t) + 0.003 * noise (rng);
+        data[(size_t) i] = (int32_t) std::lround (std::clamp (x, -0.99, 0.99) * 8388607.0);
+    }
+    return data;
+}
+
+struct Library
+{
+    juce::TemporaryFile folder { ".bench" };
+    std::vector<juce::File> files;
+    std::vector<std::vector<float>> floats;
+
+    Library()
+    {
+        folder.getFile().createDirectory();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto data = makeTone (i);
+            const auto f = folder.getFile().getChildFile ("tone" + juce::String (i) + ".wav");
+            qrm::SampleFileWriter::writeFile (f, qrm::SampleFileFormat::riff, data);
+            files.push_back (f);
+            std::vector<float> fl (data.size());
+            for (size_t k = 0; k < data.size(); ++k)
+                fl[k] = (float) data[k] / 8388608.0f;
+            floats.push_back (std::move (fl));
+        }
+    }
+    ~Library() { folder.getFile().deleteRecursively(); }
+};
+
+double ratioOf (int v) { return std::pow (2.0, ((v * 7) % 25 - 12) / 24.0); }   // within +-6 semitones
+
+/** Engine cost per voice and frame. Streamed rows pace the render at four times real time so
+    the disk thread keeps up; only the render thread's CPU time is counted. */
+double engineNs (Library& lib, double rate, int level, int voices, bool streamed, double seconds)
+{
+    std::vector<qrm::DFDSample::Ptr> samples;
+    for (auto& f : lib.files)
+        samples.push_back (new qrm::DFDSample (f, 0, -1, streamed ? 31 * 1024 : sampleFrames * 3 + 1024, -1));
+
+    qrm::HSampler sampler;
+    sampler.prepare (rate);
+    sampler.setResampleLevel (level);
+    qrm::AsyncFileReadManager::User disk;
+    disk->setPassInterval (5);
+
+    for (int v = 0; v < voices; ++v)
+    {
+        qrm::VoiceStartInfo info;
+        info.layers.samples[0] = samples[(size_t) (v % numSamples)];
+        info.pitchRatio = ratioOf (v);
+        info.pan = (float) ((v % 3) - 1);
+        info.bus = v % 7;
+        info.gainDb = -12.0f;
+        sampler.startVoice (info, 0);
+    }
+
+    float left[hostBlock], right[hostBlock];
+    float* ch[2] = { left, right };
+    const int blocks = (int) (seconds * rate / hostBlock);
+    const int warmUp = (int) (0.05 * rate / hostBlock);
+    double cpu = 0.0;
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (int b = 0; b < warmUp + blocks; ++b)
+    {
+        const double t0 = threadCpuNs();
+        sampler.setOutputBuffer (ch, hostBlock);
+        sampler.render();
+        if (b >= warmUp)
+            cpu += threadCpuNs() - t0;
+        if (streamed)
+        {
+            const auto due = wallStart + std::chrono::duration<double> ((b + 1) * hostBlock / rate / 4.0);
+            std::this_thread::sleep_until (due);
+        }
+    }
+    if (sampler.getNumActiveVoices() != voices)
+        std::printf ("  (warning: %d of %d voices still playing)\n", sampler.getNumActiveVoices(), voices);
+    return cpu / ((double) blocks * hostBlock * voices);
+}
+
+#if GORVANTH_HAVE_SAMPLERATE
+/** The peer: libsamplerate voices over the same resident samples, mixed panned. */
+double peerNs (Library& lib, double rate, int converter, int voices, double seconds)
+{
+    struct Voice { SRC_STATE* state; const std::vector<float>* src; long pos; double ratio; float gl, gr; };
+    std::vector<Voice> vs;
+    for (int v = 0; v < voices; ++v)
+    {
+        int err = 0;
+        const float t = (float) ((v % 3) - 1 + 1) * 0.5f;
+        vs.push_back ({ src_new (converter, 1, &err), &lib.floats[(size_t) (v % numSamples)], 0,
+                        rate / 48000.0 / ratioOf (v), t < 0.5f ? 1.0f : 2.0f - 2.0f * t, t < 0.5f ? 2.0f * t : 1.0f });
+    }
+    float mono[hostBlock], left[hostBlock], right[hostBlock];
+    const int blocks = (int) (seconds * rate / hostBlock);
+    double cpu = 0.0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const double t0 = threadCpuNs();
+        std::fill (left, left + hostBlock, 0.0f);
+        std::fill (right, right + hostBlock, 0.0f);
+        for (auto& v : vs)
+        {
+            SRC_DATA d {};
+            d.data_in = v.src->data() + v.pos;
+            d.input_frames = std::min<long> ((long) v.src->size() - v.pos, 4096);
+            d.data_out = mono;
+            d.output_frames = hostBlock;
+            d.src_ratio = v.ratio;
+            src_process (v.state, &d);
+            v.pos += d.input_frames_used;
+            for (int i = 0; i < (int) d.output_frames_gen; ++i)
+            {
+                left[i] += mono[i] * v.gl;
+                right[i] += mono[i] * v.gr;
+            }
+        }
+        cpu += threadCpuNs() - t0;
+    }
+    for (auto& v : vs)
+        src_delete (v.state);
+    volatile float sink = left[0] + right[0];
+    (void) sink;
+    return cpu / ((double) blocks * hostBlock * voices);
+}
+#endif
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max (0.2, std::atof (argv[1])) : 2.0;
+    Library lib;
+    qrm::AsyncFileReadManager::User disk;   // one disk thread for the whole run
+    const int counts[] { 1, 8, 32, 64 };
+
+    std::printf ("sampler_engine_bench: ns of render-thread CPU per voice per output frame, host block %d\n", hostBlock);
+#if GORVANTH_HAVE_SAMPLERATE
+    std::printf ("peer: libsamplerate voice (SRC_SINC_FASTEST / SRC_SINC_MEDIUM_QUALITY), resident, same ratios and mix\n\n");
+#else
+    std::printf ("peer: libsamplerate not found at build time; engine figures only\n\n");
+#endif
+
+    struct Row { double rate; int level; };
+    std::vector<Row> rows;
+    for (int level = 0; level <= 6; ++level)
+        rows.push_back ({ 48000.0, level });
+    rows.push_back ({ 44100.0, 4 });
+    rows.push_back ({ 96000.0, 4 });
+
+    std::printf ("%7s %5s %7s | %9s %9s | %9s %9s | %8s %8s\n", "rate", "level", "voices", "resident", "streamed",
+                 "peerFast", "peerMed", "res/fast", "res/med");
+    for (const auto& row : rows)
+    {
+        for (const int n : counts)
+        {
+            const double resident = engineNs (lib, row.rate, row.level, n, false, seconds);
+            const double streamed = engineNs (lib, row.rate, row.level, n, true, std::min (seconds, 1.0));
+#if GORVANTH_HAVE_SAMPLERATE
+            const double fast = peerNs (lib, row.rate, SRC_SINC_FASTEST, n, seconds);
+            const double medium = peerNs (lib, row.rate, SRC_SINC_MEDIUM_QUALITY, n, seconds);
+#else
+            const double fast = NAN, medium = NAN;
+#endif
+            std::printf ("%7.0f %5d %7d | %9.1f %9.1f | %9.1f %9.1f | %8.2f %8.2f\n", row.rate, row.level, n,
+                         resident, streamed, fast, medium, resident / fast, resident / medium);
+            std::fflush (stdout);
+        }
+    }
+    return 0;
+}

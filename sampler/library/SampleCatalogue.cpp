@@ -1,0 +1,232 @@
+#include "SampleCatalogue.h"
+
+#include "SafeFileName.h"
+#include "SamplePatch.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace
+{
+[[noreturn]] void fail (const juce::String& message) { throw message; }
+} // namespace
+
+bool SampleCatalogue::isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    const auto path = file.getFullPathName();
+    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+juce::MemoryBlock SampleCatalogue::inflate (const void* data, size_t size, juce::int64 maxBytes)
+{
+    z_stream z {};
+    if (inflateInit2 (&z, 15) != Z_OK)
+        fail ("bad sample config file!");
+    juce::MemoryOutputStream out;   // grows geometrically
+    std::vector<unsigned char> chunk (1 << 16);
+    z.next_in = (Bytef*) const_cast<void*> (data);
+    z.avail_in = (uInt) size;
+    int result = Z_OK;
+    while (result != Z_STREAM_END)
+    {
+        z.next_out = chunk.data();
+        z.avail_out = (uInt) chunk.size();
+        result = ::inflate (&z, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+        {
+            inflateEnd (&z);
+            fail (result == Z_MEM_ERROR ? juce::String ("out of memory") : "bad sample config file!");
+        }
+        const size_t produced = chunk.size() - z.avail_out;
+        if ((juce::int64) (out.getDataSize() + produced) > maxBytes)
+        {
+            inflateEnd (&z);
+            fail ("bad sample config file! (the catalogue inflates beyond " + juce::String (maxBytes / (1024 * 1024)) + " MB)");
+        }
+        out.write (chunk.data(), produced);
+        if (result == Z_OK && produced == 0 && z.avail_in == 0)
+        {
+            inflateEnd (&z);
+            fail ("bad sample config file!");   // truncated stream
+        }
+    }
+    inflateEnd (&z);
+    return out.getMemoryBlock();
+}
+
+juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
+{
+    packed = false;
+    const auto xml = folder.getChildFile (xmlName);
+    if (folder.getFullPathName().isNotEmpty() && isRegularFile (xml))
+    {
+        if (xml.getSize() > maxCatalogueBytes)
+            fail ("bad sample xml file! (larger than 64 MB)");
+        auto text = xml.loadFileAsString();
+        if (text.isEmpty())
+            fail ("bad sample xml file!");
+        return text;
+    }
+
+    const auto config = folder.getChildFile (packedName);
+    if (folder.getFullPathName().isEmpty() || ! isRegularFile (config))
+        fail ("bad sample config file!");
+    if (config.getSize() > maxCatalogueBytes)
+        fail ("bad sample config file! (larger than 64 MB)");
+    juce::MemoryBlock bytes;
+    if (! config.loadFileAsData (bytes))
+        fail ("bad sample config file!");
+    if (bytes.getSize() <= (size_t) packedHeaderBytes)
+        fail ("bad sample config file!");
+    const auto inflated = inflate (static_cast<const char*> (bytes.getData()) + packedHeaderBytes,
+                                   bytes.getSize() - (size_t) packedHeaderBytes, maxCatalogueBytes);
+    packed = true;
+    return juce::String::fromUTF8 (static_cast<const char*> (inflated.getData()), (int) inflated.getSize());
+}
+
+juce::File SampleCatalogue::resolveMergeFile (const juce::File& folder, const juce::String& name)
+{
+    if (name.startsWithChar ('/') || name.startsWithChar ('\\'))
+        fail ("merge file \"" + name + "\" leaves the library folder");
+    // Catalogues written elsewhere may separate with backslashes, like the sample names.
+    juce::StringArray parts;
+    parts.addTokens (name.replaceCharacter ('\\', '/'), "/", "");
+    juce::File file = folder;
+    for (const auto& part : parts)
+    {
+        if (part.isEmpty())
+            continue;
+        file = SafeFileName::childOf (file, part);
+        if (file == juce::File())
+            fail ("merge file \"" + name + "\" leaves the library folder");
+    }
+    if (file == folder || ! SafeFileName::isInside (folder, file))
+        fail ("merge file \"" + name + "\" leaves the library folder");
+    if (! file.exists() || file.isDirectory())
+        fail ("sample file does not exist: " + name);
+    if (! isRegularFile (file))
+        fail ("merge file \"" + name + "\" is not a regular file");
+    return file;
+}
+
+bool SampleCatalogue::looksLikeLibrary (const juce::File& folder)
+{
+    return folder.isDirectory()
+           && (isRegularFile (folder.getChildFile (xmlName)) || isRegularFile (folder.getChildFile (packedName)));
+}
+
+juce::String SampleCatalogue::loadingMessageOf (const juce::String& sampleName)
+{
+    auto text = sampleName;
+    if (const int rr = text.indexOfIgnoreCase ("rr"); rr >= 0)
+        text = text.substring (0, rr);
+    text = text.replace ("/", "\\").replace (".wav", "", true).replace (".qrmw", "", true);
+    text = text.trimCharactersAtEnd ("\\");   // names cut at "rr" end in a separator
+    text = text.fromLastOccurrenceOf ("\\", false, false);
+
+    // Disguise: the loading page shows friendly words, not the library's internal names.
+    static const char* const substitutions[9][2] = {
+        { "fret_", "position " }, { "pitch_", "tone " },   { "_slow", " calm" },
+        { "_fast", " quick" },    { "opn", "open" },       { "mut", "muted" },
+        { "pkn", "picked" },      { "harm", " harmonic" }, { "_", " " },
+    };
+    for (const auto& s : substitutions)
+        text = text.replace (s[0], s[1], true);
+    return text;
+}
+
+void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadBytes, std::atomic<std::int32_t>& stop,
+                                 std::atomic<std::int32_t>& counter, std::atomic<float>& progress)
+{
+    // 1. Forget the previous attempt.
+    loadState->records.clear();
+    {
+        const juce::ScopedWriteLock write (loadState->lock);
+        loadState->messages.clearQuick();
+        loadState->problems.clearQuick();
+    }
+    loadState->pending.clearQuick();
+    loadState->pendingProblems.clearQuick();
+    counter.exchange (0);
+    progress.exchange (0.0f);
+
+    // 2, 3. The catalogue text and its document.
+    const juce::File folder = folderPath.isNotEmpty() && juce::File::isAbsolutePath (folderPath) ? juce::File (folderPath)
+                                                                                                 : juce::File();
+    bool packed = false;
+    const auto text = SampleCatalogue::readText (folder, packed);
+    juce::XmlDocument parser (text);
+    const auto document = parser.getDocumentElement();
+    if (document == nullptr)
+    {
+        const auto error = parser.getLastParseError();
+        fail (error.isNotEmpty() ? error : juce::String ("bad sample xml file!"));
+    }
+
+    // 4. Validate the shape and count.
+    int total = 0;
+    for (auto* merge : document->getChildIterator())
+    {
+        if (! merge->getTagName().equalsIgnoreCase ("merge_file") || ! merge->hasAttribute ("name"))
+            fail ("merge_file node has incomplete attribute");
+        for (auto* src : merge->getChildIterator())
+        {
+            if (! src->getTagName().equalsIgnoreCase ("src_file") || ! src->hasAttribute ("startInBigFile")
+                || ! src->hasAttribute ("length") || ! src->hasAttribute ("name"))
+                fail ("src_file node has incomplete attribute");
+            ++total;
+        }
+    }
+
+    // 5. Open every sample, merge file by merge file, each walked forward.
+    bool cutShort = stop.load() == 1;
+    int done = 0;
+    for (auto* merge : document->getChildIterator())
+    {
+        if (cutShort)
+            break;
+        auto name = merge->getStringAttribute ("name");
+        if (packed)
+            name = name.replace (".wav", ".qrmw");
+        const auto mergeFile = SampleCatalogue::resolveMergeFile (folder, name);
+
+        std::vector<std::pair<juce::int64, juce::XmlElement*>> samples;
+        for (auto* src : merge->getChildIterator())
+            samples.emplace_back (SampleName::parseCatalogueNumber (src->getStringAttribute ("startInBigFile")), src);
+        std::stable_sort (samples.begin(), samples.end(),
+                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        for (const auto& [start, src] : samples)
+        {
+            const auto sampleName = src->getStringAttribute ("name");
+            const auto length = SampleName::parseCatalogueNumber (src->getStringAttribute ("length"));
+            const auto random = (int) m_messageRandom.nextInt (65536);
+            publishMessage (SampleCatalogue::loadingMessageOf (sampleName)
+                            + juce::String::toHexString (random & 0xff).paddedLeft ('0', 2)
+                            + juce::String::toHexString ((random >> 8) & 0xff).paddedLeft ('0', 2));
+            SampleRecord record;
+            const auto refused = parseSampleRecord (record, mergeFile, sampleName, preloadBytes, start, length);
+            if (refused.isNotEmpty())
+                reportProblem (refused);
+            else
+                loadState->records.push_back (std::move (record));
+            ++done;
+            progress.exchange (std::min ((float) done / (float) total, 0.99f));
+            counter.exchange (std::min ((int) (100.0f * (float) done / (float) total), 99));
+            if (stop.load() == 1)
+            {
+                cutShort = true;
+                break;
+            }
+        }
+    }
+
+    // 6, 7. Build and publish.
+    build (stop, ! cutShort);
+    counter.exchange (100);
+    progress.exchange (1.0f);
+    loaded.exchange (1);
+}

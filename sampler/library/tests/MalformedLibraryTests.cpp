@@ -1,0 +1,154 @@
+// Damaged and hostile libraries: each is refused with its message; nothing crashes or hangs.
+#include "LibraryTestSupport.h"
+
+#include "SampleCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+using gvn::test::LibraryFolder;
+using gvn::test::loadInto;
+
+namespace
+{
+const char* good = "str1/opn_solo_first_slow/fret_000_000_024/rr_0.wav";
+
+void writeCatalogue (const LibraryFolder& lib, const juce::String& xml)
+{
+    lib.folder().createDirectory();
+    ASSERT_TRUE (lib.folder().getChildFile (".audiocat_xml").replaceWithText (xml));
+}
+
+juce::String catalogueWithMerge (const juce::String& mergeName)
+{
+    return "<lib><merge_file name=\"" + mergeName + "\"><src_file name=\"" + good
+           + "\" startInBigFile=\"0\" length=\"10\"/></merge_file></lib>";
+}
+} // namespace
+
+TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (LibraryFolder&)> make;
+        const char* message;   // the start of the expected message
+    };
+    const Case cases[] = {
+        { "absolute merge name", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("/etc/hostname")); },
+          "merge file \"/etc/hostname\" leaves the library folder" },
+        { "parent folder", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("../outside.wav")); },
+          "merge file \"../outside.wav\" leaves the library folder" },
+        { "parent inside a path", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("merged/../../x.wav")); },
+          "merge file \"merged/../../x.wav\" leaves the library folder" },
+        { "backslash parent", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("merged\\..\\..\\x.wav")); },
+          "merge file \"merged\\..\\..\\x.wav\" leaves the library folder" },
+        { "home folder", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("~/x.wav")); },
+          "merge file \"~/x.wav\" leaves the library folder" },
+        { "merge file is a FIFO",
+          [] (LibraryFolder& l) {
+              writeCatalogue (l, catalogueWithMerge ("pipe.wav"));
+              ASSERT_EQ (::mkfifo (l.folder().getChildFile ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+          },
+          "merge file \"pipe.wav\" is not a regular file" },
+        { "catalogue is a FIFO",
+          [] (LibraryFolder& l) {
+              l.folder().createDirectory();
+              ASSERT_EQ (::mkfifo (l.folder().getChildFile (".audiocat_xml").getFullPathName().toRawUTF8(), 0600), 0);
+          },
+          "bad sample config file!" },
+        { "merge file missing", [] (LibraryFolder& l) { writeCatalogue (l, catalogueWithMerge ("gone.wav")); },
+          "sample file does not exist" },
+        { "merge file is a folder",
+          [] (LibraryFolder& l) {
+              writeCatalogue (l, catalogueWithMerge ("dir.wav"));
+              l.folder().getChildFile ("dir.wav").createDirectory();
+          },
+          "sample file does not exist" },
+        { "empty plain catalogue", [] (LibraryFolder& l) { writeCatalogue (l, ""); }, "bad sample xml file!" },
+        { "no catalogue", [] (LibraryFolder& l) { l.folder().createDirectory(); }, "bad sample config file!" },
+        { "not XML", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file"); }, "" },
+        { "merge_file without name", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file/></lib>"); },
+          "merge_file node has incomplete attribute" },
+        { "wrong child tag", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><other name=\"a\"/></lib>"); },
+          "merge_file node has incomplete attribute" },
+        { "src_file without length",
+          [] (LibraryFolder& l) {
+              writeCatalogue (l, "<lib><merge_file name=\"a.wav\"><src_file name=\"x\" startInBigFile=\"0\"/></merge_file></lib>");
+          },
+          "src_file node has incomplete attribute" },
+        { "packed catalogue bomb",
+          [] (LibraryFolder& l) {
+              // 100 MB of the same byte packs into about 100 kB.
+              std::vector<Bytef> zeros (100u << 20, ' '), packed (compressBound ((uLong) zeros.size()));
+              uLongf size = (uLongf) packed.size();
+              ASSERT_EQ (compress2 (packed.data(), &size, zeros.data(), (uLong) zeros.size(), 1), Z_OK);
+              juce::MemoryBlock file ("GorvanthCatalog01", 17);
+              file.append (packed.data(), size);
+              l.folder().createDirectory();
+              ASSERT_TRUE (l.folder().getChildFile ("config").replaceWithData (file.getData(), file.getSize()));
+          },
+          "bad sample config file! (the catalogue inflates beyond 64 MB)" },
+        { "packed catalogue cut short",
+          [] (LibraryFolder& l) {
+              auto block = SampleLibraryWriter::pack (catalogueWithMerge ("a.wav"));
+              l.folder().createDirectory();
+              ASSERT_TRUE (l.folder().getChildFile ("config").replaceWithData (block.getData(), block.getSize() - 6));
+          },
+          "bad sample config file!" },
+        { "bad loop info",
+          [] (LibraryFolder& l) {
+              l.add ("str1/opn_solo_first_slow/fret_000_000_024/rr_0_loops-3.wav");
+              l.write();
+          },
+          "wrong loop info" },
+        { "unknown sample set",
+          [] (LibraryFolder& l) {
+              l.add ("str1/opn_solo_nothing/fret_000_000_024/rr_0.wav");
+              l.write();
+          },
+          "failed to parse HPerf from string opn_solo_nothing" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LibraryFolder lib;
+        c.make (lib);
+        SamplePatch patch;
+        const auto message = loadInto (patch, lib.folder());
+        EXPECT_FALSE (message.empty());
+        EXPECT_EQ (message.rfind (c.message, 0), 0u) << message;
+        EXPECT_FALSE (patch.isLoaded());
+    }
+}
+
+TEST (MalformedLibrary, RecordsOutsideTheIndexableRangesAreRefusedAndTheRestLoads)
+{
+    LibraryFolder lib;
+    lib.add (good, 1);
+    const std::pair<const char*, const char*> refused[] = {
+        { "str1/opn_solo_first_slow/fret_000_000_024/rr_64.wav", "round robin 64 is outside 0 to 63" },
+        { "str9/opn_solo_first_slow/fret_000_000_024/rr_0.wav", "string number 9 is outside 1 to 7" },
+        { "str1/opn_solo_first_slow/fret_000_000_024/rr_1_vel_300.wav", "velocity 300 is outside 0 to 127" },
+        { "str1/opn_solo_first_slow/fret_900_000_024/rr_2.wav", "notes 964/62/88 are outside 0 to 127" },
+        { "str1/opn_solo_first_slow/fret_000_000_024/rr_3_loops5000.wav", "loop start 5000 lies outside the sample's 64 frames" },
+    };
+    for (const auto& [name, why] : refused)
+        lib.add (name, 2);
+    lib.writer.addEntry ("merged/a.wav", "str2/opn_solo_first_slow/fret_000_000_024/rr_0.wav", -5, 10);
+    lib.writer.addEntry ("merged/a.wav", "str2/opn_solo_first_slow/fret_000_000_024/rr_1.wav", 0, 0);
+    lib.write();
+
+    SamplePatch patch;
+    ASSERT_EQ (loadInto (patch, lib.folder()), "");
+    const auto problems = patch.getLoadProblems();
+    for (const auto& [name, why] : refused)
+        EXPECT_TRUE (problems.contains ("sample " + juce::String (name) + " refused: " + why)) << name << "\n"
+                                                                                            << problems.joinIntoString ("\n");
+    EXPECT_TRUE (problems.contains ("sample str2/opn_solo_first_slow/fret_000_000_024/rr_0.wav refused: start -5 and length 10 give no frames"));
+    EXPECT_TRUE (problems.contains ("sample str2/opn_solo_first_slow/fret_000_000_024/rr_1.wav refused: start 0 and length 0 give no frames"));
+    EXPECT_EQ (patch.loadState->records.size(), 1u) << "the good record loads";
+    EXPECT_NE (patch.groups[1051], nullptr);
+}

@@ -1,0 +1,112 @@
+// gorvanth-makelib: writes the demo sample library (see MakeLib.h and docs/sample-library.md).
+#include "MakeLib.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace
+{
+const char* usage =
+    "usage: gorvanth-makelib --out DIR [--size tiny|small|large] [--catalogue xml|packed]\n"
+    "                        [--layout qrms|riff] [--seed N] [--jobs N] [--quiet]\n"
+    "\n"
+    "Writes a complete sample library folder for Gorvanth: plucked steel strings made by\n"
+    "physical modelling on all seven strings, palm-muted and damped sets, harmonics, glides,\n"
+    "pick, strum, fret and release noises, and looping resonance and tail sets.\n"
+    "\n"
+    "  --out DIR         the library folder (created; must be empty or hold a library)\n"
+    "  --size S          tiny (a few MB), small (default, tens of MB), large (1-2 GB)\n"
+    "  --catalogue C     packed (default: \"config\") or xml (\".audiocat_xml\")\n"
+    "  --layout L        qrms (default) or riff (24-bit mono WAVE) sample files\n"
+    "  --seed N          another take of every sample (default 1)\n"
+    "  --jobs N          threads to render with (default 2)\n"
+    "  --quiet           no progress line\n"
+    "\n"
+    "Point the instrument at DIR by choosing it when it asks for the sample folder.\n";
+
+int fail (const juce::String& message)
+{
+    std::cerr << "gorvanth-makelib: " << message << "\n";
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    MakeLib::Options options;
+    bool quiet = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        auto value = [&]() -> juce::String { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage;
+            return 0;
+        }
+        if (arg == "--out")
+        {
+            const auto path = value();
+            if (path.isEmpty())
+                return fail ("--out needs a folder");
+            options.out = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+        else if (arg == "--size")
+            options.size = value();
+        else if (arg == "--catalogue")
+        {
+            const auto v = value();
+            if (v != "xml" && v != "packed")
+                return fail ("--catalogue is xml or packed");
+            options.catalogue = v == "xml" ? SampleLibraryWriter::Catalogue::xml : SampleLibraryWriter::Catalogue::packed;
+        }
+        else if (arg == "--layout")
+        {
+            const auto v = value();
+            if (v != "qrms" && v != "riff")
+                return fail ("--layout is qrms or riff");
+            options.layout = v == "riff" ? qrm::SampleFileFormat::riff : qrm::SampleFileFormat::qrms;
+        }
+        else if (arg == "--seed")
+            options.seed = (std::uint32_t) value().getLargeIntValue();
+        else if (arg == "--jobs")
+            options.jobs = juce::jlimit (1, 64, value().getIntValue());
+        else if (arg == "--quiet")
+            quiet = true;
+        else
+            return fail ("unknown argument " + arg + " (see --help)");
+    }
+    if (options.out == juce::File())
+    {
+        std::cerr << usage;
+        return 2;
+    }
+    if (MakeLib::sizeNamed (options.size) == nullptr)
+        return fail ("--size is tiny, small or large");
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    double lastShown = 0;
+    const auto result = MakeLib::make (options, [&] (int done, int total) {
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (! quiet && (now - lastShown > 250 || done == total))
+        {
+            lastShown = now;
+            std::fprintf (stderr, "\rgenerating samples: %d / %d (%d%%)", done, total, (int) (100.0 * done / total));
+            std::fflush (stderr);
+        }
+    });
+    if (! quiet)
+        std::fprintf (stderr, "\n");
+    if (result.failed())
+        return fail (result.getErrorMessage());
+    const auto bytes = [&] {
+        juce::int64 n = 0;
+        for (const auto& f : options.out.findChildFiles (juce::File::findFiles, true))
+            n += f.getSize();
+        return n;
+    }();
+    std::printf ("wrote %s: %d samples, %.1f MB in %.1f s\n", options.out.getFullPathName().toRawUTF8(),
+                 MakeLib::countSamples (*MakeLib::sizeNamed (options.size)), (double) bytes / (1024.0 * 1024.0),
+                 (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    return 0;
+}

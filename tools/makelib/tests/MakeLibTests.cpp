@@ -1,0 +1,255 @@
+// The demo library generator: the sound models, the library it writes, and that every sample set
+// the engine can ask for resolves to a sample through the fallbacks.
+#include "MakeLib.h"
+#include "StringModel.h"
+
+#include "LibraryTestSupport.h"
+
+#include "GuitarNeckInfo.h"
+#include "HPerfMapper.h"
+#include "SampleCatalogue.h"
+#include "SamplePick.h"
+
+#include <AllocationCounter.h>
+#include <TempDir.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+/** Pitch by autocorrelation over the first half second, in Hz. */
+double pitchOf (const std::vector<float>& x, double lowHz = 50, double highHz = 1500)
+{
+    const int n = std::min ((int) x.size(), 24000);
+    const int minLag = (int) (StringModel::sampleRate / highHz), maxLag = (int) (StringModel::sampleRate / lowHz);
+    int best = minLag;
+    double bestValue = -1e30;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0;
+        for (int i = 0; i + lag < n; ++i)
+            sum += (double) x[(size_t) i] * x[(size_t) (i + lag)];
+        if (sum > bestValue)
+            bestValue = sum, best = lag;
+    }
+    // Parabolic refinement around the best lag.
+    auto ac = [&] (int lag) { double s = 0; for (int i = 0; i + lag < n; ++i) s += (double) x[(size_t) i] * x[(size_t) (i + lag)]; return s; };
+    const double a = ac (best - 1), b = ac (best), c = ac (best + 1);
+    const double shift = (a - c) / (2 * (a - 2 * b + c));
+    return StringModel::sampleRate / (best + (std::isfinite (shift) ? shift : 0.0));
+}
+
+double rms (const std::vector<float>& x, size_t from, size_t count)
+{
+    double s = 0;
+    for (size_t i = from; i < from + count && i < x.size(); ++i)
+        s += (double) x[i] * x[i];
+    return std::sqrt (s / (double) count);
+}
+
+/** Share of energy above 2 kHz (first-difference energy over signal energy, a brightness measure). */
+double brightness (const std::vector<float>& x)
+{
+    double d = 0, e = 0;
+    for (size_t i = 1; i < std::min<size_t> (x.size(), 9600); ++i)
+        d += std::pow (x[i] - x[i - 1], 2.0), e += (double) x[i] * x[i];
+    return d / e;
+}
+
+double hz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+} // namespace
+
+TEST (StringModel, PluckIsInTuneDecaysAndIsRicherThanASine)
+{
+    for (int string : { 1, 4, 7 })
+        for (int fret : { 0, 5, 12 })
+        {
+            const int note = GuitarNeckInfo::noteAt (string, fret, false);
+            StringModel::Pluck p;
+            p.frequency = hz (note);
+            p.seconds = 1.0;
+            p.stiffness = 0.2;
+            const auto x = StringModel::pluck (p);
+            const double cents = 1200.0 * std::log2 (pitchOf (x) / p.frequency);
+            EXPECT_LT (std::abs (cents), 10.0) << "string " << string << " fret " << fret;
+            EXPECT_LT (rms (x, 36000, 4800), 0.7 * rms (x, 2400, 4800)) << "it decays";
+            // A sine's first difference has energy (2 sin(w/2))^2 of its own; a plucked string far more.
+            const double sine = std::pow (2 * std::sin (M_PI * p.frequency / StringModel::sampleRate), 2.0);
+            EXPECT_GT (brightness (x), 4 * sine) << "upper partials present";
+        }
+}
+
+TEST (StringModel, VelocityBrightensAndDampingShortens)
+{
+    StringModel::Pluck soft, hard;
+    soft.frequency = hard.frequency = hz (45);
+    soft.brightness = 0.35, hard.brightness = 0.9;
+    EXPECT_GT (brightness (StringModel::pluck (hard)), 1.5 * brightness (StringModel::pluck (soft)));
+
+    StringModel::Pluck open, muted;
+    open.frequency = muted.frequency = hz (45);
+    muted.decaySeconds = 0.18;
+    const auto o = StringModel::pluck (open), m = StringModel::pluck (muted);
+    EXPECT_LT (rms (m, 19200, 2400), 0.05 * rms (o, 19200, 2400)) << "palm-muted dies within 0.4 s";
+
+    StringModel::Pluck harmonic = open;
+    harmonic.touchHarmonic = 2;
+    const double cents = 1200.0 * std::log2 (pitchOf (StringModel::pluck (harmonic)) / (2 * open.frequency));
+    EXPECT_LT (std::abs (cents), 15.0) << "a touched node sounds an octave up";
+}
+
+TEST (StringModel, LoopToneRepeatsSeamlessly)
+{
+    int start = 0, length = 0;
+    const auto x = StringModel::loopTone (hz (40), 960, 4800, 0.8, true, 3, start, length);
+    ASSERT_EQ ((int) x.size(), start + length);
+    ASSERT_EQ (start, 960);
+    // Playing on from the end jumps to the loop start: the wave continues as if it had not jumped.
+    const int period = (int) std::lround (StringModel::sampleRate / hz (40));
+    EXPECT_EQ (length % period, 0);
+    double worst = 0;
+    for (int i = 0; i < 200; ++i)
+        worst = std::max (worst, (double) std::abs (x[(size_t) (start + i)] - x[(size_t) (start + i + length - 2 * period)]));
+    EXPECT_LT (worst, 1e-4);
+}
+
+/** A tiny generated library, loaded once for the cases below. */
+class GeneratedLibrary : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        temp = std::make_unique<gvn::test::TempDir> ("gorvanth-makelib");
+        MakeLib::Options options;
+        options.out = juce::File (juce::String (temp->path().string())).getChildFile ("lib");
+        options.size = "tiny";
+        const auto result = MakeLib::make (options);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        patch = new SamplePatch();
+        std::atomic<std::int32_t> stop { 0 }, counter { 0 };
+        std::atomic<float> progress { 0 };
+        patch->loadCatalogue (options.out.getFullPathName(), 1024, stop, counter, progress);
+        user = new SamplePatch::User (*patch);
+        patch->addUser (user.get());
+    }
+    static void TearDownTestSuite()
+    {
+        user = nullptr;
+        patch = nullptr;
+        temp.reset();
+    }
+    static inline std::unique_ptr<gvn::test::TempDir> temp;
+    static inline SamplePatch::Ptr patch;
+    static inline SamplePatch::User::Ptr user;
+};
+
+TEST_F (GeneratedLibrary, HoldsEverySetOfThePlanWithoutProblems)
+{
+    ASSERT_TRUE (patch->isLoaded());
+    EXPECT_EQ (patch->getLoadProblems().size(), 0) << patch->getLoadProblems().joinIntoString ("\n");
+    for (const auto& set : MakeLib::sets())
+    {
+        const auto& group = patch->groups[(size_t) HPerfMapper::fromString (set.name).value];
+        ASSERT_NE (group, nullptr) << set.name;
+        EXPECT_EQ ((int) group->layers.size(), GuitarNeckInfo::numStrings) << set.name;
+    }
+    // Loops carry their loop, every sample opened.
+    const auto& tail = patch->groups[(size_t) HPerfMapper::fromString ("foreversolotail").value];
+    EXPECT_TRUE (tail->layers[0]->slots[0]->isLooping());
+    for (const auto& r : patch->loadState->records)
+        ASSERT_NE (r.sample, nullptr) << r.name;
+}
+
+TEST_F (GeneratedLibrary, EverySetTheEngineCanAskForResolvesThroughTheFallbacks)
+{
+    // Every named set, on every string, at every fret, at the start (100) and stop (110) velocity.
+    juce::StringArray unresolved;
+    for (int value = 0; value < HPerf::tableSize; ++value)
+    {
+        const juce::String name (HPerfMapper::toString (HPerf (value)));
+        if (name.isEmpty() || name == "noise")
+            continue;
+        for (int string = 1; string <= GuitarNeckInfo::numStrings; ++string)
+            for (int fret = 0; fret <= GuitarNeckInfo::numFrets; ++fret)
+                for (int velocity : { 100, 110 })
+                {
+                    SamplePick pick;
+                    user->pickSample (pick, value, -2, string - 1, GuitarNeckInfo::noteAt (string, fret, false), velocity);
+                    if (pick.sample == nullptr && ! unresolved.contains (name))
+                        unresolved.add (name + " (string " + juce::String (string) + ", fret " + juce::String (fret) + ")");
+                }
+    }
+    EXPECT_TRUE (unresolved.isEmpty()) << "sets without a sample along their fallbacks:\n" << unresolved.joinIntoString ("\n");
+
+    // Noises: one sample per noise number the engine plays, through the preferred set "noise".
+    for (int n : MakeLib::noiseNumbers())
+    {
+        SamplePick pick;
+        user->pickSample (pick, HPerf::emptyValue, 1600, 0, n, 100);
+        EXPECT_NE (pick.sample, nullptr) << "noise " << n;
+        EXPECT_EQ (pick.ratio, 1.0);
+    }
+}
+
+TEST (MakeLib, RefusesFoldersItMustNotOrCannotWrite)
+{
+    gvn::test::TempDir temp ("gorvanth-makelib");
+    const juce::File root (juce::String (temp.path().string()));
+    MakeLib::Options options;
+    options.size = "tiny";
+
+    options.out = root.getChildFile ("user-stuff");
+    ASSERT_TRUE (options.out.createDirectory());
+    options.out.getChildFile ("letter.txt").replaceWithText ("keep me");
+    auto result = MakeLib::make (options);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("holds no sample library")) << result.getErrorMessage();
+    EXPECT_EQ (options.out.getChildFile ("letter.txt").loadFileAsString(), "keep me");
+
+    root.getChildFile ("a-file").replaceWithText ("x");
+    options.out = root.getChildFile ("a-file").getChildFile ("lib");
+    result = MakeLib::make (options);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().startsWith ("cannot create the folder")) << result.getErrorMessage();
+
+    options.size = "huge";
+    EXPECT_TRUE (MakeLib::make (options).getErrorMessage().startsWith ("unknown size"));
+}
+
+TEST_F (GeneratedLibrary, PicksAllocateNothing)
+{
+    // The audio-thread path over direct hits, fallback walks, noises and misses.
+    gvn::test::AllocationCounter counter;
+    int found = 0;
+    for (int value = 0; value < HPerf::tableSize; value += 7)
+        for (int string = 1; string <= GuitarNeckInfo::numStrings; ++string)
+        {
+            SamplePick pick;
+            user->pickSample (pick, value, value % 3 == 0 ? 1600 : -2, string - 1, GuitarNeckInfo::noteAt (string, value % 25, false), 100);
+            found += pick.sample != nullptr;
+        }
+    if (gvn::test::AllocationCounter::available())
+    {
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_GT (found, 0);
+}
+
+TEST_F (GeneratedLibrary, OtherCatalogueFormAndLayoutLoadTheSamePatch)
+{
+    gvn::test::TempDir other ("gorvanth-makelib");
+    MakeLib::Options options;
+    options.out = juce::File (juce::String (other.path().string())).getChildFile ("lib");
+    options.size = "tiny";
+    options.catalogue = SampleLibraryWriter::Catalogue::xml;
+    options.layout = qrm::SampleFileFormat::riff;
+    options.jobs = 3;   // another split of the work: the samples do not depend on it
+    ASSERT_TRUE (MakeLib::make (options).wasOk());
+    EXPECT_TRUE (options.out.getChildFile (".audiocat_xml").existsAsFile());
+    EXPECT_TRUE (options.out.getChildFile ("samples/noise.wav").existsAsFile());
+
+    SamplePatch xmlPatch;
+    ASSERT_EQ (gvn::test::loadInto (xmlPatch, options.out), "");
+    EXPECT_EQ (gvn::test::describe (xmlPatch), gvn::test::describe (*patch));
+}
