@@ -16,8 +16,10 @@ void logCountedSingleton (const char* prefix, const std::type_info& type) noexce
 
     The first User creates T and writes "CountedSingleton create:" followed by typeid(T).name()
     to standard error; the last User deletes it and writes "CountedSingleton delete:" the same
-    way. A later first User creates a fresh T. Owners derive from User (it has a virtual
-    destructor only); T may also derive from SharedSingleton<T> itself.
+    way. A later first User creates a fresh T. A type whose first creation in the process writes
+    nothing (only re-creations after a release are logged) declares
+    `static constexpr bool countedSingletonLogsFirstCreation = false;`. Owners derive from User
+    (it has a virtual destructor only); T may also derive from SharedSingleton<T> itself.
 */
 template <typename T, bool counted = true>
 class SharedSingleton
@@ -69,6 +71,16 @@ private:
         return s;
     }
 
+    /** False when T declares `static constexpr bool countedSingletonLogsFirstCreation = false;`:
+        its first creation in the process is then silent and only re-creations are logged. */
+    static constexpr bool logsFirstCreation() noexcept
+    {
+        if constexpr (requires { T::countedSingletonLogsFirstCreation; })
+            return T::countedSingletonLogsFirstCreation;
+        else
+            return true;
+    }
+
     static T* releasedMarker() noexcept { return reinterpret_cast<T*> (const_cast<char*> (&s_releasedByte)); }
 
     static void acquire()
@@ -92,13 +104,15 @@ private:
         }
 
         T* expected = nullptr;
-        if (! s.instance.compare_exchange_strong (expected, created))
+        const bool firstInProcess = s.instance.compare_exchange_strong (expected, created);
+        if (! firstInProcess)
         {
             expected = releasedMarker();
             s.instance.compare_exchange_strong (expected, created);
         }
 
-        pellum::details::logCountedSingleton ("CountedSingleton create:", typeid (T));
+        if (! firstInProcess || logsFirstCreation())
+            pellum::details::logCountedSingleton ("CountedSingleton create:", typeid (T));
     }
 
     static void release() noexcept

@@ -7,7 +7,8 @@ target_sources(gorvanth_rack_dsp PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/dsp/ModulationOscillators.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/PitchShiftDelay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/ShaperTable.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dsp/TonePresetTable.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/TonePresetTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/LagrangeRateConverter.cpp)
 
 gorvanth_add_library(gorvanth_rack_framework
     SOURCES

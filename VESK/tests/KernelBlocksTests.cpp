@@ -122,6 +122,18 @@ TEST (KernelBlocks, MixingScalingAndBothBuffersAgree)
         v *= 2.0f;
     expectNear (live (*a), sum, 1e-6f);
 
+    // A scaled add in one pass: sum + 0.25 b, and -0.5 of itself halves it.
+    a->add_scaled (*b, 0.25f);
+    for (size_t i = 0; i < sum.size(); ++i)
+        sum[i] += 0.25f * sb[i];
+    expectNear (live (*a), sum, 1e-6f);
+    expectNear (back (*a), live (*a), 0.0f);
+    a->add_scaled (*a, -0.5f);
+    for (auto& v : sum)
+        v *= 0.5f;
+    expectNear (live (*a), sum, 1e-6f);
+    EXPECT_THROW (a->add_scaled (*makeBlocks (16, 2048), 2.0f), std::invalid_argument);
+
     *a *= 0.0f;
     auto zero = makeBlocks (16, 1024);
     zero->set_kernel_data (ka.data(), 1024);

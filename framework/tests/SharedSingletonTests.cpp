@@ -17,6 +17,12 @@ struct GVNSamplePatch
     int library = 3;
 };
 
+/** Used by one test only: its first creation in the process is the one that test sees. */
+struct QuietFirst
+{
+    static constexpr bool countedSingletonLogsFirstCreation = false;
+};
+
 namespace prefDetails
 {
 struct PrefInfoCollector : SharedSingleton<PrefInfoCollector>
@@ -75,6 +81,19 @@ TEST (SharedSingleton, UsersWithoutOverlapCreateAFreshObjectEachTime)
     }
     capture.stop();
     EXPECT_EQ (capture.lines(), (Lines { createLine, deleteLine, createLine, deleteLine }));
+}
+
+TEST (SharedSingleton, ATypeMayKeepItsFirstCreationSilent)
+{
+    gvn::test::StderrCapture capture;
+    for (int round = 0; round < 2; ++round)
+    {
+        SharedSingleton<QuietFirst>::User first, second;
+        EXPECT_NE (SharedSingleton<QuietFirst>::getInstance(), nullptr);
+    }
+    capture.stop();
+    EXPECT_EQ (capture.lines(), (Lines { "CountedSingleton delete:10QuietFirst", "CountedSingleton create:10QuietFirst",
+                                         "CountedSingleton delete:10QuietFirst" }));
 }
 
 TEST (SharedSingleton, NestedTypeNameAndSelfDerivedHeldType)

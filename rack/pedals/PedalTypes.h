@@ -20,6 +20,18 @@ struct PedalParamInfo
     Kind kind;
     float defaultValue;
     Text text = kind == knob ? percent : declared;
+    /** The entries of a choice list (empty: a knob, or a switch "off" / "on"). */
+    juce::StringArray choices {};
+    /** False for parameters the plug-in declares hidden from the host (set by the editor only). */
+    bool hostVisible = true;
+
+    /** The labels the plug-in declares: the unit "" of a knob, "off" / "on", or the choices. */
+    juce::StringArray labels() const
+    {
+        if (kind == knob)
+            return { "" };
+        return choices.isEmpty() ? juce::StringArray { "off", "on" } : choices;
+    }
 };
 
 /** A pedal type: identifier, display name, factory and parameters in effect-local order (local 0

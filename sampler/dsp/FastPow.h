@@ -20,10 +20,10 @@ struct FastPow
 
     static float exp2 (float y) noexcept { return fastExp2 (y); }
 
-    static float pow (float x, float e) noexcept { return exp2 (e * log2 (x)); }
+    static float pow (float x, float e) noexcept { return fastPow (x, e); }
 
     /** Linear gain of a level in dB by the fast exponential: exp2 (dB x log2(10) / 20). */
-    static float dbToGain (float db) noexcept { return exp2 (db * 0.1660964f); }
+    static float dbToGain (float db) noexcept { return fastDecibelsToGain (db); }
 };
 
 /** Exact linear gain of a level in dB; 0 at -100 dB or below. */

@@ -21,12 +21,6 @@ struct ToneLane
 constexpr std::array<ToneLane, 4> toneLanes { { { 200.26, 3.002, 5.617331f }, { 1417.2, 3.07, -0.8f },
                                                  { 2241.0, 2.1, -1.0f }, { 3942.8, 2.16, 4.2513809f } } };
 
-/** Resonator dB offsets from the attenuation amount a: lane k gets
-    (u_k (1 - min(I, 1)) - (min(|p_k - I|, 2) - 1)) s_k with I = 3a. */
-constexpr std::array<float, 4> offsetU { 0.0f, 0.0f, 1.0f, 1.0f };
-constexpr std::array<float, 4> offsetP { -1.0f, 1.0f, 2.0f, 3.0f };
-constexpr std::array<float, 4> offsetS { 5.6f, 12.0f, 14.4f, 14.4f };
-
 } // namespace
 
 std::int64_t HSampler::nextVoiceId() noexcept
@@ -253,12 +247,8 @@ void HSampler::renderControls (int count) noexcept
     mixer[sustainLevel].render (renderTime, sustain, count);
     mixer[attenuationLevel].render (renderTime, attenuation, count);
     for (int i = 0; i < count; ++i)
-    {
-        const float intensity = 3.0f * attenuation[i];
         for (size_t k = 0; k < 4; ++k)
-            offsets[4 * i + (int) k] = (offsetU[k] * (1.0f - std::min (intensity, 1.0f))
-                                        - (std::min (std::fabs (offsetP[k] - intensity), 2.0f) - 1.0f)) * offsetS[k];
-    }
+            offsets[4 * i + (int) k] = VoiceMath::resonatorOffsetDb (k, attenuation[i]);
 
     inputs.pitchBend = bend;
     inputs.tuneRatio = tune;

@@ -43,12 +43,10 @@ HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
             std::fill (sustain, sustain + n, mixer[sustainLevel].getValue());
             std::fill (depth, depth + n, mixer[vibratoDepthLevel].getValue());
             std::fill (speed, speed + n, mixer[vibratoSpeedLevel].getValue());
-            const float intensity = 3.0f * mixer[attenuationLevel].getValue();
+            const float attenuation = mixer[attenuationLevel].getValue();
             for (int k = 0; k < 4; ++k)
             {
-                static constexpr float u[4] { 0.0f, 0.0f, 1.0f, 1.0f }, p[4] { -1.0f, 1.0f, 2.0f, 3.0f },
-                                       s[4] { 5.6f, 12.0f, 14.4f, 14.4f };
-                const float db = (u[k] * (1.0f - std::min (intensity, 1.0f)) - (std::min (std::fabs (p[k] - intensity), 2.0f) - 1.0f)) * s[k];
+                const float db = VoiceMath::resonatorOffsetDb ((size_t) k, attenuation);
                 for (int i = 0; i < n; ++i)
                     offsets[4 * i + k] = db;
             }

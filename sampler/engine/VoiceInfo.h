@@ -2,28 +2,16 @@
 
 #include "dsp/VoiceSourceChain.h"
 
-#include "LinkedWeakPtr.h"
+#include "VoiceStopReactor.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace qrm
 {
-/** The object told when a voice it started has ended by itself (a pluck record).
-
-    A voice holds a LinkedWeakPtr to its owner: when the owner dies first the link empties and
-    nobody is told. Audio thread only. */
-class VoiceStopReactor : public LinkedWeakPtr<VoiceStopReactor>::Master
-{
-public:
-    ~VoiceStopReactor() override = default;
-
-    /** Called once, on the audio thread inside HSampler::render, when a voice that still links to
-        this object ends. The voice clears its link just before the call, so the object may
-        delete itself; it must not start or release voices from here. */
-    virtual void onVoiceStop() = 0;
-};
-
 /** Everything a voice needs to start (HSampler::startVoice). Defaults are those of a fresh record.
 
     Times are milliseconds, gains decibels (-100 or less: silent). The sampler sanitises every
@@ -107,5 +95,16 @@ namespace VoiceMath
 
     /** A finite value clamped to [lo, hi]; NaN gives fallback. */
     double sane (double v, double lo, double hi, double fallback) noexcept;
+
+    /** The dB offset of resonator lane k (0..3) at attenuation amount a: with I = 3a,
+        (u_k (1 - min(I, 1)) - (min(|p_k - I|, 2) - 1)) s_k. */
+    inline float resonatorOffsetDb (size_t k, float attenuation) noexcept
+    {
+        static constexpr std::array<float, 4> u { 0.0f, 0.0f, 1.0f, 1.0f };
+        static constexpr std::array<float, 4> p { -1.0f, 1.0f, 2.0f, 3.0f };
+        static constexpr std::array<float, 4> s { 5.6f, 12.0f, 14.4f, 14.4f };
+        const float intensity = 3.0f * attenuation;
+        return (u[k] * (1.0f - std::min (intensity, 1.0f)) - (std::min (std::fabs (p[k] - intensity), 2.0f) - 1.0f)) * s[k];
+    }
 }
 } // namespace qrm

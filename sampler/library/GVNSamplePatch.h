@@ -36,6 +36,10 @@ public:
     GVNSamplePatch();
     ~GVNSamplePatch();
 
+    /** The first patch of a process is created silently; only re-creations after a release
+        write "CountedSingleton create:" (the release always writes its delete line). */
+    static constexpr bool countedSingletonLogsFirstCreation = false;
+
     juce::CriticalSection launchLock;                   ///< serialises SampleLoadThread::launch
     std::unique_ptr<SampleLoadThread> loaderThread;     ///< none until the first launch
     std::atomic<std::int32_t> loadCounter { 0 };        ///< 0..99 loading, 100 loaded, -1 failed

@@ -370,11 +370,16 @@ void KernelBlocks::set_zero_kernel()
 
 KernelBlocks& KernelBlocks::operator+= (const KernelBlocks& other)
 {
+    return add_scaled (other, 1.0f);
+}
+
+KernelBlocks& KernelBlocks::add_scaled (const KernelBlocks& other, float gain)
+{
     require_init();
     other.require_init();
 
     if (&other == this)
-        return *this *= 2.0f;
+        return *this *= 1.0f + gain;
 
     bool same = proc_size() == other.proc_size() && num_blocks() == other.num_blocks() && spectrum_length() == other.spectrum_length();
     for (int i = 0; same && i < static_cast<int> (num_blocks()); ++i)
@@ -387,8 +392,12 @@ KernelBlocks& KernelBlocks::operator+= (const KernelBlocks& other)
     const float* src = reinterpret_cast<const float*> (og.m_spectra[og.m_live.load()].get());
     float* dst = reinterpret_cast<float*> (back_buffer());
     const unsigned int floats = 2 * spectrum_length();
-    for (unsigned int k = 0; k < floats; ++k)
-        dst[k] += src[k];
+    if (gain == 1.0f)
+        for (unsigned int k = 0; k < floats; ++k)
+            dst[k] += src[k];
+    else
+        for (unsigned int k = 0; k < floats; ++k)
+            dst[k] += gain * src[k];
     og.m_lock.ExitRead();
     steps_from_blocks();
     publish();

@@ -52,6 +52,10 @@ public:
     /** Scales the spectra by gain. */
     KernelBlocks& operator*= (float gain);
 
+    /** Adds other's live spectra times gain (mixing scaled impulse responses in one pass, without
+        a scaled copy). Throws std::invalid_argument when the plans differ. */
+    KernelBlocks& add_scaled (const KernelBlocks& other, float gain);
+
     /** Number of complex values in one spectrum buffer. */
     unsigned int spectrum_length() const;
 

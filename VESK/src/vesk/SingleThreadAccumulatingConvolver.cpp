@@ -463,6 +463,37 @@ void SingleThreadAccumulatingConvolver::process (const float* in, float* out, un
     g.take_clear_request();
     KernelBlocks::UserScope scope (g.m_kernel.get());
 
+    // Feeds the call into a block of `size` frames: a whole block goes straight through `finish`; a
+    // part block is gathered in m_pending, finished into `blockOut` once full, else speculated.
+    auto feed = [&] (unsigned int size, float* blockOut, auto&& finish, auto&& speculate)
+    {
+        if (g.m_fill == 0 && num_samples >= size)
+        {
+            finish (in, out);
+            in += size;
+            out += size;
+            num_samples -= size;
+            return;
+        }
+
+        const unsigned int k = std::min (size - g.m_fill, num_samples);
+        std::memcpy (g.m_pending.get() + g.m_fill, in, k * sizeof (float)); // before out is written
+        if (g.m_fill + k == size)
+        {
+            finish (g.m_pending.get(), blockOut);
+            std::memcpy (out, blockOut + g.m_fill, k * sizeof (float));
+            g.m_fill = 0;
+        }
+        else
+        {
+            speculate (g.m_fill + k, g.m_fill, out);
+            g.m_fill += k;
+        }
+        in += k;
+        out += k;
+        num_samples -= k;
+    };
+
     while (num_samples > 0)
     {
         // Between chunks or steps: work in the largest step the call still holds, where the
@@ -478,65 +509,19 @@ void SingleThreadAccumulatingConvolver::process (const float* in, float* out, un
         {
             if (! g.m_tail_ready)
                 g.compute_tail (scope);
-
-            if (g.m_fill == 0 && num_samples >= P)
-            {
-                g.finish_chunk (scope, in, out);
-                in += P;
-                out += P;
-                num_samples -= P;
-                continue;
-            }
-
-            const unsigned int k = std::min (P - g.m_fill, num_samples);
-            std::memcpy (g.m_pending.get() + g.m_fill, in, k * sizeof (float)); // before out is written
-            if (g.m_fill + k == P)
-            {
-                g.finish_chunk (scope, g.m_pending.get(), g.m_chunk_out.get());
-                std::memcpy (out, g.m_chunk_out.get() + g.m_fill, k * sizeof (float));
-                g.m_fill = 0;
-            }
-            else
-            {
-                g.speculate (scope, g.m_fill + k, g.m_fill, out);
-                g.m_fill += k;
-            }
-            in += k;
-            out += k;
-            num_samples -= k;
+            feed (P, g.m_chunk_out.get(),
+                  [&] (const float* i, float* o) { g.finish_chunk (scope, i, o); },
+                  [&] (unsigned int count, unsigned int from, float* o) { g.speculate (scope, count, from, o); });
             continue;
         }
 
         const unsigned int S = g.m_kernel->step_size (g.m_step);
         if (! g.m_step_ready)
             g.begin_step (scope);
-
-        if (g.m_fill == 0 && num_samples >= S)
-        {
-            g.finish_step (scope, in, out);
-            in += S;
-            out += S;
-            num_samples -= S;
-            continue;
-        }
-
-        const unsigned int k = std::min (S - g.m_fill, num_samples);
-        std::memcpy (g.m_pending.get() + g.m_fill, in, k * sizeof (float)); // before out is written
-        if (g.m_fill + k == S)
-        {
-            // m_window holds the finished step's output here (it is free between speculations).
-            g.finish_step (scope, g.m_pending.get(), g.m_window.get());
-            std::memcpy (out, g.m_window.get() + g.m_fill, k * sizeof (float));
-            g.m_fill = 0;
-        }
-        else
-        {
-            g.speculate_step (scope, g.m_fill + k, g.m_fill, out);
-            g.m_fill += k;
-        }
-        in += k;
-        out += k;
-        num_samples -= k;
+        // m_window holds a finished part step's output (it is free between speculations).
+        feed (S, g.m_window.get(),
+              [&] (const float* i, float* o) { g.finish_step (scope, i, o); },
+              [&] (unsigned int count, unsigned int from, float* o) { g.speculate_step (scope, count, from, o); });
     }
 }
 

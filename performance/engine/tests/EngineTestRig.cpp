@@ -60,8 +60,14 @@ FixtureParameters::FixtureParameters() : entries ((size_t) count)
     entries[(size_t) legatoReleaseTime].value = 0.0f;
 }
 
-Rig::Rig()
+Rig::Rig() : Rig (SideFactory {}, {}) {}
+
+Rig::Rig (const SideFactory& make, const std::function<void (StringPlayer&, VorlakScriptEngine&)>& attach)
+    : ownedSide (make ? make (out) : nullptr),
+      engine (out, parameters, ownedSide != nullptr ? *ownedSide : static_cast<StringPlayer&> (strings), chords)
 {
+    if (ownedSide != nullptr && attach)
+        attach (*ownedSide, engine);
     pending.reserve (1024);
     engine.prepare (rate);
     block(); // the first block reports the latency and the vibrato speed
@@ -115,7 +121,11 @@ void Rig::block (bool transportJustStopped)
 
     if (counter != nullptr)
         counter->resume();
+    if (aroundProcess)
+        aroundProcess (true);
     engine.processBlock (buffer, events, transportJustStopped);
+    if (aroundProcess)
+        aroundProcess (false);
     if (counter != nullptr)
         counter->pause();
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <map>
 #include <set>
 #include <string>
@@ -32,8 +34,17 @@ class RecordingOutput final : public EngineOutput
 public:
     RecordingOutput() { calls.reserve (1 << 16); }
 
-    HPerf playPluck (StrPluck*, StrPluck&) override { add ("playPluck", -1); return HPerf::empty(); }
-    void stopPluck (StrPluck&, HPerf, HPerf, EngineTime t, StrPluck*) override { add ("stopPluck", t); }
+    HPerf playPluck (StrPluck* previous, StrPluck& p) override
+    {
+        add ("playPluck", -1);
+        return onPlayPluck ? onPlayPluck (previous, p) : HPerf::empty();
+    }
+    void stopPluck (StrPluck& p, HPerf release, HPerf following, EngineTime t, StrPluck* next) override
+    {
+        add ("stopPluck", t);
+        if (onStopPluck)
+            onStopPluck (p, release, following, t, next);
+    }
     void setPitchBend (EngineTime t, int bend, float down, float up) override { add ("setPitchBend", t, 3, bend, down, up); }
     void setOutputBuffer (float* const*, int n) override { if (verbose) add ("setOutputBuffer", -1, 1, n); }
     void renderSampler() override { ++renders; if (verbose) add ("renderSampler", -1); }
@@ -66,6 +77,8 @@ public:
     }
 
     std::vector<Call> calls;
+    std::function<HPerf (StrPluck*, StrPluck&)> onPlayPluck;                        ///< what the sampler would play
+    std::function<void (StrPluck&, HPerf, HPerf, EngineTime, StrPluck*)> onStopPluck;
     bool verbose = false;
     int renders = 0;
     int latencyUpdates = 0;
@@ -239,7 +252,13 @@ public:
     static constexpr int blockSize = 64;
     static constexpr double rate = 44100.0;
 
+    /** Makes the string side from the rig's output (null: the recording double). */
+    using SideFactory = std::function<std::unique_ptr<StringPlayer> (RecordingOutput&)>;
+
     Rig();
+
+    /** A rig with a real string side; `attach` runs once the engine exists, before prepare. */
+    Rig (const SideFactory& make, const std::function<void (StringPlayer&, VorlakScriptEngine&)>& attach);
 
     /** Chord wait in samples with the fixture's chord-detection time. */
     std::int32_t wait() const { return engine.currentParamPackage()->chordWaitSamples; }
@@ -262,10 +281,12 @@ public:
     FixtureParameters parameters;
     RecordingStringPlayer strings { out };
     TableChordDetector chords;
-    VorlakScriptEngine engine { out, parameters, strings, chords };
+    std::unique_ptr<StringPlayer> ownedSide;
+    VorlakScriptEngine engine;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     std::vector<ScriptEvents::Event> pending;
     bool feedBackWrites = true;
     gvn::test::AllocationCounter* counter = nullptr;   ///< counts only inside processBlock when set
+    std::function<void (bool entering)> aroundProcess;   ///< called just before and after processBlock (benchmarks time it)
 };
 } // namespace enginetest

@@ -1,8 +1,9 @@
-// pedals_bench: nanoseconds per sample (stereo frame) of every drive pedal at 48 kHz in 16-frame
+// pedals_bench: nanoseconds per sample (stereo frame) of every drive and modulation pedal at 48 kHz in 16-frame
 // blocks, at its default settings with noise in, and the same figure for an open LV2 overdrive
 // of this machine hosted through JUCE's LV2 hosting when one is installed; ratios are printed
 // against that peer (or against the Overdrive pedal when no peer is installed).
 
+#include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
 #include "RackTestHost.h"
 
@@ -34,8 +35,7 @@ std::vector<RackParamSpec> tableOf (const PedalTypeInfo& type)
 {
     std::vector<RackParamSpec> table;
     for (const auto& p : type.params)
-        table.push_back (p.kind == PedalParamInfo::knob ? RackParamSpec { p.baseName, { "" }, p.defaultValue }
-                                                         : RackParamSpec { p.baseName, { "off", "on" }, p.defaultValue });
+        table.push_back ({ p.baseName, p.labels(), p.defaultValue, p.hostVisible });
     return table;
 }
 
@@ -126,8 +126,9 @@ int main()
     const double peer = peerNsPerSample (peerName, peerChannels);
 
     std::vector<std::pair<const PedalTypeInfo*, double>> figures;
-    for (const auto& type : drivePedalTypes())
-        figures.emplace_back (&type, pedalNsPerSample (type));
+    for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
+        for (const auto& type : *types)
+            figures.emplace_back (&type, pedalNsPerSample (type));
 
     // Ratios compare the cost per channel sample: the pedals run two channels per frame.
     double reference = peer / std::max (1, peerChannels) * 2.0;

@@ -35,6 +35,8 @@ TEST_P (PedalPropertySuite, ProcessAllocatesNothing)
 
 TEST_P (PedalPropertySuite, ResetClearsTheState)
 {
+    if (! GetParam().resetClears)
+        GTEST_SKIP() << "this pedal keeps its state over a reset";
     for (double rate : { 22050.0, 48000.0, 96000.0 })
         EXPECT_TRUE (checks::resetClearsTheState (underTest (*GetParam().type), rate)) << rate;
 }
@@ -76,8 +78,10 @@ TEST_P (PedalPropertySuite, ValueTextsAsDeclared)
         }
         else if (p.text == PedalParamInfo::declared)
         {
-            EXPECT_EQ (record.textFunction ({ 0.0f, 2 }), "off") << p.baseName;
-            EXPECT_EQ (record.textFunction ({ 1.0f, 2 }), "on") << p.baseName;
+            const auto labels = p.labels();
+            const int steps = labels.size();
+            EXPECT_EQ (record.textFunction ({ 0.0f, steps }), labels[0]) << p.baseName;
+            EXPECT_EQ (record.textFunction ({ 1.0f, steps }), labels[steps - 1]) << p.baseName;
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace EffectRack::pedaltest
@@ -24,6 +25,9 @@ struct PedalSuiteCase
 {
     const PedalTypeInfo* type;
     float bound;
+    /** False for pedals whose reset keeps state on purpose (a free-running LFO phase, smoothers
+        that keep the output continuous): the reset check does not apply to them. */
+    bool resetClears = true;
 };
 
 /** The parameter table the plug-in declares for a pedal type. */
@@ -31,12 +35,7 @@ inline std::vector<RackParamSpec> paramTable (const PedalTypeInfo& type)
 {
     std::vector<RackParamSpec> table;
     for (const auto& p : type.params)
-    {
-        if (p.kind == PedalParamInfo::knob)
-            table.push_back ({ p.baseName, { "" }, p.defaultValue });
-        else
-            table.push_back ({ p.baseName, { "off", "on" }, p.defaultValue });
-    }
+        table.push_back ({ p.baseName, p.labels(), p.defaultValue, p.hostVisible });
     return table;
 }
 
@@ -47,13 +46,14 @@ inline checks::EffectUnderTest underTest (const PedalTypeInfo& type)
 
 /** Suite cases for every type of a table; `bounds` overrides the default bound per name. */
 inline std::vector<PedalSuiteCase> pedalSuiteCases (const std::vector<PedalTypeInfo>& types, float defaultBound,
-                                                     const std::map<std::string, float>& bounds = {})
+                                                     const std::map<std::string, float>& bounds = {},
+                                                     const std::set<std::string>& resetKeepsState = {})
 {
     std::vector<PedalSuiteCase> cases;
     for (const auto& t : types)
     {
         const auto it = bounds.find (t.name);
-        cases.push_back ({ &t, it != bounds.end() ? it->second : defaultBound });
+        cases.push_back ({ &t, it != bounds.end() ? it->second : defaultBound, resetKeepsState.count (t.name) == 0 });
     }
     return cases;
 }

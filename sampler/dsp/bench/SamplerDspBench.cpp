@@ -10,6 +10,7 @@
 #include "AsyncFileReadManager.h"
 #include "Writer/SampleFileWriter.h"
 
+#include "../tests/ArrayWindow.h"
 #include "../tests/SignalAnalysis.h"
 
 #if GORVANTH_HAVE_SAMPLERATE
@@ -63,11 +64,7 @@ struct LoopWindow
     }
 };
 
-struct ArrayWindow
-{
-    const float* frame0;
-    const float* getReadPointer (std::int64_t position) const noexcept { return frame0 + position; }
-};
+using gvn::test::ArrayWindow;
 
 const char* const levelNames[] = { "0 (7 taps, 8 phases)", "1 (7 taps, 64 phases)", "2 (15 taps, 64 phases)",
                                    "3 (19 taps, 64 phases)", "4 (31 taps, 64 phases)", "5 (31 taps, 128 phases)",

@@ -4,6 +4,7 @@
 // out attenuated, whatever frequency their aliases fold to.
 
 #include "dsp/ResamplerKernel.h"
+#include "ArrayWindow.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-struct ArrayWindow
-{
-    const float* frame0;
-    const float* getReadPointer (std::int64_t position) const noexcept { return frame0 + position; }
-};
+using gvn::test::ArrayWindow;
 
 /** Resamples a 48 kHz sine of `hz` at a constant pitch ratio through one level (running rate 48000). */
 std::vector<float> resampleTone (const Kernel& kernel, double hz, double ratio, int outFrames)

@@ -1,4 +1,5 @@
 #include "dsp/ResamplerKernel.h"
+#include "ArrayWindow.h"
 #include "SignalAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,7 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-/** A window over a plain array that starts `pad` frames of silence before source frame 0. */
-struct ArrayWindow
-{
-    const float* frame0;
-    const float* getReadPointer (std::int64_t position) const noexcept { return frame0 + position; }
-};
+using gvn::test::ArrayWindow;
 
 /** Magnitude of a kernel row at frequency hz (source rate 48000). */
 double rowMagnitude (const Kernel& k, int row, double hz)

@@ -36,11 +36,6 @@ protected:
     DFDSampleReader::Ptr reader;
 };
 
-std::string nameOf (SampleFileFormat f)
-{
-    return f == SampleFileFormat::qrms ? "qrms" : "riff";
-}
-
 ::testing::AssertionResult sameFrames (const std::vector<float>& got, const std::vector<float>& expected)
 {
     if (got.size() != expected.size())
@@ -65,7 +60,7 @@ std::vector<float> directFloats (const DFDSample& sample, int64_t first, int64_t
 TEST_P (StreamingReader, LongSampleStreamsBitExactAgainstDirectRead)
 {
     const auto data = gvn::test::ramp24 (150001);
-    const auto file = gvn::test::writeSampleFile (dir, "long." + nameOf (GetParam()), GetParam(), data);
+    const auto file = gvn::test::writeSampleFile (dir, "long." + gvn::test::formatName (GetParam()), GetParam(), data);
 
     // A region of the file, so the disk offsets include a start frame.
     DFDSample::Ptr sample = new DFDSample (file, 1, 150000, defaultPreloadBytes, -1);
@@ -88,7 +83,7 @@ TEST_P (StreamingReader, LongSampleStreamsBitExactAgainstDirectRead)
 TEST_P (StreamingReader, LoopingSampleWrapsOverSeveralLoops)
 {
     const auto data = gvn::test::ramp24 (70000, 7);
-    const auto file = gvn::test::writeSampleFile (dir, "loop." + nameOf (GetParam()), GetParam(), data);
+    const auto file = gvn::test::writeSampleFile (dir, "loop." + gvn::test::formatName (GetParam()), GetParam(), data);
 
     // 60000 frames from frame 5000, looping from its frame 20000: five passes through the loop.
     DFDSample::Ptr sample = new DFDSample (file, 5000, 60000, 0, 20000);
@@ -106,7 +101,7 @@ TEST_P (StreamingReader, LoopingSampleWrapsOverSeveralLoops)
 TEST_P (StreamingReader, RestartAndStartOffsetsStreamFromTheRightFrame)
 {
     const auto data = gvn::test::ramp24 (90000, 3);
-    const auto file = gvn::test::writeSampleFile (dir, "restart." + nameOf (GetParam()), GetParam(), data);
+    const auto file = gvn::test::writeSampleFile (dir, "restart." + gvn::test::formatName (GetParam()), GetParam(), data);
     DFDSample::Ptr sample = new DFDSample (file, 0, -1, 0, -1);
     reader = new DFDSampleReader (disk->get());
 
@@ -131,7 +126,7 @@ TEST_P (StreamingReader, RestartAndStartOffsetsStreamFromTheRightFrame)
 
 INSTANTIATE_TEST_SUITE_P (BothLayouts, StreamingReader,
                           ::testing::Values (SampleFileFormat::qrms, SampleFileFormat::riff),
-                          [] (const auto& info) { return nameOf (info.param); });
+                          [] (const auto& info) { return gvn::test::formatName (info.param); });
 
 class ReaderStatus : public StreamingReader
 {

@@ -1,0 +1,107 @@
+#include "ParamDecl.h"
+
+#include "AudioPlugin.h"
+
+#include <cstdio>
+
+namespace gvn::params
+{
+juce::StringArray LabelSpec::texts() const
+{
+    juce::StringArray out;
+    switch (rule)
+    {
+        case Rule::listed:
+            out.addTokens (listed, "|", {});
+            break;
+        case Rule::threeDigits:
+            for (int k = first; k <= last; ++k)
+                out.add (juce::String (k).paddedLeft ('0', 3));
+            break;
+        case Rule::ordinalTh:
+            for (int k = first; k <= last; ++k)
+                out.add (juce::String (k) + "th");
+            break;
+        case Rule::signedRange:
+            for (int k = first; k <= last; ++k)
+                out.add (k == 0 ? juce::String (zero) : k > 0 ? "+" + juce::String (k) : juce::String (k));
+            break;
+    }
+    return out;
+}
+
+int declareParameters (AudioPlugin& plugin, std::span<const ParamDecl> rows)
+{
+    const auto first = plugin.getNumParams();
+    for (const auto& row : rows)
+    {
+        const auto texts = row.labels.texts();
+        switch (row.kind)
+        {
+            case ParamKind::number:
+                plugin.addParameter (row.name, texts, row.storeMode, row.hostVisible, row.defaultValue,
+                                     row.controller, row.section);
+                break;
+            case ParamKind::toggle:
+                plugin.addSwitchParameter (row.name, texts, row.hostVisible, row.defaultValue >= 0.5f,
+                                           row.controller, row.section);
+                break;
+            case ParamKind::choice:
+                plugin.addChoiceParameter (row.name, texts, row.storeMode, row.hostVisible, (int) row.defaultValue,
+                                           row.controller, row.section);
+                break;
+        }
+    }
+    return first;
+}
+
+void applyParameterFlags (AudioPlugin& plugin, std::span<const ParamDecl> rows, int firstIndex)
+{
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto index = firstIndex + (int) i;
+        auto& p = plugin.parameter (index);
+        const auto flags = rows[i].flags;
+        p.sendsEvents = (flags & timedEvents) != 0;
+        p.reclaimController = (flags & stickyController) != 0;
+        p.keepOnReset = (flags & keptOnReset) != 0;
+        if (p.reclaimController && MIDI::isSlot (rows[i].controller))
+            plugin.setControllerOwner (rows[i].controller, index);
+    }
+}
+
+uint8_t flagsOf (const AudioPlugin& plugin, int index)
+{
+    const auto& p = plugin.parameter (index);
+    return (uint8_t) ((p.sendsEvents ? timedEvents : 0) | (p.reclaimController ? stickyController : 0)
+                      | (p.keepOnReset ? keptOnReset : 0));
+}
+
+juce::String describeParameters (const AudioPlugin& plugin, int firstIndex, int count)
+{
+    juce::String out;
+    for (int index = firstIndex; index < firstIndex + count && index < plugin.getNumParams(); ++index)
+    {
+        const auto& p = plugin.parameter (index);
+        const auto n = p.numChoices();
+        char defaultText[32];
+        std::snprintf (defaultText, sizeof defaultText, "%.9g", (double) p.factoryValue);
+
+        const auto flags = flagsOf (plugin, index);
+        juce::StringArray flagNames;
+        if (flags & timedEvents) flagNames.add ("timed");
+        if (flags & stickyController) flagNames.add ("sticky");
+        if (flags & keptOnReset) flagNames.add ("kept");
+
+        const auto kind = n == 1 ? "number" : n == 2 ? "toggle" : "choice";
+        const auto controller = p.factoryController == MIDI::none ? juce::String ("none") : juce::String (p.factoryController);
+
+        out << index << "\t" << (p.hostIndex >= 0 ? juce::String (p.hostIndex) : juce::String ("-")) << "\t"
+            << p.name << "\t" << kind << "\t" << p.choices.joinIntoString ("|") << "\t" << defaultText << "\t"
+            << controller << "\t" << p.storeMode << "\t" << p.section << "\t"
+            << (flagNames.isEmpty() ? juce::String ("-") : flagNames.joinIntoString (",")) << "\t"
+            << p.textFunction (ParamNormalizedValue { p.factoryValue, n }) << "\n";
+    }
+    return out;
+}
+} // namespace gvn::params

@@ -1,0 +1,25 @@
+# The AMP effect: amplifier stages of the sixteen models, triode tables, tone stack, impulse
+# responses (generated at first use by AmpImpulseResponses.cpp) and the effect itself.
+gorvanth_add_library(gorvanth_rack_amp
+    SOURCES
+        amp/TriodeTables.cpp
+        amp/AmpModels.cpp
+        amp/AmpStages.cpp
+        amp/ToneStack.cpp
+        amp/IRKernelData.cpp
+        amp/AmpImpulseResponses.cpp
+        amp/AmpEqualiser.cpp
+        amp/Amp.cpp
+    DEPS gorvanth_rack_framework gorvanth_vesk)
+target_include_directories(gorvanth_rack_amp PUBLIC "${CMAKE_CURRENT_LIST_DIR}/amp")
+
+gorvanth_add_test(rack_amp_tests
+    SOURCES
+        amp/tests/AmpStageTests.cpp
+        amp/tests/AmpDataTests.cpp
+        amp/tests/AmpEffectTests.cpp
+    DEPS gorvanth_rack_amp gorvanth_rack_testhost)
+
+gorvanth_add_benchmark(amp_bench
+    SOURCES amp/bench/AmpBench.cpp
+    DEPS gorvanth_rack_amp gorvanth_rack_testhost)

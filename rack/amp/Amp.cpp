@@ -1,0 +1,339 @@
+#include "Amp.h"
+
+#include "AmpImpulseResponses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace EffectRack
+{
+namespace
+{
+constexpr int chunk = 16;   // convolver process size
+
+// Equaliser bands: fixed frequency (band 2: from the Mid Freq knob) and Q.
+constexpr double bandFrequency[4] { 200.0, 550.0, 2400.0, 5500.0 };
+constexpr double bandQ[4] { 0.6, 0.3, 0.5, 0.88 };
+} // namespace
+
+AMP::AMP (int maxFactorSetting)
+    : toneStack (new AmpToneStackIirParams()),
+      ir (std::make_unique<AMP_IR>()),
+      maxFactor (CrossUpSampleProcessor::factorFromSetting (maxFactorSetting))
+{
+    distStages.reserve (numAmpModels);
+    tubeStages.reserve (numAmpModels);
+    for (int m = 0; m < numAmpModels; ++m)
+        distStages.push_back (makeAmpDistStage (m));
+    for (int m = 0; m < numAmpModels; ++m)
+        tubeStages.push_back (makeAmpTubeStage (m));
+
+    for (const auto& r : ampImpulseResponses())
+        ir->addIR (r.name, r.samples->data(), (unsigned) r.samples->size(), AmpImpulseResponse::rate);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        eq.bands[(size_t) b].frequency = bandFrequency[b];
+        eq.bands[(size_t) b].Q = bandQ[b];
+    }
+}
+
+AMP::~AMP() = default;
+
+int AMP::modelFromValue (float v) noexcept
+{
+    if (! (v > 0.0f))
+        return 0;
+    return std::min ((int) std::floor (16.0f * v), numAmpModels - 1);
+}
+
+int AMP::factorForRate (double sampleRate, int maxFactor) noexcept
+{
+    const double r = std::isfinite (sampleRate) ? std::trunc (sampleRate) : 0.0;
+    int a = 1;
+    while (a < 8 && r * a < 400001.0)
+        a *= 2;
+    if (r * a < 400001.0)
+        a = 16;   // any factor above the largest allowed one
+    return std::min (a, CrossUpSampleProcessor::factorFromSetting (maxFactor));
+}
+
+size_t AMP::scratchBytesFor (int maxFrames, int factor, int alignment) noexcept
+{
+    const auto round = [alignment] (size_t n) { return (n + (size_t) alignment - 1) / (size_t) alignment * (size_t) alignment; };
+    const size_t frames = (size_t) std::max (maxFrames, 0);
+    return round (2 * frames * sizeof (double)) + round (2 * frames * (size_t) std::max (factor, 1) * sizeof (double));
+}
+
+juce::String AMP::percentText (float v) { return juce::String (100.0 * v, 2) + "%"; }
+
+juce::String AMP::midFrequencyText (float v)
+{
+    const double f = 200.0 + 2800.0 * (double) v * v * v;
+    if (f < 1000.0)
+        return juce::String (f, 1) + " Hz";
+    return juce::String (f / 1000.0, 1) + "kHz";
+}
+
+// The display shows the knob as -6..+6 dB around its centre, while the equaliser applies
+// 24 v - 15 dB (-3 dB at the centre): the display is the knob position, not the applied level.
+juce::String AMP::levelText (float v) { return juce::String (12.0 * v - 6.0, 2) + " dB"; }
+
+void AMP::handleInit()
+{
+    for (int k : { 2, 3, 5, 6, 7 })
+        param (k).textFunction = [] (const ParamNormalizedValue& v) { return percentText (v.value); };
+    param (4).textFunction = [] (const ParamNormalizedValue& v) { return midFrequencyText (v.value); };
+    param (8).textFunction = [] (const ParamNormalizedValue& v) { return levelText (v.value); };
+}
+
+void AMP::prepare (double R)
+{
+    // 1. Responses and convolvers.
+    if (! (R == ir->getRunningRate()))
+    {
+        ir->prepare (R);
+        unsigned K = 1;
+        while (K < ir->getMaxKernelLength())
+            K *= 2;
+        K = std::max<unsigned> (K, chunk);
+        ir->left->init (chunk, K, 0, 0, 0, 0);
+        ir->right->init (chunk, K, 0, 0, 0, 0);
+        kernelBuffer.assign (ir->getMaxKernelLength(), 0.0f);
+        kernelModel = -1;
+    }
+
+    // 2, 3. Tone stack.
+    toneStack->sampleRate = R;
+    for (int m = 0; m < numAmpModels; ++m)
+        computeToneStack (ampModels()[(size_t) m].toneStack, toneStack->sets[(size_t) m], R);
+    std::memset (toneState, 0, sizeof (toneState));
+
+    // 4. Equaliser.
+    eq.prepare (R);
+    eq.reset();
+
+    // 5. Mute for 0.1 s.
+    muteRate = R;
+    muteLength = (int) std::trunc (0.1 * (std::isfinite (R) ? std::max (R, 0.0) : 0.0));
+    muteCounter = 0;
+
+    // 6, 7. Oversampling factor and filters.
+    factor = factorForRate (R, maxFactor);
+    upFilter.reset();
+    downFilter.reset();
+    switch (factor)
+    {
+        case 2: upFilter = std::make_unique<CrossFixedIIR2X>(); downFilter = std::make_unique<CrossFixedIIR2X>(); break;
+        case 4: upFilter = std::make_unique<CrossFixedIIR4X>(); downFilter = std::make_unique<CrossFixedIIR4X>(); break;
+        case 8: upFilter = std::make_unique<CorssFixedIIR8X>(); downFilter = std::make_unique<CorssFixedIIR8X>(); break;
+        default: factor = 1; break;
+    }
+    if (upFilter != nullptr)
+    {
+        upFilter->init (factor, true);
+        downFilter->init (factor, false);
+    }
+    downFactor = factor;
+
+    // 8, 9. Stages.
+    if (! (R == distRate))
+    {
+        distRate = R;
+        for (auto& s : distStages)
+        {
+            s->prepare (R);
+            s->setGain (1.0f);
+        }
+    }
+    if (! (factor * R == tubeRate))
+    {
+        tubeRate = factor * R;
+        for (auto& s : tubeStages)
+        {
+            s->prepare (tubeRate);
+            s->setGain (1.0f);
+        }
+    }
+}
+
+void AMP::reset()
+{
+    std::memset (toneState, 0, sizeof (toneState));
+    eq.reset();
+}
+
+void AMP::loadKernel (int m)
+{
+    kernelModel = m;
+    const auto& entry = ir->getEntry (m);
+    const float* k = ir->getKernel (m);
+    const unsigned L = ir->getMaxKernelLength();
+
+    // A response without usable energy is silenced rather than scaled by infinity.
+    const float ms = entry.meanSquare;
+    const float g = (std::isfinite (ms) && ms > 0.0f)
+                        ? (1.0f / std::sqrt (ms)) * (float) (entry.rate / ir->getRunningRate()) * 0.015625f
+                        : 0.0f;
+    for (unsigned i = 0; i < L && i < kernelBuffer.size(); ++i)
+        kernelBuffer[i] = k[i] * g;
+    ir->left->set_kernel (kernelBuffer.data(), L);
+    ir->right->set_kernel (kernelBuffer.data(), L);
+}
+
+void AMP::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
+{
+    if (numSamples <= 0 || factor < 1)
+        return;
+    jassert (numSamples % chunk == 0);   // the chain hands whole 16-frame blocks
+    processBlock (channels, numSamples, scratch);
+}
+
+void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
+{
+    float* left = channels[0];
+    float* right = channels[1];
+
+    // 1, 2. Model and drive.
+    const int m = modelFromValue (paramValue (1));
+    if (m != modelIndex)
+    {
+        modelIndex = m;
+        std::memset (toneState, 0, sizeof (toneState));
+        eq.reset();
+    }
+    drive = paramValue (2);
+
+    const size_t bytesA = (size_t) 2 * (size_t) n * sizeof (double);
+    const size_t bytesB = bytesA * (size_t) factor;
+    auto* A = static_cast<double*> (scratch.take (bytesA));
+    if (A == nullptr)
+        return;
+    auto* B = static_cast<double*> (scratch.take (bytesB));
+    if (B == nullptr)
+    {
+        scratch.giveBack (bytesA);
+        return;
+    }
+
+    // 3. Into interleaved doubles.
+    for (int i = 0; i < n; ++i)
+    {
+        A[2 * i] = left[i];
+        A[2 * i + 1] = right[i];
+    }
+
+    // 4. Distortion stage at the running rate (skipped by the model without one).
+    const auto& model = ampModels()[(size_t) m];
+    if (model.runsDistortion)
+    {
+        distStages[(size_t) m]->setGain (drive);
+        distStages[(size_t) m]->process (&A, &A, n);
+    }
+
+    // 5. Up to the oversampled rate.
+    if (factor == 1)
+        std::memcpy (B, A, bytesA);
+    else
+    {
+        CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
+        upFilter->process (B, n * factor);
+    }
+
+    // 6. Tube stage.
+    tubeStages[(size_t) m]->setGain (drive);
+    tubeStages[(size_t) m]->process (&B, &B, n * factor);
+
+    // 7. Back to the running rate.
+    if (downFactor == 1)
+        std::memcpy (A, B, bytesA);
+    else
+    {
+        downFilter->process (B, n * downFactor);
+        CrossUpSampleProcessor::downSample (downFactor, A, B, 2 * n);
+    }
+
+    // 8. Tone stack.
+    const auto& c = toneStack->sets[(size_t) m];
+    for (int side = 0; side < 2; ++side)
+    {
+        double* s = toneState[side];
+        for (int i = 0; i < n; ++i)
+        {
+            const double x = A[2 * i + side];
+            const double w = x - c[4] * s[0] - c[5] * s[1] - c[6] * s[2];
+            const double y = c[0] * w + c[1] * s[0] + c[2] * s[1] + c[3] * s[2];
+            s[2] = s[1];
+            s[1] = s[0];
+            s[0] = w;
+            A[2 * i + side] = y;
+        }
+    }
+
+    // 9. Back to floats.
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = (float) A[2 * i];
+        right[i] = (float) A[2 * i + 1];
+    }
+    scratch.giveBack (bytesB);
+    scratch.giveBack (bytesA);
+
+    // 10. Impulse response.
+    if (m < ir->getNumEntries())
+    {
+        if (kernelModel != m)
+            loadKernel (m);
+        int pos = 0;
+        for (; pos + chunk <= n; pos += chunk)
+        {
+            ir->left->process_online (left + pos, left + pos);
+            ir->right->process_online (right + pos, right + pos);
+        }
+        if (pos < n)
+        {
+            // A block that is not a whole number of chunks: the tail goes through a padded copy.
+            float tail[2][chunk] {};
+            std::memcpy (tail[0], left + pos, sizeof (float) * (size_t) (n - pos));
+            std::memcpy (tail[1], right + pos, sizeof (float) * (size_t) (n - pos));
+            ir->left->process_online (tail[0], tail[0]);
+            ir->right->process_online (tail[1], tail[1]);
+            std::memcpy (left + pos, tail[0], sizeof (float) * (size_t) (n - pos));
+            std::memcpy (right + pos, tail[1], sizeof (float) * (size_t) (n - pos));
+        }
+    }
+
+    // 11. Equaliser with the user's knobs and the model's offsets.
+    const float v4 = paramValue (4);
+    eq.levelDb = 24.0f * paramValue (8) - 12.0f - 3.0f;
+    eq.bands[0].gainDb = model.bandOffsetDb[0] + 24.0f * paramValue (3) - 12.0f;
+    eq.bands[1].frequency = 200.0f + 2800.0f * v4 * v4 * v4;
+    eq.bands[1].gainDb = model.bandOffsetDb[1] + 24.0f * paramValue (5) - 12.0f;
+    eq.bands[2].gainDb = model.bandOffsetDb[2] + 24.0f * paramValue (6) - 12.0f;
+    eq.bands[3].gainDb = model.bandOffsetDb[3] + 24.0f * paramValue (7) - 12.0f;
+    eq.processBands (channels, n);
+
+    // 12. Silence after a model change or a prepare.
+    if (m != muteModel)
+    {
+        muteModel = m;
+        muteLength = (int) std::trunc (0.1 * std::max (muteRate, 0.0));
+        muteCounter = 0;
+    }
+    if (muteCounter < muteLength)
+    {
+        std::fill (left, left + n, 0.0f);
+        std::fill (right, right + n, 0.0f);
+        muteCounter = std::min (muteCounter + n, muteLength);
+    }
+
+    // 13. Output level.
+    const float gain = std::pow (10.0f, 0.05f * model.outputLevelDb);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+} // namespace EffectRack

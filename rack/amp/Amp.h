@@ -1,0 +1,88 @@
+#pragma once
+
+#include "AmpEqualiser.h"
+#include "AmpStages.h"
+#include "IRKernelData.h"
+#include "RackEffect.h"
+#include "ToneStack.h"
+#include "dsp/CrossUpSampleProcessor.h"
+
+#include <memory>
+#include <vector>
+
+namespace EffectRack
+{
+/** The AMP effect: sixteen amplifier models, each a distortion stage at the running rate, a tube
+    stage on an oversampled copy, a passive tone stack, a speaker impulse response per channel and
+    a four-band equaliser with per-model offsets, then a per-model output level.
+
+    Locals: 0 on/off (the chain's), 1 model (choice of 16), 2 drive, 3 low gain, 4 mid frequency,
+    5 mid gain, 6 high gain, 7 presence, 8 level.
+
+    Threads: constructor and prepare off the audio thread (they allocate: stages, filters, kernel
+    arrays, convolver set-up); process and reset on the audio thread. process allocates only in a
+    block that changes the model (converting that model's response the first time it is used after
+    a prepare); it needs blocks whose length is a multiple of 16. */
+class alignas (16) AMP : public RackEffect
+{
+public:
+    /** maxFactor: the largest oversampling factor to use; anything but 1, 2, 4 or 8 is taken as
+        the largest of those not above it (6 and 7 mean 4). */
+    explicit AMP (int maxFactor = 4);
+    ~AMP() override;
+
+    const char* getName() const override { return "AMP"; }
+    int getTypeID() const override { return 123481; }
+    void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
+    void reset() override;
+    void prepare (double sampleRate) override;
+    void handleInit() override;
+
+    /** Model index of a normalised choice value: min (floor (16 v), 15). */
+    static int modelFromValue (float v) noexcept;
+
+    /** Oversampling factor for a rate: the smallest power of two a with trunc (rate) x a >= 400001,
+        at most maxFactor. */
+    static int factorForRate (double sampleRate, int maxFactor) noexcept;
+
+    /** Scratch bytes a block of maxFrames needs at a factor (both interleaved buffers). */
+    static size_t scratchBytesFor (int maxFrames, int factor, int alignment = 64) noexcept;
+
+    /** Display texts of the drive and band gains, the mid frequency and the level. */
+    static juce::String percentText (float v);
+    static juce::String midFrequencyText (float v);
+    static juce::String levelText (float v);
+
+    int getFactor() const noexcept { return factor; }
+    int getMaxFactor() const noexcept { return maxFactor; }
+    int getModelIndex() const noexcept { return modelIndex; }
+    int getKernelModel() const noexcept { return kernelModel; }
+    const AmpEqualiser& getEqualiser() const noexcept { return eq; }
+    AMP_IR& getIR() noexcept { return *ir; }
+    AmpDspWrapperBase& getTubeStage (int m) noexcept { return *tubeStages[(size_t) m]; }
+    AmpDspWrapperBase& getDistStage (int m) noexcept { return *distStages[(size_t) m]; }
+    double getTubeRate() const noexcept { return tubeRate; }
+    double getDistRate() const noexcept { return distRate; }
+
+private:
+    void loadKernel (int m);
+    void processBlock (float** channels, int n, AlignedScratchArena& scratch);
+
+    int modelIndex = -1;
+    float drive = std::numeric_limits<float>::quiet_NaN();
+    std::vector<AmpDspWrapperBase::Ptr> distStages, tubeStages;
+    double distRate = std::numeric_limits<double>::quiet_NaN();
+    double tubeRate = std::numeric_limits<double>::quiet_NaN();
+    juce::ReferenceCountedObjectPtr<AmpToneStackIirParams> toneStack;
+    double toneState[2][3] {};
+    std::unique_ptr<AMP_IR> ir;
+    std::vector<float> kernelBuffer;   ///< scaled kernel handed to the convolvers, sized in prepare
+    int kernelModel = -1;
+    AmpEqualiser eq;
+    int muteCounter = 0, muteLength = 0, muteModel = -1;
+    double muteRate = 0.0;
+    int factor = -1, downFactor = -1;
+    std::unique_ptr<CrossFixedIIR> upFilter, downFilter;
+    int maxFactor;
+};
+} // namespace EffectRack

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "AmpModels.h"
+
+#include <juce_core/juce_core.h>
+
+namespace EffectRack
+{
+/** One non-linear stage of an amplifier model. Call order: prepare (rate), setGain, then any
+    number of setGain / process pairs. process works on interleaved stereo doubles, in place
+    allowed, allocates nothing and keeps every memory between calls; prepare clears them. */
+class AmpDspWrapperBase : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<AmpDspWrapperBase>;
+
+    ~AmpDspWrapperBase() override = default;
+
+    /** Gain setting 0..1. False (and nothing changes) when it equals the last one taken; the first
+        call after prepare always takes effect. */
+    virtual bool setGain (float value) = 0;
+
+    /** Computes every rate-dependent coefficient and clears all memories and smoothers. The rate is
+        truncated to an integer and clamped to 1..1,920,000; designed frequencies are kept below
+        0.45 x that rate. */
+    virtual void prepare (double sampleRate) = 0;
+
+    /** Processes numFrames interleaved stereo frames from inputs[0] into outputs[0]. */
+    virtual void process (double** inputs, double** outputs, int numFrames) = 0;
+
+    /** The clamped integer rate of the last prepare (the one the coefficients use). */
+    static int integerRate (double sampleRate) noexcept;
+
+    /** 1 / tan (w / rate), with w kept below pi x 0.45 x rate. */
+    static double prewarp (double w, int rate) noexcept;
+
+protected:
+    float lastGain = std::numeric_limits<float>::quiet_NaN();
+};
+
+/** The three-triode preamplifier stage, run on the oversampled signal. */
+class AmpTubeStage : public AmpDspWrapperBase
+{
+public:
+    explicit AmpTubeStage (const TubeConstants& constants);
+
+    bool setGain (float value) override;
+    void prepare (double sampleRate) override;
+    void process (double** inputs, double** outputs, int numFrames) override;
+
+    float getDriveTarget() const noexcept { return driveTarget; }
+    float getLevelTarget() const noexcept { return levelTarget; }
+
+    /** Output-level curve position (0..1) for a gain setting. */
+    float levelCurvePosition (float value) const noexcept;
+
+private:
+    struct Coefficients
+    {
+        double feedbackGain[3], feedbackPole[3];
+        double highPassGain, highPassPole;
+        double interGain[2], interPole;
+    };
+    /** Memories of one triode section, one lane per channel (left, right). */
+    struct alignas (16) Section
+    {
+        double preX1[2], preP1[2], preQ1[2], preQ2[2];   // pre-filter
+        double t1[2], t2[2], f1[2], h1[2];               // triode outputs, feedback, coupling high-pass
+        double m1[2], l1[2];                             // inter-stage (sections 1 and 2)
+    };
+
+    TubeConstants k;
+    const TriodeTable* tables[3];
+    Coefficients c {};
+    Section sections[3] {};
+    double level = 0.0, drive = 0.0;
+    float levelTarget = 0.0f, driveTarget = 0.0f;
+    int rate = 1;
+};
+
+/** The four-band soft-clipping stage, run at the effect's own rate. */
+class AmpDistStage : public AmpDspWrapperBase
+{
+public:
+    explicit AmpDistStage (const DistConstants& constants);
+
+    bool setGain (float value) override;
+    void prepare (double sampleRate) override;
+    void process (double** inputs, double** outputs, int numFrames) override;
+
+    float getBandTarget (int band) const noexcept { return targets[(size_t) band]; }
+
+    /** The band shaper: z limited to -1..1, then v (1 - v^2 / 3); its output lies within +-2/3. */
+    static double shape (double z) noexcept
+    {
+        const double v = z < -1.0 ? -1.0 : (z > 1.0 ? 1.0 : z);
+        return v * (1.0 - v * v * 0.3333333333333333);
+    }
+
+private:
+    struct Split
+    {
+        double ct, c1, d, A1, A2p, A0p, A2, A0, ct2;
+    };
+    struct First { double x1 = 0, y1 = 0; };
+    struct Second { double w1 = 0, w2 = 0; };
+    struct Channel
+    {
+        First hp3w3, lp3w3, hp3w2, lp3w2, hp3w1, lp3w1, lowPost, out;
+        Second hp3w3s, lp3w3s, hp3w2s, lp3w2s, hp3w1s, lp3w1s, apHighW2, apHighW1, apHighMidW1;
+    };
+
+    DistConstants k;
+    Split split[3] {};
+    double lowC1 = 0, lowD = 0, outC1 = 0, outD = 0;
+    std::array<float, 4> targets {};
+    double smoothed[4] {};
+    Channel ch[2] {};
+    int rate = 1;
+};
+
+/** The stage classes of every model, by the model's name. */
+#define GORVANTH_AMP_STAGE_CLASSES(Model) \
+    class AmpDsp_##Model##_tube : public AmpTubeStage { public: AmpDsp_##Model##_tube() : AmpTubeStage (ampModels()[(size_t) ampModelIndex (#Model)].tube) {} }; \
+    class AmpDsp_##Model##_dist : public AmpDistStage { public: AmpDsp_##Model##_dist() : AmpDistStage (ampModels()[(size_t) ampModelIndex (#Model)].dist) {} };
+GORVANTH_AMP_STAGE_CLASSES (AmericanAMP)
+GORVANTH_AMP_STAGE_CLASSES (Armageddon)
+GORVANTH_AMP_STAGE_CLASSES (BassAMP)
+GORVANTH_AMP_STAGE_CLASSES (BritishAMP)
+GORVANTH_AMP_STAGE_CLASSES (Flamethrower)
+GORVANTH_AMP_STAGE_CLASSES (LaserGun)
+GORVANTH_AMP_STAGE_CLASSES (MetalClean)
+GORVANTH_AMP_STAGE_CLASSES (MetalSolo)
+GORVANTH_AMP_STAGE_CLASSES (OverdriveBlue)
+GORVANTH_AMP_STAGE_CLASSES (OverdriveRed)
+GORVANTH_AMP_STAGE_CLASSES (OverdriveWhite)
+GORVANTH_AMP_STAGE_CLASSES (OverdriveYellow)
+GORVANTH_AMP_STAGE_CLASSES (SoftDistortion)
+GORVANTH_AMP_STAGE_CLASSES (Wooden1)
+GORVANTH_AMP_STAGE_CLASSES (Wooden2)
+GORVANTH_AMP_STAGE_CLASSES (Wooden3)
+#undef GORVANTH_AMP_STAGE_CLASSES
+
+/** New stage objects of model m (model choice order). Allocates: not on the audio thread. */
+AmpDspWrapperBase::Ptr makeAmpTubeStage (int model);
+AmpDspWrapperBase::Ptr makeAmpDistStage (int model);
+} // namespace EffectRack

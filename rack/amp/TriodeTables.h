@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace EffectRack
+{
+/** Transfer table of one triode: output voltage for grid voltages -5..+5 V every 1/200 V. The
+    header (low end, high end, entries per volt) is kept for readers; the lookup uses the fixed
+    grid. */
+struct TriodeTable
+{
+    static constexpr int size = 2001;
+    double low = -5.0, high = 5.0, perVolt = 200.0;
+    std::array<double, size> values {};
+
+    /** Linear lookup; grid voltages at or above 4.995 V give entry 1999, at or below -5 V entry 0. */
+    double lookup (double grid) const noexcept
+    {
+        double p = (grid + 5.0) * 200.0;
+        p = p < 0.0 ? 0.0 : (p > 1999.0 ? 1999.0 : p);
+        const int i = (int) p;
+        const double q = p - i;
+        return values[(std::size_t) i] * (1.0 - q) + values[(std::size_t) i + 1] * q;
+    }
+};
+
+/** Which table a triode uses: a mix of base curve 1..5 with share `mixPercent`, or one of the
+    sampled curves (baseCurve 0, `sampledCurve` an index into sampledTriodeCurves()). */
+struct TriodeTableSpec
+{
+    int baseCurve = 1;
+    double mixPercent = 100.0;
+    int sampledCurve = -1;
+};
+
+/** The five base curves at every quarter volt from -5 to +5 V (41 points each, exact end values). */
+const std::vector<std::vector<double>>& triodeBaseCurves();
+
+/** The sampled curves at every half volt from -5 to +5 V (21 points each, exact end values). */
+const std::vector<std::vector<double>>& sampledTriodeCurves();
+
+/** Monotone cubic (PCHIP) through (xs, ys), evaluated at x; the given points come out exactly. */
+double pchipAt (const std::vector<double>& xs, const std::vector<double>& ys, double x);
+
+/** Builds a table: the curve interpolated onto the grid, then mixed with the straight line
+    between its end values: T = L + m/100 (K - L). */
+void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table);
+
+/** The process-wide table of a spec, built on first use and kept (same spec, same object).
+    Allocates on first use: call it from constructors, never on the audio thread. */
+const TriodeTable& sharedTriodeTable (const TriodeTableSpec& spec);
+} // namespace EffectRack

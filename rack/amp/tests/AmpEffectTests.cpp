@@ -1,0 +1,244 @@
+#include "Amp.h"
+#include "AmpTestSupport.h"
+#include "AmpTestTable.h"
+#include "RackEffectChecks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace EffectRack;
+using namespace amptest;
+
+namespace
+{
+struct HostedAmp
+{
+    HostedAmp (double rate, int maxFactor = 4, int maxBlock = 512)
+    {
+        amp = static_cast<AMP*> (host.addEffect (new AMP (maxFactor), ampParameterTable(), 1));
+        host.prepareHost (rate, maxBlock);
+        host.setEffectParam (*amp, 0, 1.0f);
+    }
+
+    /** Renders mono input to both channels in blocks of blockSize; returns the left channel. */
+    std::vector<float> render (const std::vector<float>& input, int blockSize = 16)
+    {
+        std::vector<float> left (input), right (input);
+        RackTestHost::renderStandalone (*amp, left.data(), right.data(), (int) left.size(), host.getScratch(), {}, blockSize);
+        return left;
+    }
+
+    RackTestHost host;
+    AMP* amp = nullptr;
+};
+
+std::vector<float> sine (double freq, double rate, double seconds, double amplitude)
+{
+    std::vector<float> v ((size_t) (rate * seconds));
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = (float) (amplitude * std::sin (2 * pi * freq * (double) i / rate));
+    return v;
+}
+
+double rms (const std::vector<float>& x, size_t from)
+{
+    double s = 0;
+    for (size_t i = from; i < x.size(); ++i)
+        s += (double) x[i] * x[i];
+    return std::sqrt (s / (double) (x.size() - from));
+}
+} // namespace
+
+TEST (AmpEffect, ModelChoiceFactorAndTexts)
+{
+    EXPECT_EQ (AMP::modelFromValue (0.0f), 0);
+    EXPECT_EQ (AMP::modelFromValue (1.0f), 15) << "1.0 is the last model, not a seventeenth";
+    EXPECT_EQ (AMP::modelFromValue (0.5f), 8);
+    EXPECT_EQ (AMP::modelFromValue (std::nanf ("")), 0);
+
+    struct Case { double rate; int maxFactor, factor; };
+    const Case cases[] = { { 48000, 4, 4 }, { 192000, 4, 4 }, { 352800, 4, 2 }, { 400001, 4, 1 }, { 96000, 8, 8 },
+                           { 176400, 8, 4 }, { 48000, 6, 4 }, { 48000, 7, 4 }, { 48000, 3, 2 }, { 48000, 0, 1 },
+                           { 48000, 12, 8 }, { 44100, 1, 1 } };
+    for (const auto& c : cases)
+        EXPECT_EQ (AMP::factorForRate (c.rate, c.maxFactor), c.factor) << c.rate << " max " << c.maxFactor;
+
+    EXPECT_EQ (AMP::percentText (0.75f), "75.00%");
+    EXPECT_EQ (AMP::midFrequencyText (0.5f), "550.0 Hz");
+    EXPECT_EQ (AMP::midFrequencyText (1.0f), "3.0kHz");
+    EXPECT_EQ (AMP::levelText (0.5f), "0.00 dB");
+
+    HostedAmp h (48000.0);
+    EXPECT_EQ (h.amp->getFactor(), 4);
+    EXPECT_EQ (h.amp->getTubeRate(), 192000.0);
+    EXPECT_EQ (h.amp->getDistRate(), 48000.0);
+    EXPECT_EQ (h.host.parameter (h.amp->getParamIndex (8)).textFunction ({ 0.5f, 1 }), "0.00 dB");
+    EXPECT_EQ (h.host.parameter (h.amp->getParamIndex (4)).textFunction ({ 0.5f, 1 }), "550.0 Hz");
+    EXPECT_EQ (AMP (6).getMaxFactor(), 4) << "6 and 7 mean 4";
+}
+
+TEST (AmpEffect, DefaultEqualiserSettings)
+{
+    HostedAmp h (48000.0);
+    h.render (std::vector<float> (512, 0.0f));
+    const auto& eq = h.amp->getEqualiser();
+    EXPECT_EQ (h.amp->getModelIndex(), 0);
+    EXPECT_NEAR (eq.levelDb, -3.0f, 1.0e-5f) << "applied level at the centre (the display reads 0.00 dB)";
+    const double freq[] = { 200, 550, 2400, 5500 }, gain[] = { 0.9750032, 0.0, 0.6749997, 1.350004 };
+    for (int b = 0; b < 4; ++b)
+    {
+        EXPECT_NEAR (eq.bands[(size_t) b].frequency, freq[b], 1.0e-3);
+        EXPECT_NEAR (eq.bands[(size_t) b].gainDb, gain[b], 1.0e-5);
+    }
+}
+
+TEST (AmpEffect, MutesAfterPrepareAndAfterAModelChange)
+{
+    HostedAmp h (44100.0);
+    const auto in = sine (220.0, 44100.0, 0.5, 0.5);
+    const auto out = h.render (in, 512);
+    // 4410 samples of silence are needed; the count goes by whole blocks: nine blocks.
+    for (size_t i = 0; i < 4608; ++i)
+        ASSERT_EQ (out[i], 0.0f) << i;
+    EXPECT_GT (rms (std::vector<float> (out.begin() + 4608, out.begin() + 9216), 0), 1.0e-3);
+
+    h.host.setEffectParam (*h.amp, 1, modelValue (3));
+    const auto after = h.render (in, 512);
+    EXPECT_EQ (h.amp->getKernelModel(), 3) << "the new kernel is loaded in the changing block";
+    for (size_t i = 0; i < 4608; ++i)
+        ASSERT_EQ (after[i], 0.0f) << i;
+    EXPECT_GT (rms (std::vector<float> (after.begin() + 4608, after.end()), 0), 1.0e-3);
+
+    // A second prepare at the same rate keeps the kernel and starts a new silence.
+    h.amp->prepare (44100.0);
+    EXPECT_EQ (h.amp->getKernelModel(), 3);
+    const auto again = h.render (sine (220.0, 44100.0, 0.05, 0.5), 512);
+    for (float v : again)
+        ASSERT_EQ (v, 0.0f);
+}
+
+TEST (AmpEffect, EveryModelAtEveryRateAndFactorGivesABoundedDistortedSignal)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int maxFactor : { 1, 2, 4, 8 })
+        {
+            HostedAmp h (rate, maxFactor);
+            ASSERT_EQ (h.amp->getFactor(), maxFactor);
+            for (int m = 0; m < numAmpModels; ++m)
+            {
+                h.host.setEffectParam (*h.amp, 1, modelValue (m));
+                h.host.setEffectParam (*h.amp, 2, 1.0f);
+                const auto out = h.render (sine (196.0, rate, 0.35, 0.5), 64);
+                const size_t from = (size_t) (0.15 * rate);
+                double mean = 0, peak = 0;
+                for (size_t i = from; i < out.size(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (out[i])) << ampModels()[(size_t) m].name << " " << rate << " x" << maxFactor;
+                    mean += out[i];
+                    peak = std::max (peak, (double) std::abs (out[i]));
+                }
+                mean /= (double) (out.size() - from);
+                const auto& name = ampModels()[(size_t) m].name;
+                EXPECT_LT (peak, 8.0) << name << " " << rate << " x" << maxFactor;
+                EXPECT_GT (peak, 1.0e-3) << name << " " << rate << " x" << maxFactor;
+                EXPECT_LT (std::abs (mean), 0.05 * peak) << "no DC: " << name << " " << rate << " x" << maxFactor;
+
+                // Distorted: the third harmonic of the input is present.
+                const std::vector<float> tail (out.begin() + (long) from, out.end());
+                const double h1 = amplitudeAt (tail, 196.0, rate, 0, tail.size());
+                const double h3 = amplitudeAt (tail, 588.0, rate, 0, tail.size());
+                EXPECT_GT (h3, 1.0e-3 * h1) << name << " " << rate << " x" << maxFactor;
+            }
+        }
+}
+
+TEST (AmpEffect, OversamplingByFourCutsAliases)
+{
+    // A 5 kHz sine at full drive: harmonics fold back onto whole kilohertz that are not multiples
+    // of 5 kHz. OverdriveWhite runs no distortion stage at the host rate, so only the tube stage
+    // distorts: factor 4 must leave the aliases at least 10 dB below factor 1.
+    auto aliasLevel = [] (int maxFactor) {
+        HostedAmp h (48000.0, maxFactor);
+        h.host.setEffectParam (*h.amp, 1, modelValue (ampModelIndex ("OverdriveWhite")));
+        h.host.setEffectParam (*h.amp, 2, 1.0f);
+        const auto out = h.render (sine (5000.0, 48000.0, 0.6, 0.5), 64);
+        double power = 0;
+        for (double f : { 2000.0, 3000.0, 7000.0, 8000.0, 12000.0, 13000.0, 17000.0, 18000.0 })
+            power += std::pow (amplitudeAt (out, f, 48000.0, 12000, 16384), 2.0);
+        const double fundamental = amplitudeAt (out, 5000.0, 48000.0, 12000, 16384);
+        return db (std::sqrt (power)) - db (fundamental);
+    };
+    const double x1 = aliasLevel (1), x4 = aliasLevel (4);
+    std::printf ("alias level re fundamental: factor 1 %.1f dB, factor 4 %.1f dB\n", x1, x4);
+    EXPECT_LT (x4, x1 - 10.0);
+}
+
+TEST (AmpEffect, LoudnessOfTheModelsStaysClose)
+{
+    const auto phrase = guitarPhrase (48000.0, 2.0);
+    HostedAmp h (48000.0);
+    double lo = 1e9, hi = -1e9;
+    for (int m = 0; m < numAmpModels; ++m)
+    {
+        h.host.setEffectParam (*h.amp, 1, modelValue (m));
+        const double level = db (rms (h.render (phrase, 64), 9600));
+        std::printf ("%-16s %6.1f dB\n", ampModels()[(size_t) m].name, level);
+        lo = std::min (lo, level);
+        hi = std::max (hi, level);
+    }
+    std::printf ("loudness spread at default settings: %.1f dB\n", hi - lo);
+    // The spread comes from the models' own output-level curves (SoftDistortion falls by 64 dB
+    // over the drive range, BassAMP by 46 dB); a model far outside it points at a broken stage.
+    EXPECT_LT (hi - lo, 22.0);
+}
+
+TEST (AmpEffect, PropertyChecks)
+{
+    const checks::EffectUnderTest amp { [] { return new AMP (4); }, ampParameterTable() };
+    EXPECT_TRUE (checks::staysFiniteAndBounded (amp, 16.0f));
+    EXPECT_TRUE (checks::processAllocatesNothing (amp));
+}
+
+TEST (AmpEffect, SilentResponseGetsZeroScaleNotNaN)
+{
+    HostedAmp h (48000.0);
+    // Replace nothing in the table: an extra silent response added to a fresh holder shows the rule.
+    IRKernelData d;
+    std::vector<float> zeros (64, 0.0f);
+    d.addIR ("silent", zeros.data(), 64, 48000.0);
+    EXPECT_EQ (d.getEntry (0).meanSquare, 0.0f);
+    const auto out = h.render (sine (220.0, 48000.0, 0.2, 0.5));
+    for (float v : out)
+        ASSERT_TRUE (std::isfinite (v));
+}
+
+TEST (AmpEffect, ModelWithoutDistortionStageAndResponseMapping)
+{
+    HostedAmp h (48000.0);
+    const int white = ampModelIndex ("OverdriveWhite");
+    ASSERT_EQ (white, 9);
+    h.host.setEffectParam (*h.amp, 1, modelValue (white));
+    h.host.setEffectParam (*h.amp, 2, 0.3f);
+    h.render (sine (220.0, 48000.0, 0.05, 0.5));
+
+    // The tube stage got the drive; the distortion stage kept the setting of its prepare (1.0).
+    auto& tube = static_cast<AmpTubeStage&> (h.amp->getTubeStage (white));
+    auto& dist = static_cast<AmpDistStage&> (h.amp->getDistStage (white));
+    EXPECT_NEAR (tube.getDriveTarget(), std::pow (10.0f, 32.0f * 0.3f * 0.05f), 1.0e-4f);
+    EXPECT_NEAR (dist.getBandTarget (0), std::pow (10.0f, 0.4116247f * 3.2f), 1.0e-3f);
+
+    // Model m takes response entry m, whatever its name.
+    EXPECT_EQ (h.amp->getKernelModel(), white);
+    EXPECT_EQ (h.amp->getIR().getEntry (0).name, "AmericanAMP");
+    EXPECT_EQ (h.amp->getIR().getEntry (3).name, "BritishAMP");
+    EXPECT_EQ (h.amp->getIR().getEntry (13).name, "Wooden1");
+
+    // An empty block changes nothing.
+    float l[16] {}, r[16] {};
+    l[0] = r[0] = 0.25f;
+    float* channels[4] { l, r, nullptr, nullptr };
+    h.amp->process (channels, 0, h.host.getScratch(), {});
+    EXPECT_EQ (l[0], 0.25f);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "EffectMath.h"
+#include "RackEffect.h"
+
+namespace EffectRack
+{
+/** Room reverb on juce::Reverb: Room Size, Damping and Width map straight onto its parameters,
+    Mix m gives wet e = m^1.5 scaled by 0.5 and dry (1 - e) * 0.5 (0.5 is unity in the reverb's
+    level scaling). With the switch off the reverb turns itself fully dry as well. */
+class HReverb : public RackEffect
+{
+public:
+    HReverb();
+
+    int getFixedNumber() const override { return 70; }
+    const char* getName() const override { return "Reverb"; }
+    int getTypeID() const override { return 123492; }
+    void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
+    void reset() override;
+    void prepare (double sampleRate) override;
+    void handleInit() override;
+
+    virtual juce::uint32 getColour() const { return 0xff122f57; }
+
+    /** The reverb record of the last update. */
+    const juce::Reverb::Parameters& getReverbParameters() const noexcept { return parameters; }
+
+private:
+    void updateParameters();
+
+    juce::Reverb reverb;
+    juce::Reverb::Parameters parameters;
+};
+} // namespace EffectRack
