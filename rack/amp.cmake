@@ -10,7 +10,7 @@ gorvanth_add_library(gorvanth_rack_amp
         amp/AmpImpulseResponses.cpp
         amp/AmpEqualiser.cpp
         amp/Amp.cpp
-    DEPS gorvanth_rack_framework gorvanth_vesk)
+    DEPS gorvanth_rack_framework gorvanth_rack_effects gorvanth_vesk)
 target_include_directories(gorvanth_rack_amp PUBLIC "${CMAKE_CURRENT_LIST_DIR}/amp")
 
 gorvanth_add_test(rack_amp_tests

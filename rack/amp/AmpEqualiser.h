@@ -1,15 +1,17 @@
 #pragma once
 
-#include "dsp/PedalFilterBank.h"
+#include "PEQ.h"
 
 #include <array>
 
 namespace EffectRack
 {
-/** The AMP's four-band peaking equaliser with an output level: a small private member (one
-    PedalFilterBank per channel, sections 0-3 peaking, the rest disabled). The AMP writes the band
-    fields and the level once per block, then calls processBands. Nothing allocates after
-    construction. */
+/** The AMP's four-band equaliser with an output level: each band adds (A^2 - 1) times a band-pass
+    of its frequency to the dry signal (A = 10^(gain / 40); the band-pass's alpha is
+    sin w / (Q min (A, 1)), so a cut is wider than a boost of the same size), then the level
+    scales the result. The AMP writes the band fields and the level once per block, then calls
+    processBands. The filtering is the PEQ effect's own four-band equaliser (PEQ::Bands); this
+    class only keeps the AMP's band fields. Nothing allocates. */
 class AmpEqualiser
 {
 public:
@@ -18,23 +20,19 @@ public:
         double frequency = 1000.0, gainDb = 0.0, Q = 0.7;
     };
 
-    AmpEqualiser();
-    ~AmpEqualiser();
-    AmpEqualiser (const AmpEqualiser&) = delete;
-    AmpEqualiser& operator= (const AmpEqualiser&) = delete;
-
     void prepare (double sampleRate) noexcept;
 
     /** Clears the filter memories. */
     void reset() noexcept;
 
-    /** Runs the bands and the level over n samples of both channels in place (buffers padded to 4). */
+    /** Runs the bands and the level over n samples of both channels in place. */
     void processBands (float* const* channels, int n) noexcept;
 
     std::array<Band, 4> bands;
     float levelDb = 0.0f;
 
 private:
-    PedalFilterBank* banks[2] { nullptr, nullptr };
+    double rate = 44100.0;
+    PEQ::Bands peq;
 };
 } // namespace EffectRack

@@ -1,6 +1,9 @@
 #include "TriodeTables.h"
 
+#include "dsp/ShaperTable.h"
+
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,56 +136,16 @@ const std::vector<std::vector<double>>& sampledTriodeCurves()
     return curves;
 }
 
-double pchipAt (const std::vector<double>& xs, const std::vector<double>& ys, double x)
-{
-    const size_t n = xs.size();
-    if (x <= xs.front())
-        return ys.front();
-    if (x >= xs.back())
-        return ys.back();
-
-    size_t k = 0;
-    while (k + 2 < n && x >= xs[k + 1])
-        ++k;
-
-    // Slopes of the neighbouring intervals and the Fritsch-Carlson end and inner derivatives.
-    auto delta = [&] (size_t i) { return (ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]); };
-    auto h = [&] (size_t i) { return xs[i + 1] - xs[i]; };
-    auto derivative = [&] (size_t i) -> double {
-        if (i == 0 || i == n - 1)
-        {
-            // Three-point end formula, kept shape-preserving.
-            const size_t a = (i == 0) ? 0 : n - 2, b = (i == 0) ? 1 : n - 3;
-            const double h0 = h (a), h1 = h (b), d0 = delta (a), d1 = delta (b);
-            double d = ((2.0 * h0 + h1) * d0 - h0 * d1) / (h0 + h1);
-            if (d * d0 <= 0.0)
-                d = 0.0;
-            else if (d0 * d1 <= 0.0 && std::abs (d) > std::abs (3.0 * d0))
-                d = 3.0 * d0;
-            return d;
-        }
-        const double d0 = delta (i - 1), d1 = delta (i);
-        if (d0 * d1 <= 0.0)
-            return 0.0;
-        const double w1 = 2.0 * h (i) + h (i - 1), w2 = h (i) + 2.0 * h (i - 1);
-        return (w1 + w2) / (w1 / d0 + w2 / d1);
-    };
-
-    const double hk = h (k), t = (x - xs[k]) / hk;
-    const double m0 = derivative (k), m1 = derivative (k + 1);
-    const double t2 = t * t, t3 = t2 * t;
-    return (2 * t3 - 3 * t2 + 1) * ys[k] + (t3 - 2 * t2 + t) * hk * m0
-         + (-2 * t3 + 3 * t2) * ys[k + 1] + (t3 - t2) * hk * m1;
-}
-
 void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table)
 {
     const bool sampled = spec.baseCurve <= 0;
     const auto& ys = sampled ? sampledTriodeCurves()[(size_t) spec.sampledCurve] : triodeBaseCurves()[(size_t) spec.baseCurve - 1];
     const double step = sampled ? 0.5 : 0.25;
-    std::vector<double> xs (ys.size());
-    for (size_t i = 0; i < xs.size(); ++i)
-        xs[i] = -5.0 + step * (double) i;
+    // The monotone cubic (PCHIP) the drive curves use too, through the given points.
+    std::vector<CurveKnot> knots (ys.size());
+    for (size_t i = 0; i < knots.size(); ++i)
+        knots[i] = { -5.0 + step * (double) i, ys[i] };
+    const MonotoneCubic curve (std::move (knots), 0.0, std::numeric_limits<double>::quiet_NaN());
 
     const double first = ys.front(), last = ys.back(), m = spec.mixPercent / 100.0;
     for (int i = 0; i < TriodeTable::size; ++i)
@@ -190,7 +153,7 @@ void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table)
         // Knots fall exactly on grid entries (every 50 or 100 entries): take them as given.
         const int knotEvery = sampled ? 100 : 50;
         const double v = -5.0 + i / 200.0;
-        const double k = (i % knotEvery == 0) ? ys[(size_t) (i / knotEvery)] : pchipAt (xs, ys, v);
+        const double k = (i % knotEvery == 0) ? ys[(size_t) (i / knotEvery)] : curve (v);
         const double line = first + (last - first) * (double) i / (TriodeTable::size - 1);
         table.values[(size_t) i] = line + m * (k - line);
     }

@@ -41,9 +41,6 @@ const std::vector<std::vector<double>>& triodeBaseCurves();
 /** The sampled curves at every half volt from -5 to +5 V (21 points each, exact end values). */
 const std::vector<std::vector<double>>& sampledTriodeCurves();
 
-/** Monotone cubic (PCHIP) through (xs, ys), evaluated at x; the given points come out exactly. */
-double pchipAt (const std::vector<double>& xs, const std::vector<double>& ys, double x);
-
 /** Builds a table: the curve interpolated onto the grid, then mixed with the straight line
     between its end values: T = L + m/100 (K - L). */
 void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table);

@@ -20,8 +20,7 @@ BassGuy::BassGuy()
         else if (role == mid)
             configureBank (bank, { { 0, B::lowShelf, 20, 0.682944, -6.72 }, { 1, B::highShelf, 7896.4, 0.798264, -2.5 } });
         else
-            configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
-                                   { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+            configureToneStack (bank);
     });
 }
 
@@ -31,22 +30,7 @@ void BassGuy::process (float** channels, int numSamples, AlignedScratchArena&, c
     writeSections();
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = channels[ch];
-        banks (ch, pre).process (x, numSamples);
-        scale (x, numSamples, volume);
-        shaper.process (x, numSamples);
-        scale (x, numSamples, 0.501187205f);
-        banks (ch, mid).process (x, numSamples);
-        banks (ch, tone).process (x, numSamples);
-    }
-}
-
-void BassGuy::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
+        runChain (ch, channels[ch], numSamples, volume, 0.501187205f, mid, tone);
 }
 
 void BassGuy::writeSections() noexcept

@@ -35,26 +35,8 @@ void BigBuff::process (float** channels, int numSamples, AlignedScratchArena& sc
     work.run (channels, numSamples, scratch, [&] (float** ch, float* dry, int n)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* x = ch[c];
-            banks (c, pre).process (x, n);
-            for (int i = 0; i < n; ++i)
-                dry[i] = x[i] * 0.895364761f;
-            scale (x, n, sustain);
-            shaper.process (x, n);
-            for (int i = 0; i < n; ++i)
-                x[i] = (blend * x[i] + (1.0f - blend) * dry[i]) * level;
-            banks (c, mid).process (x, n);
-            banks (c, tone).process (x, n);
-        }
+            runBlendedChain (c, ch[c], dry, n, 0.895364761f, sustain, blend, level, mid, tone);
     });
-}
-
-void BigBuff::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void BigBuff::writeSections() noexcept

@@ -37,8 +37,7 @@ Brit800::Brit800()
                 configureBank (bank, { { 0, B::lowShelf, 20, 0.661962, -55.2 } });
                 break;
             default:
-                configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
-                                       { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+                configureToneStack (bank);
                 break;
         }
     });
@@ -57,26 +56,13 @@ void Brit800::process (float** channels, int numSamples, AlignedScratchArena& sc
         {
             float* x = ch[c];
             std::copy (x, x + n, lead);
-            banks (c, normalPre).process (x, n);
-            banks (c, leadPre).process (lead, n);
-            scale (x, n, normalGain);
-            scale (lead, n, leadGain);
-            normalCurve.process (x, n);
-            leadCurve.process (lead, n);
-            banks (c, normalPost).process (x, n);
-            banks (c, leadPost).process (lead, n);
+            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
+            runShapedPath (banks (c, leadPre), leadGain, leadCurve, banks (c, leadPost), lead, n);
             for (int i = 0; i < n; ++i)
                 x[i] = (x[i] + lead[i]) * level;
             banks (c, tone).process (x, n);
         }
     });
-}
-
-void Brit800::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void Brit800::writeSections() noexcept

@@ -35,22 +35,7 @@ void DriveSound::process (float** channels, int numSamples, AlignedScratchArena&
     writeSections();
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = channels[ch];
-        banks (ch, pre).process (x, numSamples);
-        scale (x, numSamples, drive);
-        shaper.process (x, numSamples);
-        scale (x, numSamples, level);
-        banks (ch, post).process (x, numSamples);
-        banks (ch, tone).process (x, numSamples);
-    }
-}
-
-void DriveSound::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
+        runChain (ch, channels[ch], numSamples, drive, level, post, tone);
 }
 
 void DriveSound::writeSections() noexcept

@@ -46,23 +46,10 @@ void FullOD::process (float** channels, int numSamples, AlignedScratchArena&, co
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        float* x = channels[ch];
-        banks (ch, pre).process (x, numSamples);
-        scale (x, numSamples, drive);
-        shaper.process (x, numSamples);
-        scale (x, numSamples, level);
-        banks (ch, post).process (x, numSamples);
-        banks (ch, tone).process (x, numSamples);
+        runChain (ch, channels[ch], numSamples, drive, level, post, tone);
         if (! skipOutput)
-            banks (ch, output).process (x, numSamples);
+            banks (ch, output).process (channels[ch], numSamples);
     }
-}
-
-void FullOD::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void FullOD::writeSections() noexcept

@@ -42,23 +42,7 @@ void HammerMetal::process (float** channels, int numSamples, AlignedScratchArena
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 18.0f);
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = channels[ch];
-        banks (ch, input).process (x, numSamples);
-        scale (x, numSamples, dist);
-        shaper.process (x, numSamples);
-        scale (x, numSamples, level);
-        banks (ch, output).process (x, numSamples);
-        banks (ch, low).process (x, numSamples);
-        banks (ch, high).process (x, numSamples);
-    }
-}
-
-void HammerMetal::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
+        runChain (ch, channels[ch], numSamples, dist, level, output, low, high);
 }
 
 void HammerMetal::writeSections() noexcept

@@ -36,26 +36,8 @@ void SuperDrunk::process (float** channels, int numSamples, AlignedScratchArena&
     work.run (channels, numSamples, scratch, [&] (float** ch, float* clean, int n)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* x = ch[c];
-            banks (c, input).process (x, n);
-            for (int i = 0; i < n; ++i)
-                clean[i] = x[i] * 0.70794576f;
-            scale (x, n, drive);
-            shaper.process (x, n);
-            for (int i = 0; i < n; ++i)
-                x[i] = (wet * x[i] + (1.0f - wet) * clean[i]) * level;
-            banks (c, output).process (x, n);
-            banks (c, tone).process (x, n);
-        }
+            runBlendedChain (c, ch[c], clean, n, 0.70794576f, drive, wet, level, output, tone);
     });
-}
-
-void SuperDrunk::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void SuperDrunk::writeSections() noexcept

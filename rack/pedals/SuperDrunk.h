@@ -1,14 +1,13 @@
 #pragma once
 
-#include "shared/PedalSupport.h"
-#include "dsp/ShaperTable.h"
+#include "shared/ShapedPedal.h"
 
 namespace EffectRack
 {
 /** Mild overdrive with a clean blend: fixed input EQ, then 0.916 x the driven SuperDrunk curve plus
     0.084 x the clean signal at -3 dB, Level, fixed output EQ and one tone section following
     its preset table. */
-class SuperDrunk : public RackEffect
+class SuperDrunk : public pedals::ShapedPedal<3>
 {
 public:
     enum Role { input, output, tone };
@@ -18,8 +17,6 @@ public:
     const char* getName() const override { return "SuperDrunk"; }
     int getTypeID() const override { return 123503; }
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
-    void reset() override { banks.reset(); }
-    void prepare (double sampleRate) override;
     void handleInit() override { pedals::installPercentTexts (*this, 1, 3); }
 
     const PedalFilterBank& bank (int channel, Role role) const noexcept { return banks (channel, role); }
@@ -28,12 +25,8 @@ public:
     float wet = 0.916f;
 
 private:
-    /** Writes the knob-driven section settings of both channels (each block, and in prepare so
-        that a prepared pedal starts at its settings). */
-    void writeSections() noexcept;
+    void writeSections() noexcept override;
 
-    ShaperTable shaper;
-    pedals::PedalBanks<3> banks;
     pedals::WorkBuffer work;
 };
 } // namespace EffectRack

@@ -31,22 +31,7 @@ void TenderRev::process (float** channels, int numSamples, AlignedScratchArena&,
     writeSections();
 
     for (int ch = 0; ch < 2; ++ch)
-    {
-        float* x = channels[ch];
-        banks (ch, pre).process (x, numSamples);
-        scale (x, numSamples, volume);
-        shaper.process (x, numSamples);
-        scale (x, numSamples, 0.25118864f);
-        banks (ch, post).process (x, numSamples);
-        banks (ch, tone).process (x, numSamples);
-    }
-}
-
-void TenderRev::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
+        runChain (ch, channels[ch], numSamples, volume, 0.25118864f, post, tone);
 }
 
 void TenderRev::writeSections() noexcept

@@ -36,8 +36,7 @@ Voc30::Voc30()
                                        { 2, B::peaking, 77.5296, 0.798264, 0.1 },     { 3, B::highShelf, 15359.6, 0.584284, 0.48 } });
                 break;
             default:
-                configureBank (bank, { { 0, B::peaking, 182, 0.267805, 0 },    { 1, B::peaking, 938, 0.285051, 0 },
-                                       { 2, B::peaking, 3689.32, 0.251602, 0 }, { 3, B::highShelf, 2949.37, 0.515721, 0 } });
+                configureToneStack (bank);
                 break;
         }
     });
@@ -60,27 +59,14 @@ void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scra
         {
             float* x = ch[c];
             std::copy (x, x + n, y);
-            banks (c, normalPre).process (x, n);
-            banks (c, brilliantPre).process (y, n);
-            scale (x, n, normalGain);
-            scale (y, n, brilliantGain);
-            normalCurve.process (x, n);
-            brilliantCurve.process (y, n);
-            banks (c, normalPost).process (x, n);
-            banks (c, brilliantPost).process (y, n);
+            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
+            runShapedPath (banks (c, brilliantPre), brilliantGain, brilliantCurve, banks (c, brilliantPost), y, n);
             for (int i = 0; i < n; ++i)
                 x[i] = x[i] * 0.2238721f + y[i] * brilliantWeight;
             banks (c, tone).process (x, n);
             scale (x, n, level);
         }
     });
-}
-
-void Voc30::prepare (double sampleRate)
-{
-    if (getParamHost() != nullptr)
-        writeSections();
-    banks.prepare (sampleRate);
 }
 
 void Voc30::writeSections() noexcept

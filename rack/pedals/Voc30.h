@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/PedalSupport.h"
+#include "shared/ShapedPedal.h"
 #include "dsp/ShaperTable.h"
 
 namespace EffectRack
@@ -9,7 +9,7 @@ namespace EffectRack
     EQ, gain, curve and post EQ each) mixed, the brilliant path pulled down when both volumes are
     high, then a four-band tone stage (Low, Mid Freq, Mid, High, Presence; each knob writes
     10^((v - 0.5) x 36 / 20) into its section's dB gain field, boost only) and Level. */
-class Voc30 : public RackEffect
+class Voc30 : public pedals::BankedPedal<5>
 {
 public:
     enum Role { normalPre, normalPost, brilliantPre, brilliantPost, tone };
@@ -19,19 +19,14 @@ public:
     const char* getName() const override { return "Voc30"; }
     int getTypeID() const override { return 123505; }
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
-    void reset() override { banks.reset(); }
-    void prepare (double sampleRate) override;
     void handleInit() override { pedals::installPercentTexts (*this, 1, 8); }
 
     const PedalFilterBank& bank (int channel, Role role) const noexcept { return banks (channel, role); }
 
 private:
-    /** Writes the knob-driven section settings of both channels (each block, and in prepare so
-        that a prepared pedal starts at its settings). */
-    void writeSections() noexcept;
+    void writeSections() noexcept override;
 
     ShaperTable normalCurve, brilliantCurve;
-    pedals::PedalBanks<5> banks;
     pedals::WorkBuffer work;
 };
 } // namespace EffectRack

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 
 using namespace EffectRack;
@@ -177,21 +178,34 @@ TEST (AmpEffect, OversamplingByFourCutsAliases)
 
 TEST (AmpEffect, LoudnessOfTheModelsStaysClose)
 {
+    // At the default drive every tube stage runs into its triodes' limits, so a model's loudness
+    // follows its own tube output level at that drive plus its fixed output level; the rest of the
+    // chain (saturated swing, tone stack, response, equaliser offsets) moves it by a few dB only.
+    const float defaultDrive = 0.75f;
     const auto phrase = guitarPhrase (48000.0, 2.0);
     HostedAmp h (48000.0);
-    double lo = 1e9, hi = -1e9;
+    double lo = 1e9, hi = -1e9, restLo = 1e9, restHi = -1e9;
+    std::printf ("%-16s %8s %10s %8s\n", "model", "output", "set level", "rest");
     for (int m = 0; m < numAmpModels; ++m)
     {
+        const auto& model = ampModels()[(size_t) m];
         h.host.setEffectParam (*h.amp, 1, modelValue (m));
         const double level = db (rms (h.render (phrase, 64), 9600));
-        std::printf ("%-16s %6.1f dB\n", ampModels()[(size_t) m].name, level);
+        const AmpTubeStage tube (model.tube);
+        const double setLevel = tube.levelCurvePosition (defaultDrive) * model.tube.levelRangeDb + model.tube.levelOffsetDb + model.outputLevelDb;
+        std::printf ("%-16s %5.1f dB %7.1f dB %5.1f dB\n", model.name, level, setLevel, level - setLevel);
         lo = std::min (lo, level);
         hi = std::max (hi, level);
+        restLo = std::min (restLo, level - setLevel);
+        restHi = std::max (restHi, level - setLevel);
     }
-    std::printf ("loudness spread at default settings: %.1f dB\n", hi - lo);
-    // The spread comes from the models' own output-level curves (SoftDistortion falls by 64 dB
-    // over the drive range, BassAMP by 46 dB); a model far outside it points at a broken stage.
+    std::printf ("loudness spread at default settings: %.1f dB (%.1f dB once the set levels are taken out)\n", hi - lo, restHi - restLo);
+    // The spread comes from the models' own tube output levels at the default drive (MetalClean
+    // -36.9 dB .. SoftDistortion -58.6 dB). A model far from its set level points at a broken
+    // step of its chain (a stage, its tone stack or its response scale), not at its constants.
     EXPECT_LT (hi - lo, 22.0);
+    EXPECT_LT (restHi - restLo, 12.0);
+    EXPECT_GT (lo, -60.0);
 }
 
 TEST (AmpEffect, PropertyChecks)
@@ -241,4 +255,42 @@ TEST (AmpEffect, ModelWithoutDistortionStageAndResponseMapping)
     float* channels[4] { l, r, nullptr, nullptr };
     h.amp->process (channels, 0, h.host.getScratch(), {});
     EXPECT_EQ (l[0], 0.25f);
+}
+
+TEST (AmpEffect, EqualiserBandsAddBandPassesToTheDrySignal)
+{
+    // Each band adds (A^2 - 1) x a band-pass (alpha = sin w / (Q min (A, 1))) to the dry signal:
+    // the centre gets the band's gain, the skirts follow the band-pass's width. Checked against
+    // that response away from the centre, for a boost and a cut, with the level applied after.
+    const double rate = 48000.0;
+    struct Case { double frequency, gainDb, Q, probe; float levelDb; };
+    const Case cases[] = { { 200.0, 9.0, 0.6, 200.0, 0.0f }, { 200.0, 9.0, 0.6, 600.0, -3.0f },
+                           { 2400.0, -8.0, 0.5, 900.0, 0.0f }, { 5500.0, 6.0, 0.88, 9000.0, 4.0f } };
+    for (const auto& c : cases)
+    {
+        AmpEqualiser eq;
+        eq.prepare (rate);
+        eq.reset();
+        for (auto& b : eq.bands)
+            b = { 1000.0, 0.0, 0.7 };
+        eq.bands[0] = { c.frequency, c.gainDb, c.Q };
+        eq.levelDb = c.levelDb;
+
+        const int n = 9600;
+        auto left = sine (c.probe, rate, n / rate, 0.1), right = left;
+        float* ch[2] { left.data(), right.data() };
+        for (int pos = 0; pos < n; pos += 480)
+        {
+            float* part[2] { ch[0] + pos, ch[1] + pos };
+            eq.processBands (part, 480);
+        }
+        const double measured = db (amplitudeAt (left, c.probe, rate, 4800, 4800) / 0.1);
+
+        const double w = pi * 2.0 * c.frequency / rate, A = std::pow (10.0, c.gainDb / 40.0);
+        const double alpha = std::sin (w) / (c.Q * std::min (A, 1.0));
+        const std::complex<double> z = std::polar (1.0, -2.0 * pi * c.probe / rate);
+        const auto bp = (alpha / (1 + alpha)) * (1.0 - z * z) / (1.0 - 2.0 * std::cos (w) / (1 + alpha) * z + (1 - alpha) / (1 + alpha) * z * z);
+        const double expected = db (std::abs (1.0 + (A * A - 1.0) * bp)) + c.levelDb;
+        EXPECT_NEAR (measured, expected, 0.1) << c.frequency << " Hz " << c.gainDb << " dB at " << c.probe << " Hz";
+    }
 }

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "PedalSupport.h"
+#include "dsp/ShaperTable.h"
+
+namespace EffectRack::pedals
+{
+/** The four-band tone stack (Low, Mid, High, Presence) of BassGuy, Brit800 and Voc30: peaks at
+    182, 938 and 3689 Hz and a high shelf at 2949 Hz, all at 0 dB until the knobs write them. */
+inline void configureToneStack (PedalFilterBank& bank) noexcept
+{
+    configureBank (bank, { { 0, PedalFilterBank::peaking, 182, 0.267805, 0 },     { 1, PedalFilterBank::peaking, 938, 0.285051, 0 },
+                           { 2, PedalFilterBank::peaking, 3689.32, 0.251602, 0 }, { 3, PedalFilterBank::highShelf, 2949.37, 0.515721, 0 } });
+}
+
+/** One shaped path of a two-path pedal (Brit800, Voc30): `pre`, times `gain`, `curve`, `post`. */
+inline void runShapedPath (PedalFilterBank& pre, float gain, const ShaperTable& curve, PedalFilterBank& post,
+                           float* x, int count) noexcept
+{
+    pre.process (x, count);
+    scale (x, count, gain);
+    curve.process (x, count);
+    post.process (x, count);
+}
+
+/** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
+    `writeSections`, which runs each block from its process and in prepare, so that a prepared
+    pedal starts at its current settings. prepare/reset reach every bank. */
+template <int nBanks>
+class BankedPedal : public RackEffect
+{
+public:
+    void reset() override { banks.reset(); }
+
+    void prepare (double sampleRate) override
+    {
+        if (getParamHost() != nullptr)
+            writeSections();
+        banks.prepare (sampleRate);
+    }
+
+protected:
+    /** Writes the knob-driven section settings of both channels. */
+    virtual void writeSections() noexcept = 0;
+
+    PedalBanks<nBanks> banks;
+};
+
+/** The common body of the drive pedals built as "input bank -> gain -> shaper -> gain -> later
+    banks": the banks, the shaper table and the chain itself. A pedal keeps its own constants,
+    curve, sections and knob mappings. */
+template <int nBanks>
+class ShapedPedal : public BankedPedal<nBanks>
+{
+protected:
+    using BankedPedal<nBanks>::banks;
+
+    /** Bank of role 0, times `drive`, the shaper, times `level`, then the banks of `after` in
+        that order, on `count` samples of channel ch. */
+    template <typename... Roles>
+    void runChain (int ch, float* x, int count, float drive, float level, Roles... after) noexcept
+    {
+        banks (ch, 0).process (x, count);
+        scale (x, count, drive);
+        shaper.process (x, count);
+        scale (x, count, level);
+        (banks (ch, (int) after).process (x, count), ...);
+    }
+
+    /** The same with a clean copy blended back after the shaper: clean = input-bank output ×
+        `cleanGain` (into `clean`), then (wet × shaped + (1 − wet) × clean) × level. */
+    template <typename... Roles>
+    void runBlendedChain (int ch, float* x, float* clean, int count, float cleanGain, float drive, float wet,
+                          float level, Roles... after) noexcept
+    {
+        banks (ch, 0).process (x, count);
+        for (int i = 0; i < count; ++i)
+            clean[i] = x[i] * cleanGain;
+        scale (x, count, drive);
+        shaper.process (x, count);
+        for (int i = 0; i < count; ++i)
+            x[i] = (wet * x[i] + (1.0f - wet) * clean[i]) * level;
+        (banks (ch, (int) after).process (x, count), ...);
+    }
+
+    ShaperTable shaper;
+};
+} // namespace EffectRack::pedals

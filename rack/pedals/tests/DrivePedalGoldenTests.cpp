@@ -1,0 +1,115 @@
+// Every drive pedal rendered at a few settings and rates, hashed bit for bit and compared with
+// tests/golden/drive_pedal_renders.txt. A change meant to keep the sound must keep every hash.
+// Regenerate after an intended change of sound with GORVANTH_UPDATE_GOLDEN=1 and review the diff.
+
+#include "PedalPropertySuite.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace EffectRack;
+using namespace EffectRack::pedaltest;
+
+namespace
+{
+std::filesystem::path goldenPath()
+{
+    return GORVANTH_PEDALS_GOLDEN;
+}
+
+/** Deterministic noise of amplitude `amplitude` (a small LCG, the same on every platform). */
+std::vector<float> noise (int length, float amplitude, uint32_t seed)
+{
+    std::vector<float> out ((size_t) length);
+    for (auto& v : out)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = amplitude * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+    return out;
+}
+
+/** FNV-1a over the bits of every sample. */
+uint64_t hashOf (const std::vector<float>& samples)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (float s : samples)
+    {
+        uint32_t bits;
+        std::memcpy (&bits, &s, sizeof bits);
+        for (int b = 0; b < 4; ++b)
+        {
+            h ^= (bits >> (8 * b)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+/** The knob value of parameter p under setting s: defaults, all down, all up, and two mixes. */
+float settingValue (const PedalParamInfo& p, int s, int index)
+{
+    switch (s)
+    {
+        case 0: return p.defaultValue;
+        case 1: return 0.0f;
+        case 2: return 1.0f;
+        case 3: return (index % 2 == 0) ? 0.3f : 0.8f;
+        default: return (index % 3 == 0) ? 0.9f : 0.15f + 0.1f * (float) index;
+    }
+}
+
+/** One line per pedal, setting and rate: "Name s<setting> <rate> <hash>". */
+std::string renderAll()
+{
+    std::ostringstream out;
+    for (const auto& type : drivePedalTypes())
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int s = 0; s < 5; ++s)
+            {
+                checks::HostedEffect h (underTest (type), rate);
+                for (int k = 0; k < (int) type.params.size(); ++k)
+                    if (! (k == 0 && h.effect->hasOnOffSwitch()))
+                        h.host.setEffectParam (*h.effect, k, std::clamp (settingValue (type.params[(size_t) k], s, k), 0.0f, 1.0f));
+                const auto left = noise (3000, 0.6f, 17u + (uint32_t) s);
+                const auto right = noise (3000, 0.4f, 91u + (uint32_t) s);
+                auto rendered = h.render (left, right);
+                // A second stretch after a reset: the reset path must sound the same too.
+                h.effect->reset();
+                const auto again = h.render (right, left);
+                rendered.insert (rendered.end(), again.begin(), again.end());
+                out << type.name << " s" << s << " " << (int) rate << " " << std::hex << hashOf (rendered) << std::dec << "\n";
+            }
+    return out.str();
+}
+} // namespace
+
+// The rendered output of every drive pedal is bit-identical to the stored hashes.
+TEST (DrivePedals, RendersMatchTheGoldenHashes)
+{
+    const std::string rendered = renderAll();
+    if (const char* update = std::getenv ("GORVANTH_UPDATE_GOLDEN"); update != nullptr && std::string (update) == "1")
+    {
+        std::ofstream (goldenPath()) << rendered;
+        GTEST_SKIP() << "wrote " << goldenPath();
+    }
+    std::ifstream in (goldenPath());
+    ASSERT_TRUE (in.good()) << "missing " << goldenPath() << " (run once with GORVANTH_UPDATE_GOLDEN=1)";
+    std::stringstream stored;
+    stored << in.rdbuf();
+    std::istringstream want (stored.str()), got (rendered);
+    std::string w, g;
+    int line = 0;
+    while (static_cast<bool> (std::getline (want, w)) | static_cast<bool> (std::getline (got, g)))
+    {
+        ++line;
+        EXPECT_EQ (w, g) << "line " << line;
+        w.clear();
+        g.clear();
+    }
+}
