@@ -1,4 +1,4 @@
-# Sanitizer builds, chosen with -DGORVANTH_SANITIZE=address or =thread.
+# Sanitizer builds, chosen with -DGORVANTH_SANITIZE=address, =thread or =fuzz (clang).
 if(GORVANTH_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
@@ -7,6 +7,15 @@ elseif(GORVANTH_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
     add_compile_definitions(GORVANTH_SANITIZER_BUILD=1)
+elseif(GORVANTH_SANITIZE STREQUAL "fuzz")
+    # The fuzzing build (clang only): everything carries libFuzzer's coverage, ASan and UBSan;
+    # the <name>_fuzzer programs add libFuzzer's main (cmake/GorvanthFuzz.cmake, tools/fuzz.sh).
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "GORVANTH_SANITIZE=fuzz needs clang (CC=clang CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(GORVANTH_SANITIZER_BUILD=1)
 elseif(NOT GORVANTH_SANITIZE STREQUAL "")
-    message(FATAL_ERROR "GORVANTH_SANITIZE must be empty, 'address' or 'thread'")
+    message(FATAL_ERROR "GORVANTH_SANITIZE must be empty, 'address', 'thread' or 'fuzz'")
 endif()

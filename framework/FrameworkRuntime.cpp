@@ -37,6 +37,11 @@ std::atomic<void*>& messageManagerSlot() noexcept
 
 bool isMarker (void* value) noexcept { return value == creatingMarker || value == deletingMarker; }
 
+// Whether the live manager in the slot was adopted (JUCE's own initialiser, such as a plug-in
+// wrapper's, made it) rather than created here. Written only by the thread that holds the
+// creating marker, read by the one that holds the deleting marker.
+std::atomic<bool> slotHoldsAdoptedManager { false };
+
 // The deleted-at-shutdown registry and its lock.
 using Registry = juce::Array<FrameworkDeletedAtShutdown*, juce::DummyCriticalSection, 0>;
 
@@ -74,9 +79,16 @@ juce::MessageManager* FrameworkRuntime::getMessageManager()
 
         if (slot.compare_exchange_strong (expected, creatingMarker))
         {
-            // Stock construction (or the one JUCE made already), announced once per slot fill.
-            auto* manager = juce::MessageManager::getInstance();
-            writeLine ("message thread create good");
+            // A manager that JUCE's own initialiser made (a plug-in wrapper's) is adopted: used,
+            // never announced as ours and never deleted here. Otherwise it is created here.
+            juce::MessageManager* manager = juce::MessageManager::getInstanceWithoutCreating();
+            const bool adopted = manager != nullptr;
+            if (! adopted)
+            {
+                manager = juce::MessageManager::getInstance();
+                writeLine ("message thread create good");
+            }
+            slotHoldsAdoptedManager.store (adopted);
             void* marker = creatingMarker;
             slot.compare_exchange_strong (marker, manager);
             result = manager;
@@ -84,6 +96,14 @@ juce::MessageManager* FrameworkRuntime::getMessageManager()
         else
         {
             result = expected;
+
+            // An adopted manager that JUCE has deleted since is no longer this slot's.
+            if (! isMarker (result) && slotHoldsAdoptedManager.load()
+                && juce::MessageManager::getInstanceWithoutCreating() != result)
+            {
+                slot.compare_exchange_strong (expected, nullptr);
+                continue;
+            }
         }
 
         if (! isMarker (result))
@@ -112,11 +132,21 @@ void FrameworkRuntime::deleteMessageManager()
         if (! slot.compare_exchange_strong (current, deletingMarker))
             continue;
 
-        juce::MessageManager::deleteInstance();
-        writeLine ("message thread delete good");
+        // An adopted manager is only let go: whoever made it deletes it.
+        if (! slotHoldsAdoptedManager.load())
+        {
+            juce::MessageManager::deleteInstance();
+            writeLine ("message thread delete good");
+        }
         void* marker = deletingMarker;
         slot.compare_exchange_strong (marker, nullptr);
     }
+}
+
+bool FrameworkRuntime::ownsMessageManager() noexcept
+{
+    auto* value = messageManagerSlot().load();
+    return value != nullptr && ! isMarker (value) && ! slotHoldsAdoptedManager.load();
 }
 
 juce::MessageManager* FrameworkRuntime::getMessageManagerWithoutCreating() noexcept
@@ -135,7 +165,10 @@ void FrameworkRuntime::shutdownGui()
 {
     writeLine ("shutdown GUI begin");
     FrameworkDeletedAtShutdown::deleteAll();
-    juce::DeletedAtShutdown::deleteAll();
+    // JUCE's own deleted-at-shutdown objects belong to whoever started JUCE: only a layer that
+    // created the message manager itself may delete them (a wrapper still running needs them).
+    if (ownsMessageManager())
+        juce::DeletedAtShutdown::deleteAll();
     deleteMessageManager();
     writeLine ("shutdown GUI end");
 }

@@ -15,6 +15,123 @@ std::string bytesOf (const juce::String& text)
     return text.toStdString(); // UTF-8
 }
 
+/** The length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one:
+    a stray continuation byte, an overlong form, a surrogate, a value above U+10FFFF or a
+    sequence cut short by the end. */
+size_t validSequenceLength (const unsigned char* p, const unsigned char* end) noexcept
+{
+    const auto b0 = p[0];
+    if (b0 < 0x80)
+        return 1;
+
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF)      length = 2;
+    else if (b0 == 0xE0)               { length = 3; low = 0xA0; }
+    else if (b0 == 0xED)               { length = 3; high = 0x9F; }
+    else if (b0 >= 0xE1 && b0 <= 0xEF) length = 3;
+    else if (b0 == 0xF0)               { length = 4; low = 0x90; }
+    else if (b0 == 0xF4)               { length = 4; high = 0x8F; }
+    else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
+    else
+        return 0;
+
+    if ((size_t) (end - p) < length || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+/** The bytes as valid UTF-8: every byte that does not start a valid sequence becomes U+FFFD.
+    Text from files and hosts passes through here, so every stored key and value can be decoded
+    (JUCE's UTF-8 reader runs past the end of a cut-off sequence). */
+std::string validUtf8 (const char* begin, const char* end)
+{
+    const auto* p = reinterpret_cast<const unsigned char*> (begin);
+    const auto* e = reinterpret_cast<const unsigned char*> (end);
+    std::string out;
+    out.reserve ((size_t) (e - p));
+
+    while (p < e)
+    {
+        if (const auto n = validSequenceLength (p, e); n > 0)
+        {
+            out.append (reinterpret_cast<const char*> (p), n);
+            p += n;
+        }
+        else
+        {
+            out += "\xEF\xBF\xBD";
+            ++p;
+        }
+    }
+    return out;
+}
+
+/** False when the JSON text holds a number JUCE's parser cannot hold. Its number reader adds up
+    the digits before a decimal point or exponent in a 64-bit integer (19 digits can overflow
+    it), the exponent's digits in an int (10 digits can), and after a minus sign takes whatever
+    character comes first as a digit (so "-.1234…" or "-x1234…" overflow early). Digits inside
+    strings do not count. */
+bool jsonNumbersFit (const std::string& text) noexcept
+{
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isExponentMark = [] (char c) { return c == 'e' || c == 'E'; };
+
+    char quote = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (quote != 0)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+            continue;
+        }
+
+        // A value's minus sign must be followed (after white space) by a digit.
+        if (c == '-' && ! (i > 0 && isExponentMark (text[i - 1])))
+        {
+            size_t next = i + 1;
+            while (next < text.size() && isSpace (text[next]))
+                ++next;
+            if (next >= text.size() || ! isDigit (text[next]))
+                return false;
+            continue;
+        }
+
+        if (! isDigit (c))
+            continue;
+
+        size_t run = 0;
+        while (i + run < text.size() && isDigit (text[i + run]))
+            ++run;
+
+        // What stands before the run: an exponent mark (with an optional sign), a decimal point
+        // after a digit (fraction digits are read safely), or anything else (digits added up).
+        size_t before = i;
+        if (before > 0 && (text[before - 1] == '+' || text[before - 1] == '-'))
+            --before;
+        const bool exponent = before > 0 && isExponentMark (text[before - 1]);
+        const bool fraction = i > 1 && text[i - 1] == '.' && isDigit (text[i - 2]);
+
+        if ((exponent && run >= 10) || (! exponent && ! fraction && run >= 19))
+            return false;
+        i += run - 1;
+    }
+    return true;
+}
+
 void reportError (const juce::String& message)
 {
     std::fputs (message.toRawUTF8(), stderr);
@@ -73,6 +190,9 @@ juce::DynamicObject::Ptr TSVSerializer::getJSON (const juce::String& key) const
     const auto found = entries.find (bytesOf (key));
 
     if (found == entries.end())
+        return nullptr;
+
+    if (! jsonNumbersFit (found->second))
         return nullptr;
 
     juce::var parsed;
@@ -140,7 +260,7 @@ bool TSVSerializer::parseText (const void* data, size_t numBytes)
             }
 
             // The first line of a key wins, and a key present before the read keeps its value.
-            entries.try_emplace (std::string (pieceStart, tab), tab + 1, pieceEnd);
+            entries.try_emplace (validUtf8 (pieceStart, tab), validUtf8 (tab + 1, pieceEnd));
         }
 
         if (pieceEnd == end)

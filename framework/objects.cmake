@@ -11,7 +11,8 @@ if(TARGET framework_tests)
         ${CMAKE_CURRENT_LIST_DIR}/tests/AtomicFileSaveTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/ObjectTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/SafeFileNameTests.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/tests/TSVSerializerTests.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/tests/TSVSerializerTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/AllocationCounterTests.cpp)
 endif()
 
 # Cost of named calls and of the refresh pass (Google Benchmark; run by hand).

@@ -84,10 +84,19 @@ bool GuitarNeckInfo::isNoteOnString (int string, int note, bool drop) noexcept
 
 bool GuitarNeckInfo::choosePosition (int referenceFret, int note, bool drop) noexcept
 {
+    return choosePosition (referenceFret, note, drop, 0);
+}
+
+bool GuitarNeckInfo::choosePosition (int referenceFret, int note, bool drop, int order) noexcept
+{
     const int lowest = std::max (referenceFret - windowReach, 0);
     const int highest = std::min (referenceFret + windowReach, numFrets);
 
-    for (int s = numStrings; s >= 1; --s)
+    // Order 0 walks from string 7 down to string 1, any other order from string 1 up.
+    const int first = order == 0 ? numStrings : 1;
+    const int step = order == 0 ? -1 : 1;
+
+    for (int i = 0, s = first; i < numStrings; ++i, s += step)
     {
         const int fret = note - openNote (s, drop);
 
@@ -96,11 +105,6 @@ bool GuitarNeckInfo::choosePosition (int referenceFret, int note, bool drop) noe
     }
 
     return false;
-}
-
-bool GuitarNeckInfo::choosePosition (int referenceFret, int note, bool drop, int /*order*/) noexcept
-{
-    return choosePosition (referenceFret, note, drop);
 }
 
 StringFret GuitarNeckInfo::positionsOfNote (int note, int referenceFret, bool drop) noexcept

@@ -86,8 +86,9 @@ public:
         i.e. exactly when positionsOfNote finds a string instead of the default position. */
     static bool choosePosition (int referenceFret, int note, bool drop) noexcept;
 
-    /** choosePosition with the order in which the caller walks the strings; the order
-        cannot change whether some string passes, so the answer is the same. */
+    /** choosePosition walking the strings in the caller's order: 0 from string 7 down, any
+        other value from string 1 up (the order in which the performance engine tries them).
+        Whether some string passes does not depend on it. */
     static bool choosePosition (int referenceFret, int note, bool drop, int order) noexcept;
 
     /** The position of the note nearest the reference fret inside its window (ties go to the

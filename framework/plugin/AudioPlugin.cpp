@@ -112,12 +112,12 @@ void AudioPlugin::setParameterValue (int index, bool notifyHost, bool notifyEdit
         counter->fetch_add (1);
 
     if (notifyHost && p.hostIndex >= 0 && (size_t) p.hostIndex < hostAdapters.size())
-        hostAdapters[(size_t) p.hostIndex]->sendValueChangedMessageToListeners (value);
+        hostAdapters[(size_t) p.hostIndex]->notifyHost (value);
 
     p.changeCount.fetch_add (1);
 
     if (notifyEditor)
-        editorNotifications.values.store (true, std::memory_order_release);
+        editorEpochs.values.fetch_add (1, std::memory_order_release);
 }
 
 ParamRecord* AudioPlugin::hostParameter (int hostIndex) const noexcept

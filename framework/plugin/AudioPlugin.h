@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BlockLock.h"
+#include "FrameworkRuntime.h"
 #include "MidiController.h"
 #include "Object.h"
 #include "ParamRecord.h"
@@ -35,6 +36,11 @@ class TSVSerializer;
 class AudioPlugin : public Object,
                     public juce::AudioProcessor
 {
+    /** The framework's GUI layer: started with the module's first plug-in, shut down with its
+        last ("shutdown GUI begin" / "shutdown GUI end"). The message manager that JUCE's wrapper
+        made is adopted, never deleted here. Declared first, so it outlives every other member. */
+    FrameworkRuntime::GuiUser guiUser;
+
 public:
     /** Construction with the product's bus layout. Registers the named methods. */
     explicit AudioPlugin (const BusesProperties& buses);
@@ -152,7 +158,8 @@ public:
     bool loadFromFile (const juce::File& file, int section);
 
     /** Factory values, defaults and controllers for the section (-1 every parameter); then the
-        plug-in's own reset state through saveResetExtraState / loadExtraState. */
+        plug-in's own reset state through saveResetExtraState / loadExtraState. Parameters with
+        keepOnReset keep their value, default and controller (a factory slot they hold stays theirs). */
     void factoryResetParameters (int section);
 
     /** Every selected parameter without keepOnReset back to its user default (GUI write: the
@@ -176,20 +183,26 @@ public:
     BlockLock blockLock;
 
     //==============================================================================
-    // Change notifications for the editor.
+    // Change notifications for the editors.
     //
-    // Writers on any thread (the audio thread included) only raise a flag: no lock, no message
-    // post, no allocation. The editor collects the flags on the message thread with its timer
-    // and turns each into named calls (AudioPluginEditor::deliverPendingNotifications).
+    // Every change bumps an epoch (an atomic increment: no lock, no message post, no allocation,
+    // so the audio thread may do it). Each open editor remembers the epochs it has delivered and
+    // compares them on its timer (AudioPluginEditor::deliverPendingNotifications), so several
+    // editors of one plug-in each see every change, and an editor opened later starts from the
+    // epochs current at its opening.
 
-    /** Raised flags waiting for the editor's next delivery. */
-    struct PendingEditorNotifications
+    /** The change epochs the editors compare. */
+    struct EditorEpochs
     {
-        std::atomic<bool> values { false };    ///< a value was written with notifyEditor
-        std::atomic<bool> midiMaps { false };  ///< a controller assignment changed
-        std::atomic<bool> learn { false };     ///< MIDI learn captured a slot
+        std::atomic<uint32_t> values { 0 };    ///< a value was written with notifyEditor
+        std::atomic<uint32_t> midiMaps { 0 };  ///< a controller assignment changed
+        std::atomic<uint32_t> learn { 0 };     ///< MIDI learn captured a slot while an editor listened
     };
-    PendingEditorNotifications editorNotifications;
+    EditorEpochs editorEpochs;
+
+    /** Number of open editors (each counts itself while it exists). A learn capture made while
+        none is open is announced to nobody: it waits in learnState. */
+    std::atomic<int32_t> openEditors { 0 };
 
     //==============================================================================
     // juce::AudioProcessor
@@ -268,6 +281,7 @@ private:
     bool processingStopped = false;
 
     void registerNamedMethods();
+    void resetControllers (int section, bool leaveKeepOnReset);
     void buildBlockQueue (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, APlugEventQueue& queue);
     bool isSelected (const ParamRecord& p, int section) const noexcept;
     void notifyGesture (int index, bool starting);

@@ -42,7 +42,7 @@ void AudioPlugin::assignController (int slot, int paramIndex, bool cascade)
     if (cascade)
         reclaimControllers();
 
-    editorNotifications.midiMaps.store (true, std::memory_order_release);
+    editorEpochs.midiMaps.fetch_add (1, std::memory_order_release);
 }
 
 void AudioPlugin::reclaimControllers()
@@ -60,25 +60,46 @@ void AudioPlugin::reclaimControllers()
 
 void AudioPlugin::resetMidiControllersToFactory (int section)
 {
+    resetControllers (section, false);
+}
+
+void AudioPlugin::resetControllers (int section, bool leaveKeepOnReset)
+{
+    const auto skipped = [leaveKeepOnReset] (const ParamRecord& p) { return leaveKeepOnReset && p.keepOnReset; };
+
     if (section == -1)
     {
         // Every record lets go of its slot together with the map, so that a parameter reset
-        // later in the loop cannot free a slot that an earlier one has just taken back.
+        // later in the loop cannot free a slot that an earlier one has just taken back. A
+        // parameter left alone keeps its slot in the map.
         for (auto& slot : controllerMap)
-            slot.exchange (-1);
+        {
+            const auto holder = slot.load();
+            if (! (juce::isPositiveAndBelow (holder, getNumParams()) && skipped (parameter (holder))))
+                slot.exchange (-1);
+        }
         for (auto* p : params)
-            p->controller.exchange (MIDI::none);
+            if (! skipped (*p))
+                p->controller.exchange (MIDI::none);
     }
 
     if (section >= -1)
     {
         for (auto* p : params)
         {
-            if (section != -1 && p->section != section)
+            if ((section != -1 && p->section != section) || skipped (*p))
                 continue;
             assignController (MIDI::none, p->index, true);
-            assignController (MIDI::isSlot (p->factoryController) ? p->factoryController : (int) MIDI::none,
-                              p->index, true);
+
+            // A factory slot held by a parameter that the reset leaves alone stays with it.
+            const auto factory = MIDI::isSlot (p->factoryController) ? p->factoryController : (int) MIDI::none;
+            if (factory != MIDI::none)
+            {
+                const auto holder = controllerMap[(size_t) factory].load();
+                if (holder != p->index && juce::isPositiveAndBelow (holder, getNumParams()) && skipped (parameter (holder)))
+                    continue;
+            }
+            assignController (factory, p->index, true);
         }
     }
 

@@ -8,6 +8,14 @@ AudioPluginEditor::AudioPluginEditor (AudioPlugin& p)
 {
     Object::linkToParent (this, &plugin);
 
+    // The first delivery shows every value and controller (the seen counters start at 0). A
+    // learn capture made before the opening is not this editor's to report: it stays in
+    // learnState until learning starts or stops again.
+    plugin.openEditors.fetch_add (1, std::memory_order_acq_rel);
+    seenValueEpoch = plugin.editorEpochs.values.load (std::memory_order_acquire) - 1;
+    seenMapEpoch = plugin.editorEpochs.midiMaps.load (std::memory_order_acquire) - 1;
+    seenLearnEpoch = plugin.editorEpochs.learn.load (std::memory_order_acquire);
+
     const auto n = (size_t) plugin.getNumParams();
     seenValues.assign (n, 0);
     seenMaps.assign (n, 0);
@@ -30,6 +38,7 @@ AudioPluginEditor::AudioPluginEditor (AudioPlugin& p)
 AudioPluginEditor::~AudioPluginEditor()
 {
     stopTimer();
+    plugin.openEditors.fetch_sub (1, std::memory_order_acq_rel);
     Object::unlinkFromParent (this, &plugin);
 }
 
@@ -70,16 +79,24 @@ void AudioPluginEditor::refreshMidiMaps (bool force)
 
 void AudioPluginEditor::deliverPendingNotifications()
 {
-    auto& pending = plugin.editorNotifications;
+    auto& epochs = plugin.editorEpochs;
 
-    if (pending.values.exchange (false, std::memory_order_acquire))
-        refreshParameterValues (false);
-
-    if (pending.midiMaps.exchange (false, std::memory_order_acquire))
-        refreshMidiMaps (false);
-
-    if (pending.learn.exchange (false, std::memory_order_acquire))
+    if (const auto values = epochs.values.load (std::memory_order_acquire); values != seenValueEpoch)
     {
+        seenValueEpoch = values;
+        refreshParameterValues (false);
+    }
+
+    if (const auto maps = epochs.midiMaps.load (std::memory_order_acquire); maps != seenMapEpoch)
+    {
+        seenMapEpoch = maps;
+        refreshMidiMaps (false);
+    }
+
+    if (const auto learn = epochs.learn.load (std::memory_order_acquire); learn != seenLearnEpoch)
+    {
+        seenLearnEpoch = learn;
+        // The first editor to look takes the captured slot; the others find the state idle.
         int captured = plugin.learnState.exchange (AudioPlugin::learnIdle);
         if (captured == AudioPlugin::learnIdle || captured == AudioPlugin::learnWaiting)
             return;

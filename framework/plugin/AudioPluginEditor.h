@@ -12,9 +12,10 @@ class AudioPlugin;
 
     Downward: its own Object (this) is linked under the plug-in's Object, so a named call made
     by any of its components reaches the plug-in's named methods.
-    Upward: a timer on the message thread collects the plug-in's pending value, MIDI-map and
-    learn notifications (flags that any thread may raise without locking) and turns each
-    delivery into named calls on its broadcast object, one per changed parameter:
+    Upward: a timer on the message thread compares the plug-in's value, MIDI-map and learn
+    change epochs (which any thread bumps without locking) with the ones this editor last
+    delivered, and turns each change into named calls on its broadcast object, one per changed
+    parameter (every open editor does this on its own, so each one sees every change):
     "paramValueChanged<index>", "paramMidiMapChanged<index>", and "midiLearnHasLearnedSomething"
     (slot 0: the captured controller slot, an int) when MIDI learn caught a controller.
     Registers "fetchAllParameters" on its own Object (forces every notification once).
@@ -42,7 +43,7 @@ public:
     /** The same for controller changes ("paramMidiMapChanged<i>"). */
     void refreshMidiMaps (bool force);
 
-    /** Takes the plug-in's pending notifications and dispatches them (what the timer runs). */
+    /** Dispatches what changed since this editor's last delivery (what the timer runs). */
     void deliverPendingNotifications();
 
     /** How often the timer collects notifications. */
@@ -54,6 +55,7 @@ protected:
 
 private:
     Object broadcastObject;
+    uint32_t seenValueEpoch = 0, seenMapEpoch = 0, seenLearnEpoch = 0;
     std::vector<int32_t> seenValues;
     std::vector<int32_t> seenMaps;
     juce::Array<juce::Identifier> valueNames;

@@ -70,12 +70,25 @@ Gut* makeParamEvent (ParamRecord& p, int32_t key)
     return e;
 }
 
+/** True when the data bytes of a channel message (the bytes after the status, up to its length)
+    are all below 0x80. Hosts pass malformed bytes through unchanged; such a message drives no
+    controller slot and is never captured by MIDI learn. */
+bool dataBytesAreValid (const juce::uint8* d, int size, int length) noexcept
+{
+    for (int i = 1; i < length && i < size; ++i)
+        if (d[i] >= 0x80)
+            return false;
+    return true;
+}
+
 /** The controller slot and 0..1 value a message drives, or false when it has none. */
 bool controllerOf (const juce::uint8* d, int size, int& slot, float& value) noexcept
 {
     if (size < 2)
         return false;
     const auto status = d[0] & 0xF0;
+    if (! dataBytesAreValid (d, size, status == 0xD0 ? 2 : 3))
+        return false;
     int raw = 0;
     switch (status)
     {
@@ -127,20 +140,23 @@ void AudioPlugin::buildBlockQueue (juce::AudioBuffer<float>&, juce::MidiBuffer& 
         const auto status = size > 0 ? (data[0] & 0xF0) : 0;
 
         // MIDI learn: the first controller (or polyphonic aftertouch) while waiting is captured.
-        if (learnState.load() != learnIdle && size >= 2 && (status == 0xA0 || status == 0xB0))
+        if (learnState.load() != learnIdle && size >= 3 && (status == 0xA0 || status == 0xB0)
+            && dataBytesAreValid (data, size, 3))
         {
             int32_t expected = learnWaiting;
             const int32_t slot = status == 0xA0 ? (int32_t) MIDI::aftertouch : (int32_t) data[1];
             if (learnState.compare_exchange_strong (expected, slot))
             {
-                editorNotifications.learn.store (true, std::memory_order_release);
+                // Reported only when an editor listens; otherwise the slot waits in learnState.
+                if (openEditors.load (std::memory_order_acquire) > 0)
+                    editorEpochs.learn.fetch_add (1, std::memory_order_release);
                 continue;
             }
         }
 
         int slot = -1;
         float value = 0.0f;
-        if (controllerOf (data, size, slot, value))
+        if (controllerOf (data, size, slot, value) && MIDI::isSlot (slot))
         {
             const auto target = controllerMap[(size_t) slot].load();
             if (juce::isPositiveAndBelow (target, getNumParams()))

@@ -185,7 +185,7 @@ void AudioPlugin::factoryResetParameters (int section)
         p->defaultValue.exchange (p->factoryValue);
     }
 
-    resetMidiControllersToFactory (section);
+    resetControllers (section, true);
 
     TSVSerializer kept;
     saveResetExtraState (-1, kept);

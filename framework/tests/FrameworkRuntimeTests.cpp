@@ -1,6 +1,7 @@
 #include "AlignedMemory.h"
 #include "FrameworkRuntime.h"
 #include "IdentifierStringPool.h"
+#include "ShutdownChain.h"
 #include "StderrCapture.h"
 
 #include <juce_events/juce_events.h>
@@ -45,6 +46,19 @@ struct Tracked : FrameworkDeletedAtShutdown
     int id;
     Tracked* victim;
 };
+
+/** The priority of the module's shutdown-chain node that holds the object, or -1 when none does
+    (a node embeds its object right after its own few fields). */
+int chainPriorityOf (const void* object)
+{
+    for (auto* node = pellum::details::ShutdownChain::module().head(); node != nullptr; node = node->next)
+    {
+        const auto offset = static_cast<const char*> (object) - reinterpret_cast<const char*> (node);
+        if (offset > 0 && offset <= 64)
+            return node->priority;
+    }
+    return -1;
+}
 
 /** Skips a test when something else in this process already runs a JUCE message manager. */
 #define SKIP_IF_MESSAGE_MANAGER_EXISTS()                                                  \
@@ -154,6 +168,40 @@ TEST (FrameworkRuntime, GuiUsersStartAndStopTheLayerOnceWithItsFourLines)
                                          "shutdown GUI end" }));
 }
 
+TEST (FrameworkRuntime, AManagerJuceMadeIsAdoptedNeitherAnnouncedNorDeleted)
+{
+    SKIP_IF_MESSAGE_MANAGER_EXISTS();
+
+    /** One of JUCE's own deleted-at-shutdown objects, as a wrapper's JUCE keeps them. */
+    struct JuceOwned : juce::DeletedAtShutdown
+    {
+        explicit JuceOwned (bool& d) : deleted (d) {}
+        ~JuceOwned() override { deleted = true; }
+        bool& deleted;
+    };
+
+    // What a plug-in wrapper does before it builds the plug-in: JUCE's own initialiser.
+    juce::ScopedJuceInitialiser_GUI wrappersJuce;
+    auto* wrappersManager = juce::MessageManager::getInstanceWithoutCreating();
+    ASSERT_NE (wrappersManager, nullptr);
+    bool juceObjectDeleted = false;
+    auto* juceObject = new JuceOwned (juceObjectDeleted);
+
+    gvn::test::StderrCapture capture;
+    {
+        FrameworkRuntime::GuiUser plugin;
+        EXPECT_EQ (FrameworkRuntime::getMessageManager(), wrappersManager);
+        EXPECT_FALSE (FrameworkRuntime::ownsMessageManager());
+    }
+    capture.stop();
+
+    EXPECT_EQ (capture.lines(), (Lines { "shutdown GUI begin", "shutdown GUI end" }));
+    EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating(), wrappersManager);
+    EXPECT_FALSE (juceObjectDeleted) << "JUCE's objects are the wrapper's to delete";
+    EXPECT_EQ (FrameworkRuntime::getMessageManagerWithoutCreating(), nullptr);
+    delete juceObject;
+}
+
 TEST (IdentifierStringPool, EqualTextsShareOnePooledCopy)
 {
     IdentifierStringPool pool;
@@ -165,7 +213,19 @@ TEST (IdentifierStringPool, EqualTextsShareOnePooledCopy)
     EXPECT_EQ (pa, a);
     EXPECT_EQ (pa.getCharPointer().getAddress(), pb.getCharPointer().getAddress());
     EXPECT_EQ (pool.size(), 1);
-    EXPECT_EQ (&IdentifierStringPool::getGlobalPool(), &IdentifierStringPool::getGlobalPool());
+}
+
+TEST (IdentifierStringPool, TheGlobalPoolIsOnePerModuleInTheShutdownChain)
+{
+    // Texts pooled through the global pool on different threads share one copy.
+    const juce::String text ("a text only this test pools");
+    juce::String fromOther;
+    std::thread other ([&] { fromOther = IdentifierStringPool::getGlobalPool().getPooledString (juce::String (text.toRawUTF8())); });
+    other.join();
+    const auto here = IdentifierStringPool::getGlobalPool().getPooledString (juce::String (text.toRawUTF8()));
+    EXPECT_EQ (here.getCharPointer().getAddress(), fromOther.getCharPointer().getAddress());
+
+    EXPECT_EQ (chainPriorityOf (&IdentifierStringPool::getGlobalPool()), 100);
 }
 
 TEST (IdentifierStringPool, CollectsUnreferencedTextsOnlyAboveThresholdAndAfterTheInterval)
@@ -198,7 +258,15 @@ TEST (IdentifierStringPool, CollectsUnreferencedTextsOnlyAboveThresholdAndAfterT
     EXPECT_EQ (pool.size(), sizeBefore + 1);
 }
 
-TEST (FrameworkRuntime, OneSystemRandomPerModule)
+TEST (FrameworkRuntime, TheSystemRandomIsSeededRandomlyAndHeldInTheShutdownChain)
 {
-    EXPECT_EQ (&FrameworkRuntime::getSystemRandom(), &FrameworkRuntime::getSystemRandom());
+    // Seeded randomly, not left at the seed 1 it starts from.
+    auto& shared = FrameworkRuntime::getSystemRandom();
+    juce::Random seedOne (1);
+    const auto r1 = shared.nextInt64(), r2 = shared.nextInt64();
+    const auto s1 = seedOne.nextInt64(), s2 = seedOne.nextInt64();
+    EXPECT_FALSE (r1 == s1 && r2 == s2);
+
+    // One per module, destroyed in the module's shutdown chain at priority 50000.
+    EXPECT_EQ (chainPriorityOf (&shared), 50000);
 }

@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "LockFreeQueue.h"
 
 #include <gtest/gtest.h>
@@ -191,15 +192,37 @@ TEST (LockFreeQueue, ConcurrentGrowersGrowOnceAtATime)
 TEST (LockFreeQueue, AGrowthThatCannotBeMetThrowsAndLeavesTheRingWorking)
 {
     LockFreeQueue queue (2);
-    queue.push (asValue (1));
+    for (std::uintptr_t i = 1; i <= 3; ++i)
+        queue.push (asValue (i));  // full: the next push must grow
+
+    // The heap refuses the new array: the push throws and the ring is as it was.
+    if (gvn::test::AllocationCounter::available())
+    {
+        bool threw = false;
+        {
+            gvn::test::FailingAllocations failing;
+            try { queue.push (asValue (4)); }
+            catch (const std::bad_alloc&) { threw = true; }
+        }
+        EXPECT_TRUE (threw);
+        EXPECT_EQ (queue.capacity(), 4u);
+        EXPECT_EQ (queue.growCount(), 0);
+        EXPECT_EQ (queue.sizeApprox(), 3u);
+    }
+
+    // More than the largest ring holds is refused before anything is allocated.
     EXPECT_THROW (queue.reserve (std::size_t (1) << 40), std::bad_alloc);
 
-    queue.push (asValue (2));
+    // The ring still works: the push that failed can be made again, and it grows now.
+    queue.push (asValue (4));
+    queue.push (asValue (5));
+    EXPECT_EQ (queue.growCount(), 1);
     void* value = nullptr;
-    ASSERT_TRUE (queue.pop (value));
-    EXPECT_EQ (asNumber (value), 1u);
-    ASSERT_TRUE (queue.pop (value));
-    EXPECT_EQ (asNumber (value), 2u);
+    for (std::uintptr_t i = 1; i <= 5; ++i)
+    {
+        ASSERT_TRUE (queue.pop (value));
+        EXPECT_EQ (asNumber (value), i);
+    }
     EXPECT_FALSE (queue.pop (value));
 }
 

@@ -72,7 +72,7 @@ const ParseCase parseCases[] = {
     { "ZeroByteHidesABadLine", "a\t1\n" + nul + "no tab here\n", true, "a\t1\n", {} },
     { "ZeroByteInsideALine", "a\t1" + nul + "23\nb\t2\n", true, "a\t1\n", {} },
     { "ByteOrderMarkBelongsToTheFirstKey", "\xEF\xBB\xBF" "a\t1\n", true, "\xEF\xBB\xBF" "a\t1\n", {} },
-    { "InvalidUtf8BytesAreKeptAsTheyAre", "caf\xE9\t\xFF\xFE\n", true, "caf\xE9\t\xFF\xFE\n", {} },
+    { "InvalidUtf8BytesBecomeReplacementCharacters", "caf\xE9\t\xFF\xFE\n", true, "caf\xEF\xBF\xBD\t\xEF\xBF\xBD\xEF\xBF\xBD\n", {} },
     { "NonAsciiKeysAndValues", "sch\xC3\xB6n\t\xE6\x97\xA5\xE6\x9C\xAC\n", true, "sch\xC3\xB6n\t\xE6\x97\xA5\xE6\x9C\xAC\n", {} },
 };
 
@@ -194,6 +194,65 @@ TEST (TSVSerializer, JSONObjectsRoundTripAndOtherJSONGivesNull)
     store.setJSON ("null", nullptr);
     EXPECT_EQ (store.getString ("null"), "null");
     EXPECT_EQ (store.getJSON ("null"), nullptr);
+}
+
+TEST (TSVSerializer, TextFromOutsideBecomesValidUtf8)
+{
+    // Every byte that does not start a valid UTF-8 sequence becomes U+FFFD, in keys and values;
+    // valid text, non-ASCII included, stays byte for byte.
+    const std::string bad = "\xEF\xBF\xBD";
+    const std::vector<std::pair<std::string, std::string>> rows {
+        { "caf\xC3\xA9", "caf\xC3\xA9" },                          // valid two-byte sequence
+        { "\xF0\x9F\x8E\xB8 x", "\xF0\x9F\x8E\xB8 x" },              // valid four-byte sequence
+        { "a\x80z", "a" + bad + "z" },                              // stray continuation byte
+        { "ab\xE2\x82", "ab" + bad + bad },                         // cut off by the end of the line
+        { "ab\xF0\x9F\x8E", "ab" + bad + bad + bad },               // cut off (this read past the text)
+        { "\xC0\xAF", bad + bad },                                  // overlong "/"
+        { "\xED\xA0\x80", bad + bad + bad },                        // surrogate
+        { "\xF4\x90\x80\x80", bad + bad + bad + bad },              // above U+10FFFF
+        { "\xFF\xFE", bad + bad },                                  // never valid
+        { "\xE2\x28\xA1", bad + "(" + bad },                        // bad second byte
+    };
+    for (const auto& [raw, expected] : rows)
+    {
+        SCOPED_TRACE (testing::PrintToString (raw));
+        TSVSerializer store;
+        const auto text = "k" + raw + "\t" + raw + "\n";
+        ASSERT_TRUE (store.parseText (text.data(), text.size()));
+        EXPECT_EQ (store.toText(), "k" + expected + "\t" + expected + "\n");
+        const auto value = store.getString (juce::String::fromUTF8 (("k" + expected).c_str()));
+        EXPECT_EQ (value.toStdString(), expected);
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) expected.size() + 1));
+    }
+}
+
+TEST (TSVSerializer, JSONNumbersTheParserCannotHoldGiveNull)
+{
+    // JUCE's JSON parser adds up the digits before a point or exponent in 64 bits and the
+    // exponent's digits in 32 bits: such numbers are refused before it sees them.
+    const std::vector<std::pair<const char*, bool>> rows {
+        { "{\"a\":123456789012345678}", true },                  // 18 digits fit
+        { "{\"a\":-123456789012345678}", true },
+        { "{\"a\":1234567890123456789}", false },                // 19 digits
+        { "{\"a\":-99999999999999999999}", false },
+        { "{\"a\":[1, 00000000000000000001]}", false },          // leading zeros count too
+        { "{\"a\":12345678901234567890.5}", false },             // read as an integer up to the point
+        { "{\"a\":0.1234567890123456789012345}", true },         // fraction digits are safe
+        { "{\"a\":1.5e123456789}", true },                       // 9 exponent digits fit
+        { "{\"a\":1.5e1234567890}", false },                     // 10 do not
+        { "{\"a\":1E-99999999999}", false },
+        { "{\"a\":-.1230123405213333333333}", false },          // found by fuzzing: "-." adds up the fraction
+        { "{\"a\":-x12345678901234}", false },                  // any character after "-" is taken as a digit
+        { "{\"a\":- 5, \"b\":1e-5}", true },
+        { "{\"a\":\"12345678901234567890e12345678901\"}", true }, // digits in a string
+        { "{\"a'\":'x\\'12345678901234567890'}", true },         // single-quoted strings too
+    };
+    for (const auto& [text, accepted] : rows)
+    {
+        TSVSerializer store;
+        store.setString ("j", text);
+        EXPECT_EQ (store.getJSON ("j") != nullptr, accepted) << text;
+    }
 }
 
 TEST (TSVSerializer, CopyEqualsAndClear)

@@ -9,9 +9,27 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
+
+// The yields of the threads that watch themselves, counted by the test program's own
+// sched_yield (below), which the locks reach like the C library's.
+thread_local bool tWatchesItsYields = false;
+std::atomic<long> watchedYields { 0 };
+
+/** Counts the calling thread's yields while it lives. */
+struct YieldWatch
+{
+    YieldWatch() { tWatchesItsYields = true; watchedYields = 0; }
+    ~YieldWatch() { tWatchesItsYields = false; }
+    long count() const { return watchedYields.load(); }
+};
 
 // Spins (yielding) until pred holds; a generous bound keeps a broken lock from hanging the suite.
 template <typename Pred>
@@ -27,6 +45,18 @@ bool eventually (Pred pred)
     return true;
 }
 } // namespace
+
+#if ! defined(GORVANTH_SANITIZER_BUILD)
+extern "C" int sched_yield() noexcept
+{
+    if (tWatchesItsYields)
+        ++watchedYields;
+    return (int) ::syscall (SYS_sched_yield);
+}
+ #define GORVANTH_COUNTS_YIELDS 1
+#else
+ #define GORVANTH_COUNTS_YIELDS 0
+#endif
 
 TEST (OstrelSpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
 {
@@ -79,12 +109,43 @@ TEST (OstrelSpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
 
 TEST (OstrelSpinRWLock, BackOffYieldsOnceEveryFortyFailures)
 {
-    int failures = 0;
-    for (int i = 0; i < ostrel::SpinRWLock::spinsBeforeYield - 1; ++i)
-        ostrel::SpinRWLock::backOff (failures);
-    EXPECT_EQ (failures, 39);
-    ostrel::SpinRWLock::backOff (failures);
-    EXPECT_EQ (failures, 0);
+    if (! GORVANTH_COUNTS_YIELDS)
+        GTEST_SKIP() << "yields are not counted in sanitizer builds";
+
+    // The time slice is given up (a real sched_yield) at the 40th failure of every run, and
+    // not before: the 39 failures before it only pause the CPU.
+    {
+        YieldWatch watch;
+        int failures = 0;
+        std::vector<long> yieldsAfter;
+        for (int i = 1; i <= 3 * ostrel::SpinRWLock::spinsBeforeYield; ++i)
+        {
+            ostrel::SpinRWLock::backOff (failures);
+            yieldsAfter.push_back (watch.count());
+        }
+        EXPECT_EQ (yieldsAfter[38], 0);
+        EXPECT_EQ (yieldsAfter[39], 1);
+        EXPECT_EQ (yieldsAfter[78], 1);
+        EXPECT_EQ (yieldsAfter[79], 2);
+        EXPECT_EQ (yieldsAfter[119], 3);
+    }
+
+    // A writer kept out by a reader yields while it waits, again and again, and gets in once
+    // the reader leaves.
+    ostrel::SpinRWLock lock;
+    lock.EnterRead();
+    std::atomic<bool> writerIn { false };
+    std::thread writer ([&] {
+        YieldWatch watch;
+        lock.EnterWrite();
+        writerIn = true;
+        lock.ExitWrite();
+    });
+    ASSERT_TRUE (eventually ([&] { return watchedYields.load() >= 3; }));
+    EXPECT_FALSE (writerIn.load());
+    lock.ExitRead();
+    writer.join();
+    EXPECT_TRUE (writerIn.load());
 }
 
 TEST (OstrelSpinRWLock, EnterWriteAnyGivesZeroAndTheHold)
@@ -154,15 +215,58 @@ TEST (OstrelSpinRWLock, RacingReadersAndWritersSeeConsistentData)
     EXPECT_EQ (lock.getValue(), 0);
 }
 
-TEST (OstrelThread, SleepWaitsAndZeroReturnsAtOnce)
+namespace
 {
-    auto start = Clock::now();
+void ignoreSignal (int) {}
+
+long long millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count();
+}
+} // namespace
+
+TEST (OstrelThread, SleepSplitsMillisecondsIntoSecondsAndNanoseconds)
+{
+    // From 1000 ms on the time is split into whole seconds and the rest in nanoseconds; a wrong
+    // split sleeps too short (no seconds, microseconds taken for nanoseconds) or fails at once
+    // (nanoseconds of a second or more). Only the lower bound is exact; the upper one leaves a
+    // busy machine plenty of room.
+    for (const int ms : { 1, 999, 1000, 1250 })
+    {
+        const auto start = Clock::now();
+        ostrel::Thread::sleep (ms);
+        const auto slept = millisecondsSince (start);
+        EXPECT_GE (slept, ms) << ms << " ms";
+        EXPECT_LT (slept, ms + 10000) << ms << " ms";
+    }
+
+    const auto start = Clock::now();
     ostrel::Thread::sleep (0);
     ostrel::Thread::sleep (-5);
-    EXPECT_LT (Clock::now() - start, std::chrono::milliseconds (1000)); // generous: the machine may be busy
+    EXPECT_LT (millisecondsSince (start), 1000);
+}
 
-    start = Clock::now();
-    ostrel::Thread::sleep (30);
-    EXPECT_GE (Clock::now() - start, std::chrono::milliseconds (30));
-    ostrel::Thread::yield();
+TEST (OstrelThread, ASignalDoesNotCutTheSleepShort)
+{
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;  // no SA_RESTART: the signal interrupts nanosleep
+    struct sigaction previous {};
+    ASSERT_EQ (::sigaction (SIGUSR1, &action, &previous), 0);
+
+    std::atomic<bool> sleeping { false };
+    long long slept = 0;
+    std::thread sleeper ([&] {
+        sleeping = true;
+        const auto start = Clock::now();
+        ostrel::Thread::sleep (300);
+        slept = millisecondsSince (start);
+    });
+    while (! sleeping)
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ::pthread_kill (sleeper.native_handle(), SIGUSR1);
+    sleeper.join();
+    ::sigaction (SIGUSR1, &previous, nullptr);
+
+    EXPECT_GE (slept, 300);
 }

@@ -4,9 +4,12 @@
 #include "HPerfMaps.h"
 
 #include <AllocationCounter.h>
+#include <Singleton.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -84,4 +87,57 @@ TEST (ConstantTableReadTest, ManyThreadsReadTheSameAnswersWithoutLocks)
         t.join();
 
     EXPECT_EQ (mismatches.load(), 0);
+}
+
+namespace
+{
+/** Six threads ask at the same moment for a table that none has built yet: each must get the
+    one complete table. The module's own instance of every table is built while the module loads,
+    before any thread could ask, so the race is run on a created-on-first-use instance of the same
+    table, built by whichever thread comes first, and compared byte for byte with one built here. */
+template <typename Table>
+void raceFirstUse (const char* name)
+{
+    SCOPED_TRACE (name);
+    using FirstUse = Singleton<const Table, true, 100>;
+    const auto reference = std::make_unique<Table>();
+
+    constexpr int numThreads = 6;
+    std::atomic<int> ready { 0 };
+    std::atomic<bool> go { false };
+    std::vector<const Table*> seen (numThreads, nullptr);
+    std::vector<int> complete (numThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < numThreads; ++t)
+        threads.emplace_back ([&, t] {
+            ++ready;
+            while (! go.load())
+                std::this_thread::yield();
+            const Table& table = FirstUse::getInstance();
+            seen[(size_t) t] = &table;
+            complete[(size_t) t] = std::memcmp (&table, reference.get(), sizeof (Table)) == 0 ? 1 : 0;
+        });
+    while (ready.load() < numThreads)
+        std::this_thread::yield();
+    go = true;
+    for (auto& t : threads)
+        t.join();
+
+    for (int t = 0; t < numThreads; ++t)
+    {
+        EXPECT_EQ (seen[(size_t) t], seen[0]) << "thread " << t;
+        EXPECT_EQ (complete[(size_t) t], 1) << "thread " << t << " read a table not fully built";
+    }
+}
+} // namespace
+
+TEST (ConstantTableReadTest, ThreadsRacingTheFirstUseOfATableAllGetTheWholeTable)
+{
+    raceFirstUse<GuitarNeckInfo> ("neck");
+    raceFirstUse<O2MMap> ("o2m");
+    raceFirstUse<OpnMap> ("opn");
+    raceFirstUse<PknMap> ("pkn");
+    raceFirstUse<FirstMap> ("first");
+    raceFirstUse<GlissMap> ("gliss");
+    raceFirstUse<LegSlideMap> ("legSlide");
 }

@@ -119,10 +119,10 @@ TEST (GuitarNeckInfoTest, PositionsMatchBruteForceForEveryNoteAndReference)
 
                 ASSERT_EQ (actual, expected) << "note " << note << " reference " << reference << " drop " << drop
                                              << ": got " << show (actual) << ", expected " << show (expected);
-                ASSERT_EQ (GuitarNeckInfo::choosePosition (reference, note, drop), ! nearest.isNone())
-                    << "note " << note << " reference " << reference << " drop " << drop;
-                ASSERT_EQ (GuitarNeckInfo::choosePosition (reference, note, drop, 0),
-                           GuitarNeckInfo::choosePosition (reference, note, drop, 1));
+                for (const int order : { 0, 1 })  // strings walked from 7 down, and from 1 up
+                    ASSERT_EQ (GuitarNeckInfo::choosePosition (reference, note, drop, order), ! nearest.isNone())
+                        << "note " << note << " reference " << reference << " drop " << drop << " order " << order;
+                ASSERT_EQ (GuitarNeckInfo::choosePosition (reference, note, drop), ! nearest.isNone());
 
                 // Whatever the answer, it is a real position that sounds the note, or none.
                 if (! actual.isNone())

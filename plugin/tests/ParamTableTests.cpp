@@ -253,8 +253,8 @@ TEST (InstrumentDeclarations, ResetAfterTheFirstFiftyChangesNothingAndMayRunAgai
     first.factoryReset();
     EXPECT_EQ (resetStateOf (first), once);
 
-    // Values moved by the user come back; the four controller values are kept, their
-    // controllers return to the table's.
+    // Values moved by the user come back; the four controller values are kept on reset, with
+    // their controllers (a learnt slot stays theirs, their table slot is left free).
     first.setParameterValue (P::pickup, false, false, 0.0f);
     first.setParameterValue (P::mutingCc, false, false, 0.5f);
     first.assignController (12, P::mutingCc, true);
@@ -262,6 +262,12 @@ TEST (InstrumentDeclarations, ResetAfterTheFirstFiftyChangesNothingAndMayRunAgai
     first.factoryReset();
     auto expected = once;
     expected.values[P::mutingCc] = 0.5f;
+    if (const auto tableSlot = once.controllers[P::mutingCc]; MIDI::isSlot (tableSlot))
+        expected.map[(size_t) tableSlot] = -1;
+    if (const auto holder = once.map[12]; holder >= 0)
+        expected.controllers[(size_t) holder] = MIDI::none;
+    expected.controllers[P::mutingCc] = 12;
+    expected.map[12] = P::mutingCc;
     EXPECT_EQ (resetStateOf (first), expected);
     first.factoryReset();
     EXPECT_EQ (resetStateOf (first), expected);

@@ -141,7 +141,7 @@ TEST_F (EditorBase, ControllerMovesNotifyBothParametersAndLearnReports)
 
     // Learning started again before the delivery: the delivery stops it without a report.
     plugin.learnState = AudioPlugin::learnWaiting;
-    plugin.editorNotifications.learn = true;
+    plugin.editorEpochs.learn.fetch_add (1);
     deliverAll();
     EXPECT_EQ (plugin.learnState.load(), (int) AudioPlugin::learnIdle);
     EXPECT_EQ (widget.learned.size(), 1u);
@@ -167,15 +167,85 @@ TEST_F (EditorBase, NotifyingFromTheAudioPathNeitherAllocatesNorPostsMessages)
 {
     deliverAll();
     widget.calls.clear();
+    const auto valuesBefore = plugin.editorEpochs.values.load();
+    const auto mapsBefore = plugin.editorEpochs.midiMaps.load();
     gvn::test::AllocationCounter counter;
     plugin.setParameterValue (1, false, true, 0.7f);
     plugin.assignController (9, 1, false);
-    EXPECT_TRUE (plugin.editorNotifications.values.load());
-    EXPECT_TRUE (plugin.editorNotifications.midiMaps.load());
+    EXPECT_NE (plugin.editorEpochs.values.load(), valuesBefore);
+    EXPECT_NE (plugin.editorEpochs.midiMaps.load(), mapsBefore);
     if (gvn::test::AllocationCounter::available())
+    {
         EXPECT_EQ (counter.count(), 0u);
+    }
     counter.pause();
     deliverAll();
     EXPECT_EQ (widget.calls["paramValueChanged1"], 1);
     EXPECT_EQ (widget.calls["paramMidiMapChanged1"], 1);
+}
+
+TEST_F (EditorBase, EveryOpenEditorIsNotifiedOfEveryChange)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> secondHolder { plugin.createEditor() };
+    auto& second = dynamic_cast<AudioPluginEditor&> (*secondHolder);
+    Widget secondWidget { second, plugin.getNumParams() };
+
+    const auto mode = plugin.findParameter ("mode");
+    plugin.setParameterValue (0, false, true, 0.2f);
+    plugin.assignController (7, mode, true);  // moves from gain (0) to mode
+
+    // The first editor's delivery must not take the change away from the second.
+    deliverAll();
+    second.deliverPendingNotifications();
+    for (auto* w : { &widget, &secondWidget })
+    {
+        EXPECT_EQ (w->calls["paramValueChanged0"], 1);
+        EXPECT_EQ (w->calls["paramMidiMapChanged0"], 1);
+        EXPECT_EQ (w->calls["paramMidiMapChanged" + juce::String (mode)], 1);
+    }
+
+    // Nothing new: neither editor calls anything again.
+    widget.calls.clear();
+    secondWidget.calls.clear();
+    second.deliverPendingNotifications();
+    deliverAll();
+    EXPECT_EQ (widget.total() + secondWidget.total(), 0);
+
+    // A learnt controller is reported once, by whichever editor looks first.
+    plugin.prepareToPlay (48000.0, 64);
+    plugin.learnState = AudioPlugin::learnWaiting;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 21, 5), 0);
+    runBlock (plugin, midi, 64);
+    second.deliverPendingNotifications();
+    deliverAll();
+    EXPECT_EQ (secondWidget.learned, std::vector<int> { 21 });
+    EXPECT_TRUE (widget.learned.empty());
+}
+
+TEST (EditorBaseLearn, ACaptureWithNoEditorOpenWaitsAndIsNotReportedByTheNextEditor)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TestPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    plugin.learnState = AudioPlugin::learnWaiting;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 30, 5), 0);
+    runBlock (plugin, midi, 64);
+    EXPECT_EQ (plugin.learnState.load(), 30);  // captured, waiting in the learn state
+
+    std::unique_ptr<juce::AudioProcessorEditor> holder { plugin.createEditor() };
+    auto& editor = dynamic_cast<AudioPluginEditor&> (*holder);
+    Widget widget { editor, plugin.getNumParams() };
+    editor.deliverPendingNotifications();
+    EXPECT_TRUE (widget.learned.empty()) << "the learn page must not open unasked";
+    EXPECT_EQ (plugin.learnState.load(), 30);
+
+    // A capture while this editor is open is reported as usual.
+    plugin.learnState = AudioPlugin::learnWaiting;
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 31, 5), 0);
+    runBlock (plugin, midi, 64);
+    editor.deliverPendingNotifications();
+    EXPECT_EQ (widget.learned, std::vector<int> { 31 });
 }

@@ -81,6 +81,15 @@ struct Model
         changed.assign (values.size(), false);
     }
 
+    /** Hosts may pass data bytes of 0x80 and above; such messages drive no slot and are not learnt. */
+    static bool dataBytesValid (const juce::MidiMessage& m)
+    {
+        for (int i = 1; i < m.getRawDataSize(); ++i)
+            if (m.getRawData()[i] >= 0x80)
+                return false;
+        return true;
+    }
+
     static int classOf (const juce::MidiMessage& m)
     {
         if (m.isNoteOff (true))  // note-offs and note-ons of velocity 0
@@ -162,7 +171,8 @@ struct Model
                 last = pos;
             }
 
-            if (learnState == AudioPlugin::learnWaiting && (m.isController() || m.isAftertouch()))
+            const auto valid = dataBytesValid (m);
+            if (learnState == AudioPlugin::learnWaiting && (m.isController() || m.isAftertouch()) && valid)
             {
                 learnState = m.isController() ? m.getControllerNumber() : 128;
                 continue;
@@ -170,7 +180,8 @@ struct Model
 
             int slot = -1;
             float v = 0.0f;
-            if (m.isController()) { slot = m.getControllerNumber(); v = m.getControllerValue() / 127.0f; }
+            if (! valid) {}
+            else if (m.isController()) { slot = m.getControllerNumber(); v = m.getControllerValue() / 127.0f; }
             else if (m.isAftertouch()) { slot = 128; v = m.getAfterTouchValue() / 127.0f; }
             else if (m.isChannelPressure()) { slot = 128; v = m.getChannelPressureValue() / 127.0f; }
             else if (m.isPitchWheel()) { slot = 129; v = juce::jlimit (0.0f, 1.0f, (float) (m.getPitchWheelValue() - 8192) / 8191.0f); }
@@ -196,7 +207,7 @@ struct Model
 
 juce::MidiMessage randomMessage (std::mt19937& rng)
 {
-    std::uniform_int_distribution<int> kind (0, 11), byte (0, 127), channel (1, 16);
+    std::uniform_int_distribution<int> kind (0, 13), byte (0, 127), anyByte (0, 255), channel (1, 16);
     const int controllers[] = { 1, 7, 20, 64, 74, 120, 123, 99 };
     switch (kind (rng))
     {
@@ -209,6 +220,14 @@ juce::MidiMessage randomMessage (std::mt19937& rng)
         case 8: return juce::MidiMessage::aftertouchChange (channel (rng), byte (rng), byte (rng));
         case 9: { const juce::uint8 data[] = { 0x7E, 0x01, (juce::uint8) byte (rng) }; return juce::MidiMessage::createSysExMessage (data, 3); }
         case 10: return juce::MidiMessage::programChange (channel (rng), byte (rng));
+        case 12: case 13:
+        {
+            // Raw bytes as a host may pass them (JUCE's factory functions mask them to 7 bits):
+            // controller, polyphonic aftertouch or pitch bend with data bytes of 0x80 and above.
+            const int statuses[] = { 0xB0, 0xB0, 0xA0, 0xE0 };
+            const auto status = statuses[byte (rng) % 4] | (channel (rng) - 1);
+            return juce::MidiMessage (status, anyByte (rng) | 0x80 * (byte (rng) % 2), anyByte (rng));
+        }
         default: return juce::MidiMessage::allNotesOff (channel (rng));
     }
 }
@@ -270,7 +289,11 @@ TEST (EventQueue, RandomBlocksMatchTheReferenceModel)
             ASSERT_LE (plugin->recorded[i - 1].position, plugin->recorded[i].position);
         ASSERT_EQ (plugin->handled.size(), inOrder.size());
         for (size_t i = 0; i < inOrder.size(); ++i)
-            ASSERT_EQ (plugin->handled[i].getDescription(), inOrder[i].getDescription());
+        {
+            ASSERT_EQ (plugin->handled[i].getRawDataSize(), inOrder[i].getRawDataSize());
+            ASSERT_TRUE (std::equal (inOrder[i].getRawData(), inOrder[i].getRawData() + inOrder[i].getRawDataSize(),
+                                     plugin->handled[i].getRawData()));
+        }
         for (int i = 0; i < plugin->getNumParams(); ++i)
             ASSERT_EQ (plugin->parameter (i).value.load(), model.values[(size_t) i]) << "param " << i;
         ASSERT_EQ (plugin->learnState.load(), model.learnState);
@@ -409,24 +432,86 @@ TEST (EventQueue, MappedControllersAndLearnInTheBlock)
     EXPECT_TRUE (sameEvent (plugin->recorded[1], paramEvent (2, plugin->findParameter ("tone"), 1.0f)));
 }
 
-TEST (EventQueue, ProcessBlockHoldsTheDenormalModeAndRestoresIt)
+TEST (EventQueue, ControllerMessagesWithHighDataBytesDriveNothingAndAreNotLearnt)
 {
-    auto plugin = makePrepared();
+    // B0 C2 7F once read the map 64 entries past its end, where the slot owners start: it set
+    // "sustain", which owns slot 64.
+    const std::vector<std::vector<int>> rows {
+        { 0xB0, 0xC2, 0x7F }, { 0xB0, 0x07, 0xFF }, { 0xB0, 0xCA, 0x40 }, { 0xA3, 0x40, 0xC0 },
+        { 0xD0, 0x90 }, { 0xE0, 0xFF, 0xFF }, { 0xE0, 0x00, 0x80 },
+    };
+    for (const auto& row : rows)
+    {
+        const auto message = row.size() == 2 ? juce::MidiMessage (row[0], row[1]) : juce::MidiMessage (row[0], row[1], row[2]);
+        SCOPED_TRACE (juce::String::toHexString (message.getRawData(), message.getRawDataSize()).toStdString());
+        for (const bool learning : { false, true })
+        {
+            auto plugin = makePrepared();
+            runBlock (*plugin);
+            plugin->startRecording (16);
+            std::vector<float> before;
+            for (int i = 0; i < plugin->getNumParams(); ++i)
+                before.push_back (plugin->parameter (i).value.load());
+            plugin->learnState = learning ? AudioPlugin::learnWaiting : AudioPlugin::learnIdle;
+
+            juce::MidiBuffer midi;
+            midi.addEvent (message, 3);
+            runBlock (*plugin, midi);
+
+            for (int i = 0; i < plugin->getNumParams(); ++i)
+                EXPECT_EQ (plugin->parameter (i).value.load(), before[(size_t) i]) << plugin->parameter (i).name;
+            EXPECT_EQ (plugin->learnState.load(), learning ? (int) AudioPlugin::learnWaiting : (int) AudioPlugin::learnIdle);
+            ASSERT_EQ (plugin->recorded.size(), 1u) << describe (plugin->recorded);
+            EXPECT_TRUE (sameEvent (plugin->recorded[0], midiEvent (3, message)));  // still delivered as MIDI
+        }
+    }
+}
+
+namespace
+{
+/** A plug-in whose process hook can throw, as a block does when the event pool cannot grow. */
+class ThrowingPlugin : public BarePlugin
+{
+public:
+    bool throwInProcess = false;
+    juce::uint32 mxcsrInProcess = 0;
+    int processCalls = 0;
+
+protected:
+    void process (juce::AudioBuffer<float>&, APlugEventQueue&) override
+    {
+        ++processCalls;
+        mxcsrInProcess = ScopedDenormalGuard::current();
+        if (throwInProcess)
+            throw std::bad_alloc();
+    }
+};
+} // namespace
+
+TEST (EventQueue, ProcessBlockHoldsTheDenormalModeAndRestoresItOnEveryWayOut)
+{
+    ThrowingPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
     const auto before = ScopedDenormalGuard::current();
     ASSERT_NE (before, ScopedDenormalGuard::blockMode);
-    runBlock (*plugin);
-    EXPECT_EQ (plugin->mxcsrInProcess, ScopedDenormalGuard::blockMode);
+
+    runBlock (plugin, 64);
+    EXPECT_EQ (plugin.mxcsrInProcess, ScopedDenormalGuard::blockMode);
     EXPECT_EQ (ScopedDenormalGuard::current(), before);
 
-    // Also on the way out of an exception.
-    try
-    {
-        ScopedDenormalGuard guard;
-        EXPECT_EQ (ScopedDenormalGuard::current(), ScopedDenormalGuard::blockMode);
-        throw std::bad_alloc();
-    }
-    catch (const std::bad_alloc&) {}
+    // A block that throws: the exception leaves processBlock with the register restored and the
+    // block lock free, and the next block runs normally.
+    plugin.throwInProcess = true;
+    plugin.mxcsrInProcess = 0;
+    EXPECT_THROW (runBlock (plugin, 64), std::bad_alloc);
+    EXPECT_EQ (plugin.mxcsrInProcess, ScopedDenormalGuard::blockMode);
     EXPECT_EQ (ScopedDenormalGuard::current(), before);
+    EXPECT_FALSE (plugin.blockLock.isHeld());
+
+    plugin.throwInProcess = false;
+    plugin.prepareToPlay (48000.0, 64);
+    runBlock (plugin, 64);
+    EXPECT_EQ (plugin.processCalls, 3);
 }
 
 TEST (EventQueue, ProcessBlockAllocatesNothingAfterWarmUp)
@@ -539,18 +624,56 @@ TEST (BlockLock, StoppedProcessingRendersSilenceWithoutTheHooks)
     EXPECT_FALSE (plugin->blockLock.isHeld());
 }
 
+namespace
+{
+/** A plug-in whose block waits for a signal, and which numbers the ends of its blocks and its
+    prepares in the order they happen. */
+class OrderedPlugin : public BarePlugin
+{
+public:
+    std::atomic<bool> inBlock { false }, releaseBlock { false };
+    std::atomic<int> sequence { 0 }, blockEnd { -1 }, prepared { -1 };
+
+protected:
+    void prepare (int, double) override { prepared = sequence++; }
+    void process (juce::AudioBuffer<float>&, APlugEventQueue&) override
+    {
+        inBlock = true;
+        while (! releaseBlock)
+            std::this_thread::yield();
+        blockEnd = sequence++;
+    }
+};
+} // namespace
+
 TEST (BlockLock, PrepareWaitsForARunningBlock)
 {
-    BlockLock lock;
-    lock.acquire();
-    std::atomic<bool> got { false };
-    std::thread other ([&] { BlockLock::Scoped s (lock); got = true; });
-    std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    EXPECT_FALSE (got.load());
-    lock.release();
-    other.join();
-    EXPECT_TRUE (got.load());
-    EXPECT_FALSE (lock.isHeld());
+    OrderedPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    plugin.prepared = -1;
+    plugin.sequence = 0;
+
+    std::thread audio ([&] { runBlock (plugin, 64); });
+    while (! plugin.inBlock)
+        std::this_thread::yield();
+
+    std::atomic<bool> calling { false };
+    std::thread host ([&] {
+        calling = true;
+        plugin.prepareToPlay (44100.0, 128);
+    });
+    while (! calling)
+        std::this_thread::yield();
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));  // room to go wrong; no bound is checked
+    EXPECT_EQ (plugin.prepared.load(), -1) << "prepareToPlay ran while the block was running";
+
+    plugin.releaseBlock = true;
+    audio.join();
+    host.join();
+    EXPECT_EQ (plugin.blockEnd.load(), 0);
+    EXPECT_EQ (plugin.prepared.load(), 1);  // after the block's end
+    EXPECT_EQ (plugin.sampleRate.load(), 44100.0);
+    EXPECT_FALSE (plugin.blockLock.isHeld());
 }
 
 TEST (BlockLock, HostWritesDuringBlocksAllArriveAndTheLastValueWins)

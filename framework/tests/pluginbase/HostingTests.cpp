@@ -2,16 +2,20 @@
 // sees of the parameters (count, names, texts, steps, defaults), automation by index, and the
 // host's state save and restore. lv2info checks the LV2 bundle's parameter list.
 
+#include "StderrCapture.h"
 #include "TestPlugin.h"
 #include "TempDir.h"
+#include "TSVSerializer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -39,10 +43,94 @@ float factoryValueOf (const TestPlugin::ParamSpec& r)
     return ParamConversion::valueOfChoice ((int) r.factory, r.numChoices);
 }
 
+/** The factory choice of a choice or switch row. */
+int factoryChoiceOf (const TestPlugin::ParamSpec& r)
+{
+    if (r.numChoices == 2 && r.storeMode == 1)
+        return r.factory > 0.5f ? 1 : 0;
+    return (int) r.factory;
+}
+
+/** What an LV2 host holds for a row's factory value: choice k of n at the scale point k / (n - 1). */
+float lv2HostValueOf (const TestPlugin::ParamSpec& r)
+{
+    if (r.numChoices < 2)
+        return r.factory;
+    return (float) factoryChoiceOf (r) / (float) (r.numChoices - 1);
+}
+
+/** The plug-in's own state text inside an LV2 host's state (JUCE's wrapper stores it as one
+    base64 string, "size.chars"); empty when none is found. */
+juce::String pluginStateInside (const juce::MemoryBlock& hostState)
+{
+    const auto text = hostState.toString();
+    for (int start = text.indexOfChar ('"'); start >= 0; start = text.indexOfChar (start + 1, '"'))
+    {
+        const auto end = text.indexOfChar (start + 1, '"');
+        if (end < 0)
+            break;
+        const auto literal = text.substring (start + 1, end);
+        juce::MemoryBlock decoded;
+        if (literal.containsChar ('.') && literal.upToFirstOccurrenceOf (".", false, false).containsOnly ("0123456789")
+            && decoded.fromBase64Encoding (literal) && decoded.getSize() > 0)
+            return decoded.toString();
+        start = end;
+    }
+    return {};
+}
+
 juce::File vst3Bundle()
 {
     // .../GorvanthPluginBaseTest.vst3/Contents/x86_64-linux/GorvanthPluginBaseTest.so
     return juce::File (GORVANTH_TESTPLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+/** JUCE's LV2 hosting with the test bundle as its only plug-in. It reads its plug-ins once, from
+    the default folders (~/.lv2 first): it is given a home whose ~/.lv2 holds the bundle.
+    (Reading a second folder later makes the bundled lilv reload its world, which leaks.) */
+struct Lv2Host
+{
+    gvn::test::TempDir home;
+    std::unique_ptr<juce::LV2PluginFormat> format;
+
+    Lv2Host()
+    {
+        const auto lv2Folder = home.path() / ".lv2";
+        std::filesystem::create_directories (lv2Folder);
+        std::filesystem::create_directory_symlink (GORVANTH_TESTPLUGIN_LV2_DIR, lv2Folder / "GorvanthPluginBaseTest.lv2");
+        const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        ::setenv ("HOME", home.path().c_str(), 1);
+        format = std::make_unique<juce::LV2PluginFormat>();
+        ::setenv ("HOME", savedHome.c_str(), 1);
+    }
+
+    /** The test plug-in, or null when the hosting found none in the bundle. */
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, lv2Uri);
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto plugin = format->createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+};
+
+/** Checks the start-up layer's lines of a hosted plug-in's life: the message manager belongs to
+    JUCE's wrapper, so the layer neither announces nor deletes it, and the last instance's
+    going shuts the layer down. */
+void expectStartUpLinesOfAHostedPlugin (const std::vector<std::string>& lines)
+{
+    const auto count = [&] (const char* text) { return std::count (lines.begin(), lines.end(), std::string (text)); };
+    EXPECT_GE (count ("shutdown GUI begin"), 1);
+    EXPECT_EQ (count ("shutdown GUI begin"), count ("shutdown GUI end"));
+    EXPECT_EQ (count ("message thread create good"), 0);
+    EXPECT_EQ (count ("message thread delete good"), 0);
+    const auto begin = std::find (lines.begin(), lines.end(), std::string ("shutdown GUI begin"));
+    ASSERT_NE (begin, lines.end());
+    EXPECT_EQ (std::find (begin, lines.end(), std::string ("shutdown GUI end")) - begin, 1);
 }
 
 class HostedPlugin : public ::testing::Test
@@ -163,26 +251,10 @@ TEST_F (HostedPlugin, Vst3StateSaveAndRestoreCarryEveryValue)
 
 TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
 {
-    // JUCE's LV2 hosting reads its plug-ins once, from the default folders (~/.lv2 first):
-    // give it a home whose ~/.lv2 holds the bundle. (Reading a second folder later makes the
-    // bundled lilv reload its world, which leaks.)
-    gvn::test::TempDir home;
-    const auto lv2Folder = home.path() / ".lv2";
-    std::filesystem::create_directories (lv2Folder);
-    std::filesystem::create_directory_symlink (GORVANTH_TESTPLUGIN_LV2_DIR, lv2Folder / "GorvanthPluginBaseTest.lv2");
-    const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-    ::setenv ("HOME", home.path().c_str(), 1);
-    auto lv2 = std::make_unique<juce::LV2PluginFormat>();
-    ::setenv ("HOME", savedHome.c_str(), 1);
-
-    juce::OwnedArray<juce::PluginDescription> types;
-    lv2->findAllTypesForFile (types, lv2Uri);
-    if (types.isEmpty())
+    Lv2Host host;
+    auto plugin = host.load();
+    if (plugin == nullptr)
         GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
-
-    juce::String error;
-    auto plugin = lv2->createInstanceFromDescription (*types[0], 48000.0, 256, error);
-    ASSERT_NE (plugin, nullptr) << error;
 
     // LV2 hosts list parameters by their IDs, not by index: find ours by name.
     std::map<juce::String, juce::AudioProcessorParameter*> byName;
@@ -191,7 +263,7 @@ TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
     for (const auto& r : hostRows())
     {
         ASSERT_TRUE (byName.count (r.name) == 1) << r.name;
-        EXPECT_NEAR (byName[r.name]->getValue(), factoryValueOf (r), 1.0e-5) << r.name;
+        EXPECT_NEAR (byName[r.name]->getValue(), lv2HostValueOf (r), 1.0e-5) << r.name;
     }
     EXPECT_EQ (byName.count ("gui page"), 0u);
 
@@ -200,6 +272,89 @@ TEST_F (HostedPlugin, Lv2BundleLoadsThroughJuceHosting)
     byName["gain"]->setValue (0.75f);
     EXPECT_NEAR (renderLevel (*plugin), 0.75f, 1.0e-6);
     plugin->releaseResources();
+}
+
+TEST_F (HostedPlugin, Lv2HostsShowTheChoiceThePluginPlays)
+{
+    Lv2Host host;
+    auto plugin = host.load();
+    if (plugin == nullptr)
+        GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 256);
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* p : plugin->getParameters())
+        byName[p->getName (100)] = p;
+
+    // JUCE's LV2 hosting shows the label of the nearest scale point, as LV2 hosts do. Every
+    // choice parameter shows its factory choice ("scale" choice 13 of 22 once showed "scale 12").
+    for (const auto& r : hostRows())
+    {
+        if (r.numChoices < 2)
+            continue;
+        SCOPED_TRACE (r.name);
+        const auto choices = TestPlugin::choicesFor (r);
+        EXPECT_EQ (byName[r.name]->getCurrentValueAsText(), choices[factoryChoiceOf (r)]);
+        EXPECT_EQ (byName[r.name]->getNumSteps(), r.numChoices);
+    }
+
+    // A choice the host sets is the choice the plug-in then holds, for every choice.
+    const auto rows = hostRows();
+    for (const char* name : { "scale", "preset slot", "mode", "mute" })
+    {
+        const auto& r = *std::find_if (rows.begin(), rows.end(), [&] (const auto& row) { return juce::String (row.name) == name; });
+        const auto choices = TestPlugin::choicesFor (r);
+        for (int k = 0; k < r.numChoices; ++k)
+        {
+            SCOPED_TRACE (choices[k]);
+            auto* p = byName[name];
+            p->setValue (p->getValueForText (choices[k]));
+            renderLevel (*plugin);  // the host hands the value over in a block
+            EXPECT_EQ (p->getCurrentValueAsText(), choices[k]);
+
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            TSVSerializer store;
+            const auto text = pluginStateInside (state);
+            ASSERT_TRUE (text.isNotEmpty()) << state.toString();
+            store.parseText (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            const auto bits = store.getInt (name, -1);
+            float stored;
+            std::memcpy (&stored, &bits, sizeof stored);
+            EXPECT_EQ (ParamConversion::choiceIndex (stored, r.numChoices), k);
+        }
+    }
+    plugin->releaseResources();
+}
+
+TEST_F (HostedPlugin, Vst3AndLv2PluginsRunTheStartUpLayerOnTheWrappersMessageManager)
+{
+    {
+        gvn::test::StderrCapture capture;
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        renderLevel (*plugin);
+        plugin.reset();
+        capture.stop();
+        SCOPED_TRACE ("VST3:\n" + capture.text());
+        expectStartUpLinesOfAHostedPlugin (capture.lines());
+    }
+    {
+        Lv2Host host;
+        gvn::test::StderrCapture capture;
+        auto plugin = host.load();
+        if (plugin == nullptr)
+            GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (48000.0, 256);
+        renderLevel (*plugin);
+        plugin->releaseResources();
+        plugin.reset();
+        capture.stop();
+        SCOPED_TRACE ("LV2:\n" + capture.text());
+        expectStartUpLinesOfAHostedPlugin (capture.lines());
+    }
 }
 
 TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)

@@ -190,28 +190,53 @@ TEST (State, MissingKeysGiveFactoryValuesAndControllers)
     EXPECT_EQ (p.parameter (sustain).controller.load(), 64);
 }
 
-TEST (State, KeepOnResetParametersKeepTheirValuesThroughLoadsAndResets)
+TEST (State, KeepOnResetParametersKeepTheirValuesAndControllersThroughLoadsAndResets)
 {
     TestPlugin p;
-    const auto pressure = p.findParameter ("pressure");
+    const auto pressure = p.findParameter ("pressure");  // keepOnReset, factory controller: aftertouch
     const auto gain = p.findParameter ("gain");
+    const auto tone = p.findParameter ("tone");          // factory controller 74
     p.setParameterValue (pressure, true, true, 0.6f);
     p.parameter (pressure).defaultValue = 0.3f;
+    p.assignController (30, pressure, true);             // not its factory slot
     p.setParameterValue (gain, true, true, 0.9f);
+
+    const auto expectKept = [&] (int slot, const char* after)
+    {
+        SCOPED_TRACE (after);
+        EXPECT_EQ (p.parameter (pressure).value.load(), 0.6f);
+        EXPECT_EQ (p.parameter (pressure).defaultValue.load(), 0.3f);
+        EXPECT_EQ (p.parameter (pressure).controller.load(), slot);
+        EXPECT_EQ (p.getParamIndexByController (slot), pressure);
+        EXPECT_EQ (p.getParamIndexByController (MIDI::aftertouch), -1);
+    };
 
     TestPlugin other;
     other.setParameterValue (pressure, true, true, 0.1f);
+    other.assignController (20, pressure, true);
     TSVSerializer store;
     other.saveParametersTo (store, -1);
     ASSERT_TRUE (p.loadParametersFrom (store, -1));
-    EXPECT_EQ (p.parameter (pressure).value.load(), 0.6f);
-    EXPECT_EQ (p.parameter (pressure).controller.load(), (int) MIDI::aftertouch);
+    expectKept (30, "a load that contains it");
 
     p.resetParametersToDefault (-1);
+    expectKept (30, "the reset to the user defaults");
+    EXPECT_EQ (p.parameter (gain).value.load(), 0.5f);  // the loaded default
+
+    p.setParameterValue (gain, true, true, 0.9f);
     p.factoryResetParameters (-1);
-    EXPECT_EQ (p.parameter (pressure).value.load(), 0.6f);
-    EXPECT_EQ (p.parameter (pressure).defaultValue.load(), 0.3f);
+    expectKept (30, "the factory reset");
     EXPECT_EQ (p.parameter (gain).value.load(), 0.5f);
+    EXPECT_EQ (p.parameter (gain).controller.load(), 7);
+
+    // Holding another parameter's factory slot: the reset leaves it with the kept parameter.
+    p.assignController (74, pressure, true);
+    for (const int section : { -1, 2 })
+    {
+        p.factoryResetParameters (section);
+        expectKept (74, section == -1 ? "the factory reset, holding tone's slot" : "the reset of its section");
+        EXPECT_EQ (p.parameter (tone).controller.load(), (int) MIDI::none);
+    }
 
     // A load that lacks its keys sets it to factory values after all.
     TSVSerializer empty;

@@ -1,0 +1,50 @@
+// Plug-in state from a host or a preset file, loaded into the plug-in base's test instrument:
+// setStateInformation, and then the state it holds must save and load back unchanged.
+
+#include "TestPlugin.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+TestPlugin& plugin()
+{
+    // One instrument for the whole run (the GUI layer started once, as in a host); every input
+    // starts from the factory state.
+    // Destroyed at exit before JUCE and before the module's shutdown chain (both set up earlier).
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static const auto instance = [] { auto p = std::make_unique<TestPlugin>(); p->prepareToPlay (48000.0, 64); return p; }();
+    return *instance;
+}
+} // namespace
+
+// The instrument is built before the first input, so its lasting allocations (the framework's
+// pools, JUCE's string pool) are not taken for leaks of an input.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    plugin();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& p = plugin();
+    p.factoryResetParameters (-1);
+    p.setStateInformation (data, (int) size);
+
+    juce::MemoryBlock first, second;
+    p.getStateInformation (first);
+    p.setStateInformation (first.getData(), (int) first.getSize());
+    p.getStateInformation (second);
+    if (first != second)
+        std::abort();
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    return 0;
+}
