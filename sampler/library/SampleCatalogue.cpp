@@ -11,6 +11,25 @@
 namespace
 {
 [[noreturn]] void fail (const juce::String& message) { throw message; }
+
+// JUCE's XML reader spins forever on a processing instruction inside an element when text
+// follows it: its whitespace skipper steps over the "<?...?>", finds text, rolls back, and its
+// text reader stops at that same "<?" without moving. A catalogue holds no instructions, so
+// only a leading, closed XML declaration may use "<?".
+bool hasStrayInstruction (const juce::String& text)
+{
+    auto rest = text.getCharPointer();
+    rest.incrementToEndOfWhitespace();
+    if (juce::CharacterFunctions::compareUpTo (rest, juce::CharPointer_ASCII ("<?xml"), 5) == 0
+        && (rest[5] == '?' || juce::CharacterFunctions::isWhitespace (rest[5])))
+    {
+        const auto end = rest.indexOf (juce::CharPointer_ASCII ("?>"));
+        if (end < 0)
+            return true;
+        rest += end + 2;
+    }
+    return rest.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+}
 } // namespace
 
 bool SampleCatalogue::isRegularFile (const juce::File& file)
@@ -158,6 +177,8 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
                                                                                                  : juce::File();
     bool packed = false;
     const auto text = SampleCatalogue::readText (folder, packed);
+    if (hasStrayInstruction (text))
+        fail ("bad sample xml file!");
     juce::XmlDocument parser (text);
     const auto document = parser.getDocumentElement();
     if (document == nullptr)

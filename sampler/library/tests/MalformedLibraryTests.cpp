@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -25,6 +32,21 @@ juce::String catalogueWithMerge (const juce::String& mergeName)
 {
     return "<lib><merge_file name=\"" + mergeName + "\"><src_file name=\"" + good
            + "\" startInBigFile=\"0\" length=\"10\"/></merge_file></lib>";
+}
+// Loads on a thread and requires it to finish: a damaged catalogue must never hang the loader.
+// A stuck load cannot be stopped, so the program ends rather than run on beside it.
+std::string loadOrDie (SamplePatch& patch, const juce::File& folder)
+{
+    auto task = std::make_shared<std::packaged_task<std::string()>> ([&patch, folder] { return loadInto (patch, folder); });
+    auto result = task->get_future();
+    std::thread ([task] { (*task)(); }).detach();
+    if (result.wait_for (std::chrono::minutes (2)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "loading never finished";
+        std::fprintf (stderr, "loading %s never finished\n", folder.getFullPathName().toRawUTF8());
+        std::_Exit (1);
+    }
+    return result.get();
 }
 } // namespace
 
@@ -70,6 +92,13 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
         { "empty plain catalogue", [] (LibraryFolder& l) { writeCatalogue (l, ""); }, "bad sample xml file!" },
         { "no catalogue", [] (LibraryFolder& l) { l.folder().createDirectory(); }, "bad sample config file!" },
         { "not XML", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file"); }, "" },
+        // The XML parser spins forever on an instruction followed by text inside an element.
+        { "instruction before text", [] (LibraryFolder& l) { writeCatalogue (l, "<??><e><??>a"); }, "bad sample xml file!" },
+        { "instruction after the root opens",
+          [] (LibraryFolder& l) { writeCatalogue (l, "<?xml version=\"1.0\"?>\n<lib> <?pi x?> text</lib>"); },
+          "bad sample xml file!" },
+        { "unterminated declaration", [] (LibraryFolder& l) { writeCatalogue (l, "<?xml version=\"1.0\" <lib/>"); },
+          "bad sample xml file!" },
         { "merge_file without name", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file/></lib>"); },
           "merge_file node has incomplete attribute" },
         { "wrong child tag", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><other name=\"a\"/></lib>"); },
@@ -117,7 +146,7 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
         LibraryFolder lib;
         c.make (lib);
         SamplePatch patch;
-        const auto message = loadInto (patch, lib.folder());
+        const auto message = loadOrDie (patch, lib.folder());
         EXPECT_FALSE (message.empty());
         EXPECT_EQ (message.rfind (c.message, 0), 0u) << message;
         EXPECT_FALSE (patch.isLoaded());
