@@ -20,8 +20,10 @@ gorvanth_add_test(performance_strings_tests
         strings/tests/StrumTests.cpp
         strings/tests/TimelineTests.cpp
     DEPS gorvanth_performance_strings)
-target_compile_definitions(performance_strings_tests PRIVATE
-    GORVANTH_STRINGS_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/strings/tests/golden")
+if(TARGET performance_strings_tests)
+    target_compile_definitions(performance_strings_tests PRIVATE
+        GORVANTH_STRINGS_GOLDEN_DIR="${CMAKE_CURRENT_SOURCE_DIR}/strings/tests/golden")
+endif()
 
 gorvanth_add_benchmark(performance_engine_bench
     SOURCES

@@ -17,8 +17,10 @@ gorvanth_add_library(gorvanth_rack_modpedals
     DEPS gorvanth_rack_pedals)
 
 # The generic pedal property suite runs over these pedals in the drive pedals' test program.
-target_sources(rack_pedals_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/pedals/tests/ModulationPedalSuiteTests.cpp")
-target_link_libraries(rack_pedals_tests PRIVATE gorvanth_rack_modpedals)
+if(TARGET rack_pedals_tests)
+    target_sources(rack_pedals_tests PRIVATE "${CMAKE_CURRENT_LIST_DIR}/pedals/tests/ModulationPedalSuiteTests.cpp")
+    target_link_libraries(rack_pedals_tests PRIVATE gorvanth_rack_modpedals)
+endif()
 
 gorvanth_add_test(rack_modpedals_tests
     SOURCES

@@ -31,8 +31,10 @@ gorvanth_add_test(rack_pedals_tests
         pedals/tests/DrivePedalTests.cpp
         pedals/tests/DrivePedalGoldenTests.cpp
     DEPS gorvanth_rack_pedals gorvanth_rack_testhost)
-target_compile_definitions(rack_pedals_tests PRIVATE
-    GORVANTH_PEDALS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/pedals/tests/golden/drive_pedal_renders.txt")
+if(TARGET rack_pedals_tests)
+    target_compile_definitions(rack_pedals_tests PRIVATE
+        GORVANTH_PEDALS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/pedals/tests/golden/drive_pedal_renders.txt")
+endif()
 
 gorvanth_add_benchmark(pedals_bench
     SOURCES pedals/bench/PedalsBench.cpp
