@@ -92,6 +92,26 @@ struct Job
     std::vector<std::int32_t> frames;
 };
 
+// Recording levels. A real multi-sampled library is recorded with headroom, and the instrument's
+// output stage (x4.31, about +12.7 dB) plus the pluck accents and gains assume it: a pluck written
+// near full scale clips on a single note and heavily on every chord. So every sample is written
+// at its own level below full scale:
+//  - plucks: `pluckHeadroom` (-18 dB) times 0.25 + 0.6 v, v = velocity 0..1. The loudest layer
+//    (v = 1) peaks at -19.4 dBFS in the file, the softest possible (v = 0) at -30.1 dBFS; the small
+//    library's layers 64 and 120 sit at -23.2 and -19.8 dBFS. The ratio between layers (the
+//    dynamics) is that of the formula. One loud note through the instrument then peaks near
+//    -12 dBFS, which leaves room for seven strings strummed together and doubling: the demo
+//    phrase peaks near -4 dBFS.
+//  - looping resonance and tails: the same -18 dB below their full-scale levels (-34.5 and
+//    -28.5 dBFS), since they sound with or after the plucks.
+//  - pick clicks, strum scrapes, hand knocks and fret squeaks: -38 dBFS, about 18 dB under the
+//    loudest pluck, as these noises sit well under the notes on a real guitar.
+//  - release squeaks: -40 dBFS (open) and -44 dBFS (muted).
+constexpr double pluckHeadroom = 0.12589254117941673;      // -18 dB
+constexpr double noisePeak = 0.012589254117941673;         // -38 dBFS
+constexpr double releaseOpenPeak = 0.01;                   // -40 dBFS
+constexpr double releaseMutedPeak = 0.0063095734448019325; // -44 dBFS
+
 double frequencyOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
 juce::String three (int v) { return juce::String (v).paddedLeft ('0', 3); }
@@ -100,13 +120,13 @@ void render (Job& job)
 {
     using namespace StringModel;
     const double v = job.velocity / 127.0;
-    const double peak = 0.25 + 0.6 * v;
+    const double peak = pluckHeadroom * (0.25 + 0.6 * v);
     if (job.noiseNumber >= 0)
     {
         const int n = job.noiseNumber;
         const auto kind = n <= 6 ? NoiseKind::pickClick : n <= 33 ? NoiseKind::strumScrape : n <= 65 ? NoiseKind::bodyKnock
                                                                                                     : NoiseKind::fretSqueak;
-        job.frames = to24Bit (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed), 0.6);
+        job.frames = to24Bit (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed), noisePeak);
         return;
     }
     if (isLoop (job.voice))
@@ -115,7 +135,7 @@ void render (Job& job)
         const auto tone = loopTone (frequencyOf (job.note), (int) (0.02 * sampleRate), (int) (job.seconds * sampleRate),
                                     job.voice == Voice::resonance ? 1.2 : 0.6, job.voice == Voice::tailChord, job.seed,
                                     loopStart, loopLength);
-        job.frames = to24Bit (tone, job.voice == Voice::resonance ? 0.15 : 0.3);
+        job.frames = to24Bit (tone, pluckHeadroom * (job.voice == Voice::resonance ? 0.15 : 0.3));
         // "loopl" is one more than the looped frames: the sample ends at loop start + loopl - 1.
         job.name = job.name.replace ("@LOOP@", "_loops" + juce::String (loopStart) + "_loopl" + juce::String (loopLength + 1));
         return;
@@ -123,7 +143,7 @@ void render (Job& job)
     if (isRelease (job.voice))
     {
         job.frames = to24Bit (noise (NoiseKind::releaseSqueak, job.seconds, frequencyOf (job.note) * 4.0, job.seed),
-                              job.voice == Voice::releaseOpen ? 0.25 : 0.15);
+                              job.voice == Voice::releaseOpen ? releaseOpenPeak : releaseMutedPeak);
         return;
     }
 

@@ -316,6 +316,7 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
                         report.nonFinite = true;
                         v = 0.0f;
                     }
+                    report.peak = std::max (report.peak, std::fabs (v));
                     audio[(size_t) c].push_back (v);
                 }
             }

@@ -39,6 +39,7 @@ struct RenderReport
     double realTimeFactor = 0.0;     ///< audio seconds / render CPU seconds
     int latencyFrames = 0;           ///< chord wait + 16
     bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)
+    float peak = 0.0f;               ///< largest magnitude of either channel, before the WAV's clip to full scale
 };
 
 /** Renders; the report's result tells what failed (unreadable MIDI, damaged library, unknown

@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace
@@ -91,6 +92,8 @@ int main (int argc, char** argv)
     }
     std::printf ("wrote %s: %.2f s of audio at %.0f Hz (latency %d frames)%s\n", options.out.getFullPathName().toRawUTF8(),
                  report.audioSeconds, options.rate, report.latencyFrames, report.nonFinite ? "; non-finite samples were zeroed" : "");
+    std::printf ("peak: %.3f (%.1f dBFS)\n", (double) report.peak,
+                 report.peak > 0.0f ? 20.0 * std::log10 ((double) report.peak) : -999.0);
     std::printf ("real-time factor: %.1fx (%.3f s of render CPU, block %d)\n", report.realTimeFactor, report.renderCpuSeconds,
                  options.block);
     return 0;

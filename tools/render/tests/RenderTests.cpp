@@ -1,6 +1,6 @@
 // End to end through the offline renderer on a generated library (humanisation off, fixed seed):
 // onsets at their scheduled times, fundamentals on their MIDI notes, doubling separates left and
-// right, nothing non-finite; and the renderer's refusals.
+// right, nothing non-finite, the demo phrase with headroom; and the renderer's refusals.
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
@@ -197,6 +197,37 @@ TEST_F (RenderFixture, TheDemoPhraseRendersToAWavFile)
     EXPECT_EQ (reader->bitsPerSample, 24u);
     EXPECT_EQ (reader->numChannels, 2u);
     EXPECT_EQ ((std::int64_t) reader->lengthInSamples, report.frames);
+}
+
+TEST_F (RenderFixture, TheDemoPhraseHasHeadroomAndIsNotSilent)
+{
+    // Default parameters throughout (sustain pedal included): chords, strums and doubling of the
+    // demo phrase must stay under -1 dBFS, and the library must not be so quiet that the phrase
+    // drowns in the noise floor (-30 dBFS). A single note at velocity 100 sits near -12 dBFS.
+    RenderOptions o;
+    o.library = folder ("lib");
+    o.midi = juce::File (GORVANTH_DEMO_PHRASE);
+    std::vector<std::vector<float>> audio;
+    const auto report = renderMidiFile (o, &audio);
+    ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.nonFinite);
+    float peak = 0.0f;
+    for (const auto& channel : audio)
+        for (float v : channel)
+            peak = std::max (peak, std::fabs (v));
+    EXPECT_FLOAT_EQ (report.peak, peak);
+    std::printf ("demo phrase peak %.3f (%.1f dBFS)\n", (double) peak, 20.0 * std::log10 ((double) peak + 1e-30));
+    EXPECT_LT (peak, 0.891f) << "above -1 dBFS";
+    EXPECT_GT (peak, 0.0316f) << "below -30 dBFS";
+
+    const auto single = writeNotes ("loud.mid", { { 52, 0.2, 1.0 } });
+    auto one = options (single);
+    one.params.clear();
+    const auto note = renderMidiFile (one);
+    ASSERT_TRUE (note.result.wasOk()) << note.result.getErrorMessage();
+    std::printf ("single note peak %.3f (%.1f dBFS)\n", (double) note.peak, 20.0 * std::log10 ((double) note.peak + 1e-30));
+    EXPECT_LT (note.peak, 0.5f) << "a single note leaves room for chords";
+    EXPECT_GT (note.peak, 0.0316f);
 }
 
 TEST_F (RenderFixture, Refusals)
