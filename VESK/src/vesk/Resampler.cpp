@@ -138,42 +138,10 @@ void Resampler::run (const Sample* in, int count, StepAt stepAt, Sample* out, in
     }
 }
 
-Resampler::DoubleArray Resampler::resample (const double* in, const double* steps, int count) const
+template <typename Array, typename Sample>
+Array Resampler::resampleVarying (const Sample* in, const Sample* steps, int count) const
 {
-    DoubleArray result;
-    if (reportMissingTable() || count <= 0)
-        return result;
-    const int length = outputLength (table->taps, count, [&] (int i) { return steps[i]; });
-    if (length <= 0)
-        return result;
-    result.resize (length);
-    run (in, count,
-         [&] (long long index, double frac)
-         {
-             const double s0 = steps[std::min<long long> (index, count - 1)];
-             const double s1 = steps[std::min<long long> (index + 1, count - 1)];
-             return s0 + (s1 - s0) * frac;
-         },
-         result.begin(), length);
-    return result;
-}
-
-Resampler::DoubleArray Resampler::resample (const double* in, double step, int count) const
-{
-    DoubleArray result;
-    if (reportMissingTable() || count < 0 || ! isUsableStep (step))
-        return result;
-    const int length = outputLength (table->taps, count, [&] (int) { return step; });
-    if (length <= 0)
-        return result;
-    result.resize (length);
-    run (in, count, [&] (long long, double) { return step; }, result.begin(), length);
-    return result;
-}
-
-Resampler::FloatArray Resampler::resample (const float* in, const float* steps, int count) const
-{
-    FloatArray result;
+    Array result;
     if (reportMissingTable() || count <= 0)
         return result;
     const int length = outputLength (table->taps, count, [&] (int i) { return (double) steps[i]; });
@@ -191,9 +159,10 @@ Resampler::FloatArray Resampler::resample (const float* in, const float* steps, 
     return result;
 }
 
-Resampler::FloatArray Resampler::resample (const float* in, float step, int count) const
+template <typename Array, typename Sample>
+Array Resampler::resampleFixed (const Sample* in, Sample step, int count) const
 {
-    FloatArray result;
+    Array result;
     if (reportMissingTable() || count < 0 || ! isUsableStep (step))
         return result;
     const int length = outputLength (table->taps, count, [&] (int) { return (double) step; });
@@ -202,6 +171,26 @@ Resampler::FloatArray Resampler::resample (const float* in, float step, int coun
     result.resize (length);
     run (in, count, [&] (long long, double) { return (double) step; }, result.begin(), length);
     return result;
+}
+
+Resampler::DoubleArray Resampler::resample (const double* in, const double* steps, int count) const
+{
+    return resampleVarying<DoubleArray> (in, steps, count);
+}
+
+Resampler::DoubleArray Resampler::resample (const double* in, double step, int count) const
+{
+    return resampleFixed<DoubleArray> (in, step, count);
+}
+
+Resampler::FloatArray Resampler::resample (const float* in, const float* steps, int count) const
+{
+    return resampleVarying<FloatArray> (in, steps, count);
+}
+
+Resampler::FloatArray Resampler::resample (const float* in, float step, int count) const
+{
+    return resampleFixed<FloatArray> (in, step, count);
 }
 
 void Resampler::resample (const float* in, float step, int count, float* out, int outCount) const

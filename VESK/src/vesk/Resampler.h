@@ -75,6 +75,11 @@ public:
 private:
     template <typename Sample, typename StepAt>
     void run (const Sample* in, int count, StepAt stepAt, Sample* out, int outCount) const;
+    /** The array-returning forms with a step per input sample and with one step. */
+    template <typename Array, typename Sample>
+    Array resampleVarying (const Sample* in, const Sample* steps, int count) const;
+    template <typename Array, typename Sample>
+    Array resampleFixed (const Sample* in, Sample step, int count) const;
     bool reportMissingTable() const;
 
     std::unique_ptr<FilterTable> table;
