@@ -224,7 +224,8 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         kernel.setRandomSeed (options.seed);
         // Offline: wait for the disk thread rather than drop late data, and let it run often.
         std::atomic<bool> waitForData { true };
-        kernel.setOfflineWaitFlag (&waitForData);
+        if (options.waitForDisk)
+            kernel.setOfflineWaitFlag (&waitForData);
         if (auto* disk = SharedSingleton<qrm::AsyncFileReadManager, true>::getInstance())
             disk->setPassInterval (1);
         GuitarStrings strings (kernel);
@@ -300,9 +301,13 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
                               [] (const auto& a, const auto& b) { return a.position < b.position; });
 
             buffer.clear();
+            if (options.aroundBlock)
+                options.aroundBlock (start, true);
             const double before = threadCpuSeconds();
             engine.processBlock (buffer, events, false);
             cpu += threadCpuSeconds() - before;
+            if (options.aroundBlock)
+                options.aroundBlock (start, false);
             events.clear();
 
             for (int c = 0; c < 2; ++c)

@@ -25,9 +25,13 @@ struct RenderOptions
     std::int64_t seed = 1;
     bool humanise = true;        ///< the string side's tuned humanisation of start times
     bool renderWhileLoading = false;
+    bool waitForDisk = true;     ///< false: late disk data is dropped, as on a host's audio thread
     double tailSeconds = 3.0;    ///< rendered after the last MIDI event
     std::vector<std::pair<juce::String, juce::String>> params;   ///< "name", "value" (normalised or a choice text)
     std::function<void (double fraction)> progress;              ///< called now and then; may be empty
+    /** Called on the rendering thread right before (entering true) and right after each block's
+        processing, with the block's first frame; may be empty. For tests that watch the block. */
+    std::function<void (std::int64_t startFrame, bool entering)> aroundBlock;
 };
 
 struct RenderReport

@@ -1,10 +1,12 @@
 // End to end through the offline renderer on a generated library (humanisation off, fixed seed):
 // onsets at their scheduled times, fundamentals on their MIDI notes, doubling separates left and
-// right, nothing non-finite, the demo phrase with headroom; and the renderer's refusals.
+// right, nothing non-finite, the demo phrase with headroom; no allocation per block once warm;
+// and the renderer's refusals.
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
 
+#include <AllocationCounter.h>
 #include <TempDir.h>
 
 #include <gtest/gtest.h>
@@ -228,6 +230,64 @@ TEST_F (RenderFixture, TheDemoPhraseHasHeadroomAndIsNotSilent)
     std::printf ("single note peak %.3f (%.1f dBFS)\n", (double) note.peak, 20.0 * std::log10 ((double) note.peak + 1e-30));
     EXPECT_LT (note.peak, 0.5f) << "a single note leaves room for chords";
     EXPECT_GT (note.peak, 0.0316f);
+}
+
+TEST_F (RenderFixture, NoAllocationPerBlockOnceWarm)
+{
+    // The engine, the string side, the sampler object and the sampler on the rendering thread, as
+    // a host drives them (late disk data dropped, never waited for), with doubling on. One pattern
+    // of single notes, chords (strummed), fast repeats, notes over a ringing chord and the keys at
+    // both ends of the range is played twice: the first pass sizes pools and voices, the second
+    // pass, and the tail where every pluck ends, must allocate nothing.
+    if (! gvn::test::AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is not available in sanitizer builds";
+
+    const std::vector<std::array<double, 3>> pattern {
+        { 40, 0.0, 0.3 }, { 45, 0.35, 0.3 }, { 64, 0.7, 0.2 },
+        { 40, 1.0, 0.5 }, { 47, 1.0, 0.5 }, { 52, 1.0, 0.5 },
+        { 45, 1.6, 0.4 }, { 52, 1.6, 0.4 }, { 57, 1.6, 0.4 }, { 61, 1.6, 0.4 }, { 64, 1.6, 0.4 },
+        { 52, 2.1, 0.06 }, { 52, 2.18, 0.06 }, { 52, 2.26, 0.06 }, { 52, 2.34, 0.06 }, { 52, 2.42, 0.06 },
+        { 43, 2.7, 0.8 }, { 50, 2.7, 0.8 }, { 55, 2.7, 0.8 }, { 59, 2.7, 0.8 }, { 67, 2.7, 0.8 }, { 62, 3.0, 0.2 },
+        { 24, 3.6, 0.1 }, { 26, 3.7, 0.1 }, { 98, 3.8, 0.1 }, { 100, 3.9, 0.1 }, { 36, 3.95, 0.1 },
+        { 47, 4.1, 0.3 }, { 54, 4.1, 0.3 }, { 59, 4.1, 0.3 },
+    };
+    constexpr double patternSeconds = 4.6;
+    std::vector<std::array<double, 3>> notes;
+    for (int pass = 0; pass < 2; ++pass)
+        for (auto n : pattern)
+        {
+            n[1] += pass * patternSeconds;
+            notes.push_back (n);
+        }
+
+    auto o = options (writeNotes ("nomalloc.mid", notes));
+    o.humanise = true;
+    o.waitForDisk = false;
+    o.tailSeconds = 1.0;
+    o.params.push_back ({ "doubling", "1" });
+
+    const auto countFrom = (std::int64_t) (patternSeconds * rate);
+    gvn::test::AllocationCounter counter;   // armed on this thread, which renders
+    counter.pause();
+    int counted = 0;
+    o.aroundBlock = [&] (std::int64_t start, bool entering) {
+        if (start < countFrom)
+            return;
+        if (entering)
+        {
+            ++counted;
+            counter.resume();
+        }
+        else
+            counter.pause();
+    };
+    const auto report = renderMidiFile (o);
+    const auto allocations = counter.count(), bytes = counter.bytes();
+    ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.nonFinite);
+    EXPECT_GT (report.peak, 0.0316f) << "the pattern was heard";
+    EXPECT_GT (counted, (int) ((patternSeconds + 0.5) * rate / 64)) << "the second pass and the tail were counted";
+    EXPECT_EQ (allocations, 0u) << bytes << " bytes";
 }
 
 TEST_F (RenderFixture, Refusals)
