@@ -3,19 +3,17 @@
 
 #include "VorlakPlugin.h"
 
+#include "EffectParams.h"
 #include "InstrumentParams.h"
 
 using namespace gvn::params;
 
-void VorlakPlugin::buildEffectsAndParameters (int)
+void VorlakPlugin::buildEffectsAndParameters (int ampOversampling)
 {
-    // Stand-ins until the effect parameter tables are joined in.
-    const auto addStandIns = [this] (int count, int visible)
-    {
-        for (int i = 0; i < count; ++i)
-            addParameter ("effect stand-in " + juce::String (getNumParams()), { "%" }, 1, i < visible, 0.0f, MIDI::none, 2);
-    };
-    addStandIns (InstrumentParam::pitch - getNumParams(), 474);
+    EffectInstances effects (*this, ampOversampling);   // the chain keeps its own references
+    declareEffectParametersFirst (*this, &effects);
+    registerEffectsFirst (*rack, effects);
     declareInstrumentParametersMiddle (*this);
-    addStandIns (numParameters - getNumParams(), 282);
+    declareEffectParametersLast (*this, &effects);
+    registerEffectsLast (*rack, effects);
 }

@@ -79,3 +79,19 @@ TEST (VorlakPluginPlay, SingleNotesSoundOnPitchAtTheReportedLatency)
         EXPECT_NEAR (centsOff (f, n.key), 0.0, 5.0);
     }
 }
+
+TEST (VorlakPluginBuild, RegistersEveryEffectAtItsChainPositionWithAnEmptyChain)
+{
+    demoLibrary();
+    auto p = std::make_unique<VorlakPlugin>();
+    auto& rack = p->getRack();
+    ASSERT_EQ (rack.getNumRegistered(), VorlakPlugin::numEffectInstances);
+    for (int pos = 0; pos < rack.getNumRegistered(); ++pos)
+    {
+        auto* e = rack.getRegistered (pos);
+        EXPECT_EQ (e->getIndexInSystem(), pos);
+        EXPECT_EQ (3 * (e->getTypeID() - 123476) + pos % 3, pos) << e->getName();
+        EXPECT_EQ (e->getParamHost(), p.get());
+    }
+    EXPECT_TRUE (rack.getChainIndices().empty());
+}
