@@ -41,9 +41,20 @@ bool chainPositionsOf (const TSVSerializer& store, std::vector<int>& out)
     return true;
 }
 
+/** A preset name as the state keeps it: display text without control characters (a line end
+    or tab would break the state's text), at most maxPresetNameLength characters. */
 juce::String cappedName (const juce::String& name)
 {
-    return name.substring (0, VorlakPlugin::maxPresetNameLength);
+    juce::String clean;
+    for (auto c : name)
+    {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            continue;
+        clean += c;
+        if (clean.length() >= VorlakPlugin::maxPresetNameLength)
+            break;
+    }
+    return clean;
 }
 } // namespace
 
