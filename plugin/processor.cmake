@@ -47,5 +47,6 @@ if(TARGET plugin_processor_tests)
     target_compile_definitions(plugin_processor_tests PRIVATE
         GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
         GORVANTH_PLUGIN_LV2_DIR="$<TARGET_FILE_DIR:GorvanthPlugin_LV2>"
-        GORVANTH_PLUGIN_LV2URI="${GORVANTH_PLUGIN_LV2URI}")
+        GORVANTH_PLUGIN_LV2URI="${GORVANTH_PLUGIN_LV2URI}"
+        GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/all_params.txt")
 endif()
