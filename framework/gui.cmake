@@ -39,6 +39,8 @@ if(GORVANTH_BUILD_TESTS)
             ${GORVANTH_GUI_DIR}/tests/WidgetWindowTests.cpp
             ${GORVANTH_GUI_DIR}/tests/XDisplay.cpp
         DEPS gorvanth_gui)
+    find_package(X11 REQUIRED)
+    target_link_libraries(gui_window_tests PRIVATE X11::X11)
     target_compile_definitions(gui_window_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}"
         GORVANTH_GUI_GOLDEN_DIR="${GORVANTH_GUI_DIR}/tests/golden"
