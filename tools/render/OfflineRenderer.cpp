@@ -229,7 +229,12 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         if (auto* disk = SharedSingleton<qrm::AsyncFileReadManager, true>::getInstance())
             disk->setPassInterval (1);
         GuitarStrings strings (kernel);
-        strings.setTimings (options.humanise ? StringSideTimings::tuned() : StringSideTimings {});
+        // The tuned timings always; "humanise off" only clears the three random spreads, so strums,
+        // picking and speed gaps keep their tuned shapes.
+        auto timings = StringSideTimings::tuned();
+        if (! options.humanise)
+            timings.humaniseEarlyMs = timings.humaniseLateMs = timings.humaniseGapMs = 0.0f;
+        strings.setTimings (timings);
         AudioPluginParameters parameters (plugin);
         BarChordDetector chords;
         VorlakScriptEngine engine (kernel, parameters, strings, chords);

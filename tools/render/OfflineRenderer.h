@@ -23,7 +23,7 @@ struct RenderOptions
     double rate = 48000.0;
     int block = 64;
     std::int64_t seed = 1;
-    bool humanise = true;        ///< the string side's tuned humanisation of start times
+    bool humanise = true;        ///< false: the string side's three random start spreads are 0 (all other timings stay tuned)
     bool renderWhileLoading = false;
     bool waitForDisk = true;     ///< false: late disk data is dropped, as on a host's audio thread
     double tailSeconds = 3.0;    ///< rendered after the last MIDI event

@@ -13,9 +13,9 @@
 
 namespace
 {
-void usage()
+void usage (FILE* to = stderr)
 {
-    std::fprintf (stderr,
+    std::fprintf (to,
                   "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--rate R] [--block N] [--seed S]\n"
                   "                       [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n");
 }
@@ -41,6 +41,11 @@ int main (int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         const juce::String value = hasValue ? juce::String (argv[i + 1]) : juce::String();
         long long n = 0;
+        if (arg == "--help" || arg == "-h")
+        {
+            usage (stdout);
+            return 0;
+        }
         if (arg == "--library" && hasValue) { options.library = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveLibrary = true; ++i; }
         else if (arg == "--midi" && hasValue) { options.midi = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveMidi = true; ++i; }
         else if (arg == "--out" && hasValue) { options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveOut = true; ++i; }
