@@ -296,6 +296,19 @@ void renderAll (std::vector<Job>& jobs, int threads)
 }
 } // namespace
 
+juce::Array<juce::File> libraryFiles (const Options& options)
+{
+    juce::Array<juce::File> files;
+    const bool packed = options.catalogue == SampleLibraryWriter::Catalogue::packed;
+    files.add (options.out.getChildFile (packed ? SampleCatalogue::packedName : SampleCatalogue::xmlName));
+    auto add = [&] (const juce::String& merge) { files.add (options.out.getChildFile (packed ? merge.replace (".wav", ".qrmw") : merge)); };
+    add ("samples/noise.wav");
+    for (const auto& set : sets())
+        for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
+            add ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ".wav");
+    return files;
+}
+
 int countSamples (const SizePlan& size)
 {
     int n = (int) noiseNumbers().size();
@@ -329,6 +342,10 @@ juce::Result make (const Options& options, const Progress& progress)
     const int total = countSamples (*size);
     int done = 0;
     auto writeJobs = [&] (const juce::String& merge, std::vector<Job>& jobs) -> juce::Result {
+        // The merge file of the other catalogue form (".wav" / ".qrmw") from an earlier run would
+        // stay beside this one, unused: the library is replaced whole.
+        for (const auto& old : { merge, merge.replace (".wav", ".qrmw") })
+            out.getChildFile (old).deleteFile();
         renderAll (jobs, options.jobs);
         for (auto& job : jobs)
             if (! writer.add (merge, job.name, job.frames))

@@ -72,8 +72,12 @@ struct Options
 using Progress = std::function<void (int done, int total)>;
 
 /** Writes the library. Refuses a folder that cannot be created or written, and a non-empty
-    folder that does not already hold a library (nothing of the user's is overwritten). */
+    folder that does not already hold a library (nothing of the user's is overwritten). Over an
+    earlier library the catalogue and merge files are replaced whole, whatever form they had. */
 juce::Result make (const Options& options, const Progress& progress = {});
+
+/** The files a library made with these options consists of (catalogue and merge files). */
+juce::Array<juce::File> libraryFiles (const Options& options);
 
 /** Number of samples a size makes. */
 int countSamples (const SizePlan& size);

@@ -280,3 +280,29 @@ TEST_F (GeneratedLibrary, OtherCatalogueFormAndLayoutLoadTheSamePatch)
     ASSERT_EQ (gvn::test::loadInto (xmlPatch, options.out), "");
     EXPECT_EQ (gvn::test::describe (xmlPatch), gvn::test::describe (*patch));
 }
+
+TEST (MakeLib, ReplacesAnEarlierLibraryWhole)
+{
+    // A library in the packed form, then one in the xml form into the same folder: no file of the
+    // first stays beside the second (they would be counted, and the packed catalogue shadow it),
+    // and a file of the user's in the folder is left alone.
+    gvn::test::TempDir temp ("gorvanth-makelib");
+    MakeLib::Options options;
+    options.out = juce::File (juce::String (temp.path().string())).getChildFile ("lib");
+    options.size = "tiny";
+    ASSERT_TRUE (MakeLib::make (options).wasOk());
+    options.out.getChildFile ("notes.txt").replaceWithText ("mine");
+    options.catalogue = SampleLibraryWriter::Catalogue::xml;
+    options.layout = qrm::SampleFileFormat::riff;
+    ASSERT_TRUE (MakeLib::make (options).wasOk());
+
+    juce::StringArray stray;
+    const auto expected = MakeLib::libraryFiles (options);
+    for (const auto& f : options.out.findChildFiles (juce::File::findFiles, true))
+        if (! expected.contains (f) && f.getFileName() != "notes.txt")
+            stray.add (f.getRelativePathFrom (options.out));
+    EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString (", ");
+    for (const auto& f : expected)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
+    EXPECT_EQ (options.out.getChildFile ("notes.txt").loadFileAsString(), "mine");
+}

@@ -291,6 +291,31 @@ TEST_F (RenderFixture, Refusals)
     const auto midi = writeNotes ("refusals.mid", { { 45, 0.1, 0.2 } });
     const auto notMidi = folder ("not.mid");
     notMidi.replaceWithText ("hello");
+    const auto farNote = writeNotes ("far.mid", { { 45, 60000.0, 0.2 } });   // 16.7 hours out
+    // One note at tick 0 in a raw file with the given division and an optional tempo of 0.
+    const auto rawMidi = [&] (const char* name, int division, bool zeroTempo) {
+        juce::MemoryOutputStream track;
+        if (zeroTempo)
+            track.write ("\x00\xff\x51\x03\x00\x00\x00", 7);
+        track.write ("\x00\x90\x2d\x64\x60\x80\x2d\x00\x00\xff\x2f\x00", 12);
+        juce::MemoryOutputStream file;
+        file.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01", 12);
+        file.writeByte ((char) (division >> 8));
+        file.writeByte ((char) (division & 0xff));
+        file.write ("MTrk", 4);
+        file.writeIntBigEndian ((int) track.getDataSize());
+        file.write (track.getData(), track.getDataSize());
+        const auto f = folder (name);
+        f.replaceWithData (file.getData(), file.getDataSize());
+        return f;
+    };
+    const auto divisionZero = rawMidi ("division0.mid", 0, false);
+    const auto tempoZero = rawMidi ("tempo0.mid", 480, true);
+    {
+        // The raw writer itself is sound: division 480 and a real tempo render.
+        auto o = options (rawMidi ("plain.mid", 480, false));
+        EXPECT_TRUE (renderMidiFile (o).result.wasOk());
+    }
 
     struct Case
     {
@@ -306,6 +331,10 @@ TEST_F (RenderFixture, Refusals)
         { "unknown parameter", [] (RenderOptions& o) { o.params.push_back ({ "no such thing", "1" }); }, "unknown parameter" },
         { "bad value", [] (RenderOptions& o) { o.params.push_back ({ "doubling", "7" }); }, "bad value" },
         { "bad block", [] (RenderOptions& o) { o.block = 0; }, "block size" },
+        { "a note hours out", [&] (RenderOptions& o) { o.midi = farNote; }, "renders are capped at 3600 s" },
+        { "over a lower cap", [&] (RenderOptions& o) { o.maxSeconds = 1.0; }, "renders are capped at 1 s" },
+        { "division 0", [&] (RenderOptions& o) { o.midi = divisionZero; }, "time division of 0" },
+        { "tempo 0", [&] (RenderOptions& o) { o.midi = tempoZero; }, "tempo of 0" },
     };
     for (const auto& c : cases)
     {
@@ -370,4 +399,41 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
         EXPECT_LT (level[0], level[1]) << "key " << key << ": tapping range";
         EXPECT_LT (level[2] + 3.0, level[4]) << "key " << key << ": picking range";
     }
+}
+
+TEST_F (RenderFixture, DamagedLibrariesAreReportedNotPlayedSilently)
+{
+    // A tiny library with a merge file cut short: each refused record is reported, the render
+    // fails unless told to go on, and then plays what is left. An emptied merge file stops the
+    // load with the file's name.
+    MakeLib::Options made;
+    made.out = folder ("damaged");
+    made.size = "tiny";
+    made.catalogue = SampleLibraryWriter::Catalogue::xml;
+    ASSERT_TRUE (MakeLib::make (made).wasOk());
+    const auto cut = made.out.getChildFile ("samples/opn_solo_first_slow_str4.wav");
+    ASSERT_TRUE (cut.existsAsFile());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (cut.loadFileAsData (bytes));
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    auto o = options (writeNotes ("damaged.mid", { { 45, 0.1, 0.3 }, { 52, 0.5, 0.3 } }));
+    o.library = made.out;
+    auto report = renderMidiFile (o);
+    ASSERT_TRUE (report.result.failed());
+    EXPECT_TRUE (report.result.getErrorMessage().contains ("damaged or refused")) << report.result.getErrorMessage();
+    const auto problems = report.libraryProblems.joinIntoString ("\n");
+    EXPECT_TRUE (problems.contains ("opn_solo_first_slow_str4.wav")) << problems;
+    EXPECT_TRUE (problems.contains ("str4/opn_solo_first_slow/")) << "the record is named:\n" << problems;
+    EXPECT_FALSE (problems.contains ("str3/")) << "only the damaged file's records:\n" << problems;
+
+    o.ignoreLibraryProblems = true;
+    report = renderMidiFile (o);
+    EXPECT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.libraryProblems.isEmpty());
+
+    ASSERT_TRUE (made.out.getChildFile ("samples/opn_solo_first_slow_str5.wav").replaceWithData ("", 0));
+    report = renderMidiFile (o);
+    ASSERT_TRUE (report.result.failed());
+    EXPECT_TRUE (report.result.getErrorMessage().contains ("opn_solo_first_slow_str5.wav")) << report.result.getErrorMessage();
 }
