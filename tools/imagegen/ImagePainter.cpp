@@ -159,10 +159,16 @@ void ImagePainter::paintPanel (juce::Graphics& g, const Entry& e) const
         g.setColour (well);
         g.drawLine (p.x - 2.0f, p.y, p.x + 2.0f, p.y, 1.0f);
     }
-    if (gvn::resources::layoutFor (e.name) != nullptr)
+    const auto* layout = gvn::resources::layoutFor (e.name);
+    if (layout != nullptr)
         paintLayoutRows (g, e);
-    // The effect's name along the top edge, left of the controls.
-    caption (g, e.caption, juce::Rectangle<float> (10.0f, 2.0f, 140.0f, 14.0f), 11.0f, text.withAlpha (0.9f), true);
+    // The effect's name along the top edge, at the left.
+    const juce::String title = layout != nullptr && *layout->title != 0 ? layout->title : e.caption;
+    g.setFont (font (11.0f));
+    g.setColour (accent.withAlpha (0.6f));
+    g.drawText (title.toUpperCase(), juce::Rectangle<float> (9.0f, 2.5f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
+    g.setColour (text.withAlpha (0.9f));
+    g.drawText (title.toUpperCase(), juce::Rectangle<float> (8.0f, 2.0f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
 }
 
 void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e) const

@@ -99,7 +99,8 @@ void writeContactSheet (const std::map<std::string, juce::Image>& decoded)
         juce::FileOutputStream stream (out);
         juce::PNGImageFormat().writeImageToStream (sheet, stream);
     }
-    for (const char* page : { "/bg.png", "/effect_bg.png", "/effect_bg_Boost.png", "/effect_bg_MetalBall.png" })
+    for (const char* page : { "/bg.png", "/effect_bg.png", "/effect_bg_Boost.png", "/effect_bg_MetalBall.png", "/effect_bg_Cabinets.png",
+                              "/effect_bg_TapDelay.png", "/effect_bg_Stepper.png", "/effect_bg_WahX.png", "/effect_bg_Chorus.png" })
     {
         juce::File pageFile = reviewFolder().getChildFile (juce::String (page).substring (1));
         pageFile.replaceWithData (gvn::getEmbeddedResource (page).data, (size_t) gvn::getEmbeddedResource (page).size);
