@@ -48,5 +48,6 @@ if(TARGET plugin_processor_tests)
         GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
         GORVANTH_PLUGIN_LV2_DIR="$<TARGET_FILE_DIR:GorvanthPlugin_LV2>"
         GORVANTH_PLUGIN_LV2URI="${GORVANTH_PLUGIN_LV2URI}"
+        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_CURRENT_BINARY_DIR}/processor-test-library"
         GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/all_params.txt")
 endif()

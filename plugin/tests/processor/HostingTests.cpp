@@ -160,7 +160,7 @@ protected:
             const double expected = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
             const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected, rate);
             ASSERT_GT (f, 0.0);
-            EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, 5.0);
+            EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, pitchToleranceCents);
         }
     }
 };

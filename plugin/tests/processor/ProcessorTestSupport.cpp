@@ -1,6 +1,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "AppDataFiles.h"
+#include "InstrumentParams.h"
 #include "MakeLib.h"
 
 #include <TempDir.h>
@@ -14,17 +15,25 @@ namespace gvn::plugintest
 {
 juce::File demoLibrary()
 {
-    static gvn::test::TempDir temp ("gorvanth-plugin-lib");
+    // Made once per build tree and shared by the test processes (CTest runs each case in its
+    // own): written into a private folder, then renamed into place; a process that loses the
+    // race uses the winner's.
     static const juce::File folder = []
     {
-        const auto f = juce::File (juce::String (temp.path().string())).getChildFile ("lib");
+        const juce::File f (GORVANTH_PROCESSOR_TEST_LIBRARY);
+        if (f.getChildFile ("complete").existsAsFile())
+            return f;
+        const auto mine = f.getSiblingFile (f.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         MakeLib::Options o;
-        o.out = f;
+        o.out = mine;
         o.size = "small";
         o.jobs = 2;
         const auto r = MakeLib::make (o);
         if (r.failed())
             ADD_FAILURE() << r.getErrorMessage();
+        mine.getChildFile ("complete").create();
+        if (! mine.moveFileTo (f))
+            mine.deleteRecursively();
         return f;
     }();
     ConfigOnMyComputer::SetSamplePath (folder.getFullPathName());

@@ -10,6 +10,11 @@
 
 namespace gvn::plugintest
 {
+/** How far a measured fundamental may lie from the note: the instrument's own per-pluck variation
+    (which sample, which humanisation draw) moves it by up to about 20 cents; a wrong note or
+    transposition is 100 cents or more. */
+constexpr double pitchToleranceCents = 25.0;
+
 /** The generated demo library ("small"), made once per test program in a temp folder, and the
     per-user folder of the program pointing at it ("SamplePath.txt"). Returns the library folder. */
 juce::File demoLibrary();

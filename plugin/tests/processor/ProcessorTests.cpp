@@ -76,7 +76,7 @@ TEST (VorlakPluginPlay, SingleNotesSoundOnPitchAtTheReportedLatency)
         EXPECT_NEAR ((double) (onset - scheduled) / rate * 1000.0, 0.0, 8.0);
         const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, 440.0 * std::pow (2.0, (n.key - 69) / 12.0), rate);
         ASSERT_GT (f, 0.0);
-        EXPECT_NEAR (centsOff (f, n.key), 0.0, 5.0);
+        EXPECT_NEAR (centsOff (f, n.key), 0.0, pitchToleranceCents);
     }
 }
 
@@ -159,7 +159,7 @@ TEST (VorlakPluginPlay, BlockSizesAndRatesPlayTheSameMusic)
         for (size_t i = 0; i < notes.size(); ++i)
         {
             EXPECT_NEAR (heard[i].onsetMs, reference[i].onsetMs, 1.0) << "note " << i;
-            EXPECT_NEAR (heard[i].cents, 0.0, 5.0) << "note " << i;
+            EXPECT_NEAR (heard[i].cents, 0.0, pitchToleranceCents) << "note " << i;
         }
     }
 }
