@@ -247,6 +247,28 @@ TEST_F (FileOps, CreateDeleteMoveCopyAgainstStdFilesystem)
     EXPECT_EQ (names, (std::set<std::string> { "b.txt", "dst.bin", "new", "plain", "src.bin", "x" }));
 }
 
+TEST_F (FileOps, MoveAcrossDevicesCopiesThenDeletes)
+{
+    // /dev/shm is a memory file system on Linux: another device than the temp folder here.
+    struct stat a, b;
+    if (stat (dir.path().c_str(), &a) != 0 || stat ("/dev/shm", &b) != 0 || a.st_dev == b.st_dev || access ("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second device to move across";
+
+    const std::string content (300000, 'm');
+    dir.write ("moving.bin", content);
+    const ostrel::File other (S ("/dev/shm/ostrel-move-test-" + std::to_string (getpid()) + ".bin"));
+    other.replaceWithText (S ("old"));
+
+    EXPECT_TRUE (at ("moving.bin").moveFileTo (other));
+    EXPECT_FALSE (fs::exists (dir.path() / "moving.bin"));
+    EXPECT_EQ (gvn::test::TempDir::read (P (other)), content);
+    EXPECT_EQ (other.getParentDirectory().getNumberOfChildFiles (ostrel::File::findFiles, S (".ostrel-move-test-*")), 0); // no temporary left
+
+    EXPECT_TRUE (other.moveFileTo (at ("back.bin")));
+    EXPECT_FALSE (other.exists());
+    EXPECT_EQ (gvn::test::TempDir::read (dir.path() / "back.bin"), content);
+}
+
 TEST_F (FileOps, DeleteRecursivelyRemovesLinksNotTheirTargets)
 {
     dir.write ("outside/keep.txt", "keep");
