@@ -186,16 +186,17 @@ private:
     JUCE_DECLARE_NON_COPYABLE (RackEffect)
 };
 
-/** The largest sample magnitude an effect takes in: +100 dBFS, far above any signal the rack
-    carries (a guitar through three boosters and an amplifier stays below +60 dBFS). */
-inline constexpr float maxSampleMagnitude = 100000.0f;
+/** The largest sample magnitude an effect takes in: +120 dBFS, far above any signal the rack
+    carries (a guitar through three boosters and an amplifier stays below +60 dBFS) and still
+    small enough that squares and cubes of it stay finite in floats. */
+inline constexpr float maxSampleMagnitude = 1.0e6f;
 
 /** Sets every sample of channels[0] and channels[1] that is NaN, infinite or larger than
     maxSampleMagnitude to 0. Every effect calls it first in process, and the chain on its input
     and output, so that one bad sample (from a host, a plug-in before ours or a fault upstream)
     cannot lodge in filter memories, delay lines or envelopes and silence or break the rack: the
     block after the bad one sounds as it would have without it. Zero, not a clamp: a clamped
-    1e30 would still be a +100 dB click. */
+    1e30 would still be a +120 dB click. */
 inline void clearBadSamples (float* const* channels, int numSamples) noexcept
 {
     for (int ch = 0; ch < 2; ++ch)
