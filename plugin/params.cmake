@@ -36,7 +36,7 @@ gorvanth_add_test(plugin_params_tests
         tests/ValueTextTests.cpp
         tests/SettingWritesTests.cpp
         tests/SharedPatchTests.cpp
-    DEPS gorvanth_plugin_params gorvanth_effect_params)
+    DEPS gorvanth_plugin_params gorvanth_effect_params gorvanth_rack_testhost)
 if(TARGET plugin_params_tests)
     # Only the engine's parameter constants, to check them against the table.
     target_include_directories(plugin_params_tests PRIVATE "${PROJECT_SOURCE_DIR}/performance/engine")
