@@ -2,16 +2,21 @@
 // samples leave no trace, and the output does not depend on how the caller cuts its blocks.
 
 #include "Amp.h"
-#include "AmpTestTable.h"
+#include "Boost.h"
 #include "Cabinets.h"
-#include "CabinetsTable.h"
-#include "EffectTables.h"
+#include "Compressor.h"
+#include "EQ12.h"
+#include "HReverb.h"
 #include "ModulationPedalTypes.h"
-#include "PedalPropertySuite.h"
+#include "PEQ.h"
 #include "PedalTypes.h"
+#include "PingpongDelay.h"
+#include "RackEffectChecks.h"
 #include "RackEffectTypes.h"
 #include "RackTestHost.h"
+#include "TapDelay.h"
 #include "TestSignals.h"
+#include "Utility.h"
 
 #include <gtest/gtest.h>
 
@@ -27,28 +32,28 @@ namespace
 {
 using checks::EffectUnderTest;
 
-/** How to make every type of the table, by type identifier. */
+/** How to make every type of the table, by type identifier (the test host declares its
+    parameters from the plug-ins' table). */
 EffectUnderTest underTestFor (int typeID)
 {
-    using namespace testing;
     switch (typeID)
     {
-        case 123476: return { [] { return (RackEffect*) new Boost(); }, boostTable };
-        case 123479: return { [] { return (RackEffect*) new EQ12(); }, eq12Table };
-        case 123480: return { [] { return (RackEffect*) new PEQ(); }, peqTable };
-        case 123481: return { [] { return (RackEffect*) new AMP(); }, amptest::ampParameterTable() };
-        case 123482: return { [] { return (RackEffect*) new Cabinets(); }, makeCabinetsTable() };
-        case 123489: return { [] { return (RackEffect*) new Compressor(); }, compressorTable };
-        case 123490: return { [] { return (RackEffect*) new PingpongDelay(); }, pingpongTable };
-        case 123491: return { [] { return (RackEffect*) new TapDelay(); }, tapDelayTable };
-        case 123492: return { [] { return (RackEffect*) new HReverb(); }, reverbTable };
-        case 123494: return { [] { return (RackEffect*) new Utility(); }, utilityTable };
+        case 123476: return { [] { return (RackEffect*) new Boost(); } };
+        case 123479: return { [] { return (RackEffect*) new EQ12(); } };
+        case 123480: return { [] { return (RackEffect*) new PEQ(); } };
+        case 123481: return { [] { return (RackEffect*) new AMP(); } };
+        case 123482: return { [] { return (RackEffect*) new Cabinets(); } };
+        case 123489: return { [] { return (RackEffect*) new Compressor(); } };
+        case 123490: return { [] { return (RackEffect*) new PingpongDelay(); } };
+        case 123491: return { [] { return (RackEffect*) new TapDelay(); } };
+        case 123492: return { [] { return (RackEffect*) new HReverb(); } };
+        case 123494: return { [] { return (RackEffect*) new Utility(); } };
         default: break;
     }
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
         for (const auto& type : *types)
             if (type.typeID == typeID)
-                return pedaltest::underTest (type);
+                return { type.make };
     return {};
 }
 
@@ -65,8 +70,7 @@ std::string typeName (const ::testing::TestParamInfo<int>& info)
     return findRackEffectType (info.param)->className;
 }
 
-/** A prepared instance of a type at 48 kHz, switched on, its other parameters at their defaults
-    except a few that make the effect do something audible (a cabinet slot, the delays' mix). */
+/** A prepared instance of a type at 48 kHz, switched on, its other parameters at their defaults. */
 struct Instance
 {
     explicit Instance (int typeID) : h (underTestFor (typeID), 48000.0) {}
