@@ -118,7 +118,10 @@ FreeTypeFace::~FreeTypeFace()
 void FreeTypeFace::closeFace()
 {
     if (face != nullptr)
+    {
+        const juce::ScopedLock sl (library->getFaceLock());
         FT_Done_Face (static_cast<FT_Face> (face));
+    }
     face = nullptr;
     hasCharmap = false;
 }
@@ -146,8 +149,11 @@ void FreeTypeFace::loadFace (const void* data, int size)
         return;
 
     FT_Face f = nullptr;
-    if (FT_New_Memory_Face (ftLib (library), static_cast<const FT_Byte*> (data), size, 0, &f) != 0)
-        return;
+    {
+        const juce::ScopedLock sl (library->getFaceLock());
+        if (FT_New_Memory_Face (ftLib (library), static_cast<const FT_Byte*> (data), size, 0, &f) != 0)
+            return;
+    }
     face = f;
 
     if (FT_Select_Charmap (f, FT_ENCODING_UNICODE) != 0)
@@ -386,6 +392,7 @@ bool FreeTypeFacesImplementation::addFace (const void* data, int size, float min
             return true; // registered once per process; the first entry stays the one used
 
     auto bytes = std::make_shared<const juce::MemoryBlock> (data, (size_t) size);
+    const juce::ScopedLock faceLock (library->getFaceLock());
     FT_Face f = nullptr;
     if (library->handle() == nullptr
         || FT_New_Memory_Face (ftLib (library), static_cast<const FT_Byte*> (bytes->getData()), size, 0, &f) != 0)

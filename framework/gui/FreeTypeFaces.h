@@ -27,9 +27,14 @@ public:
     /** The FreeType handle (an FT_Library), null when initialisation failed. */
     void* handle() const noexcept { return library; }
 
+    /** Held around opening and closing faces: FreeType allows those on one library from one
+        thread at a time, and fonts may be registered off the message thread. */
+    juce::CriticalSection& getFaceLock() noexcept { return faceLock; }
+
 private:
     FreeTypeLibrary();
     void* library = nullptr;
+    juce::CriticalSection faceLock;
 };
 
 /** Shared, immutable font bytes. */

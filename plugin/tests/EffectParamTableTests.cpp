@@ -149,7 +149,12 @@ TEST_F (EffectDeclarations, EveryTypeFollowsTheIndexMap)
     }
 
     // The first local of every instance is its switch, named "<prefix> On n", except Cabinets
-    // (no switch) and Stepper ("Stepper Vol On n").
+    // (no switch) and Stepper ("Stepper Vol On n"); the chain's crossfade relies on it.
+    for (const auto& type : EffectRack::rackEffectTypes)
+    {
+        auto* effect = plugin.chain->getRegistered (3 * (type.typeID - 123476));
+        EXPECT_EQ (type.hasOnOffSwitch, effect->param (0).numChoices() == 2 && effect->param (0).name.contains (" On ")) << type.className;
+    }
     EXPECT_EQ (plugin.parameter (212).name, "Cabinets 1 Type 1");
     EXPECT_EQ (plugin.parameter (530).name, "Stepper Vol On 1");
     for (const auto& type : typeMap)

@@ -4,6 +4,9 @@
 #include "FreeTypeFaces.h"
 #include "GuiTestSupport.h"
 
+#include <atomic>
+#include <thread>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -161,4 +164,24 @@ TEST_F (Typefaces, AHintedHeightBelowOnePixelRequestsTheMinimumSize)
     ASSERT_NE (tiny.face, nullptr);
     EXPECT_EQ (static_cast<FT_Face> (tiny.face)->size->metrics.x_ppem, 1);
     EXPECT_GT (tiny.getStringWidth ("a"), 0.0f);
+}
+
+TEST_F (Typefaces, RegistrationFromSeveralThreadsKeepsOneEntry)
+{
+    FreeTypeFacesImplementation::getInstance(); // made before the threads, as at plug-in load
+    std::vector<std::thread> threads;
+    std::atomic<int> accepted { 0 };
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back ([&]
+        {
+            const auto copy = fontBytes();
+            if (FreeTypeFacesImplementation::getInstance()->addFace (copy.getData(), (int) copy.getSize(), 5.0f, 70.0f))
+                ++accepted;
+        });
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE (faceFor (10.0f + (float) i), nullptr); // faces opened meanwhile on this thread
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ (accepted.load(), 8);
+    EXPECT_EQ (registry.getNumEntries(), 1);
 }
