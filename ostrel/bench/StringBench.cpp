@@ -20,25 +20,27 @@ using Clock = std::chrono::steady_clock;
 
 volatile size_t sink = 0;
 
-// The best of several runs of n repetitions, in nanoseconds per repetition.
+// One run of n repetitions, in nanoseconds per repetition.
 template <typename Work>
-double nanosecondsPer (int n, Work work)
+double nanosecondsPer (int n, Work& work)
 {
-    double best = 1e300;
-    for (int run = 0; run < 7; ++run)
-    {
-        const auto start = Clock::now();
-        for (int i = 0; i < n; ++i)
-            work();
-        const double ns = std::chrono::duration<double, std::nano> (Clock::now() - start).count() / n;
-        best = std::min (best, ns);
-    }
-    return best;
+    const auto start = Clock::now();
+    for (int i = 0; i < n; ++i)
+        work();
+    return std::chrono::duration<double, std::nano> (Clock::now() - start).count() / n;
 }
 
-void report (const char* what, double ours, double theirs)
+// The best of nine runs each, ours and theirs alternating so that a busy machine slows both.
+template <typename Ours, typename Theirs>
+void compare (const char* what, int n, Ours ours, Theirs theirs)
 {
-    std::printf ("%-52s %10.1f ns %10.1f ns   ratio %6.2f\n", what, ours, theirs, ours / theirs);
+    double bestOurs = 1e300, bestTheirs = 1e300;
+    for (int run = 0; run < 9; ++run)
+    {
+        bestOurs = std::min (bestOurs, nanosecondsPer (n, ours));
+        bestTheirs = std::min (bestTheirs, nanosecondsPer (n, theirs));
+    }
+    std::printf ("%-52s %10.1f ns %10.1f ns   ratio %6.2f\n", what, bestOurs, bestTheirs, bestOurs / bestTheirs);
 }
 
 std::string sampleText (size_t length)
@@ -59,36 +61,32 @@ int main()
     {
         char label[80];
         std::snprintf (label, sizeof (label), "append %d pieces of 6 bytes", pieces);
-        const double ours = nanosecondsPer (200, [pieces] {
+        compare (label, 200, [pieces] {
             ostrel::String s;
             for (int i = 0; i < pieces; ++i)
                 s += "piece ";
             sink = sink + s.getByteOffsetOfEnd();
-        });
-        const double theirs = nanosecondsPer (200, [pieces] {
+        }, [pieces] {
             std::string s;
             for (int i = 0; i < pieces; ++i)
                 s += "piece ";
             sink = sink + s.size();
         });
-        report (label, ours, theirs);
 
         std::snprintf (label, sizeof (label), "append %d pieces, storage reserved first", pieces);
-        const double reserved = nanosecondsPer (200, [pieces] {
+        compare (label, 200, [pieces] {
             ostrel::String s;
             s.preallocateBytes (static_cast<size_t> (pieces) * 6);
             for (int i = 0; i < pieces; ++i)
                 s += "piece ";
             sink = sink + s.getByteOffsetOfEnd();
-        });
-        const double stdReserved = nanosecondsPer (200, [pieces] {
+        }, [pieces] {
             std::string s;
             s.reserve (static_cast<size_t> (pieces) * 6);
             for (int i = 0; i < pieces; ++i)
                 s += "piece ";
             sink = sink + s.size();
         });
-        report (label, reserved, stdReserved);
     }
 
     for (size_t length : { 8u, 64u, 1024u })
@@ -102,21 +100,21 @@ int main()
 
         char label[80];
         std::snprintf (label, sizeof (label), "equal %zu-byte texts (separate storage)", length);
-        report (label, nanosecondsPer (200000, [&] { sink = sink + (a == b); }), nanosecondsPer (200000, [&] { sink = sink + (text == textCopy); }));
+        compare (label, 200000, [&] { sink = sink + (a == b); }, [&] { sink = sink + (text == textCopy); });
         std::snprintf (label, sizeof (label), "order %zu-byte texts differing at the end", length);
-        report (label, nanosecondsPer (200000, [&] { sink = sink + static_cast<size_t> (a.compare (c) + 1); }),
-                nanosecondsPer (200000, [&] { sink = sink + static_cast<size_t> (text.compare (other) + 1); }));
+        compare (label, 200000, [&] { sink = sink + static_cast<size_t> (a.compare (c) + 1); },
+                [&] { sink = sink + static_cast<size_t> (text.compare (other) + 1); });
         std::snprintf (label, sizeof (label), "hash a %zu-byte text", length);
-        report (label, nanosecondsPer (200000, [&] { sink = sink + a.hash(); }), nanosecondsPer (200000, [&] { sink = sink + std::hash<std::string>() (text); }));
+        compare (label, 200000, [&] { sink = sink + a.hash(); }, [&] { sink = sink + std::hash<std::string>() (text); });
     }
 
     {
         const std::string text = sampleText (4096) + "needle";
         const ostrel::String ours (text);
-        report ("find a word at the end of 4 kB", nanosecondsPer (2000, [&] { sink = sink + static_cast<size_t> (ours.indexOf ("needle")); }),
-                nanosecondsPer (2000, [&] { sink = sink + text.find ("needle"); }));
-        report ("find a character at the end of 4 kB", nanosecondsPer (2000, [&] { sink = sink + static_cast<size_t> (ours.indexOfChar ('!')); }),
-                nanosecondsPer (2000, [&] { sink = sink + text.find ('!'); }));
+        compare ("find a word at the end of 4 kB", 2000, [&] { sink = sink + static_cast<size_t> (ours.indexOf ("needle")); },
+                [&] { sink = sink + text.find ("needle"); });
+        compare ("find a character at the end of 4 kB", 2000, [&] { sink = sink + static_cast<size_t> (ours.indexOfChar ('!')); },
+                [&] { sink = sink + text.find ('!'); });
     }
 
     // Copying short texts: the holder copy is a count increment; std::string copies its small
@@ -134,27 +132,38 @@ int main()
         std::vector<std::string> theirsCopy;
         oursCopy.reserve (1000);
         theirsCopy.reserve (1000);
-        report ("copy and destroy 1000 short (12-byte) texts", nanosecondsPer (2000, [&] {
+        compare ("copy and destroy 1000 short (12-byte) texts", 2000, [&] {
                     oursCopy.assign (ours.begin(), ours.end());
                     sink = sink + oursCopy.size();
                     oursCopy.clear();
-                }),
-                nanosecondsPer (2000, [&] {
+                },
+                [&] {
                     theirsCopy.assign (theirs.begin(), theirs.end());
                     sink = sink + theirsCopy.size();
                     theirsCopy.clear();
-                }));
+                });
+
+        const std::string shortText = "short 123456";
+        const ostrel::String oursShort (shortText);
+        compare ("copy and destroy one 12-byte text", 200000, [&] {
+                    const ostrel::String copy (oursShort);
+                    sink = sink + copy.isEmpty();
+                },
+                [&] {
+                    const std::string copy (shortText);
+                    sink = sink + copy.empty();
+                });
 
         const std::string longText = sampleText (200);
         const ostrel::String oursLong (longText);
-        report ("copy and destroy one 200-byte text", nanosecondsPer (200000, [&] {
+        compare ("copy and destroy one 200-byte text", 200000, [&] {
                     const ostrel::String copy (oursLong);
                     sink = sink + copy.isEmpty();
-                }),
-                nanosecondsPer (200000, [&] {
+                },
+                [&] {
                     const std::string copy (longText);
                     sink = sink + copy.empty();
-                }));
+                });
     }
     return 0;
 }

@@ -276,6 +276,41 @@ TEST (OstrelString, ComparesHashesAndOrders)
     }
 }
 
+// Comparison skips the common leading bytes; on malformed text the answer must still be the
+// one of decoding both texts from the start.
+TEST (OstrelString, ComparisonAgreesWithDecodingFromTheStart)
+{
+    const unsigned char alphabet[] = { 0x41, 0x42, 0x03, 0x80, 0xA9, 0xBF, 0xC3, 0xC0, 0xE2, 0xF0, 0xFF };
+    std::mt19937 rng (9);
+    const auto randomText = [&] {
+        std::string t;
+        const int n = std::uniform_int_distribution<int> (0, 7) (rng);
+        for (int i = 0; i < n; ++i)
+            t += static_cast<char> (alphabet[rng() % sizeof (alphabet)]);
+        return t;
+    };
+    const auto decodedOrder = [] (const std::string& x, const std::string& y) {
+        ostrel::CharPointer_UTF8 a (x.c_str()), b (y.c_str());
+        for (;;)
+        {
+            const wchar_t c1 = a.getAndAdvance(), c2 = b.getAndAdvance();
+            if (c1 != c2)
+                return c1 < c2 ? -1 : 1;
+            if (c1 == 0)
+                return 0;
+        }
+    };
+    for (int i = 0; i < 20000; ++i)
+    {
+        std::string x = randomText(), y = randomText();
+        if (rng() % 2 == 0)
+            y = x.substr (0, x.size() / 2) + y; // a shared start
+        const ostrel::String a { ostrel::CharPointer_UTF8 (x.c_str()) }, b { ostrel::CharPointer_UTF8 (y.c_str()) };
+        ASSERT_EQ (a.compare (b), decodedOrder (x, y)) << testing::PrintToString (x) << " " << testing::PrintToString (y);
+        ASSERT_EQ (a == y.c_str(), decodedOrder (x, y) == 0);
+    }
+}
+
 TEST (OstrelString, AppendsEveryKindOfValue)
 {
     const ostrel::String shared ("xyz");

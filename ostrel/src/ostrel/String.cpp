@@ -135,6 +135,41 @@ namespace
         return writeDigits (end, static_cast<U> (value));
     }
 
+    bool isContinuation (char c) noexcept { return (static_cast<unsigned char> (c) & 0xC0) == 0x80; }
+
+    int compareDecoded (CharPointer_UTF8 a, CharPointer_UTF8 b) noexcept
+    {
+        for (;;)
+        {
+            const wchar_t c1 = a.getAndAdvance();
+            const wchar_t c2 = b.getAndAdvance();
+            if (c1 != c2)
+                return c1 < c2 ? -1 : 1;
+            if (c1 == 0)
+                return 0;
+        }
+    }
+
+    // Code point comparison of two UTF-8 texts: -1, 0 or 1. The common leading bytes decode to
+    // the same characters, so decoding starts at the last character boundary of both texts
+    // before the first differing byte (a byte that is not a continuation byte always starts a
+    // character, malformed text included).
+    int compareCursors (CharPointer_UTF8 a, CharPointer_UTF8 b) noexcept
+    {
+        const char* p = a.getAddress();
+        const char* q = b.getAddress();
+        size_t k = 0;
+        while (p[k] == q[k] && p[k] != 0)
+            ++k;
+        if (p[k] == q[k])
+            return 0;
+
+        size_t start = k;
+        while (start > 0 && (start == k ? (isContinuation (p[k]) || isContinuation (q[k])) : isContinuation (p[start])))
+            --start;
+        return compareDecoded (CharPointer_UTF8 (p + start), CharPointer_UTF8 (q + start));
+    }
+
     // Code point comparison of this text with another cursor: -1, 0 or 1.
     template <typename Cursor>
     int compareCursors (CharPointer_UTF8 a, Cursor b) noexcept
