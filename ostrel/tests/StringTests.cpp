@@ -276,9 +276,9 @@ TEST (OstrelString, ComparesHashesAndOrders)
     }
 }
 
-// Comparison skips the common leading bytes; on malformed text the answer must still be the
-// one of decoding both texts from the start.
-TEST (OstrelString, ComparisonAgreesWithDecodingFromTheStart)
+// Comparison skips the common leading bytes and searching skips ASCII positions by their byte;
+// on malformed text the answers must still be those of decoding from the start.
+TEST (OstrelString, ShortcutsAgreeWithDecodingFromTheStart)
 {
     const unsigned char alphabet[] = { 0x41, 0x42, 0x03, 0x80, 0xA9, 0xBF, 0xC3, 0xC0, 0xE2, 0xF0, 0xFF };
     std::mt19937 rng (9);
@@ -308,6 +308,25 @@ TEST (OstrelString, ComparisonAgreesWithDecodingFromTheStart)
         const ostrel::String a { ostrel::CharPointer_UTF8 (x.c_str()) }, b { ostrel::CharPointer_UTF8 (y.c_str()) };
         ASSERT_EQ (a.compare (b), decodedOrder (x, y)) << testing::PrintToString (x) << " " << testing::PrintToString (y);
         ASSERT_EQ (a == y.c_str(), decodedOrder (x, y) == 0);
+
+        // Searching skips ASCII positions by their byte; the result must be the first position
+        // (stepping one character at a time) whose characters match.
+        const std::string needle = y.substr (0, 1 + rng() % 2);
+        int expected = -1;
+        ostrel::CharPointer_UTF8 t (x.c_str());
+        for (int position = 0; expected < 0; ++position)
+        {
+            ostrel::CharPointer_UTF8 p = t, q (needle.c_str());
+            bool matches = true;
+            for (size_t k = ostrel::CharPointer_UTF8 (needle.c_str()).length(); k > 0 && matches; --k)
+                matches = p.getAndAdvance() == q.getAndAdvance();
+            if (matches && ! needle.empty())
+                expected = position;
+            if (t.isEmpty())
+                break;
+            ++t;
+        }
+        ASSERT_EQ (a.indexOf (needle.c_str()), needle.empty() ? 0 : expected) << testing::PrintToString (x) << " " << testing::PrintToString (needle);
     }
 }
 

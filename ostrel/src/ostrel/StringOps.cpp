@@ -71,8 +71,19 @@ namespace
                 return -1;
             ++t;
         }
+        // Where both the text's byte and the first byte looked for are ASCII, a differing byte
+        // rules the position out without decoding (a non-ASCII byte can decode to an ASCII
+        // value in malformed text, so those positions take the full test).
+        const auto first = static_cast<unsigned char> (*other.data());
+        const bool quickReject = ! ignoreCase && first != 0 && first < 0x80;
         for (int i = startIndex;; ++i)
         {
+            const auto byte = static_cast<unsigned char> (*t.getAddress());
+            if (quickReject && byte != 0 && byte < 0x80 && byte != first)
+            {
+                t = CharPointer_UTF8 (t.getAddress() + 1);
+                continue;
+            }
             if (matchesAt (t, other.text, n, ignoreCase))
                 return i;
             if (t.isEmpty())
