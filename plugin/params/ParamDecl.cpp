@@ -13,6 +13,8 @@ juce::StringArray LabelSpec::texts() const
     {
         case Rule::listed:
             out.addTokens (listed, "|", {});
+            if (out.isEmpty())
+                out.add ({});   // "" is one label, the empty text (a unitless continuous parameter)
             break;
         case Rule::threeDigits:
             for (int k = first; k <= last; ++k)
@@ -26,32 +28,45 @@ juce::StringArray LabelSpec::texts() const
             for (int k = first; k <= last; ++k)
                 out.add (k == 0 ? juce::String (zero) : k > 0 ? "+" + juce::String (k) : juce::String (k));
             break;
+        case Rule::integers:
+            for (int k = first; k <= last; ++k)
+                out.add (juce::String (k));
+            break;
+        case Rule::cabinetTypes:
+            for (int k = 0; k < 510; ++k)
+                out.add ("Type" + juce::String (k % 10));
+            out.add ({});
+            out.add ({});
+            break;
     }
     return out;
+}
+
+int declareParameter (AudioPlugin& plugin, const ParamDecl& row, const juce::String& name)
+{
+    const auto index = plugin.getNumParams();
+    const auto texts = row.labels.texts();
+    switch (row.kind)
+    {
+        case ParamKind::number:
+            plugin.addParameter (name, texts, row.storeMode, row.hostVisible, row.defaultValue, row.controller, row.section);
+            break;
+        case ParamKind::toggle:
+            plugin.addSwitchParameter (name, texts, row.hostVisible, row.defaultValue >= 0.5f, row.controller, row.section);
+            break;
+        case ParamKind::choice:
+            plugin.addChoiceParameter (name, texts, row.storeMode, row.hostVisible, (int) row.defaultValue,
+                                       row.controller, row.section);
+            break;
+    }
+    return index;
 }
 
 int declareParameters (AudioPlugin& plugin, std::span<const ParamDecl> rows)
 {
     const auto first = plugin.getNumParams();
     for (const auto& row : rows)
-    {
-        const auto texts = row.labels.texts();
-        switch (row.kind)
-        {
-            case ParamKind::number:
-                plugin.addParameter (row.name, texts, row.storeMode, row.hostVisible, row.defaultValue,
-                                     row.controller, row.section);
-                break;
-            case ParamKind::toggle:
-                plugin.addSwitchParameter (row.name, texts, row.hostVisible, row.defaultValue >= 0.5f,
-                                           row.controller, row.section);
-                break;
-            case ParamKind::choice:
-                plugin.addChoiceParameter (row.name, texts, row.storeMode, row.hostVisible, (int) row.defaultValue,
-                                           row.controller, row.section);
-                break;
-        }
-    }
+        declareParameter (plugin, row, row.name);
     return first;
 }
 

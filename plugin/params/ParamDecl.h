@@ -28,7 +28,9 @@ struct LabelSpec
         listed,       ///< the texts of `listed`
         threeDigits,  ///< first .. last, three digits each ("000" .. "127")
         ordinalTh,    ///< first .. last, each followed by "th" ("0th" .. "24th")
-        signedRange   ///< first .. last, "+" before positives, "-" before negatives, `zero` for 0
+        signedRange,  ///< first .. last, "+" before positives, "-" before negatives, `zero` for 0
+        integers,     ///< first .. last as plain whole numbers ("-24" .. "0" .. "24", no plus sign)
+        cabinetTypes  ///< the 512 cabinet type texts: "Type0" .. "Type9" repeated over 0 .. 509, two empty
     };
 
     Rule rule = Rule::listed;
@@ -44,6 +46,8 @@ struct LabelSpec
     static constexpr LabelSpec threeDigits (int first, int last) { return { Rule::threeDigits, "", first, last }; }
     static constexpr LabelSpec ordinalTh (int first, int last) { return { Rule::ordinalTh, "", first, last }; }
     static constexpr LabelSpec signedRange (int first, int last, const char* zero) { return { Rule::signedRange, "", first, last, zero }; }
+    static constexpr LabelSpec integers (int first, int last) { return { Rule::integers, "", first, last }; }
+    static constexpr LabelSpec cabinetTypes() { return { Rule::cabinetTypes }; }
 };
 
 /** Flags a parameter carries once the plug-in is built (declaration: timed events on, the others off). */
@@ -70,6 +74,10 @@ struct ParamDecl
     int32_t section;      ///< 0 instrument, 2 effect rack, -5 settings kept out of every state
     uint8_t flags;        ///< ParamFlag bits as left after construction
 };
+
+/** Declares one row under `name` (the row's own name or one made from it) through the plug-in
+    base's declaration call for its kind; returns its index. Construction only. */
+int declareParameter (AudioPlugin& plugin, const ParamDecl& row, const juce::String& name);
 
 /** Declares the rows in order through the plug-in base's declaration calls; returns the index of
     the first. Construction only (before the first prepareToPlay). */

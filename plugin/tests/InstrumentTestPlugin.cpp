@@ -5,20 +5,14 @@
 
 namespace gvn::params::test
 {
-namespace
-{
-void addStandIns (AudioPlugin& plugin, int count, int visible)
-{
-    for (int i = 0; i < count; ++i)
-        plugin.addParameter ("effect stand-in " + juce::String (plugin.getNumParams()), { "%" }, 1, i < visible,
-                             0.0f, MIDI::none, 2);
-}
-} // namespace
-
-InstrumentTestPlugin::InstrumentTestPlugin (bool finish)
+InstrumentTestPlugin::InstrumentTestPlugin (bool finish, bool withEffects)
     : AudioPlugin (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    if (withEffects)
+        chain = std::make_unique<EffectRack::RackEffectSystem> (this);
     declareInstrumentParameters (*this);
+    if (withEffects)
+        effects = std::make_unique<EffectInstances> (*this, 4);
     if (finish)
         finishConstruction();
 }
@@ -26,6 +20,8 @@ InstrumentTestPlugin::InstrumentTestPlugin (bool finish)
 InstrumentTestPlugin::~InstrumentTestPlugin()
 {
     stopProcessing();
+    chain.reset();
+    effects.reset();
 }
 
 void InstrumentTestPlugin::finishConstruction()
@@ -33,9 +29,13 @@ void InstrumentTestPlugin::finishConstruction()
     if (finished)
         return;
     finished = true;
-    addStandIns (*this, InstrumentParam::pitch - getNumParams(), 474);
+    declareEffectParametersFirst (*this, effects.get());
+    if (chain != nullptr)
+        registerEffectsFirst (*chain, *effects);
     declareInstrumentParametersMiddle (*this);
-    addStandIns (*this, 1049 - getNumParams(), 282);
+    declareEffectParametersLast (*this, effects.get());
+    if (chain != nullptr)
+        registerEffectsLast (*chain, *effects);
     factoryReset();
     installInstrumentFunctions (*this, { &tempo, &dropA, &muting, &settings });
     applyInstrumentFlags (*this);

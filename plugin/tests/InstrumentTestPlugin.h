@@ -1,24 +1,28 @@
 #pragma once
 
 #include "AudioPlugin.h"
+#include "EffectParams.h"
 #include "InstrumentValueTexts.h"
+#include "RackEffectSystem.h"
 #include "SettingWrites.h"
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace gvn::params::test
 {
-/** A plug-in with the instrument's parameters at their real indices and stand-ins for the effect
-    parameters between and after them (474 of the first 702 host-visible, all 282 of the last),
-    built in the constructor's order: first fifty with their reset, stand-ins, 752 to 766,
-    stand-ins, the reset after all declarations, the functions, the flags. */
+/** A plug-in with all 1049 parameters at their real indices, built in the constructor's order:
+    first fifty with their reset, the first effect group, 752 to 766, the last effect group, the
+    reset after all declarations, the functions, the flags. With `withEffects` the 102 effect
+    instances are built, bound and registered with a chain as the plug-ins do; without, the effect
+    parameters are declared only (and keep their declared texts). */
 class InstrumentTestPlugin : public AudioPlugin
 {
 public:
     /** Every step up to and including the flags; with `finish` false it stops after the first
         fifty declarations and their reset. */
-    explicit InstrumentTestPlugin (bool finish = true);
+    explicit InstrumentTestPlugin (bool finish = true, bool withEffects = false);
     ~InstrumentTestPlugin() override;
 
     /** Runs the rest of the construction (when built with finish false). */
@@ -39,6 +43,10 @@ public:
     struct Write { SettingFile file; float value; };
     std::vector<Write> writes;  ///< what the settings writer was asked to write, in order
     SettingWrites settings { [this] (SettingFile f, float v) { writes.push_back ({ f, v }); } };
+
+    /** The effect instances and their chain (null without effects). */
+    std::unique_ptr<EffectInstances> effects;
+    std::unique_ptr<EffectRack::RackEffectSystem> chain;
 
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }

@@ -1,0 +1,9 @@
+# The editor's image pool: every image decoded once from the embedded resources.
+gorvanth_add_library(gorvanth_editor_resources
+    SOURCES resources/ResourcesPool.cpp
+    DEPS gorvanth_resources gorvanth_framework)
+target_include_directories(gorvanth_editor_resources PUBLIC "${CMAKE_CURRENT_LIST_DIR}/resources")
+
+gorvanth_add_test(editor_resources_tests
+    SOURCES tests/ResourcesPoolTests.cpp
+    DEPS gorvanth_editor_resources)

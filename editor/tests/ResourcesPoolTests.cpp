@@ -1,0 +1,55 @@
+#include "EmbeddedResources.h"
+#include "ResourceManifest.h"
+#include "ResourcesPool.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace res = gvn::resources;
+
+TEST (ResourcesPool, EveryMemberIsItsManifestImage)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto& pool = ResourcesPool::get();
+    EXPECT_EQ (&pool, &ResourcesPool::get());
+
+    std::set<std::string> names;
+    pool.forEachImage ([&] (std::string_view name, const juce::Image& image) {
+        SCOPED_TRACE (std::string (name));
+        EXPECT_TRUE (names.insert (std::string (name)).second) << "loaded twice";
+        const auto* row = res::find (name);
+        ASSERT_NE (row, nullptr);
+        ASSERT_TRUE (row->isImage());
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), row->width);
+        EXPECT_EQ (image.getHeight(), row->height);
+        // The pool's handle is the image cache's: the same pixels, not a copy.
+        EXPECT_EQ (image, juce::ImageCache::getFromMemory (gvn::getEmbeddedResource (row->name).data,
+                                                           (int) gvn::getEmbeddedResource (row->name).size));
+    });
+    EXPECT_EQ (names.size(), 263u);
+}
+
+TEST (ResourcesPool, NoteNamesAreIndexedByPitchClass)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto& pool = ResourcesPool::get();
+    // MIDI note -> resource: 33 (A) "/key0.png", 35 (B) "/key2.png", 36 (C) "/key3.png", 44 (G#) "/key11.png".
+    const std::pair<int, const char*> cases[] = { { 33, "/key0.png" }, { 35, "/key2.png" }, { 36, "/key3.png" }, { 44, "/key11.png" } };
+    for (auto [note, name] : cases)
+        EXPECT_EQ (pool.key[note % 12], ResourcesPool::load (name)) << note;
+}
+
+TEST (ResourcesPool, MissingOrTooShortResourcesLoadAsNull)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    EXPECT_TRUE (ResourcesPool::load ("/no_such_image.png").isNull());
+    EXPECT_TRUE (ResourcesPool::load ("/gvn.wtf.03").isNull());           // present, empty
+    EXPECT_TRUE (ResourcesPool::load ("/paramXml.xml").isNull());         // bytes no image reader knows
+    EXPECT_TRUE (ResourcesPool::load (nullptr).isNull());
+    EXPECT_FALSE (ResourcesPool::load ("/bg.png").isNull());
+}

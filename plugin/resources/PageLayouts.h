@@ -1,0 +1,57 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+
+/** Where the controls of the editor's pages and effect panels sit, with the caption each carries.
+    The image generator prints the captions and control wells into the background images from
+    these rows, so a background always matches the places its page gives its widgets. GUI-free. */
+namespace gvn::resources
+{
+/** Where a control's caption goes, relative to its bounds. */
+enum class CaptionPlace : unsigned char
+{
+    none,    ///< the control draws its own caption (switches, buttons) or has none
+    below,
+    above,
+    left,
+    right,
+    inside,  ///< a framed area whose caption is printed faintly inside it
+    at,      ///< a caption alone, printed in exactly the row's rectangle
+    title,   ///< a heading filling the row's rectangle
+};
+
+/** What the background draws under a control. */
+enum class Well : unsigned char
+{
+    none,
+    round,   ///< knob: a recessed circle with a scale around it
+    slot,    ///< slider: a groove along the long side
+    frame,   ///< display, keyboard, image sequence: a dark framed box
+    neck,    ///< the guitar neck: fretboard with frets and inlays
+};
+
+/** One control of a page or panel, in the coordinates of that page or panel. */
+struct LayoutRow
+{
+    const char* member;    ///< the widget (or a group name for a caption alone)
+    int x, y, width, height;
+    const char* caption;
+    CaptionPlace place;
+    Well well;
+};
+
+/** A background image and the rows drawn into it. */
+struct Layout
+{
+    const char* image;                 ///< resource name of the background
+    const char* title;                 ///< heading printed on it ("" for none)
+    std::span<const LayoutRow> rows;
+};
+
+/** The layout drawn into that background image, or null when the image has none. */
+const Layout* layoutFor (std::string_view imageName) noexcept;
+
+/** Every layout, for the generator and the tests. */
+std::span<const Layout> layouts() noexcept;
+} // namespace gvn::resources

@@ -1,0 +1,196 @@
+#include "EmbeddedResources.h"
+#include "ImagePainter.h"
+#include "ResourceManifest.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace res = gvn::resources;
+
+namespace
+{
+juce::Image decode (const char* name)
+{
+    const auto r = gvn::getEmbeddedResource (name);
+    if (r.data == nullptr)
+        return {};
+    return juce::ImageFileFormat::loadFrom (r.data, (size_t) r.size);
+}
+
+/** Share of pixels whose alpha is below 16. */
+double clearShare (const juce::Image& image)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    long clear = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            clear += bits.getPixelColour (x, y).getAlpha() < 16 ? 1 : 0;
+    return (double) clear / ((double) image.getWidth() * image.getHeight());
+}
+
+/** Count of pixels that differ by more than a little between two same-sized images. */
+long differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    long n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y), q = db.getPixelColour (x, y);
+            n += std::abs (p.getAlpha() - q.getAlpha()) + std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) > 24 ? 1 : 0;
+        }
+    return n;
+}
+
+juce::Image frame (const juce::Image& strip, const res::Entry& e, int index)
+{
+    return strip.getClippedImage ({ 0, index * e.frameHeight(), e.width, e.frameHeight() });
+}
+
+juce::File reviewFolder()
+{
+    juce::File folder (GORVANTH_RESOURCES_OUTPUT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+/** A contact sheet of a sample of the images (strips show frames 0, a third, two thirds and the
+    last), on a mid-grey ground so glows and dark images both show, written for review. */
+void writeContactSheet (const std::map<std::string, juce::Image>& decoded)
+{
+    const int cell = 132, columns = 9;
+    std::vector<std::pair<juce::String, juce::Image>> tiles;
+    for (const auto& row : res::manifest())
+    {
+        if (! row.isImage() || row.width > 1000)
+            continue;
+        const auto& image = decoded.at (row.name);
+        if (row.frames > 1)
+            for (int f : { 0, row.frames / 3, 2 * row.frames / 3, row.frames - 1 })
+                tiles.emplace_back (juce::String (row.name).substring (1) + " #" + juce::String (f), frame (image, row, f));
+        else
+            tiles.emplace_back (juce::String (row.name).substring (1), image);
+    }
+    const int rowsPerSheet = 8, perSheet = columns * rowsPerSheet;
+    for (int first = 0, sheetNumber = 1; first < (int) tiles.size(); first += perSheet, ++sheetNumber)
+    {
+        const int count = juce::jmin (perSheet, (int) tiles.size() - first);
+        juce::Image sheet (juce::Image::RGB, cell * columns, cell * ((count + columns - 1) / columns), true);
+        juce::Graphics g (sheet);
+        g.fillAll (juce::Colour (0xff606068));
+        for (int i = 0; i < count; ++i)
+        {
+            const auto area = juce::Rectangle<int> ((i % columns) * cell, (i / columns) * cell, cell, cell).reduced (3);
+            const auto& [label, tile] = tiles[(size_t) (first + i)];
+            const auto box = area.withTrimmedBottom (14);
+            const bool fits = tile.getWidth() <= box.getWidth() && tile.getHeight() <= box.getHeight();
+            g.drawImageWithin (tile, box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                               juce::RectanglePlacement::centred | (fits ? juce::RectanglePlacement::doNotResize : 0));
+            g.setColour (juce::Colours::white);
+            g.setFont (10.0f);
+            g.drawFittedText (label, area.withTop (area.getBottom() - 13), juce::Justification::centred, 1, 0.5f);
+        }
+        juce::File out = reviewFolder().getChildFile ("contact_sheet_" + juce::String (sheetNumber).paddedLeft ('0', 2) + ".png");
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        juce::PNGImageFormat().writeImageToStream (sheet, stream);
+    }
+    for (const char* page : { "/bg.png", "/effect_bg.png", "/effect_bg_Boost.png", "/effect_bg_MetalBall.png", "/effect_bg_Cabinets.png",
+                              "/effect_bg_TapDelay.png", "/effect_bg_Stepper.png", "/effect_bg_WahX.png", "/effect_bg_Chorus.png" })
+    {
+        juce::File pageFile = reviewFolder().getChildFile (juce::String (page).substring (1));
+        pageFile.replaceWithData (gvn::getEmbeddedResource (page).data, (size_t) gvn::getEmbeddedResource (page).size);
+    }
+}
+} // namespace
+
+TEST (GeneratedImages, EveryImageDecodesAtItsManifestSizeAndFrames)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::map<std::string, juce::Image> decoded;
+    for (const auto& row : res::manifest())
+    {
+        if (! row.isImage())
+            continue;
+        SCOPED_TRACE (row.name);
+        const auto image = decode (row.name);
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), row.width);
+        EXPECT_EQ (image.getHeight(), row.height);
+        ASSERT_GE (row.frames, 1);
+        EXPECT_EQ (row.height % row.frames, 0) << "frames must cut the strip evenly";
+        EXPECT_LT (clearShare (image), 0.999) << "nothing drawn";
+        decoded[row.name] = image;
+    }
+    writeContactSheet (decoded);
+}
+
+TEST (GeneratedImages, StripsChangeFromFrameToFrame)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    for (const auto& row : res::manifest())
+    {
+        if (! row.isImage() || row.frames < 2)
+            continue;
+        SCOPED_TRACE (row.name);
+        const auto strip = decode (row.name);
+        ASSERT_TRUE (strip.isValid());
+        const auto first = frame (strip, row, 0), middle = frame (strip, row, row.frames / 2), last = frame (strip, row, row.frames - 1);
+        EXPECT_GT (differingPixels (first, last), 0);
+        EXPECT_GT (differingPixels (first, middle), 0);
+        if (row.kind == res::Kind::knobLight)
+        {
+            EXPECT_GT (clearShare (first), 0.5) << "a light strip is mostly transparent";
+        }
+    }
+}
+
+TEST (GeneratedImages, StatesAndNamesLookDifferent)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const std::pair<const char*, const char*> differentPairs[] = {
+        { "/play_octaves_button_up.png", "/play_octaves_button_dn.png" },   // switch unlit / lit
+        { "/mute_cc_off.png", "/mute_cc_on.png" },
+        { "/checkbox.png", "/checkbox_selected.png" },
+        { "/key0.png", "/key1.png" },                                       // A and A#
+        { "/key3.png", "/key10.png" },                                      // C and G
+        { "/keyboard_wihte_key_up.png", "/keyboard_wihte_key_dn.png" },
+        { "/keyboard_wihte_key_up.png", "/keyboard_wihte_key_ks_up.png" },
+        { "/fever1.png", "/fever7.png" },
+        { "/effect_bg_Boost.png", "/effect_bg_Reverb.png" },                // same size, other name
+    };
+    for (auto [a, b] : differentPairs)
+    {
+        const auto ia = decode (a), ib = decode (b);
+        ASSERT_TRUE (ia.isValid() && ib.isValid()) << a << " " << b;
+        ASSERT_EQ (ia.getBounds(), ib.getBounds());
+        EXPECT_GT (differingPixels (ia, ib), 20) << a << " looks like " << b;
+    }
+}
+
+TEST (GeneratedImages, RedrawingGivesTheSameBytes)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto font = gvn::getEmbeddedResource ("/gvn.wtf.00");
+    auto typeface = juce::Typeface::createSystemTypefaceFor (font.data, (size_t) font.size);
+    ASSERT_NE (typeface, nullptr);
+    const ImagePainter painter (typeface);
+    // One row of each kind is enough to show the drawing depends on nothing but its inputs.
+    std::map<res::Kind, const res::Entry*> oneOfEach;
+    for (const auto& row : res::manifest())
+        if (row.isImage() && row.height * row.width < 400000)
+            oneOfEach.emplace (row.kind, &row);
+    oneOfEach[res::Kind::page] = res::find ("/bg.png");
+    for (auto [kind, row] : oneOfEach)
+    {
+        juce::MemoryOutputStream png;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (painter.paint (*row), png));
+        const auto embedded = gvn::getEmbeddedResource (row->name);
+        ASSERT_EQ (png.getDataSize(), embedded.size) << row->name;
+        EXPECT_EQ (std::memcmp (png.getData(), embedded.data, png.getDataSize()), 0) << row->name;
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ResourceManifest.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Draws the editor's images from their manifest rows. Everything is computed from the row (and,
+    for backgrounds, from the page and panel layout tables), with the display font for every word,
+    so the same inputs always give the same pixels. */
+class ImagePainter
+{
+public:
+    /** @param typeface the display font; every caption is set in it. */
+    explicit ImagePainter (juce::Typeface::Ptr typeface);
+
+    /** The picture of one image row, at the row's size with all of its frames. */
+    juce::Image paint (const gvn::resources::Entry& entry) const;
+
+private:
+    juce::Font font (float height) const;
+    void caption (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, float height,
+                  juce::Colour colour, bool glow = false) const;
+
+    void paintPage (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintPanel (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintLayoutRows (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintKnob (juce::Graphics&, juce::Rectangle<float> frame, float position, const gvn::resources::Entry&) const;
+    void paintKnobLight (juce::Graphics&, juce::Rectangle<float> frame, float position) const;
+    void paintWheel (juce::Graphics&, juce::Rectangle<float> frame, float position) const;
+    void paintPedal (juce::Graphics&, juce::Rectangle<float> frame, float position, const gvn::resources::Entry&) const;
+    void paintWhammy (juce::Graphics&, juce::Rectangle<float> frame, float position) const;
+    void paintSelector (juce::Graphics&, juce::Rectangle<float> frame, int index, const gvn::resources::Entry&) const;
+    void paintNumber (juce::Graphics&, juce::Rectangle<float> frame, int number) const;
+    void paintTwoState (juce::Graphics&, const gvn::resources::Entry&, bool lit) const;
+    void paintIcon (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintNoteName (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintPianoKey (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintGlow (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintMeter (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintMask (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintText (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintPointer (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintStringLane (juce::Graphics&, const gvn::resources::Entry&) const;
+
+    juce::Typeface::Ptr typeface;
+};
