@@ -318,8 +318,8 @@ TEST (OstrelString, ShortcutsAgreeWithDecodingFromTheStart)
         {
             ostrel::CharPointer_UTF8 p = t, q (needle.c_str());
             bool matches = true;
-            for (size_t k = ostrel::CharPointer_UTF8 (needle.c_str()).length(); k > 0 && matches; --k)
-                matches = p.getAndAdvance() == q.getAndAdvance();
+            for (size_t k = ostrel::CharPointer_UTF8 (needle.c_str()).length(); k > 0 && matches && ! q.isEmpty(); --k)
+                matches = ! p.isEmpty() && p.getAndAdvance() == q.getAndAdvance();
             if (matches && ! needle.empty())
                 expected = position;
             if (t.isEmpty())

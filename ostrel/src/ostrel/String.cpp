@@ -153,16 +153,24 @@ namespace
     // Code point comparison of two UTF-8 texts: -1, 0 or 1. The common leading bytes decode to
     // the same characters, so decoding starts at the last character boundary of both texts
     // before the first differing byte (a byte that is not a continuation byte always starts a
-    // character, malformed text included).
+    // character, malformed text included). A decoded character 0 ends both texts, so where the
+    // common bytes may hold one (0x80, or a lead byte without value bits) decoding starts at
+    // the beginning.
     int compareCursors (CharPointer_UTF8 a, CharPointer_UTF8 b) noexcept
     {
         const char* p = a.getAddress();
         const char* q = b.getAddress();
         size_t k = 0;
-        while (p[k] == q[k] && p[k] != 0)
-            ++k;
+        bool mayDecodeZero = false;
+        for (; p[k] == q[k] && p[k] != 0; ++k)
+        {
+            const auto byte = static_cast<unsigned char> (p[k]);
+            mayDecodeZero = mayDecodeZero || byte == 0x80 || byte == 0xC0 || byte == 0xE0 || byte == 0xF0;
+        }
         if (p[k] == q[k])
             return 0;
+        if (mayDecodeZero)
+            return compareDecoded (a, b);
 
         size_t start = k;
         while (start > 0 && (start == k ? (isContinuation (p[k]) || isContinuation (q[k])) : isContinuation (p[start])))

@@ -30,16 +30,15 @@ namespace
 
     const char* endOf (const char* text) noexcept { return text + std::strlen (text); }
 
-    // Whether the n characters at t equal those of other, code point for code point.
+    // Whether the n characters at t equal those of other, code point for code point; a text
+    // that ends inside them does not match. Both cursors stop at their terminators (a decoded
+    // character 0 inside malformed text is compared like any other).
     bool matchesAt (CharPointer_UTF8 t, CharPointer_UTF8 other, int n) noexcept
     {
-        while (--n >= 0)
+        for (; n > 0 && ! other.isEmpty(); --n)
         {
-            const wchar_t c1 = t.getAndAdvance(), c2 = other.getAndAdvance();
-            if (c1 != c2)
+            if (t.isEmpty() || t.getAndAdvance() != other.getAndAdvance())
                 return false;
-            if (c1 == 0)
-                break;
         }
         return true;
     }
