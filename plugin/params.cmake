@@ -1,10 +1,16 @@
-# The declaration rows and the effect parameter table (every effect parameter of the rack, by
-# type, in declaration order): GUI-free, no sample loading; the rack's test host declares from it
-# too.
+# Every host parameter as data: the declaration rows, the instrument's tables (0-49, 752-766) with
+# their texts, real values and change functions, the note values of synced rates, the deferred
+# settings writes, and the effect parameter table (every effect parameter of the rack, by type, in
+# declaration order). GUI-free, no sample loading, no effect classes: both plug-ins link it and
+# declare the same 1049 parameters; the rack's test host declares its effects from it.
 gorvanth_add_library(gorvanth_param_table
     SOURCES
         params/ParamDecl.cpp
         params/EffectParamTable.cpp
+        params/InstrumentParams.cpp
+        params/InstrumentValueTexts.cpp
+        params/NoteValues.cpp
+        params/SettingWrites.cpp
     DEPS gorvanth_pluginbase gorvanth_rack_framework)
 target_include_directories(gorvanth_param_table PUBLIC "${CMAKE_CURRENT_LIST_DIR}/params")
 
@@ -15,15 +21,10 @@ gorvanth_add_library(gorvanth_effect_params
     DEPS gorvanth_param_table gorvanth_rack_effects gorvanth_rack_pedals gorvanth_rack_modpedals
          gorvanth_rack_amp gorvanth_rack_cabinets)
 
-# The instrument's parameter tables and their texts, real values and change functions; the note
-# values of synced rates; the deferred writes of the one-value settings files; the plug-in's share
-# of the sample patch. GUI-free.
+# What only the instrument plug-in adds: the settings files' writer (per-user folder) and the
+# plug-in's share of the sample patch.
 gorvanth_add_library(gorvanth_plugin_params
     SOURCES
-        params/InstrumentParams.cpp
-        params/InstrumentValueTexts.cpp
-        params/NoteValues.cpp
-        params/SettingWrites.cpp
         params/SettingsFileWriter.cpp
     DEPS gorvanth_param_table gorvanth_pluginbase gorvanth_appdata gorvanth_sampler_library)
 target_include_directories(gorvanth_plugin_params PUBLIC "${CMAKE_CURRENT_LIST_DIR}/params")
@@ -36,7 +37,7 @@ gorvanth_add_test(plugin_params_tests
         tests/ValueTextTests.cpp
         tests/SettingWritesTests.cpp
         tests/SharedPatchTests.cpp
-    DEPS gorvanth_plugin_params gorvanth_effect_params)
+    DEPS gorvanth_plugin_params gorvanth_effect_params gorvanth_rack_testhost)
 if(TARGET plugin_params_tests)
     # Only the engine's parameter constants, to check them against the table.
     target_include_directories(plugin_params_tests PRIVATE "${PROJECT_SOURCE_DIR}/performance/engine")

@@ -21,7 +21,7 @@ target_include_directories(gorvanth_rack_framework PUBLIC "${CMAKE_CURRENT_LIST_
 # Tests and benchmarks of every rack area host effects on this small plug-in.
 gorvanth_add_library(gorvanth_rack_testhost
     SOURCES framework/testing/RackTestHost.cpp
-    DEPS gorvanth_rack_framework)
+    DEPS gorvanth_rack_framework gorvanth_param_table)
 target_include_directories(gorvanth_rack_testhost PUBLIC "${CMAKE_CURRENT_LIST_DIR}/framework/testing")
 # RackEffectChecks.h (header only) holds property checks for effect test programs.
 

@@ -104,6 +104,10 @@ TEST (OstrelSpinRWLock, WriterWaitsForEveryReaderAndReadersWaitForTheWriter)
     reader.join();
     note();
 
+    // The waiting writer may take the lock between the last ExitRead and its note: 0 or -1 there.
+    ASSERT_EQ (seen.size(), 6u);
+    EXPECT_TRUE (seen[3] == 0 || seen[3] == -1) << seen[3];
+    seen[3] = 0;
     EXPECT_EQ (seen, (std::vector<int> { 3, 2, 1, 0, -1, 0 }));
 }
 

@@ -2,12 +2,17 @@
 // the host and saved states see, the flags, the defaults and choices, the binding of every copy to
 // its effect instance and the 102 chain positions, and the golden list of all rows.
 
+#include "AmpModels.h"
 #include "EffectParamTable.h"
 #include "EffectParams.h"
 #include "InstrumentTestPlugin.h"
+#include "RackTestHost.h"
+#include "TestSignals.h"
+#include "WahX.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -144,7 +149,12 @@ TEST_F (EffectDeclarations, EveryTypeFollowsTheIndexMap)
     }
 
     // The first local of every instance is its switch, named "<prefix> On n", except Cabinets
-    // (no switch) and Stepper ("Stepper Vol On n").
+    // (no switch) and Stepper ("Stepper Vol On n"); the chain's crossfade relies on it.
+    for (const auto& type : EffectRack::rackEffectTypes)
+    {
+        auto* effect = plugin.chain->getRegistered (3 * (type.typeID - 123476));
+        EXPECT_EQ (type.hasOnOffSwitch, effect->param (0).numChoices() == 2 && effect->param (0).name.contains (" On ")) << type.className;
+    }
     EXPECT_EQ (plugin.parameter (212).name, "Cabinets 1 Type 1");
     EXPECT_EQ (plugin.parameter (530).name, "Stepper Vol On 1");
     for (const auto& type : typeMap)
@@ -396,4 +406,61 @@ TEST_F (EffectDeclarations, MatchTheGoldenList)
     {
         EXPECT_EQ (lines[i], expected[i]) << "line " << i + 1;
     }
+}
+
+// Every instance of every type runs inside the plug-in built from the table, on its own copies,
+// with the texts its handleInit installed on them.
+TEST (EffectInstancesInThePlugin, EveryInstanceRunsOnItsOwnCopiesWithItsTexts)
+{
+    InstrumentTestPlugin plugin (true, true);
+    plugin.chain->prepareEffects (48000.0);
+    AlignedScratchArena scratch (EffectRack::RackEffectSystem::scratchBytesForBlock (16, 64) + (4 << 20), 64);
+
+    for (int position = 0; position < 102; ++position)
+    {
+        auto* effect = plugin.chain->getRegistered (position);
+        SCOPED_TRACE (juce::String (effect->getName()) + " at " + juce::String (position));
+        const int n = position % 3 + 1;
+
+        // Switched on through its own copy: the later copies stay off.
+        const int switchLocal = effect->hasOnOffSwitch() ? 0 : 4;   // Cabinets: slot 1 on
+        plugin.setParameterValue (effect->getParamIndex (switchLocal), false, false, 1.0f);
+        EXPECT_TRUE (plugin.parameter (effect->getParamIndex (switchLocal)).name.endsWith (" " + juce::String (n)));
+        for (int other = position + 1; other < position - n + 4; ++other)
+            EXPECT_EQ (plugin.chain->getRegistered (other)->paramValue (switchLocal), 0.0f) << other;
+
+        auto left = gvn::test::uniformNoise (4096, (unsigned) position, 0.5f);
+        auto right = gvn::test::uniformNoise (4096, (unsigned) position + 500, 0.5f);
+        EffectRack::RackTestHost::renderStandalone (*effect, left.data(), right.data(), 4096, scratch, {});
+        for (size_t i = 0; i < left.size(); ++i)
+            ASSERT_TRUE (std::isfinite (left[i]) && std::isfinite (right[i]) && std::abs (left[i]) < 100.0f) << i;
+        EXPECT_EQ (scratch.bytesInUse(), 0u);
+
+        // The copies of a type show the same texts: each instance's handleInit reached its own.
+        auto* first = plugin.chain->getRegistered (position - n + 1);
+        for (int k = 0; k < effect->getNumParams(); ++k)
+            for (float v : { 0.0f, 0.37f, 1.0f })
+                EXPECT_EQ (effect->param (k).textFunction ({ v, effect->param (k).numChoices() }),
+                           first->param (k).textFunction ({ v, first->param (k).numChoices() }))
+                    << effect->param (k).name;
+    }
+
+    // Texts of the effects, not the declared defaults.
+    auto textOf = [&] (int index, float v) {
+        const auto& p = plugin.parameter (index);
+        return p.textFunction ({ v, p.numChoices() });
+    };
+    EXPECT_NE (textOf (53, 0.5f), "0.50dB");      // "Boost Bottom Gain 1"
+    EXPECT_NE (textOf (74, 0.5f), "0.50%");       // "Screamer Drive 1"
+}
+
+// The model lists of the AMP and the WahX are the choices their Type parameters declare.
+TEST (EffectInstancesInThePlugin, ModelNamesAreTheDeclaredChoices)
+{
+    InstrumentTestPlugin plugin;
+    juce::StringArray amps;
+    for (const auto& m : EffectRack::ampModels())
+        amps.add (m.name);
+    EXPECT_EQ (plugin.parameter (728).choices, amps);
+    EXPECT_EQ (plugin.parameter (770).choices, EffectRack::WahX::typeLabels());
 }

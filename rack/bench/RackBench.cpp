@@ -51,6 +51,11 @@ private:
     int typeID;
 };
 
+/** Its one parameter: the switch. */
+constexpr gvn::params::ParamDecl switchOnly[] {
+    { "On", gvn::params::ParamKind::toggle, gvn::params::LabelSpec::of ("off|on"), 0.0f, MIDI::none, true, 1, 2, 0 },
+};
+
 struct NullOwner : CrossUpSampleProcessor
 {
     void prepareOversampled (double) override {}
@@ -63,7 +68,7 @@ void chainBench()
     std::vector<RackEffect*> effects;
     for (const auto& info : rackEffectTypes)
         for (int instance = 1; instance <= 3; ++instance)
-            effects.push_back (host.addEffect (new NoOpEffect (info.typeID), { RackTestHost::onOffSwitch (juce::String (info.className) + " On") }, instance));
+            effects.push_back (host.addEffect (new NoOpEffect (info.typeID), { info.typeID, info.className, switchOnly }, instance));
     host.prepareHost (48000.0, 512);
 
     auto& chain = host.getChain();

@@ -49,7 +49,7 @@ struct CabinetEffectModel
 
     Parameters (effect-local order): type of slots 1, 2; phase 1, 2; on 1, 2; type 3, 4; phase 3, 4;
     on 3, 4; delay 1, 2; level 1, pan 1, level 2, pan 2; delay 3, 4; level 3, pan 3, level 4, pan 4
-    (the plug-in declares them; tests/CabinetsTable.h holds the table). No on/off switch: local 0 is slot 1's type.
+    (the plug-ins declare them from their effect parameter table). No on/off switch: local 0 is slot 1's type.
 
     Threads: prepare (off the audio thread) sizes everything for the rate, converting nothing;
     process (audio thread) rebuilds a slot's kernel when its response or delay changed (conversion

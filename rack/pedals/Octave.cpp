@@ -6,7 +6,6 @@ namespace EffectRack
 {
 Octave::Octave() : shifters (std::make_unique<std::array<PitchShiftDelay, 4>>()) {}
 
-juce::StringArray Octave::intervalLabels() { return pedals::numberLabels (-24, 24); }
 
 void Octave::prepare (double sampleRate) { pedals::prepareShifters (*shifters, sampleRate); }
 

@@ -23,8 +23,6 @@ public:
     void prepare (double sampleRate) override;
     void handleInit() override;
 
-    /** The 49 interval labels "-24" .. "24". */
-    static juce::StringArray intervalLabels();
 
 private:
     std::unique_ptr<std::array<PitchShiftDelay, 4>> shifters;   // voice 1 L, R, voice 2 L, R

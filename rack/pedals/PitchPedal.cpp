@@ -6,9 +6,6 @@ namespace EffectRack
 {
 PitchPedal::PitchPedal() : shifters (std::make_unique<std::array<PitchShiftDelay, 2>>()) {}
 
-juce::StringArray PitchPedal::lowLabels() { return pedals::numberLabels (-24, 0); }
-juce::StringArray PitchPedal::highLabels() { return pedals::numberLabels (0, 24); }
-
 float PitchPedal::interval (int lowIndex, int highIndex, float pedal) noexcept
 {
     const int lo = lowIndex - 24, hi = highIndex;

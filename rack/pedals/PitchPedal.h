@@ -25,8 +25,6 @@ public:
     /** The interval in semitones for Low index lo, High index hi and pedal p. */
     static float interval (int lowIndex, int highIndex, float pedal) noexcept;
 
-    static juce::StringArray lowLabels();
-    static juce::StringArray highLabels();
 
 private:
     std::unique_ptr<std::array<PitchShiftDelay, 2>> shifters;

@@ -6,13 +6,6 @@
 
 namespace EffectRack
 {
-const std::array<float, 16> Stepper::defaultVolumeSteps { 1, 0.397059f, 1, 0.544118f, 1, 0.544118f, 1, 0.676471f,
-                                                          1, 0.602941f, 1, 0.632353f, 1, 0.617647f, 1, 0.485294f };
-const std::array<float, 16> Stepper::defaultPanSteps { 0.485294f, 0.705882f, 0.852941f, 0.985294f, 1, 0.985294f, 0.852941f, 0.676471f,
-                                                       0.367647f, 0.117647f, 0.0388235f, 0.0488235f, 0.0588235f, 0.0488235f, 0.0388235f, 0.117647f };
-const std::array<float, 16> Stepper::defaultFilterSteps { 0.852941f, 0.794118f, 0.647059f, 0.911765f, 0.544118f, 1, 0.588235f, 0.455882f,
-                                                          0.602941f, 0.897059f, 0.426471f, 0.705882f, 0.470588f, 0.323529f, 0.764706f, 0.25f };
-
 void Stepper::prepare (double sr)
 {
     for (auto* s : { &volumeSequence, &panSequence, &filterSequence })

@@ -20,9 +20,6 @@ public:
     void prepare (double sampleRate) override;
     void handleInit() override;
 
-    /** The default step values of the three patterns. */
-    static const std::array<float, 16> defaultVolumeSteps, defaultPanSteps, defaultFilterSteps;
-
     /** Divider 1, 2, 4 or 8 of a Clock value. */
     static int divider (float clock) noexcept { return clock < 0.25f ? 1 : (clock < 0.5f ? 2 : (clock < 0.75f ? 4 : 8)); }
 

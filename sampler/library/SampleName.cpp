@@ -234,9 +234,19 @@ juce::String parseSampleRecord (SampleRecord& record, const juce::File& mergeFil
     {
         throw;
     }
+    catch (const qrm::Exception& e)
+    {
+        // A region beyond the file's data, a damaged or empty file: the record is refused and
+        // reported (the rest loads), never played from outside its file.
+        record = SampleRecord();
+        return "sample " + name + " refused: " + e.getMessage().upToFirstOccurrenceOf (" in file:", false, false)
+               + " (" + mergeFile.getFileName() + ", frames " + juce::String (startFrame) + " to "
+               + juce::String (startFrame + length - 1) + ")";
+    }
     catch (...)
     {
-        record.sample = nullptr;   // the slot stays empty; the load goes on
+        record = SampleRecord();
+        return "sample " + name + " refused: its file " + mergeFile.getFileName() + " cannot be read";
     }
     return {};
 }

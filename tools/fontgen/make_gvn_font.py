@@ -22,6 +22,7 @@ def make(source, target):
     options = subset.Options()
     options.layout_features = ["kern", "liga"]
     options.hinting = True                # keep the TrueType instructions: the editor renders hinted
+    options.legacy_kern = True            # keep the old "kern" table: FreeType kerns only from it
     options.notdef_outline = True
     options.name_IDs = [0, 1, 2, 3, 4, 5, 6, 13, 14]   # keep the copyright and licence records
     options.name_languages = [0x409]

@@ -59,9 +59,11 @@ const std::vector<int>& noiseNumbers()
 const std::vector<SizePlan>& sizes()
 {
     static const std::vector<SizePlan> table {
-        { "tiny", { 0, 12 }, { 0, 12 }, { 64, 120 }, 2, 0.05, 0.03, 0.03, 0.02 },
-        { "small", { 0, 7, 14, 21 }, { 0, 12 }, { 64, 120 }, 2, 0.6, 0.15, 0.25, 0.12 },
-        { "large", { 0, 3, 6, 9, 12, 15, 18, 21, 24 }, { 0, 3, 6, 9, 12, 15, 18, 21, 24 }, { 50, 90, 127 }, 3, 2.0, 0.5, 1.0, 0.4 },
+        // Plucks are always picked at velocity index 100 (releases at 110): one velocity layer
+        // serves them all, and the size goes into length, which the sound needs.
+        { "tiny", { 0, 12 }, { 64, 120 }, 2, 1, 0.05, 0.03, 0.05, 0.02 },
+        { "small", { 0, 7, 14, 21 }, { 120 }, 2, 1, 3.0, 1.2, 9.0, 0.12 },
+        { "large", { 0, 3, 6, 9, 12, 15, 18, 21, 24 }, { 50, 90, 127 }, 3, 3, 5.0, 2.5, 12.0, 0.4 },
     };
     return table;
 }
@@ -76,7 +78,7 @@ const SizePlan* sizeNamed (const juce::String& name)
 
 namespace
 {
-bool isLoop (Voice v) { return v == Voice::resonance || v == Voice::tailSolo || v == Voice::tailChord; }
+bool isTail (Voice v) { return v == Voice::resonance || v == Voice::tailSolo || v == Voice::tailChord; }
 bool isRelease (Voice v) { return v == Voice::releaseOpen || v == Voice::releaseMuted; }
 
 /** One sample to render. */
@@ -102,8 +104,8 @@ struct Job
 //    dynamics) is that of the formula. One loud note through the instrument then peaks near
 //    -12 dBFS, which leaves room for seven strings strummed together and doubling: the demo
 //    phrase peaks near -4 dBFS.
-//  - looping resonance and tails: the same -18 dB below their full-scale levels (-34.5 and
-//    -28.5 dBFS), since they sound with or after the plucks.
+//  - tails: the same -18 dB times `tailLevel` (-27.1 dBFS peak), resonance times 0.3 (-28.5 dBFS),
+//    since they sound with and after the plucks.
 //  - pick clicks, strum scrapes, hand knocks and fret squeaks: -38 dBFS, about 18 dB under the
 //    loudest pluck, as these noises sit well under the notes on a real guitar.
 //  - release squeaks: -40 dBFS (open) and -44 dBFS (muted).
@@ -113,6 +115,26 @@ constexpr double releaseOpenPeak = 0.01;                   // -40 dBFS
 constexpr double releaseMutedPeak = 0.0063095734448019325; // -44 dBFS
 
 double frequencyOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+
+/** T60 of a string's fundamental: low wound strings ring longest (9 s at B1, 5.4 s at E4, 2.6 s at E6). */
+double decayOf (int note) { return std::clamp (9.0 - (note - 35) * 0.12, 2.0, 9.0); }
+
+/** Low strings are wound and stiffer (see StringModel::Pluck::stiffness). */
+double stiffnessOf (int note) { return 0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0); }
+
+/** Tail level against the ringing part of a loud pluck: a little under it, so the two add up to
+    a smooth decay where the pluck fades. */
+constexpr double tailLevel = 0.6;
+
+/** RMS of x between two times in seconds (normalised samples). */
+double rmsOf (const std::vector<float>& x, double from, double to)
+{
+    const auto a = (size_t) (from * StringModel::sampleRate), b = std::min (x.size(), (size_t) (to * StringModel::sampleRate));
+    double s = 0;
+    for (size_t i = a; i < b; ++i)
+        s += (double) x[i] * x[i];
+    return b > a ? std::sqrt (s / (double) (b - a)) : 0.0;
+}
 
 juce::String three (int v) { return juce::String (v).paddedLeft ('0', 3); }
 
@@ -129,15 +151,32 @@ void render (Job& job)
         job.frames = to24Bit (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed), noisePeak);
         return;
     }
-    if (isLoop (job.voice))
+    if (isTail (job.voice))
     {
-        int loopStart = 0, loopLength = 0;
-        const auto tone = loopTone (frequencyOf (job.note), (int) (0.02 * sampleRate), (int) (job.seconds * sampleRate),
-                                    job.voice == Voice::resonance ? 1.2 : 0.6, job.voice == Voice::tailChord, job.seed,
-                                    loopStart, loopLength);
-        job.frames = to24Bit (tone, pluckHeadroom * (job.voice == Voice::resonance ? 0.15 : 0.3));
-        // "loopl" is one more than the looped frames: the sample ends at loop start + loopl - 1.
-        job.name = job.name.replace ("@LOOP@", "_loops" + juce::String (loopStart) + "_loopl" + juce::String (loopLength + 1));
+        // The string ringing on after the pick: the same string model, excited softly and faded
+        // in, decaying at the string's own rate. The voice mixes it in from early in the pluck
+        // and it carries the note once the pluck sample has faded; no fifth or other note in it.
+        Pluck p;
+        p.frequency = frequencyOf (job.note);
+        p.seconds = job.seconds;
+        p.seed = job.seed;
+        p.decaySeconds = decayOf (job.note);
+        p.stiffness = stiffnessOf (job.note);
+        p.brightness = job.voice == Voice::resonance ? 0.05 : 0.15;
+        p.pickPosition = 0.2;
+        p.attackSeconds = std::min (0.25, 0.3 * job.seconds);
+        p.fadeSeconds = 0.3 * job.seconds;
+        auto tail = pluck (p);
+        // Level: `tailLevel` times the ringing of a loud open pluck of the same note, both measured
+        // as RMS a little after their attacks (the tail's peak says nothing about its body).
+        Pluck reference;
+        reference.frequency = p.frequency, reference.seconds = 0.8, reference.seed = p.seed;
+        reference.decaySeconds = p.decaySeconds, reference.stiffness = p.stiffness, reference.brightness = 0.9;
+        const auto ring = pluck (reference);
+        const double wanted = tailLevel * (job.voice == Voice::resonance ? 0.5 : 1.0) * rmsOf (ring, 0.4, 0.7)
+                              * pluckHeadroom * (0.25 + 0.6 * 120.0 / 127.0);
+        const double have = rmsOf (tail, std::min (0.3, 0.5 * job.seconds), std::min (0.6, job.seconds));
+        job.frames = to24Bit (tail, have > 0 ? std::min (0.5, wanted / have) : 0.0);
         return;
     }
     if (isRelease (job.voice))
@@ -152,14 +191,16 @@ void render (Job& job)
     p.seconds = job.seconds;
     p.seed = job.seed;
     p.brightness = 0.35 + 0.55 * v;   // harder plucks are brighter
-    // Low strings are wound and stiffer; high frets shorten the string and dampen it faster.
-    p.stiffness = 0.08 + 0.25 * std::clamp ((80.0 - job.note) / 45.0, 0.0, 1.0);
-    p.decaySeconds = std::clamp (6.0 - (job.note - 35) * 0.07, 1.5, 6.0);
+    p.stiffness = stiffnessOf (job.note);
+    p.decaySeconds = decayOf (job.note);
+    // The end of every pluck is a slow fall the tail layer covers, never a cut.
+    p.fadeSeconds = 0.5 * job.seconds;
     switch (job.voice)
     {
         case Voice::open: break;
-        case Voice::muted:   // palm on the bridge: short, dark
-            p.decaySeconds = 0.18, p.brightness *= 0.45, p.body = 0.5;
+        case Voice::muted:   // palm on the bridge: short and dull, the palm soaks up the highs
+            p.decaySeconds = 0.18, p.brightness *= 0.35, p.body = 0.5, p.pickPosition = 0.2;
+            p.lowpassHz = std::max (800.0, 6.0 * p.frequency);
             break;
         case Voice::picked:   // picked close to the bridge, damped by the picking hand
             p.decaySeconds = 0.6, p.pickPosition = 0.06, p.brightness = std::min (1.0, p.brightness + 0.2);
@@ -168,7 +209,8 @@ void render (Job& job)
         case Voice::glideUp: p.glideSemitones = -2.0, p.glideSeconds = 0.06; break;
         case Voice::legato: p.brightness *= 0.6, p.attackSeconds = 0.004; break;
         case Voice::harmonic: p.touchHarmonic = 2, p.brightness *= 0.7, p.decaySeconds *= 1.2; break;
-        case Voice::pinchHarmonic: p.touchHarmonic = 3, p.pickPosition = 0.33, p.brightness = 0.95; break;
+        // Picked off the third harmonic's node (a pick there would excite nothing that harmonic keeps).
+        case Voice::pinchHarmonic: p.touchHarmonic = 3, p.pickPosition = 0.2, p.brightness = 0.95; break;
         case Voice::tremolo: p.decaySeconds = 0.4, p.brightness = std::min (1.0, p.brightness + 0.1); break;
         case Voice::swell: p.attackSeconds = std::min (0.25, job.seconds * 0.5), p.brightness *= 0.8; break;
         default: break;
@@ -191,23 +233,26 @@ std::vector<Job> jobsOfSet (const SetPlan& set, int string, const SizePlan& size
 {
     std::vector<Job> jobs;
     const int open = GuitarNeckInfo::noteAt (string, 0, false);
-    const auto zones = zonesOf (set.core ? size.coreZoneFrets : size.otherZoneFrets);
-    const bool loop = isLoop (set.voice);
-    const double seconds = loop ? size.loopSeconds : set.core ? size.coreSeconds : size.otherSeconds;
+    const auto zones = zonesOf (size.zoneFrets);
+    const bool tail = isTail (set.voice);
     std::vector<int> velocities = size.velocities;
-    if (loop || isRelease (set.voice))
+    if (tail || isRelease (set.voice))
         velocities = { 127 };   // one layer; the name then carries no velocity
+    const int roundRobins = tail ? 1 : set.core ? size.roundRobins : size.otherRoundRobins;
     for (const auto& z : zones)
         for (int velocity : velocities)
-            for (int rr = 0; rr < size.roundRobins; ++rr)
+            for (int rr = 0; rr < roundRobins; ++rr)
             {
+                const int note = open + z.fret;
+                // Tails last until the string has died away (its T60 and a little), at most the size's length.
+                const double seconds = tail ? std::min (size.tailSeconds, decayOf (note) + 0.5)
+                                            : set.core ? size.coreSeconds : size.otherSeconds;
                 Job job;
                 job.name = "str" + juce::String (string) + "/" + set.name + "/fret_" + three (z.fret) + "_" + three (z.low)
                            + "_" + three (z.high) + "/rr_" + juce::String (rr)
-                           + (velocities.size() > 1 ? "_vel_" + three (velocity) : juce::String())
-                           + (loop ? "@LOOP@" : "") + ".wav";
+                           + (velocities.size() > 1 ? "_vel_" + three (velocity) : juce::String()) + ".wav";
                 job.voice = set.voice;
-                job.note = open + z.fret;
+                job.note = note;
                 job.velocity = velocity;
                 job.seconds = seconds;
                 job.seed = seed * 7919u + (std::uint32_t) (string * 131071 + z.fret * 8191 + velocity * 127 + rr * 17)
@@ -251,6 +296,19 @@ void renderAll (std::vector<Job>& jobs, int threads)
 }
 } // namespace
 
+juce::Array<juce::File> libraryFiles (const Options& options)
+{
+    juce::Array<juce::File> files;
+    const bool packed = options.catalogue == SampleLibraryWriter::Catalogue::packed;
+    files.add (options.out.getChildFile (packed ? SampleCatalogue::packedName : SampleCatalogue::xmlName));
+    auto add = [&] (const juce::String& merge) { files.add (options.out.getChildFile (packed ? merge.replace (".wav", ".qrmw") : merge)); };
+    add ("samples/noise.wav");
+    for (const auto& set : sets())
+        for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
+            add ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ".wav");
+    return files;
+}
+
 int countSamples (const SizePlan& size)
 {
     int n = (int) noiseNumbers().size();
@@ -284,6 +342,10 @@ juce::Result make (const Options& options, const Progress& progress)
     const int total = countSamples (*size);
     int done = 0;
     auto writeJobs = [&] (const juce::String& merge, std::vector<Job>& jobs) -> juce::Result {
+        // The merge file of the other catalogue form (".wav" / ".qrmw") from an earlier run would
+        // stay beside this one, unused: the library is replaced whole.
+        for (const auto& old : { merge, merge.replace (".wav", ".qrmw") })
+            out.getChildFile (old).deleteFile();
         renderAll (jobs, options.jobs);
         for (auto& job : jobs)
             if (! writer.add (merge, job.name, job.frames))

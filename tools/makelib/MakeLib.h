@@ -9,7 +9,11 @@
 
 /** The demo sample library generator behind `gorvanth-makelib`: plucked steel strings by
     physical modelling on all seven strings, damped and harmonic sets, glides, noises, releases,
-    and looping resonance and tail sets, written in the loader's on-disk format.
+    and long decaying resonance and tail sets, written in the loader's on-disk format.
+
+    A voice plays its three layers (pluck, resonance, tail) at the pitch ratio of the pluck's
+    zone, so every set is recorded at the same frets: a tail or resonance sample then always sits
+    on the pluck's own note.
 
     Only the core of the sample sets is generated: every set a fallback chain ends at (the solo
     twin where the chain's chord set would reach it), so every set the engine can ask for finds a
@@ -41,14 +45,16 @@ const std::vector<int>& noiseNumbers();
 struct SizePlan
 {
     const char* name;
-    std::vector<int> coreZoneFrets;    ///< recording frets of the core sets' zones
-    std::vector<int> otherZoneFrets;   ///< the other sets' zones
+    std::vector<int> zoneFrets;        ///< recording frets of every set's zones
     std::vector<int> velocities;       ///< velocity layers
-    int roundRobins;
-    double coreSeconds, otherSeconds, loopSeconds, noiseSeconds;
+    int roundRobins;                   ///< of the core sets
+    int otherRoundRobins;              ///< of the other sets
+    double coreSeconds, otherSeconds;  ///< pluck lengths; each ends in a slow fade the tail covers
+    double tailSeconds;                ///< longest tail and resonance (shorter where the string dies sooner)
+    double noiseSeconds;
 };
 
-/** "tiny" (tests, a few MB), "small" (the default, tens of MB), "large" (1-2 GB, benchmarks). */
+/** "tiny" (tests, a few MB), "small" (the default, about 200 MB), "large" (1-2 GB, benchmarks). */
 const std::vector<SizePlan>& sizes();
 const SizePlan* sizeNamed (const juce::String& name);
 
@@ -66,8 +72,12 @@ struct Options
 using Progress = std::function<void (int done, int total)>;
 
 /** Writes the library. Refuses a folder that cannot be created or written, and a non-empty
-    folder that does not already hold a library (nothing of the user's is overwritten). */
+    folder that does not already hold a library (nothing of the user's is overwritten). Over an
+    earlier library the catalogue and merge files are replaced whole, whatever form they had. */
 juce::Result make (const Options& options, const Progress& progress = {});
+
+/** The files a library made with these options consists of (catalogue and merge files). */
+juce::Array<juce::File> libraryFiles (const Options& options);
 
 /** Number of samples a size makes. */
 int countSamples (const SizePlan& size);

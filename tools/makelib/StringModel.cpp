@@ -1,6 +1,7 @@
 #include "StringModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 
@@ -65,6 +66,62 @@ void normalise (std::vector<float>& x)
 }
 } // namespace
 
+namespace
+{
+constexpr int dispersionSections = 4;
+constexpr double inharmonicityPerStiffness = 2.0e-4;
+
+/** Resonance of the loop near partial n: the frequency w (radians per sample) where the loop's
+    phase is 2 pi n, with `lineDelay` samples of plain delay plus the dispersion sections. */
+double loopResonance (double lineDelay, double a, int n, double guess)
+{
+    auto phase = [&] (double w) { return w * (lineDelay + dispersionSections * allpassDelay (a, w)); };
+    double lo = guess * 0.7, hi = std::min (pi * 0.999, guess * 1.3);
+    for (int i = 0; i < 60; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        (phase (mid) < 2 * pi * n ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+/** Partial checked when solving the dispersion: the 10th, or the highest below 0.4 x the rate. */
+int dispersionPartial (double frequency) { return std::clamp ((int) (0.4 * sampleRate / frequency), 2, 10); }
+
+/** Plain delay (line plus one-zero filter) that tunes the loop to f with the allpasses at a. */
+double lineDelayFor (double frequency, double a)
+{
+    const double w0 = 2 * pi * frequency / sampleRate;
+    return sampleRate / frequency - dispersionSections * allpassDelay (a, w0);
+}
+} // namespace
+
+double dispersionCoefficient (double frequency, double inharmonicity)
+{
+    if (inharmonicity <= 0.0)
+        return 0.0;
+    const int n = dispersionPartial (frequency);
+    const double target = std::sqrt (1.0 + inharmonicity * n * n);
+    const double w0 = 2 * pi * frequency / sampleRate;
+    // More negative coefficients delay low frequencies more than high ones: partials go sharp.
+    double lo = -0.95, hi = 0.0;
+    for (int i = 0; i < 40; ++i)
+    {
+        const double a = 0.5 * (lo + hi);
+        const double line = lineDelayFor (frequency, a);
+        const double ratio = line < 2.0 ? 10.0 : loopResonance (line, a, n, n * w0) / (n * w0);
+        (ratio > target ? lo : hi) = a;
+    }
+    return 0.5 * (lo + hi);
+}
+
+double partialFrequency (const Pluck& p, int n)
+{
+    const double a = dispersionCoefficient (p.frequency, std::clamp (p.stiffness, 0.0, 0.5) * inharmonicityPerStiffness);
+    const double w0 = 2 * pi * p.frequency / sampleRate;
+    return loopResonance (lineDelayFor (p.frequency, a), a, n, n * w0) * sampleRate / (2 * pi);
+}
+
 std::vector<float> pluck (const Pluck& p)
 {
     const int length = std::max (1, (int) (p.seconds * sampleRate));
@@ -75,22 +132,34 @@ std::vector<float> pluck (const Pluck& p)
     const double w0 = 2 * pi * f0 / sampleRate;
     const double period = sampleRate / f0;
 
-    // Loop filter: one-zero low-pass (1 - s) + s z^-1 (delay s at low frequencies) and a loss gain
-    // per round trip that gives the wanted T60; stiffness: two dispersion allpasses.
-    const double s = 0.5 - 0.35 * std::clamp (p.brightness, 0.0, 1.0);
-    const double loss = std::pow (10.0, -3.0 / (p.decaySeconds * f0));
-    const double a = -std::clamp (p.stiffness, 0.0, 0.5);
-    const double loopFilterDelay = s + 2 * allpassDelay (a, w0);
+    // Loop filter: a one-pole low-pass whose loss per second grows with frequency like a real
+    // string's (about 12 dB/s per kHz above the fundamental's loss, matched at 4 kHz), whatever the
+    // note. It is the same for every pluck of a note, so a pluck and the tail under it have the
+    // same partials and never beat (brightness only shapes the excitation); a loss gain per round trip that gives the wanted T60 of the
+    // fundamental (the low-pass's own loss there is made up for); stiffness: four equal dispersion
+    // allpasses tuned to the inharmonicity, whose delay at the fundamental comes off the line.
+    const double refW = 2 * pi * std::min (4000.0, 0.35 * sampleRate) / sampleRate;
+    const double perKhz = 12.0;
+    const double excess = perKhz * (refW * sampleRate / (2 * pi) / 1000.0) / 8.685889638 / f0;   // nepers per trip at refW
+    const double c = std::exp (-2.0 * excess);
+    const double q = 1.0 - c * std::cos (refW);
+    const double pole = c < 1.0 ? std::clamp ((q - std::sqrt (std::max (0.0, q * q - (1 - c) * (1 - c)))) / (1 - c), 0.0, 0.95) : 0.0;
+    const auto lowpassAt = [&] (double w) { return (1.0 - pole) / (1.0 - pole * std::polar (1.0, -w)); };
+    const double lowpassGain = std::abs (lowpassAt (w0));
+    const double loss = std::min (0.99999, std::pow (10.0, -3.0 / (p.decaySeconds * f0)) / lowpassGain);
+    const double a = dispersionCoefficient (f0, std::clamp (p.stiffness, 0.0, 0.5) * inharmonicityPerStiffness);
+    const double loopFilterDelay = -std::arg (lowpassAt (w0)) / w0 + dispersionSections * allpassDelay (a, w0);
 
     const int bufferSize = (int) (period * 2.5) + 16;
     std::vector<double> line ((size_t) bufferSize, 0.0);
     int write = 0;
 
-    // Excitation: one period of noise, low-passed by brightness, notched at the pick position.
+    // Excitation: one period of noise, low-passed above a few partials (more with brightness) so
+    // the partials fall off like a plucked string's, notched at the pick position.
     const int exciteLength = std::max (2, (int) period);
     std::vector<double> excite ((size_t) exciteLength);
     double lp = 0;
-    const double exciteCoeff = 0.15 + 0.8 * std::clamp (p.brightness, 0.0, 1.0);
+    const double exciteCoeff = 1.0 - std::exp (-2 * pi * std::min (0.45 * sampleRate, f0 * (1.5 + 10.0 * std::clamp (p.brightness, 0.0, 1.0))) / sampleRate);
     for (auto& e : excite)
         e = lp += exciteCoeff * (rng.next() - lp);
     const int pickOffset = std::max (1, (int) std::lround (p.pickPosition * period));
@@ -101,12 +170,21 @@ std::vector<float> pluck (const Pluck& p)
         mean += e;
     mean /= exciteLength;
 
-    double zPrev = 0, ap1x = 0, ap1y = 0, ap2x = 0, ap2y = 0;
+    double zPrev = 0;
+    std::array<double, dispersionSections> apx {}, apy {};
     BandPass body1 (98.0, 6.0), body2 (204.0, 8.0), body3 (390.0, 5.0);
     // A touched node: a comb that keeps only the harmonic's multiples.
     const int touchDelay = p.touchHarmonic >= 2 ? std::max (1, (int) std::lround (period / p.touchHarmonic)) : 0;
     std::vector<double> history ((size_t) std::max (1, touchDelay * (int) std::max (1.0, p.touchHarmonic) + 1), 0.0);
     int historyPos = 0;
+
+    // Output low-pass (two one-pole stages).
+    const double lpCoeff = p.lowpassHz > 0 ? 1.0 - std::exp (-2 * pi * p.lowpassHz / sampleRate) : 1.0;
+    double lp1 = 0, lp2 = 0;
+
+    // End fade: short ones linear; longer ones fall exponentially by 60 dB, like a damped string.
+    const int fadeOut = std::clamp ((int) (p.fadeSeconds * sampleRate), 1, std::max (1, length / 2));
+    const bool exponentialFade = p.fadeSeconds >= 0.1;
 
     for (int n = 0; n < length; ++n)
     {
@@ -127,15 +205,17 @@ std::vector<float> pluck (const Pluck& p)
         const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
         const double delayed = ((c3 * f + c2) * f + c1) * f + y1;
 
-        double z = (1 - s) * delayed + s * zPrev;
-        zPrev = delayed;
-        double d1 = a * z + ap1x - a * ap1y;
-        ap1x = z, ap1y = d1;
-        double d2 = a * d1 + ap2x - a * ap2y;
-        ap2x = d1, ap2y = d2;
+        zPrev = (1.0 - pole) * delayed + pole * zPrev;
+        double d = zPrev;
+        for (int k = 0; k < dispersionSections; ++k)
+        {
+            const double y = a * d + apx[(size_t) k] - a * apy[(size_t) k];
+            apx[(size_t) k] = d, apy[(size_t) k] = y;
+            d = y;
+        }
 
         const double input = n < exciteLength ? excite[(size_t) n] - mean : 0.0;
-        const double v = input + loss * d2;
+        const double v = input + loss * d;
         line[(size_t) write] = v;
         write = (write + 1) % bufferSize;
 
@@ -150,13 +230,21 @@ std::vector<float> pluck (const Pluck& p)
             historyPos = (historyPos + 1) % (int) history.size();
         }
         y += p.body * (0.6 * body1.process (y) + 0.4 * body2.process (y) + 0.25 * body3.process (y));
+        if (p.lowpassHz > 0)
+        {
+            lp1 += lpCoeff * (y - lp1);
+            lp2 += lpCoeff * (lp1 - lp2);
+            y = lp2;
+        }
 
         double envelope = 1.0;
         if (p.attackSeconds > 0)
             envelope = std::min (1.0, n / (p.attackSeconds * sampleRate));
-        const int fadeOut = std::min (length / 4, (int) (0.02 * sampleRate));
         if (n >= length - fadeOut)
-            envelope *= (double) (length - n) / fadeOut;
+        {
+            const double t = (double) (n - (length - fadeOut)) / fadeOut;
+            envelope *= exponentialFade ? std::pow (10.0, -3.0 * t) * (t > 0.98 ? (1.0 - t) / 0.02 : 1.0) : 1.0 - t;
+        }
         out[(size_t) n] = (float) (y * envelope);
     }
     normalise (out);
@@ -200,42 +288,6 @@ std::vector<float> noise (NoiseKind kind, double seconds, double centreHz, std::
                 break;
         }
         out[(size_t) n] = (float) y;
-    }
-    normalise (out);
-    return out;
-}
-
-std::vector<float> loopTone (double frequency, int attackFrames, int minLoopFrames, double darkness, bool fifth,
-                             std::uint32_t seed, int& loopStart, int& loopLength)
-{
-    // A whole number of samples per period keeps every partial exactly periodic in the loop.
-    const int period = std::max (2, (int) std::lround (sampleRate / frequency));
-    const int periods = std::max (1, (minLoopFrames + period - 1) / period);
-    loopStart = attackFrames;
-    loopLength = period * periods;
-    const int length = loopStart + loopLength;
-    std::vector<float> out ((size_t) length, 0.0f);
-    Noise rng (seed);
-
-    struct Partial { double multiple, amplitude, phase; };
-    std::vector<Partial> partials;
-    const double base = 1.0 / period;   // cycles per sample of the looped fundamental
-    for (int k = 1; k * base * sampleRate < 8000.0 && k <= 24; ++k)
-        partials.push_back ({ (double) k, std::pow ((double) k, -1.0 - darkness), pi * rng.next() });
-    if (fifth)   // a fifth above (three halves: exact on 2 periods) and the octave, for chord tails
-        for (int k = 1; k <= 6; ++k)
-            partials.push_back ({ 1.5 * k, 0.5 * std::pow ((double) k, -1.5 - darkness), pi * rng.next() });
-    if (fifth && periods % 2 != 0)
-        loopLength = period * (periods + 1);   // keep the halves periodic inside the loop
-
-    out.assign ((size_t) (loopStart + loopLength), 0.0f);
-    for (size_t n = 0; n < out.size(); ++n)
-    {
-        double y = 0;
-        for (const auto& p : partials)
-            y += p.amplitude * std::sin (2 * pi * p.multiple * base * (double) n + p.phase);
-        const double attack = n < (size_t) attackFrames ? std::sin (0.5 * pi * (double) n / attackFrames) : 1.0;
-        out[n] = (float) (y * attack);
     }
     normalise (out);
     return out;

@@ -4,7 +4,7 @@
 #include <vector>
 
 /** Sound models of the demo library: a plucked steel string by digital waveguide synthesis
-    (extended Karplus-Strong), its noises, and seamlessly looping resonance tones. 48 kHz mono,
+    (extended Karplus-Strong) and its noises. 48 kHz mono,
     floats in -1..1. Deterministic for a given seed. */
 namespace StringModel
 {
@@ -16,16 +16,25 @@ struct Pluck
     double frequency = 110.0;     ///< fundamental in Hz
     double seconds = 1.0;         ///< rendered length
     double decaySeconds = 3.0;    ///< T60 of the fundamental
-    double brightness = 0.7;      ///< 0 dark .. 1 bright: excitation low-pass and loop damping
+    double brightness = 0.7;      ///< 0 dark .. 1 bright: the excitation's low-pass
     double pickPosition = 0.13;   ///< pluck point as a fraction of the string (comb notch in the excitation)
-    double stiffness = 0.15;      ///< 0 .. 0.5: dispersion allpass coefficient (inharmonic upper partials)
+    double stiffness = 0.15;      ///< 0 .. 0.5: inharmonicity B = stiffness x 2e-4 (partial n at n f sqrt(1 + B n^2))
     double glideSemitones = 0.0;  ///< start this many semitones off and glide to the note (slides, morphs)
     double glideSeconds = 0.04;
     double attackSeconds = 0.0;   ///< a soft swell instead of a pick attack
     double touchHarmonic = 0.0;   ///< 2, 3, ...: a finger on the node leaves this harmonic's series
     double body = 0.35;           ///< mix of the guitar-body resonances
+    double fadeSeconds = 0.02;    ///< fade at the end: linear when short, from 0.1 s on an exponential fall by 60 dB
+    double lowpassHz = 0.0;       ///< > 0: a two-pole low-pass on the output (a palm on the strings)
     std::uint32_t seed = 1;
 };
+
+/** The coefficient of the four equal first-order allpasses in the string loop that give partial n
+    of a string at f Hz the frequency n f sqrt(1 + B n^2) (a stiff string), B = inharmonicity. */
+double dispersionCoefficient (double frequency, double inharmonicity);
+
+/** Frequency in Hz of partial n of a pluck's string as the model tunes it (the loop's resonance). */
+double partialFrequency (const Pluck& p, int n);
 
 /** Renders a pluck; the peak is normalised to 1. */
 std::vector<float> pluck (const Pluck& p);
@@ -35,12 +44,6 @@ enum class NoiseKind { pickClick, strumScrape, bodyKnock, fretSqueak, releaseSqu
 
 /** A noise of the given kind around a centre frequency; the peak is normalised to 1. */
 std::vector<float> noise (NoiseKind kind, double seconds, double centreHz, std::uint32_t seed);
-
-/** A sustained ringing tone whose part from loopStart on repeats exactly every loopLength frames:
-    an attack of attackFrames, then a strictly periodic wave of a whole number of periods.
-    darkness shapes the partials' roll-off; fifth adds a fifth and an octave (chord tails). */
-std::vector<float> loopTone (double frequency, int attackFrames, int minLoopFrames, double darkness, bool fifth,
-                             std::uint32_t seed, int& loopStart, int& loopLength);
 
 /** Converts to 24-bit values with the given peak (0..1). */
 std::vector<std::int32_t> to24Bit (const std::vector<float>& x, double peak);

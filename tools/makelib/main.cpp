@@ -101,7 +101,7 @@ int main (int argc, char** argv)
         return fail (result.getErrorMessage());
     const auto bytes = [&] {
         juce::int64 n = 0;
-        for (const auto& f : options.out.findChildFiles (juce::File::findFiles, true))
+        for (const auto& f : MakeLib::libraryFiles (options))
             n += f.getSize();
         return n;
     }();

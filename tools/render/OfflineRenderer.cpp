@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <cstring>
 #include <thread>
 
 using namespace gvn::params;
@@ -107,6 +108,21 @@ public:
     size_t next = 0;
 };
 
+/** A time division of 0 ticks and a tempo of 0 make every later time infinite or undefined. */
+juce::Result checkTiming (juce::FileInputStream& stream, const juce::MidiFile& midi, const juce::File& file)
+{
+    // The header: "MThd", length 6, format, tracks, division.
+    char header[14] {};
+    stream.setPosition (0);
+    if (stream.read (header, 14) == 14 && std::memcmp (header, "MThd", 4) == 0 && header[12] == 0 && header[13] == 0)
+        return juce::Result::fail ("MIDI file has a time division of 0 ticks: " + file.getFullPathName());
+    for (int t = 0; t < midi.getNumTracks(); ++t)
+        for (const auto* e : *midi.getTrack (t))
+            if (e->message.isTempoMetaEvent() && e->message.getTempoSecondsPerQuarterNote() <= 0.0)
+                return juce::Result::fail ("MIDI file sets a tempo of 0: " + file.getFullPathName());
+    return juce::Result::ok();
+}
+
 juce::Result readMidi (const juce::File& file, juce::MidiMessageSequence& out)
 {
     juce::FileInputStream stream (file);
@@ -118,6 +134,8 @@ juce::Result readMidi (const juce::File& file, juce::MidiMessageSequence& out)
         return juce::Result::fail ("not a standard MIDI file: " + file.getFullPathName());
     if (type != 0 && type != 1)
         return juce::Result::fail ("MIDI file type " + juce::String (type) + " is not supported (type 0 and 1 are)");
+    if (auto r = checkTiming (stream, midi, file); r.failed())
+        return r;
     midi.convertTimestampTicksToSeconds();
     for (int t = 0; t < midi.getNumTracks(); ++t)
         out.addSequence (*midi.getTrack (t), 0.0);
@@ -168,6 +186,15 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
     if (auto r = readMidi (options.midi, sequence); r.failed())
         return fail (r.getErrorMessage());
 
+    {
+        const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
+        const double length = lastEvent + std::max (0.0, options.tailSeconds);
+        if (! std::isfinite (length) || length > options.maxSeconds)
+            return fail ("the MIDI file lasts " + (std::isfinite (lastEvent) ? juce::String (lastEvent, 1) + " s" : juce::String ("without end"))
+                         + " with its tail; renders are capped at " + juce::String (options.maxSeconds, 0)
+                         + " s (--max-seconds)");
+    }
+
     if (! options.library.isDirectory())
         return fail ("library folder not found: " + options.library.getFullPathName());
 
@@ -217,6 +244,14 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             patch->removeUser (user.get());
             return fail ("library: " + loadError);
         }
+        // Refused records (a region beyond its file, a damaged or empty file) leave notes silent:
+        // a render stops here unless told to go on.
+        report.libraryProblems = patch->getLoadProblems();
+        if (! report.libraryProblems.isEmpty() && ! options.ignoreLibraryProblems)
+        {
+            patch->removeUser (user.get());
+            return fail ("library: " + juce::String (report.libraryProblems.size()) + " damaged or refused sample records");
+        }
     }
 
     {
@@ -229,7 +264,12 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         if (auto* disk = SharedSingleton<qrm::AsyncFileReadManager, true>::getInstance())
             disk->setPassInterval (1);
         GuitarStrings strings (kernel);
-        strings.setTimings (options.humanise ? StringSideTimings::tuned() : StringSideTimings {});
+        // The tuned timings always; "humanise off" only clears the three random spreads, so strums,
+        // picking and speed gaps keep their tuned shapes.
+        auto timings = StringSideTimings::tuned();
+        if (! options.humanise)
+            timings.humaniseEarlyMs = timings.humaniseLateMs = timings.humaniseGapMs = 0.0f;
+        strings.setTimings (timings);
         AudioPluginParameters parameters (plugin);
         BarChordDetector chords;
         VorlakScriptEngine engine (kernel, parameters, strings, chords);

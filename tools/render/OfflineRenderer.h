@@ -23,10 +23,12 @@ struct RenderOptions
     double rate = 48000.0;
     int block = 64;
     std::int64_t seed = 1;
-    bool humanise = true;        ///< the string side's tuned humanisation of start times
+    bool humanise = true;        ///< false: the string side's three random start spreads are 0 (all other timings stay tuned)
     bool renderWhileLoading = false;
     bool waitForDisk = true;     ///< false: late disk data is dropped, as on a host's audio thread
     double tailSeconds = 3.0;    ///< rendered after the last MIDI event
+    double maxSeconds = 3600.0;  ///< a MIDI file (plus the tail) longer than this is refused
+    bool ignoreLibraryProblems = false;   ///< render even when records of the library were refused (damaged files)
     std::vector<std::pair<juce::String, juce::String>> params;   ///< "name", "value" (normalised or a choice text)
     std::function<void (double fraction)> progress;              ///< called now and then; may be empty
     /** Called on the rendering thread right before (entering true) and right after each block's
@@ -37,6 +39,7 @@ struct RenderOptions
 struct RenderReport
 {
     juce::Result result = juce::Result::ok();
+    juce::StringArray libraryProblems;   ///< records the loader refused (each with its reason)
     std::int64_t frames = 0;
     double audioSeconds = 0.0;
     double renderCpuSeconds = 0.0;   ///< thread CPU time of the block loop

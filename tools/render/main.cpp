@@ -13,11 +13,18 @@
 
 namespace
 {
-void usage()
+void usage (FILE* to = stderr)
 {
-    std::fprintf (stderr,
+    std::fprintf (to,
                   "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--rate R] [--block N] [--seed S]\n"
-                  "                       [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n");
+                  "                       [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
+                  "                       [--max-seconds S] [--ignore-library-problems]\n"
+                  "\n"
+                  "Renders a standard MIDI file (type 0 or 1) through the instrument into a 24-bit WAV.\n"
+                  "  --humanise off            no random start spreads (all other timings stay tuned)\n"
+                  "  --tail SECONDS            rendered after the last event (default 3)\n"
+                  "  --max-seconds S           refuse files longer than this with the tail (default 3600)\n"
+                  "  --ignore-library-problems render even when samples of the library were refused\n");
 }
 
 bool parseInt (const juce::String& s, long long lo, long long hi, long long& out)
@@ -41,6 +48,11 @@ int main (int argc, char** argv)
         const bool hasValue = i + 1 < argc;
         const juce::String value = hasValue ? juce::String (argv[i + 1]) : juce::String();
         long long n = 0;
+        if (arg == "--help" || arg == "-h")
+        {
+            usage (stdout);
+            return 0;
+        }
         if (arg == "--library" && hasValue) { options.library = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveLibrary = true; ++i; }
         else if (arg == "--midi" && hasValue) { options.midi = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveMidi = true; ++i; }
         else if (arg == "--out" && hasValue) { options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveOut = true; ++i; }
@@ -48,6 +60,8 @@ int main (int argc, char** argv)
         else if (arg == "--block" && hasValue && parseInt (value, 1, 8192, n)) { options.block = (int) n; ++i; }
         else if (arg == "--seed" && hasValue && parseInt (value, -(1LL << 62), 1LL << 62, n)) { options.seed = n; ++i; }
         else if (arg == "--tail" && hasValue && parseInt (value, 0, 600, n)) { options.tailSeconds = (double) n; ++i; }
+        else if (arg == "--max-seconds" && hasValue && parseInt (value, 1, 86400, n)) { options.maxSeconds = (double) n; ++i; }
+        else if (arg == "--ignore-library-problems") options.ignoreLibraryProblems = true;
         else if (arg == "--humanise" && hasValue && (value == "on" || value == "off")) { options.humanise = value == "on"; ++i; }
         else if (arg == "--param" && hasValue && value.containsChar ('='))
         {
@@ -85,6 +99,8 @@ int main (int argc, char** argv)
     const auto report = renderMidiFile (options);
     if (tty)
         std::fprintf (stderr, "\n");
+    for (const auto& problem : report.libraryProblems)
+        std::fprintf (stderr, "gorvanth-render: library: %s\n", problem.toRawUTF8());
     if (report.result.failed())
     {
         std::fprintf (stderr, "gorvanth-render: %s\n", report.result.getErrorMessage().toRawUTF8());

@@ -85,7 +85,7 @@ TEST (DisplayFont, PiecesJoinIntoATrueTypeFontNamedGvn)
     const auto font = joinedFont();
     ASSERT_GT (font.getSize(), 1000u);
     EXPECT_EQ (be32 (font, 0), 0x00010000u);
-    for (const char* tag : { "cmap", "glyf", "head", "hmtx", "loca", "maxp", "name", "post" })
+    for (const char* tag : { "cmap", "glyf", "head", "hmtx", "loca", "maxp", "name", "post", "kern" })
         EXPECT_TRUE (findTable (font, tag).has_value()) << tag;
     EXPECT_EQ (nameRecord (font, 1), gvn::resources::fontFamily);
     EXPECT_EQ (nameRecord (font, 2), "Regular");
@@ -121,6 +121,10 @@ TEST (DisplayFont, RendersLatin1TextAndNothingBeyond)
     typeface->getOutlineForGlyph ('A', letter);
     EXPECT_EQ (cyrillic.toString(), ideograph.toString()) << "the font still carries Cyrillic";
     EXPECT_NE (letter.toString(), ideograph.toString());
+
+    // The font keeps its old-style kerning table, the one FreeType kerns from: "AV" closes up.
+    const auto f20 = f.withHeight (20.0f);
+    EXPECT_LT (f20.getStringWidthFloat ("AV"), f20.getStringWidthFloat ("A") + f20.getStringWidthFloat ("V") - 0.5f);
 
     // Text rendered with it puts ink where the words are, and wide letters are wider.
     EXPECT_GT (f.withHeight (20.0f).getStringWidthFloat ("WWWW"), 2.0f * f.withHeight (20.0f).getStringWidthFloat ("iiii"));

@@ -25,7 +25,7 @@ const char* const peerUri = "http://guitarix.sourceforge.net/plugins/gx_amp_ster
 double ampNsPerSample (int factor, int block)
 {
     RackTestHost host;
-    auto* amp = host.addEffect (new AMP (factor), amptest::ampParameterTable(), 1);
+    auto* amp = host.addEffect (new AMP (factor), 1);
     host.prepareHost (rate, block);
     host.setEffectParam (*amp, 0, 1.0f);
     auto left = amptest::guitarPhrase (rate, seconds), right = left;

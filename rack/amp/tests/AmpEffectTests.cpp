@@ -18,7 +18,7 @@ struct HostedAmp
 {
     HostedAmp (double rate, int maxFactor = 4, int maxBlock = 512)
     {
-        amp = static_cast<AMP*> (host.addEffect (new AMP (maxFactor), ampParameterTable(), 1));
+        amp = static_cast<AMP*> (host.addEffect (new AMP (maxFactor), 1));
         host.prepareHost (rate, maxBlock);
         host.setEffectParam (*amp, 0, 1.0f);
     }
@@ -210,7 +210,7 @@ TEST (AmpEffect, LoudnessOfTheModelsStaysClose)
 
 TEST (AmpEffect, PropertyChecks)
 {
-    const checks::EffectUnderTest amp { [] { return new AMP (4); }, ampParameterTable() };
+    const checks::EffectUnderTest amp { [] { return new AMP (4); } };
     EXPECT_TRUE (checks::staysFiniteAndBounded (amp, 16.0f));
     EXPECT_TRUE (checks::processAllocatesNothing (amp));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The AMP's parameter table for the test host (the plug-in declares the same names).
+// Helpers of the AMP's tests and bench (the test host declares the AMP's rows of the plug-ins' table).
 
 #include "AmpModels.h"
 #include "RackTestHost.h"
@@ -11,24 +11,6 @@
 
 namespace amptest
 {
-inline std::vector<EffectRack::RackParamSpec> ampParameterTable()
-{
-    juce::StringArray models;
-    for (const auto& m : EffectRack::ampModels())
-        models.add (m.name);
-    return {
-        EffectRack::RackTestHost::onOffSwitch ("AMP On"),
-        { "AMP Type", models, 0.0f },
-        { "AMP Drive", { "%" }, 0.75f },
-        { "AMP Low Gain", { "%" }, 0.5f },
-        { "AMP Mid Freq", { "Hz" }, 0.5f },
-        { "AMP Mid Gain", { "%" }, 0.5f },
-        { "AMP High Gain", { "%" }, 0.5f },
-        { "AMP Persence", { "%" }, 0.5f },
-        { "AMP Level", { "dB" }, 0.5f },
-    };
-}
-
 /** Normalised choice value that selects model m. */
 inline float modelValue (int m) { return ((float) m + 0.5f) / 16.0f; }
 

@@ -5,7 +5,7 @@
 // convolvers with one fixed kernel of the same size. Ratios above 1 are the effect's overhead.
 
 #include "Cabinets.h"
-#include "../tests/CabinetsTable.h"
+#include "RackTestHost.h"
 
 #include "BlockLock.h"
 
@@ -41,7 +41,7 @@ int main()
         for (int block : { 16, 64, 512 })
         {
             RackTestHost host;
-            auto* fx = static_cast<Cabinets*> (host.addEffect (new Cabinets(), cabinetsTable(), 1));
+            auto* fx = static_cast<Cabinets*> (host.addEffect (new Cabinets(), 1));
             host.prepareHost (rate, 512);
             for (int k = 0; k < 4; ++k)
             {

@@ -1,5 +1,5 @@
 #include "Cabinets.h"
-#include "CabinetsTable.h"
+#include "RackTestHost.h"
 #include "dsp/LagrangeRateConverter.h"
 #include "RackEffectChecks.h"
 #include "TSVSerializer.h"
@@ -32,7 +32,7 @@ struct Hosted
 {
     explicit Hosted (double rate, int instance = 1)
     {
-        fx = static_cast<Cabinets*> (host.addEffect (new Cabinets (instance), cabinetsTable(), instance));
+        fx = static_cast<Cabinets*> (host.addEffect (new Cabinets (instance), instance));
         host.prepareHost (rate, 512);
     }
 
@@ -238,7 +238,7 @@ TEST (Cabinets, RebuildAndRemixAllocateNothing)
 
 TEST (Cabinets, PropertyChecks)
 {
-    const checks::EffectUnderTest cabinets { [] { return new Cabinets(); }, cabinetsTable() };
+    const checks::EffectUnderTest cabinets { [] { return new Cabinets(); } };
     EXPECT_TRUE (checks::staysFiniteAndBounded (cabinets, 50.0f));
 
     // Reset forgets the signal history, with slots on.
@@ -259,8 +259,8 @@ TEST (CabinetsState, TwoInstancesKeepTheirOwnNames)
     TSVSerializer state;
     {
         RackTestHost host;
-        auto* one = static_cast<Cabinets*> (host.addEffect (new Cabinets (1), cabinetsTable(), 1));
-        auto* two = static_cast<Cabinets*> (host.addEffect (new Cabinets (2), cabinetsTable(), 2));
+        auto* one = static_cast<Cabinets*> (host.addEffect (new Cabinets (1), 1));
+        auto* two = static_cast<Cabinets*> (host.addEffect (new Cabinets (2), 2));
         host.prepareHost (48000.0, 512);
         for (int k = 0; k < 4; ++k)
         {
@@ -276,8 +276,8 @@ TEST (CabinetsState, TwoInstancesKeepTheirOwnNames)
     EXPECT_EQ (state.getString ("GVNAmpCabinetPresetType1"), "Solo103");   // shared keys: the last saved
 
     RackTestHost host;
-    auto* one = static_cast<Cabinets*> (host.addEffect (new Cabinets (1), cabinetsTable(), 1));
-    auto* two = static_cast<Cabinets*> (host.addEffect (new Cabinets (2), cabinetsTable(), 2));
+    auto* one = static_cast<Cabinets*> (host.addEffect (new Cabinets (1), 1));
+    auto* two = static_cast<Cabinets*> (host.addEffect (new Cabinets (2), 2));
     one->loadExtraState (state);
     two->loadExtraState (state);
     for (int k = 0; k < 4; ++k)
@@ -290,8 +290,8 @@ TEST (CabinetsState, TwoInstancesKeepTheirOwnNames)
 TEST (CabinetsState, LegacyKeysMissingKeysAndUnknownNames)
 {
     RackTestHost host;
-    auto* one = static_cast<Cabinets*> (host.addEffect (new Cabinets (1), cabinetsTable(), 1));
-    auto* two = static_cast<Cabinets*> (host.addEffect (new Cabinets (2), cabinetsTable(), 2));
+    auto* one = static_cast<Cabinets*> (host.addEffect (new Cabinets (1), 1));
+    auto* two = static_cast<Cabinets*> (host.addEffect (new Cabinets (2), 2));
     for (int k = 0; k < 4; ++k)
     {
         host.setEffectParam (*one, Cabinets::typeParam[k], typeValue (30));

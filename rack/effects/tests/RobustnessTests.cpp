@@ -60,14 +60,14 @@ TEST (EffectRobustness, SyncedDelaysSurviveOddTempiAtEveryRate)
                 for (float time : { 0.0f, 1.0f })
                 {
                     Settings s { { 1, 1.0f } };
-                    for (int k = 2; k < (int) e->table.size(); ++k)
+                    for (int k = 2; k < (int) rowsOf (*e).rows.size(); ++k)
                         s.push_back ({ k, k == 2 || k == 3 || k == 10 || k == 17 ? time : 1.0f });
                     Rig rig (*e, s, rate);
                     auto l = gvn::test::uniformNoise (3000, 8, 0.9f), r = gvn::test::uniformNoise (3000, 9, 0.9f);
                     rig.run (l, r, position);
                     for (size_t i = 0; i < l.size(); ++i)
                         ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i]) && std::abs (l[i]) < 200.0f)
-                            << e->table[0].name << " at " << rate << " Hz, bpm " << position.bpm << ", sample " << i;
+                            << rowsOf (*e).prefix << " at " << rate << " Hz, bpm " << position.bpm << ", sample " << i;
                     EXPECT_FALSE (rig.effect->param (3).textFunction ({ 0.5f, 1 }).isEmpty());
                 }
 }
@@ -103,7 +103,7 @@ TEST (EffectRobustness, EveryEffectRunsThroughTheChain)
     for (const auto& e : entries)
     {
         RackTestHost host;
-        auto* fx = host.addEffect (e.effect->make(), e.effect->table, 1);
+        auto* fx = host.addEffect (e.effect->make(), 1);
         host.prepareHost (44100.0, 512);
         host.getChain().insertEffect (fx->getTypeID(), 0);
         juce::AudioBuffer<float> buffer (2, 512);
@@ -122,6 +122,6 @@ TEST (EffectRobustness, EveryEffectRunsThroughTheChain)
         ASSERT_NE (row, nullptr) << e.name;
         EXPECT_STREQ (fx->getName(), e.name);
         EXPECT_STREQ (row->displayName, e.name);
-        EXPECT_EQ (fx->getNumParams(), (int) e.effect->table.size());
+        EXPECT_EQ (fx->getNumParams(), (int) rowsOf (*e.effect).rows.size());
     }
 }

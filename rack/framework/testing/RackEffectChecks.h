@@ -3,7 +3,7 @@
 // Property checks every rack effect should pass, for the effect test programs (header only:
 // include it from a GoogleTest program linked with gorvanth_rack_testhost and the test support).
 //
-//     const EffectRack::checks::EffectUnderTest boost { [] { return new Boost(); }, boostTable };
+//     const EffectRack::checks::EffectUnderTest boost { [] { return new Boost(); } };
 //     EXPECT_TRUE (EffectRack::checks::staysFiniteAndBounded (boost, 10.0f));
 //     EXPECT_TRUE (EffectRack::checks::processAllocatesNothing (boost));
 //     EXPECT_TRUE (EffectRack::checks::resetClearsTheState (boost));
@@ -17,15 +17,17 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace EffectRack::checks
 {
-/** How to build the effect and its parameter table. */
+/** How to build the effect; its parameters are its type's rows of the plug-ins' table unless
+    `rows` names others (test effects). */
 struct EffectUnderTest
 {
     std::function<RackEffect*()> make;
-    std::vector<RackParamSpec> table;
+    std::optional<gvn::params::EffectTypeParams> rows {};
 };
 
 /** A host with one prepared instance of the effect, switched on. */
@@ -33,7 +35,7 @@ struct HostedEffect
 {
     HostedEffect (const EffectUnderTest& e, double rate, int maxBlock = 512)
     {
-        effect = host.addEffect (e.make(), e.table, 1);
+        effect = e.rows ? host.addEffect (e.make(), *e.rows, 1) : host.addEffect (e.make(), 1);
         host.prepareHost (rate, maxBlock);
         if (effect->hasOnOffSwitch())
             host.setEffectParam (*effect, 0, 1.0f);

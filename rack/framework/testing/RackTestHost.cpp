@@ -22,18 +22,23 @@ RackTestHost::~RackTestHost()
     chain.reset();
 }
 
-RackEffect* RackTestHost::addEffect (RackEffect* effect, const std::vector<RackParamSpec>& table, int instance)
+RackEffect* RackTestHost::addEffect (RackEffect* effect, int instance)
+{
+    const auto* rows = gvn::params::findEffectTypeParams (effect->getTypeID());
+    jassert (rows != nullptr);
+    if (rows == nullptr)
+    {
+        delete effect;
+        return nullptr;
+    }
+    return addEffect (effect, *rows, instance);
+}
+
+RackEffect* RackTestHost::addEffect (RackEffect* effect, const gvn::params::EffectTypeParams& rows, int instance)
 {
     effect->setParamHost (this);
-
-    for (const auto& spec : table)
-    {
-        const auto name = spec.name + " " + juce::String (instance);
-        addParameter (name, spec.labels.isEmpty() ? juce::StringArray { "" } : spec.labels, 1, spec.hostVisible,
-                      spec.defaultValue, MIDI::none, rackParameterSection);
-        effect->addParamIndex (getNumParams() - 1);
-    }
-
+    RackEffect* const copies[] { effect };
+    gvn::params::declareEffectParameters (*this, rows, copies, instance);
     chain->addEffect (effect);
     return effect;
 }

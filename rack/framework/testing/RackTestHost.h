@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioPlugin.h"
+#include "EffectParamTable.h"
 #include "RackEffectSystem.h"
 
 #include <memory>
@@ -8,23 +9,15 @@
 
 namespace EffectRack
 {
-/** One row of an effect's parameter table: what the plug-in declares for one effect-local
-    parameter. The host name of instance n is `name` followed by " n" ("Boost Bottom Gain 1"). */
-struct RackParamSpec
-{
-    juce::String name;
-    juce::StringArray labels;   ///< one label: continuous (the label is its unit); two: a switch; more: a choice list
-    float defaultValue = 0.0f;  ///< normalised factory value
-    bool hostVisible = true;
-};
-
 /** The effect-rack parameter section of the plug-in. */
 inline constexpr int rackParameterSection = 2;
 
 /** A small plug-in that hosts rack effects the way the product does, for tests and benchmarks:
-    it declares each effect's parameters from a table, binds them (addParamIndex), registers the
-    effect with its own RackEffectSystem and, in processBlock, runs the chain in internal blocks
-    of 16 frames with the play head's position (or the one set with setPosition).
+    it declares each effect's parameters from the plug-ins' own effect parameter table (the same
+    rows, names, labels and defaults; one copy per effect instead of three), binds them
+    (addParamIndex), registers the effect with its own RackEffectSystem and, in processBlock, runs
+    the chain in internal blocks of 16 frames with the play head's position (or the one set with
+    setPosition).
 
     It is a real AudioPlugin: parameter writes, defaults, section counters and host adapters
     behave as in the product. Construct and destroy it on the test's main thread. */
@@ -37,17 +30,13 @@ public:
     RackTestHost();
     ~RackTestHost() override;
 
-    /** Declares a switch parameter "<label> On <n>"-style from a name: convenience for effects
-        whose table starts with the on/off switch. */
-    static RackParamSpec onOffSwitch (const juce::String& name, bool on = false)
-    {
-        return { name, { "off", "on" }, on ? 1.0f : 0.0f, true };
-    }
+    /** Declares the parameters of `effect` from the table rows of its type (names ending in the
+        instance number `instance`), binds them, sets the parameter host and registers the effect
+        with the chain (which calls handleInit). The host takes a reference. Returns the effect. */
+    RackEffect* addEffect (RackEffect* effect, int instance = 1);
 
-    /** Declares the parameters of `effect` from `table` (instance number `instance`), binds them,
-        sets the parameter host and registers the effect with the chain (which calls handleInit).
-        The host takes a reference. Returns the effect. */
-    RackEffect* addEffect (RackEffect* effect, const std::vector<RackParamSpec>& table, int instance = 1);
+    /** The same with rows of the caller's own (test effects that stand in for a type). */
+    RackEffect* addEffect (RackEffect* effect, const gvn::params::EffectTypeParams& rows, int instance = 1);
 
     /** The chain. */
     RackEffectSystem& getChain() noexcept { return *chain; }

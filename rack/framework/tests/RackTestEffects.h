@@ -48,17 +48,19 @@ public:
     size_t arenaInUse = 0;
 };
 
-/** The parameter table of a probe: switch (when the type has one), gain (default 0.5: unity),
-    offset (default 0), a three-way choice. */
-inline std::vector<RackParamSpec> probeTable (const RackEffectTypeInfo& info)
+/** The parameter rows of a probe: switch (when the type has one), gain (default 0.5: unity),
+    offset (default 0), a three-way choice; named after the type's class ("Boost Gain 1"). */
+inline constexpr gvn::params::ParamDecl probeRows[] {
+    { "On", gvn::params::ParamKind::toggle, gvn::params::LabelSpec::of ("off|on"), 0.0f, MIDI::none, true, 1, 2, 0 },
+    { "Gain", gvn::params::ParamKind::number, gvn::params::LabelSpec::of (""), 0.5f, MIDI::none, true, 1, 2, 0 },
+    { "Offset", gvn::params::ParamKind::number, gvn::params::LabelSpec::of (""), 0.0f, MIDI::none, true, 1, 2, 0 },
+    { "Mode", gvn::params::ParamKind::choice, gvn::params::LabelSpec::of ("a|b|c"), 0.0f, MIDI::none, true, 1, 2, 0 },
+};
+
+inline gvn::params::EffectTypeParams probeTable (const RackEffectTypeInfo& info)
 {
-    std::vector<RackParamSpec> table;
-    if (info.hasOnOffSwitch)
-        table.push_back (RackTestHost::onOffSwitch (juce::String (info.className) + " On"));
-    table.push_back ({ juce::String (info.className) + " Gain", { "" }, 0.5f });
-    table.push_back ({ juce::String (info.className) + " Offset", { "" }, 0.0f });
-    table.push_back ({ juce::String (info.className) + " Mode", { "a", "b", "c" }, 0.0f });
-    return table;
+    const std::span<const gvn::params::ParamDecl> rows (probeRows);
+    return { info.typeID, info.className, info.hasOnOffSwitch ? rows : rows.subspan (1) };
 }
 
 /** A host with three probes of every type, registered type by type as the product does. */

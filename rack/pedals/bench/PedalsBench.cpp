@@ -36,18 +36,10 @@ std::vector<float> noise (int n, int seed)
     return v;
 }
 
-std::vector<RackParamSpec> tableOf (const PedalTypeInfo& type)
-{
-    std::vector<RackParamSpec> table;
-    for (const auto& p : type.params)
-        table.push_back ({ p.baseName, p.labels(), p.defaultValue, p.hostVisible });
-    return table;
-}
-
 double pedalNsPerSample (const PedalTypeInfo& type, int seconds, int rounds)
 {
     RackTestHost host;
-    auto* effect = host.addEffect (type.make(), tableOf (type), 1);
+    auto* effect = host.addEffect (type.make(), 1);
     host.prepareHost (rate, 512);
     host.setEffectParam (*effect, 0, 1.0f);
 

@@ -8,15 +8,6 @@
 
 namespace EffectRack::pedals
 {
-/** The labels from .. to as numbers ("-24" .. "24"). */
-inline juce::StringArray numberLabels (int from, int to)
-{
-    juce::StringArray labels;
-    for (int i = from; i <= to; ++i)
-        labels.add (juce::String (i));
-    return labels;
-}
-
 /** 30 ms window and 15 ms crossfade at the rate, for every shifter. */
 template <size_t N>
 void prepareShifters (std::array<PitchShiftDelay, N>& shifters, double sampleRate) noexcept

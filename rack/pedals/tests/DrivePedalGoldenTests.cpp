@@ -52,11 +52,11 @@ uint64_t hashOf (const std::vector<float>& samples)
 }
 
 /** The knob value of parameter p under setting s: defaults, all down, all up, and two mixes. */
-float settingValue (const PedalParamInfo& p, int s, int index)
+float settingValue (float defaultValue, int s, int index)
 {
     switch (s)
     {
-        case 0: return p.defaultValue;
+        case 0: return defaultValue;
         case 1: return 0.0f;
         case 2: return 1.0f;
         case 3: return (index % 2 == 0) ? 0.3f : 0.8f;
@@ -73,9 +73,9 @@ std::string renderAll()
             for (int s = 0; s < 5; ++s)
             {
                 checks::HostedEffect h (underTest (type), rate);
-                for (int k = 0; k < (int) type.params.size(); ++k)
+                for (int k = 0; k < h.effect->getNumParams(); ++k)
                     if (! (k == 0 && h.effect->hasOnOffSwitch()))
-                        h.host.setEffectParam (*h.effect, k, std::clamp (settingValue (type.params[(size_t) k], s, k), 0.0f, 1.0f));
+                        h.host.setEffectParam (*h.effect, k, std::clamp (settingValue (h.effect->param (k).factoryValue, s, k), 0.0f, 1.0f));
                 const auto left = noise (3000, 0.6f, 17u + (uint32_t) s);
                 const auto right = noise (3000, 0.4f, 91u + (uint32_t) s);
                 auto rendered = h.render (left, right);

@@ -270,8 +270,6 @@ TEST (FuzzFuzz, OutputLimitHolds)
 
 TEST (MetalBall, TenParametersAndTheAudioPassesUntouched)
 {
-    const auto& type = typeNamed ("MetalBall");
-    ASSERT_EQ (type.params.size(), 10u);
     Pedal p ("MetalBall");
     EXPECT_EQ (p.effect->getNumParams(), 10);
     juce::Random random (5);
@@ -315,7 +313,7 @@ TEST (DrivePedals, StableAtLowRatesWithEveryKnobAtItsTop)
         for (const auto& type : drivePedalTypes())
         {
             checks::HostedEffect h (underTest (type), rate);
-            for (int k = 1; k < (int) type.params.size(); ++k)
+            for (int k = 1; k < h.effect->getNumParams(); ++k)
                 h.host.setEffectParam (*h.effect, k, 1.0f);
             const int n = 2 * (int) rate;
             const auto out = h.render (gvn::test::uniformNoise ((size_t) n, 21, 0.9f), gvn::test::uniformNoise ((size_t) n, 22, 0.9f));
@@ -338,7 +336,7 @@ TEST (DrivePedals, AllFourteenRunInOneChain)
 {
     RackTestHost host;
     for (const auto& type : drivePedalTypes())
-        host.addEffect (type.make(), paramTable (type), 1);
+        host.addEffect (type.make(), 1);
     host.prepareHost (44100.0, 512);
     int position = 0;
     for (const auto& type : drivePedalTypes())

@@ -25,7 +25,7 @@ inline const PedalTypeInfo& typeNamed (const std::string& name)
 struct Pedal
 {
     explicit Pedal (const std::string& name, double rate = 48000.0)
-        : effect (host.addEffect (typeNamed (name).make(), pedaltest::paramTable (typeNamed (name)), 1))
+        : effect (host.addEffect (typeNamed (name).make(), 1))
     {
         host.prepareHost (rate, 512);
         host.setEffectParam (*effect, 0, 1.0f);

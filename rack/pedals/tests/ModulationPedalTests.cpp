@@ -72,10 +72,9 @@ TEST (Chorus, MixStereoAndLevel)
     for (size_t i = 0; i < l.size(); ++i)
         ASSERT_NEAR (l[i], inL[i] * std::pow (10.0f, -0.3f), 1e-6f);
 
-    const auto& type = typeNamed ("Chorus");
     Pedal texts ("Chorus");
     EXPECT_EQ (texts.effect->param (7).textFunction ({ 0.0f, 1 }), "-6.00 dB");
-    EXPECT_EQ (texts.effect->param (3).textFunction ({ type.params[3].defaultValue, 1 }), "0.04 Hz");
+    EXPECT_EQ (texts.effect->param (3).textFunction ({ texts.effect->param (3).factoryValue, 1 }), "0.04 Hz");
     texts.set (1, 1.0f);
     EXPECT_EQ (texts.effect->param (3).textFunction ({ 1.0f, 1 }), "1/4 T");   // 3 Hz at 120 bpm: 0.667 beats
     EXPECT_EQ (static_cast<Chorus*> (texts.effect)->getColour(), 0xff373042u);
@@ -252,7 +251,7 @@ TEST (ModulationPedals, AllTenRunInOneChainLockedOverAnyHostBlock)
         RackTestHost host;
         std::vector<RackEffect*> effects;
         for (const auto& type : modulationPedalTypes())
-            effects.push_back (host.addEffect (type.make(), pedaltest::paramTable (type), 1));
+            effects.push_back (host.addEffect (type.make(), 1));
         host.prepareHost (48000.0, 512);
         int position = 0;
         for (const auto& type : modulationPedalTypes())

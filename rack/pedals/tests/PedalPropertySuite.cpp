@@ -57,31 +57,37 @@ TEST_P (PedalPropertySuite, SilenceInGivesSilenceOutAfterTheTails)
     }
 }
 
+// Knobs show percent unless the pedal installs its own text; switches and choices show their
+// declared labels, before and after the pedal's handleInit.
 TEST_P (PedalPropertySuite, ValueTextsAsDeclared)
 {
     const auto& type = *GetParam().type;
     RackTestHost host;
-    auto* effect = host.addEffect (type.make(), paramTable (type), 2);
-    ASSERT_EQ (effect->getNumParams(), (int) type.params.size());
+    auto* effect = host.addEffect (type.make(), 2);
+    const auto* rows = gvn::params::findEffectTypeParams (type.typeID);
+    ASSERT_NE (rows, nullptr);
+    ASSERT_EQ (effect->getNumParams(), (int) rows->rows.size());
+    for (int k : type.ownTexts)
+        EXPECT_EQ (rows->rows[(size_t) k].kind, gvn::params::ParamKind::number) << "local " << k;
 
-    for (int k = 0; k < (int) type.params.size(); ++k)
+    for (int k = 0; k < effect->getNumParams(); ++k)
     {
-        const auto& p = type.params[(size_t) k];
         const auto& record = effect->param (k);
-        EXPECT_EQ (record.name, juce::String (p.baseName) + " 2");
-        EXPECT_FLOAT_EQ (record.defaultValue.load(), p.defaultValue) << p.baseName;
-        if (p.text == PedalParamInfo::percent)
+        SCOPED_TRACE (record.name);
+        EXPECT_TRUE (record.name.endsWith (" 2"));
+        const bool own = std::find (type.ownTexts.begin(), type.ownTexts.end(), k) != type.ownTexts.end();
+        if (record.numChoices() == 1 && ! own)
         {
-            EXPECT_EQ (record.textFunction ({ 0.375f, 1 }), "37.50%") << p.baseName;
-            EXPECT_EQ (record.textFunction ({ 1.0f, 1 }), "100.00%") << p.baseName;
-            EXPECT_EQ (record.textFunction ({ 0.0f, 1 }), "0.00%") << p.baseName;
+            EXPECT_EQ (record.textFunction ({ 0.375f, 1 }), "37.50%");
+            EXPECT_EQ (record.textFunction ({ 1.0f, 1 }), "100.00%");
+            EXPECT_EQ (record.textFunction ({ 0.0f, 1 }), "0.00%");
         }
-        else if (p.text == PedalParamInfo::declared)
+        else if (record.numChoices() > 1)
         {
-            const auto labels = p.labels();
-            const int steps = labels.size();
-            EXPECT_EQ (record.textFunction ({ 0.0f, steps }), labels[0]) << p.baseName;
-            EXPECT_EQ (record.textFunction ({ 1.0f, steps }), labels[steps - 1]) << p.baseName;
+            const int steps = record.numChoices();
+            for (int i = 0; i < steps; ++i)
+                EXPECT_EQ (record.textFunction ({ ParamConversion::valueOfChoice (i, steps), steps }), record.choices[i]) << i;
+            EXPECT_EQ (record.textFunction ({ 1.0f, steps }), record.choices[steps - 1]);
         }
     }
 }

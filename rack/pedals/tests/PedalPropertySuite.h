@@ -30,18 +30,9 @@ struct PedalSuiteCase
     bool resetClears = true;
 };
 
-/** The parameter table the plug-in declares for a pedal type. */
-inline std::vector<RackParamSpec> paramTable (const PedalTypeInfo& type)
-{
-    std::vector<RackParamSpec> table;
-    for (const auto& p : type.params)
-        table.push_back ({ p.baseName, p.labels(), p.defaultValue, p.hostVisible });
-    return table;
-}
-
 inline checks::EffectUnderTest underTest (const PedalTypeInfo& type)
 {
-    return { type.make, paramTable (type) };
+    return { type.make };
 }
 
 /** Suite cases for every type of a table; `bounds` overrides the default bound per name. */

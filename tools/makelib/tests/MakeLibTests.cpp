@@ -18,26 +18,23 @@
 
 namespace
 {
-/** Pitch by autocorrelation over the first half second, in Hz. */
-double pitchOf (const std::vector<float>& x, double lowHz = 50, double highHz = 1500)
+/** The fundamental near `expectedHz` (within 60 cents): the strongest DFT bin over the first half
+    second in 0.1 Hz steps. (An autocorrelation would be pulled sharp by a stiff string's upper
+    partials, which are meant to be sharp.) */
+double pitchOf (const std::vector<float>& x, double expectedHz)
 {
-    const int n = std::min ((int) x.size(), 24000);
-    const int minLag = (int) (StringModel::sampleRate / highHz), maxLag = (int) (StringModel::sampleRate / lowHz);
-    int best = minLag;
-    double bestValue = -1e30;
-    for (int lag = minLag; lag <= maxLag; ++lag)
+    const size_t n = std::min<size_t> (x.size(), 24000);
+    double bestHz = expectedHz, bestPower = -1;
+    for (double f = expectedHz * 0.966; f <= expectedHz * 1.035; f += 0.1)
     {
-        double sum = 0;
-        for (int i = 0; i + lag < n; ++i)
-            sum += (double) x[(size_t) i] * x[(size_t) (i + lag)];
-        if (sum > bestValue)
-            bestValue = sum, best = lag;
+        double re = 0, im = 0;
+        const double w = 2 * M_PI * f / StringModel::sampleRate;
+        for (size_t i = 0; i < n; ++i)
+            re += x[i] * std::cos (w * (double) i), im += x[i] * std::sin (w * (double) i);
+        if (re * re + im * im > bestPower)
+            bestPower = re * re + im * im, bestHz = f;
     }
-    // Parabolic refinement around the best lag.
-    auto ac = [&] (int lag) { double s = 0; for (int i = 0; i + lag < n; ++i) s += (double) x[(size_t) i] * x[(size_t) (i + lag)]; return s; };
-    const double a = ac (best - 1), b = ac (best), c = ac (best + 1);
-    const double shift = (a - c) / (2 * (a - 2 * b + c));
-    return StringModel::sampleRate / (best + (std::isfinite (shift) ? shift : 0.0));
+    return bestHz;
 }
 
 double rms (const std::vector<float>& x, size_t from, size_t count)
@@ -71,7 +68,7 @@ TEST (StringModel, PluckIsInTuneDecaysAndIsRicherThanASine)
             p.seconds = 1.0;
             p.stiffness = 0.2;
             const auto x = StringModel::pluck (p);
-            const double cents = 1200.0 * std::log2 (pitchOf (x) / p.frequency);
+            const double cents = 1200.0 * std::log2 (pitchOf (x, p.frequency) / p.frequency);
             EXPECT_LT (std::abs (cents), 10.0) << "string " << string << " fret " << fret;
             EXPECT_LT (rms (x, 36000, 4800), 0.7 * rms (x, 2400, 4800)) << "it decays";
             // A sine's first difference has energy (2 sin(w/2))^2 of its own; a plucked string far more.
@@ -95,23 +92,39 @@ TEST (StringModel, VelocityBrightensAndDampingShortens)
 
     StringModel::Pluck harmonic = open;
     harmonic.touchHarmonic = 2;
-    const double cents = 1200.0 * std::log2 (pitchOf (StringModel::pluck (harmonic)) / (2 * open.frequency));
+    const double cents = 1200.0 * std::log2 (pitchOf (StringModel::pluck (harmonic), 2 * open.frequency) / (2 * open.frequency));
     EXPECT_LT (std::abs (cents), 15.0) << "a touched node sounds an octave up";
 }
 
-TEST (StringModel, LoopToneRepeatsSeamlessly)
+TEST (StringModel, StiffStringsHaveSharpUpperPartials)
 {
-    int start = 0, length = 0;
-    const auto x = StringModel::loopTone (hz (40), 960, 4800, 0.8, true, 3, start, length);
-    ASSERT_EQ ((int) x.size(), start + length);
-    ASSERT_EQ (start, 960);
-    // Playing on from the end jumps to the loop start: the wave continues as if it had not jumped.
-    const int period = (int) std::lround (StringModel::sampleRate / hz (40));
-    EXPECT_EQ (length % period, 0);
-    double worst = 0;
-    for (int i = 0; i < 200; ++i)
-        worst = std::max (worst, (double) std::abs (x[(size_t) (start + i)] - x[(size_t) (start + i + length - 2 * period)]));
-    EXPECT_LT (worst, 1e-4);
+    // A stiff string's partial n lies at n f sqrt(1 + B n^2), B = stiffness x 2e-4: for stiffness
+    // 0.3 on A2 (110 Hz) the 10th partial is 5.2 cents sharp, the 2nd 0.2. Read off a rendered
+    // pluck's spectrum, not only the model's own formula.
+    StringModel::Pluck p;
+    p.frequency = hz (45);
+    p.stiffness = 0.3;
+    p.seconds = 1.5;
+    p.brightness = 0.9;
+    const auto x = StringModel::pluck (p);
+    const double b = 0.3 * 2.0e-4;
+    for (int n : { 2, 5, 10 })
+    {
+        const double expected = n * p.frequency * std::sqrt (1.0 + b * n * n);
+        // The strongest bin within +-1 % of the expected partial, by a long DFT (0.25 Hz steps).
+        double bestHz = 0, bestPower = -1;
+        for (double f = expected * 0.99; f <= expected * 1.01; f += 0.25)
+        {
+            double re = 0, im = 0;
+            for (size_t i = 4800; i < 4800 + 48000 && i < x.size(); ++i)
+                re += x[i] * std::cos (2 * M_PI * f * i / 48000.0), im += x[i] * std::sin (2 * M_PI * f * i / 48000.0);
+            if (re * re + im * im > bestPower)
+                bestPower = re * re + im * im, bestHz = f;
+        }
+        EXPECT_NEAR (1200.0 * std::log2 (bestHz / expected), 0.0, 2.0) << "partial " << n;
+        EXPECT_NEAR (StringModel::partialFrequency (p, n), expected, expected * 0.0006) << "partial " << n;
+    }
+    EXPECT_GT (1200.0 * std::log2 (StringModel::partialFrequency (p, 10) / (10 * p.frequency)), 4.5) << "measurably sharp";
 }
 
 /** A tiny generated library, loaded once for the cases below. */
@@ -154,9 +167,23 @@ TEST_F (GeneratedLibrary, HoldsEverySetOfThePlanWithoutProblems)
         ASSERT_NE (group, nullptr) << set.name;
         EXPECT_EQ ((int) group->layers.size(), GuitarNeckInfo::numStrings) << set.name;
     }
-    // Loops carry their loop, every sample opened.
-    const auto& tail = patch->groups[(size_t) HPerfMapper::fromString ("foreversolotail").value];
-    EXPECT_TRUE (tail->layers[0]->slots[0]->isLooping());
+    // A voice plays the pluck, resonance and tail layers at the pluck zone's pitch ratio: every
+    // set must cover each note with a zone recorded at the same key note, or a layer sounds at
+    // another pitch.
+    const auto& pluck = patch->groups[(size_t) HPerfMapper::fromString ("opn_solo_first_slow").value];
+    for (const auto& set : MakeLib::sets())
+    {
+        const auto& group = patch->groups[(size_t) HPerfMapper::fromString (set.name).value];
+        for (int layer = 0; layer < GuitarNeckInfo::numStrings; ++layer)
+            for (int fret = 0; fret <= GuitarNeckInfo::numFrets; ++fret)
+            {
+                const int note = GuitarNeckInfo::noteAt (layer + 1, fret, false);
+                const auto* a = pluck->layers[(size_t) layer]->zoneFor (note);
+                const auto* b = group->layers[(size_t) layer]->zoneFor (note);
+                ASSERT_TRUE (a != nullptr && b != nullptr) << set.name << " note " << note;
+                EXPECT_EQ (a->keyNote, b->keyNote) << set.name << " string " << layer + 1 << " fret " << fret;
+            }
+    }
     for (const auto& r : patch->loadState->records)
         ASSERT_NE (r.sample, nullptr) << r.name;
 }
@@ -252,4 +279,30 @@ TEST_F (GeneratedLibrary, OtherCatalogueFormAndLayoutLoadTheSamePatch)
     SamplePatch xmlPatch;
     ASSERT_EQ (gvn::test::loadInto (xmlPatch, options.out), "");
     EXPECT_EQ (gvn::test::describe (xmlPatch), gvn::test::describe (*patch));
+}
+
+TEST (MakeLib, ReplacesAnEarlierLibraryWhole)
+{
+    // A library in the packed form, then one in the xml form into the same folder: no file of the
+    // first stays beside the second (they would be counted, and the packed catalogue shadow it),
+    // and a file of the user's in the folder is left alone.
+    gvn::test::TempDir temp ("gorvanth-makelib");
+    MakeLib::Options options;
+    options.out = juce::File (juce::String (temp.path().string())).getChildFile ("lib");
+    options.size = "tiny";
+    ASSERT_TRUE (MakeLib::make (options).wasOk());
+    options.out.getChildFile ("notes.txt").replaceWithText ("mine");
+    options.catalogue = SampleLibraryWriter::Catalogue::xml;
+    options.layout = qrm::SampleFileFormat::riff;
+    ASSERT_TRUE (MakeLib::make (options).wasOk());
+
+    juce::StringArray stray;
+    const auto expected = MakeLib::libraryFiles (options);
+    for (const auto& f : options.out.findChildFiles (juce::File::findFiles, true))
+        if (! expected.contains (f) && f.getFileName() != "notes.txt")
+            stray.add (f.getRelativePathFrom (options.out));
+    EXPECT_TRUE (stray.isEmpty()) << stray.joinIntoString (", ");
+    for (const auto& f : expected)
+        EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
+    EXPECT_EQ (options.out.getChildFile ("notes.txt").loadFileAsString(), "mine");
 }

@@ -5,6 +5,8 @@
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
+#include "SoundAnalysis.h"
+#include "SoundProbes.h"
 
 #include <AllocationCounter.h>
 #include <TempDir.h>
@@ -28,13 +30,38 @@ struct RenderFixture : ::testing::Test
     static void SetUpTestSuite()
     {
         temp = std::make_unique<gvn::test::TempDir> ("gorvanth-render");
-        MakeLib::Options o;
-        o.out = folder ("lib");
-        o.size = "small";   // core samples of 0.6 s: long enough to measure a pitch
-        o.jobs = 1;
-        const auto r = MakeLib::make (o);
+        const auto r = makeSharedLibrary();
         ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
     }
+
+    /** The default demo library, made once per build of this program and shared by its test
+        processes (CTest runs every case in its own process): generated under a lock into the build
+        tree, stamped with this program's own size and time, replaced when they change. */
+    static juce::Result makeSharedLibrary()
+    {
+        const juce::File root (GORVANTH_TEST_LIBRARY_DIR);
+        root.createDirectory();
+        juce::InterProcessLock lock ("gorvanth-render-tests-library");
+        if (! lock.enter (600000))
+            return juce::Result::fail ("cannot lock the shared test library");
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        const juce::String stamp = juce::String (self.getSize()) + " " + juce::String (self.getLastModificationTime().toMilliseconds());
+        library = root.getChildFile ("small");
+        const auto stampFile = root.getChildFile ("small.stamp");
+        if (library.isDirectory() && stampFile.loadFileAsString() == stamp)
+            return juce::Result::ok();
+        library.deleteRecursively();
+        stampFile.deleteFile();
+        MakeLib::Options o;
+        o.out = library;
+        o.size = "small";   // the default demo library: the sound tests measure what users hear
+        o.jobs = 2;
+        if (const auto r = MakeLib::make (o); r.failed())
+            return r;
+        stampFile.replaceWithText (stamp);
+        return juce::Result::ok();
+    }
+    static inline juce::File library;
     static void TearDownTestSuite() { temp.reset(); }
 
     static juce::File folder (const char* name) { return juce::File (juce::String (temp->path().string())).getChildFile (name); }
@@ -63,7 +90,7 @@ struct RenderFixture : ::testing::Test
     RenderOptions options (const juce::File& midi)
     {
         RenderOptions o;
-        o.library = folder ("lib");
+        o.library = library;
         o.midi = midi;
         o.rate = rate;
         o.block = 64;
@@ -86,43 +113,6 @@ std::int64_t onsetAfter (const std::vector<float>& x, std::int64_t from, float t
     return -1;
 }
 
-/** Fundamental near `expectedHz` from the normalised autocorrelation of a window, with parabolic
-    interpolation of the peak; 0 when the window is not periodic enough. */
-double fundamentalNear (const std::vector<float>& x, std::int64_t start, int length, double expectedHz)
-{
-    const double period = rate / expectedHz;
-    const int lo = (int) std::floor (period / 1.06), hi = (int) std::ceil (period * 1.06);
-    if (start < 0 || start + length + hi + 2 > (std::int64_t) x.size())
-        return 0.0;
-    const auto corr = [&] (int lag) {
-        double s = 0, a = 0, b = 0;
-        for (int i = 0; i < length; ++i)
-        {
-            const double u = x[(size_t) (start + i)], v = x[(size_t) (start + i + lag)];
-            s += u * v;
-            a += u * u;
-            b += v * v;
-        }
-        return a > 0 && b > 0 ? s / std::sqrt (a * b) : 0.0;
-    };
-    int best = lo;
-    double bestValue = -1.0;
-    for (int lag = lo; lag <= hi; ++lag)
-        if (const double c = corr (lag); c > bestValue)
-        {
-            bestValue = c;
-            best = lag;
-        }
-    if (bestValue < 0.8)
-    {
-        std::printf ("best correlation %.3f at lag %d (expected period %.1f)\n", bestValue, best, period);
-        return 0.0;
-    }
-    const double y0 = corr (best - 1), y1 = bestValue, y2 = corr (best + 1);
-    const double denom = y0 - 2 * y1 + y2;
-    const double shift = denom != 0.0 ? 0.5 * (y0 - y2) / denom : 0.0;
-    return rate / (best + shift);
-}
 } // namespace
 
 TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
@@ -146,8 +136,14 @@ TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
         EXPECT_NEAR ((double) (onset - scheduled) / rate * 1000.0, 0.0, 5.0) << "onset off by ms";
 
         const double expected = 440.0 * std::pow (2.0, (n[0] - 69.0) / 12.0);
-        const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected);
-        ASSERT_GT (f, 0.0);
+        // The pitch from the strongest of the first eight partials, divided by its number (the
+        // string's stiffness makes upper partials a little sharp on purpose, and pulls an
+        // autocorrelation with them; a weak low fundamental is read less exactly).
+        const auto spectrum = SoundAnalysis::spectrum (audio[0], onset + (std::int64_t) (0.2 * rate), (int) (0.8 * rate), rate);
+        const auto peak = SoundAnalysis::strongestPeak (spectrum, expected * 0.9, expected * 8.5);
+        int harmonic = 1;
+        SoundAnalysis::centsFromHarmonic (peak.hz, expected, harmonic);
+        const double f = peak.hz / harmonic;
         EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, 5.0) << "cents";
         std::printf ("note %d: onset %+.2f ms from scheduled, %+.2f cents\n", (int) n[0],
                      (double) (onset - scheduled) / rate * 1000.0, 1200.0 * std::log2 (f / expected));
@@ -207,7 +203,7 @@ TEST_F (RenderFixture, TheDemoPhraseHasHeadroomAndIsNotSilent)
     // demo phrase must stay under -1 dBFS, and the library must not be so quiet that the phrase
     // drowns in the noise floor (-30 dBFS). A single note at velocity 100 sits near -12 dBFS.
     RenderOptions o;
-    o.library = folder ("lib");
+    o.library = library;
     o.midi = juce::File (GORVANTH_DEMO_PHRASE);
     std::vector<std::vector<float>> audio;
     const auto report = renderMidiFile (o, &audio);
@@ -295,6 +291,31 @@ TEST_F (RenderFixture, Refusals)
     const auto midi = writeNotes ("refusals.mid", { { 45, 0.1, 0.2 } });
     const auto notMidi = folder ("not.mid");
     notMidi.replaceWithText ("hello");
+    const auto farNote = writeNotes ("far.mid", { { 45, 60000.0, 0.2 } });   // 16.7 hours out
+    // One note at tick 0 in a raw file with the given division and an optional tempo of 0.
+    const auto rawMidi = [&] (const char* name, int division, bool zeroTempo) {
+        juce::MemoryOutputStream track;
+        if (zeroTempo)
+            track.write ("\x00\xff\x51\x03\x00\x00\x00", 7);
+        track.write ("\x00\x90\x2d\x64\x60\x80\x2d\x00\x00\xff\x2f\x00", 12);
+        juce::MemoryOutputStream file;
+        file.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01", 12);
+        file.writeByte ((char) (division >> 8));
+        file.writeByte ((char) (division & 0xff));
+        file.write ("MTrk", 4);
+        file.writeIntBigEndian ((int) track.getDataSize());
+        file.write (track.getData(), track.getDataSize());
+        const auto f = folder (name);
+        f.replaceWithData (file.getData(), file.getDataSize());
+        return f;
+    };
+    const auto divisionZero = rawMidi ("division0.mid", 0, false);
+    const auto tempoZero = rawMidi ("tempo0.mid", 480, true);
+    {
+        // The raw writer itself is sound: division 480 and a real tempo render.
+        auto o = options (rawMidi ("plain.mid", 480, false));
+        EXPECT_TRUE (renderMidiFile (o).result.wasOk());
+    }
 
     struct Case
     {
@@ -310,6 +331,10 @@ TEST_F (RenderFixture, Refusals)
         { "unknown parameter", [] (RenderOptions& o) { o.params.push_back ({ "no such thing", "1" }); }, "unknown parameter" },
         { "bad value", [] (RenderOptions& o) { o.params.push_back ({ "doubling", "7" }); }, "bad value" },
         { "bad block", [] (RenderOptions& o) { o.block = 0; }, "block size" },
+        { "a note hours out", [&] (RenderOptions& o) { o.midi = farNote; }, "renders are capped at 3600 s" },
+        { "over a lower cap", [&] (RenderOptions& o) { o.maxSeconds = 1.0; }, "renders are capped at 1 s" },
+        { "division 0", [&] (RenderOptions& o) { o.midi = divisionZero; }, "time division of 0" },
+        { "tempo 0", [&] (RenderOptions& o) { o.midi = tempoZero; }, "tempo of 0" },
     };
     for (const auto& c : cases)
     {
@@ -320,4 +345,95 @@ TEST_F (RenderFixture, Refusals)
         EXPECT_TRUE (report.result.failed());
         EXPECT_TRUE (report.result.getErrorMessage().contains (c.message)) << report.result.getErrorMessage();
     }
+}
+
+// The default demo library as a player hears it (humanisation off, fixed seed): every key's
+// sustain on its own pitch with no other note in it, no sudden change of colour while a note rings
+// (where the pluck sample hands over to the tail), and every velocity sounding, louder as it rises.
+TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
+{
+    using SoundProbes::Note;
+    using SoundProbes::render;
+    using SoundProbes::measureNote;
+    std::vector<Note> notes;
+    for (int key = 35; key <= 88; ++key)
+        notes.push_back ({ key, 100, 0.1 + (key - 35) * 1.4, 1.2 });
+    auto r = render (library, folder ("."), notes);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    for (const auto& n : notes)
+    {
+        const auto f = measureNote (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency, n.key, n.length);
+        EXPECT_LT (std::abs (f.cents), 10.0) << "key " << n.key << ": loudest sustain partial at " << f.strongest.hz << " Hz";
+        EXPECT_LT (f.foreignDb, -20.0) << "key " << n.key << ": a partial at " << f.foreignHz << " Hz is no harmonic";
+    }
+
+    // Held past the end of the pluck samples (3 s): the band levels move smoothly.
+    notes.clear();
+    for (int key = 35; key <= 88; key += 6)
+        notes.push_back ({ key, 100, 0.1 + (double) notes.size() * 4.0, 3.8 });
+    r = render (library, folder ("."), notes);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    for (const auto& n : notes)
+    {
+        const auto f = measureNote (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency, n.key, n.length);
+        EXPECT_LT (std::abs (f.change.db), 12.0) << "key " << n.key << ": band " << f.change.band << " moves "
+                                                 << f.change.db << " dB in 50 ms at " << f.changeAtSeconds << " s";
+    }
+
+    // Velocity: 1 to 126 with the default thresholds (tapping below 29), then 127 (a pinch
+    // harmonic). Everything sounds; louder with velocity inside each range.
+    for (int key : { 52, 69 })
+    {
+        notes.clear();
+        const std::vector<int> velocities { 2, 26, 40, 70, 110, 127 };
+        for (int v : velocities)
+            notes.push_back ({ key, v, 0.1 + (double) notes.size() * 0.7, 0.6 });
+        r = render (library, folder ("."), notes);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        std::vector<double> level;
+        for (const auto& n : notes)
+            level.push_back (SoundAnalysis::loudestDb (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency,
+                                                       (std::int64_t) (0.3 * rate), rate));
+        for (size_t i = 0; i < level.size(); ++i)
+            EXPECT_GT (level[i], -45.0) << "key " << key << " velocity " << velocities[i] << " is (almost) silent";
+        EXPECT_LT (level[0], level[1]) << "key " << key << ": tapping range";
+        EXPECT_LT (level[2] + 3.0, level[4]) << "key " << key << ": picking range";
+    }
+}
+
+TEST_F (RenderFixture, DamagedLibrariesAreReportedNotPlayedSilently)
+{
+    // A tiny library with a merge file cut short: each refused record is reported, the render
+    // fails unless told to go on, and then plays what is left. An emptied merge file stops the
+    // load with the file's name.
+    MakeLib::Options made;
+    made.out = folder ("damaged");
+    made.size = "tiny";
+    made.catalogue = SampleLibraryWriter::Catalogue::xml;
+    ASSERT_TRUE (MakeLib::make (made).wasOk());
+    const auto cut = made.out.getChildFile ("samples/opn_solo_first_slow_str4.wav");
+    ASSERT_TRUE (cut.existsAsFile());
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (cut.loadFileAsData (bytes));
+    ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+    auto o = options (writeNotes ("damaged.mid", { { 45, 0.1, 0.3 }, { 52, 0.5, 0.3 } }));
+    o.library = made.out;
+    auto report = renderMidiFile (o);
+    ASSERT_TRUE (report.result.failed());
+    EXPECT_TRUE (report.result.getErrorMessage().contains ("damaged or refused")) << report.result.getErrorMessage();
+    const auto problems = report.libraryProblems.joinIntoString ("\n");
+    EXPECT_TRUE (problems.contains ("opn_solo_first_slow_str4.wav")) << problems;
+    EXPECT_TRUE (problems.contains ("str4/opn_solo_first_slow/")) << "the record is named:\n" << problems;
+    EXPECT_FALSE (problems.contains ("str3/")) << "only the damaged file's records:\n" << problems;
+
+    o.ignoreLibraryProblems = true;
+    report = renderMidiFile (o);
+    EXPECT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.libraryProblems.isEmpty());
+
+    ASSERT_TRUE (made.out.getChildFile ("samples/opn_solo_first_slow_str5.wav").replaceWithData ("", 0));
+    report = renderMidiFile (o);
+    ASSERT_TRUE (report.result.failed());
+    EXPECT_TRUE (report.result.getErrorMessage().contains ("opn_solo_first_slow_str5.wav")) << report.result.getErrorMessage();
 }

@@ -1,0 +1,108 @@
+#include "XDisplay.h"
+
+#include <X11/Xlib.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+pid_t serverPid = -1;
+
+void stopServer()
+{
+    if (serverPid > 0)
+    {
+        ::kill (serverPid, SIGTERM);
+        ::waitpid (serverPid, nullptr, 0);
+        serverPid = -1;
+    }
+}
+} // namespace
+
+namespace
+{
+/** A bare X server has no window manager, so the atoms a window manager would have made do not
+    exist yet, and JUCE, which only looks atoms up, would send a property change naming atom 0
+    (an X error that ends the program). Making them first gives every window the same setup as
+    on a desktop. */
+std::string internWindowManagerAtoms()
+{
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return std::string ("cannot open the X display ") + std::getenv ("DISPLAY");
+
+    const char* names[] = { "KWM_WIN_DECORATION", "WM_CHANGE_STATE", "WM_DELETE_WINDOW", "WM_PROTOCOLS", "WM_STATE",
+                            "WM_TAKE_FOCUS", "XdndAware", "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE", "_MOTIF_WM_HINTS",
+                            "_NET_ACTIVE_WINDOW", "_NET_FRAME_EXTENTS", "_NET_WM_ACTION_CLOSE", "_NET_WM_ACTION_FULLSCREEN",
+                            "_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_RESIZE", "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ICON",
+                            "_NET_WM_PID", "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_FULLSCREEN",
+                            "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT",
+                            "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_USER_TIME", "_NET_WM_WINDOW_TYPE",
+                            "_NET_WM_WINDOW_TYPE_COMBO", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WORKAREA", "_WIN_HINTS",
+                            "_XEMBED", "_XEMBED_INFO" };
+    for (auto* name : names)
+        XInternAtom (display, name, False);
+    XSync (display, False);
+    XCloseDisplay (display); // atoms live as long as the server
+    return {};
+}
+} // namespace
+
+std::string guitest::ensureXDisplay()
+{
+    // A private server first: the tests warp the pointer, which must not happen on a desktop in
+    // use, and every run sees the same screen. GORVANTH_XVFB names another server binary ("" for
+    // none).
+    const char* xvfb = std::getenv ("GORVANTH_XVFB") != nullptr ? std::getenv ("GORVANTH_XVFB") : GORVANTH_XVFB;
+    if (*xvfb == 0 || ::access (xvfb, X_OK) != 0)
+    {
+        if (const char* d = std::getenv ("DISPLAY"); d != nullptr && *d != 0)
+            return internWindowManagerAtoms();
+        return "DISPLAY is not set and Xvfb is not installed (Debian package xvfb)";
+    }
+
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return std::string ("pipe: ") + std::strerror (errno);
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return std::string ("fork: ") + std::strerror (errno);
+    if (pid == 0)
+    {
+        ::close (fds[0]);
+        const std::string fd = std::to_string (fds[1]);
+        ::execl (xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                 "-noreset", (char*) nullptr);
+        ::_exit (127);
+    }
+    ::close (fds[1]);
+    serverPid = pid;
+    std::atexit (stopServer);
+
+    // Xvfb writes the display number it chose, then a newline, once it accepts connections.
+    std::string number;
+    pollfd p { fds[0], POLLIN, 0 };
+    while (::poll (&p, 1, 20000) > 0)
+    {
+        char c = 0;
+        if (::read (fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close (fds[0]);
+
+    if (number.empty())
+    {
+        stopServer();
+        return "Xvfb did not start (no display number within 20 s)";
+    }
+    ::setenv ("DISPLAY", (":" + number).c_str(), 1);
+    return internWindowManagerAtoms();
+}

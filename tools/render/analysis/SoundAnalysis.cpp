@@ -1,0 +1,214 @@
+#include "SoundAnalysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace SoundAnalysis
+{
+namespace
+{
+double toDb (double power) { return power > 1.0e-40 ? 10.0 * std::log10 (power) : -400.0; }
+
+/** Power spectrum (|X|^2) of a Hann-windowed frame zero padded to 2^order. */
+std::vector<double> powerSpectrum (const std::vector<float>& x, std::int64_t start, int length, int order)
+{
+    const int n = 1 << order;
+    length = std::min (length, n);
+    juce::dsp::FFT fft (order);
+    std::vector<float> buffer ((size_t) (2 * n), 0.0f);
+    for (int i = 0; i < length; ++i)
+    {
+        const std::int64_t k = start + i;
+        const float v = k >= 0 && k < (std::int64_t) x.size() ? x[(size_t) k] : 0.0f;
+        buffer[(size_t) i] = v * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / length));
+    }
+    fft.performRealOnlyForwardTransform (buffer.data(), true);
+    std::vector<double> power ((size_t) (n / 2 + 1));
+    for (int b = 0; b <= n / 2; ++b)
+    {
+        const double re = buffer[(size_t) (2 * b)], im = buffer[(size_t) (2 * b + 1)];
+        power[(size_t) b] = re * re + im * im;
+    }
+    return power;
+}
+} // namespace
+
+double Spectrum::levelNear (double hz, double cents) const
+{
+    const double lo = hz * std::pow (2.0, -cents / 1200.0), hi = hz * std::pow (2.0, cents / 1200.0);
+    const int a = std::max (0, (int) std::floor (lo / binHz)), b = std::min ((int) db.size() - 1, (int) std::ceil (hi / binHz));
+    double best = -400.0;
+    for (int i = a; i <= b; ++i)
+        best = std::max (best, db[(size_t) i]);
+    return best;
+}
+
+Spectrum spectrum (const std::vector<float>& x, std::int64_t start, int length, double rate, int order)
+{
+    Spectrum s;
+    const auto power = powerSpectrum (x, start, length, order);
+    s.binHz = rate / (double) (1 << order);
+    s.db.resize (power.size());
+    for (size_t i = 0; i < power.size(); ++i)
+        s.db[i] = toDb (power[i]);
+    return s;
+}
+
+namespace
+{
+Peak refine (const Spectrum& s, int i)
+{
+    Peak p;
+    p.db = s.db[(size_t) i];
+    p.hz = i * s.binHz;
+    if (i > 0 && i + 1 < (int) s.db.size())
+    {
+        const double a = s.db[(size_t) (i - 1)], b = s.db[(size_t) i], c = s.db[(size_t) (i + 1)];
+        const double d = a - 2 * b + c;
+        if (d < 0)
+        {
+            const double shift = 0.5 * (a - c) / d;
+            p.hz = (i + shift) * s.binHz;
+            p.db = b - 0.25 * (a - c) * shift;
+        }
+    }
+    return p;
+}
+} // namespace
+
+Peak strongestPeak (const Spectrum& s, double loHz, double hiHz)
+{
+    const int a = std::max (1, (int) (loHz / s.binHz)), b = std::min ((int) s.db.size() - 2, (int) (hiHz / s.binHz));
+    int best = -1;
+    for (int i = a; i <= b; ++i)
+        if (best < 0 || s.db[(size_t) i] > s.db[(size_t) best])
+            best = i;
+    return best < 0 ? Peak() : refine (s, best);
+}
+
+std::vector<Peak> peaks (const Spectrum& s, double loHz, double hiHz, double belowDb)
+{
+    const auto top = strongestPeak (s, loHz, hiHz);
+    std::vector<Peak> out;
+    const int a = std::max (1, (int) (loHz / s.binHz)), b = std::min ((int) s.db.size() - 2, (int) (hiHz / s.binHz));
+    for (int i = a; i <= b; ++i)
+        if (s.db[(size_t) i] >= top.db - belowDb && s.db[(size_t) i] > s.db[(size_t) (i - 1)] && s.db[(size_t) i] >= s.db[(size_t) (i + 1)])
+            out.push_back (refine (s, i));
+    return out;
+}
+
+double centsFromHarmonic (double hz, double f0, int& harmonic)
+{
+    harmonic = std::max (1, (int) std::lround (hz / f0));
+    return 1200.0 * std::log2 (hz / (harmonic * f0));
+}
+
+std::vector<std::vector<double>> bandLevels (const std::vector<float>& x, double rate,
+                                             const std::vector<std::pair<double, double>>& bands, int hop, int window)
+{
+    int order = 1;
+    while ((1 << order) < window)
+        ++order;
+    const double binHz = rate / (double) (1 << order);
+    std::vector<std::vector<double>> out;
+    for (std::int64_t start = 0; start + window <= (std::int64_t) x.size(); start += hop)
+    {
+        const auto power = powerSpectrum (x, start, window, order);
+        std::vector<double> row;
+        for (const auto& [lo, hi] : bands)
+        {
+            double e = 0;
+            for (int b = (int) std::ceil (lo / binHz); b <= (int) std::floor (hi / binHz) && b < (int) power.size(); ++b)
+                e += power[(size_t) b];
+            row.push_back (toDb (e));
+        }
+        out.push_back (std::move (row));
+    }
+    return out;
+}
+
+double rmsDb (const std::vector<float>& x, std::int64_t from, std::int64_t count)
+{
+    double s = 0;
+    std::int64_t n = 0;
+    for (std::int64_t i = std::max<std::int64_t> (0, from); i < from + count && i < (std::int64_t) x.size(); ++i, ++n)
+        s += (double) x[(size_t) i] * x[(size_t) i];
+    return n > 0 ? toDb (s / (double) n) : -400.0;
+}
+
+double loudestDb (const std::vector<float>& x, std::int64_t from, std::int64_t count, double rate)
+{
+    const auto frame = (std::int64_t) (0.01 * rate);
+    double best = -400.0;
+    for (std::int64_t i = from; i + frame <= from + count; i += frame / 2)
+        best = std::max (best, rmsDb (x, i, frame));
+    return best;
+}
+
+double centroidHz (const std::vector<float>& x, std::int64_t from, int count, double rate)
+{
+    int order = 1;
+    while ((1 << order) < count)
+        ++order;
+    const auto power = powerSpectrum (x, from, count, order);
+    const double binHz = rate / (double) (1 << order);
+    double num = 0, den = 0;
+    for (size_t b = 1; b < power.size(); ++b)
+        num += (double) b * binHz * power[b], den += power[b];
+    return den > 0 ? num / den : 0.0;
+}
+
+std::vector<std::int64_t> onsets (const std::vector<float>& x, double rate, double riseDb, double floorDb, double minGapMs)
+{
+    const auto frame = (std::int64_t) (0.005 * rate);
+    std::vector<double> levels;
+    for (std::int64_t i = 0; i + frame <= (std::int64_t) x.size(); i += frame)
+        levels.push_back (rmsDb (x, i, frame));
+    double top = -400.0;
+    for (double l : levels)
+        top = std::max (top, l);
+    std::vector<std::int64_t> out;
+    std::int64_t last = -1000000;
+    for (size_t k = 2; k < levels.size(); ++k)
+    {
+        const std::int64_t at = (std::int64_t) k * frame;
+        if (levels[k] >= top - floorDb && levels[k] - levels[k - 2] >= riseDb && (double) (at - last) >= minGapMs * rate / 1000.0)
+        {
+            out.push_back (at);
+            last = at;
+        }
+    }
+    return out;
+}
+
+BandChange largestBandChange (const std::vector<std::vector<double>>& levels, int fromFrame, int toFrame, int spanFrames,
+                              double rangeDb)
+{
+    BandChange worst;
+    fromFrame = std::max (0, fromFrame);
+    toFrame = std::min ((int) levels.size(), toFrame);
+    if (toFrame - fromFrame <= spanFrames || levels.empty())
+        return worst;
+    const size_t bands = levels[0].size();
+    double top = -400.0;
+    for (int f = fromFrame; f < toFrame; ++f)
+        for (size_t b = 0; b < bands; ++b)
+            top = std::max (top, levels[(size_t) f][b]);
+    for (size_t b = 0; b < bands; ++b)
+    {
+        for (int f = fromFrame; f + spanFrames < toFrame; ++f)
+        {
+            const double u = levels[(size_t) f][b], v = levels[(size_t) (f + spanFrames)][b];
+            if (std::max (u, v) < top - rangeDb)
+                continue;
+            const double floor = top - rangeDb - 10.0;
+            const double change = std::max (v, floor) - std::max (u, floor);
+            if (std::abs (change) > std::abs (worst.db))
+                worst = { change, f, (int) b };
+        }
+    }
+    return worst;
+}
+} // namespace SoundAnalysis

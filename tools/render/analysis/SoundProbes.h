@@ -1,0 +1,59 @@
+#pragma once
+
+#include "OfflineRenderer.h"
+#include "SoundAnalysis.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+/** Probes of the instrument's sound through the offline renderer, shared by `sound_report` (which
+    prints every figure) and the sound tests (which hold them to bounds): isolated notes with their
+    sustain pitch and band changes, velocity sweeps, repeats, palm mutes and block-size renders. */
+namespace SoundProbes
+{
+constexpr double rate = 48000.0;
+
+/** A note of a probe: key, velocity, start and length in seconds. */
+struct Note
+{
+    int key = 60, velocity = 100;
+    double start = 0.0, length = 1.0;
+};
+
+/** Writes notes as a type 1 MIDI file at 120 bpm (960 ticks a second). */
+void writeMidi (const juce::File& file, const std::vector<Note>& notes);
+
+/** Renders notes on the library at a block size (humanisation off, fixed seed, sustain pedal
+    off unless given in params). Audio is the left channel; latency in frames. */
+struct Rendered
+{
+    juce::Result result = juce::Result::ok();
+    std::vector<float> left, right;
+    int latency = 0;
+};
+Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,
+                 std::vector<std::pair<juce::String, juce::String>> params = {}, int block = 64, double tail = 1.0);
+
+/** Sustain of one isolated note: strongest partial and its distance from a harmonic, the
+    strongest partial that is no harmonic (a fifth, a wrong zone), the largest band change over
+    50 ms from `settle` seconds after the onset to the note's end. */
+struct NoteFigures
+{
+    int key = 0;
+    SoundAnalysis::Peak strongest;
+    int harmonic = 0;
+    double cents = 0.0;            ///< strongest partial from its harmonic
+    double foreignDb = -400.0;     ///< strongest non-harmonic partial below 6.5 f0, relative to the strongest
+    double foreignHz = 0.0;
+    SoundAnalysis::BandChange change;
+    double changeAtSeconds = 0.0;  ///< after the onset
+};
+NoteFigures measureNote (const std::vector<float>& x, std::int64_t onset, int key, double length, double settle = 0.15);
+
+/** The bands the band-change figure watches. */
+const std::vector<std::pair<double, double>>& watchedBands();
+} // namespace SoundProbes

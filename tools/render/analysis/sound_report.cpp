@@ -1,0 +1,220 @@
+// sound_report: measures the instrument's sound on a library through the offline renderer and
+// prints the figures: per-key sustain pitch and band changes, decay of a held note, velocity
+// sweeps, palm mute against open, fast repeats and block-size independence.
+//
+//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|all]
+#include "DemoPhrase.h"
+#include "SoundProbes.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace SoundProbes;
+
+namespace
+{
+juce::File library, scratch;
+
+std::int64_t onsetOf (const Rendered& r, double seconds) { return (std::int64_t) std::llround (seconds * rate) + r.latency; }
+
+bool check (const Rendered& r)
+{
+    if (r.result.failed())
+        std::fprintf (stderr, "render failed: %s\n", r.result.getErrorMessage().toRawUTF8());
+    return r.result.wasOk();
+}
+
+void keys (const std::vector<std::pair<juce::String, juce::String>>& params, int lo, int hi, const char* label, double length)
+{
+    std::vector<Note> notes;
+    const double spacing = length + 0.4;
+    for (int k = lo; k <= hi; ++k)
+        notes.push_back ({ k, 100, (k - lo) * spacing + 0.1, length });
+    const auto r = render (library, scratch, notes, params);
+    if (! check (r))
+        return;
+    int wrong = 0, fifths = 0;
+    double worstChange = 0;
+    for (const auto& n : notes)
+    {
+        const auto f = measureNote (r.left, onsetOf (r, n.start), n.key, n.length);
+        const bool bad = std::abs (f.cents) > 10.0;
+        wrong += bad;
+        fifths += f.foreignDb > -20.0;
+        worstChange = std::max (worstChange, std::abs (f.change.db));
+        std::printf ("%s key %3d: strongest %8.2f Hz (h%d %+6.1f c, %6.1f dB)%s  foreign %+6.1f dB at %7.1f Hz (%.3f f0)  band change %+5.1f dB band %d at %.2f s\n",
+                     label, n.key, f.strongest.hz, f.harmonic, f.cents, f.strongest.db, bad ? " WRONG" : "", f.foreignDb, f.foreignHz,
+                     f.foreignHz / (440.0 * std::pow (2.0, (n.key - 69) / 12.0)), f.change.db, f.change.band, f.changeAtSeconds);
+    }
+    std::printf ("%s: %d of %d keys off pitch (>10 c), %d with a foreign partial within 20 dB, worst band change %.1f dB / 50 ms\n",
+                 label, wrong, (int) notes.size(), fifths, worstChange);
+}
+
+void decay()
+{
+    for (int key : { 35, 45, 64, 76 })
+    {
+        const auto r = render (library, scratch, { { key, 100, 0.1, 9.0 } }, {}, 64, 0.5);
+        if (! check (r))
+            continue;
+        std::printf ("held key %d, dBFS every 0.5 s:", key);
+        const auto on = onsetOf (r, 0.1);
+        for (double t = 0.25; t < 9.0; t += 0.5)
+            std::printf (" %.1f", SoundAnalysis::rmsDb (r.left, on + (std::int64_t) (t * rate), (std::int64_t) (0.05 * rate)));
+        std::printf ("\n");
+    }
+}
+
+void velocity (const std::vector<std::pair<juce::String, juce::String>>& params, const char* label)
+{
+    for (int key : { 40, 52, 69 })
+    {
+        std::vector<Note> notes;
+        for (int v = 1; v <= 127; v += (v < 10 ? 3 : v < 120 ? 10 : 1))
+            notes.push_back ({ key, v, 0.1 + 0.7 * (double) notes.size(), 0.6 });
+        const auto r = render (library, scratch, notes, params);
+        if (! check (r))
+            continue;
+        std::printf ("%s key %d loudest dBFS by velocity:", label, key);
+        for (const auto& n : notes)
+            std::printf (" %d:%.1f", n.velocity, SoundAnalysis::loudestDb (r.left, onsetOf (r, n.start), (std::int64_t) (0.3 * rate), rate));
+        std::printf ("\n");
+    }
+}
+
+void mute()
+{
+    // Velocity muting on: 30-83 mute, 84-126 open.
+    const std::vector<std::pair<juce::String, juce::String>> params { { "vel. muting", "on" } };
+    for (int key : { 40, 52, 64 })
+    {
+        const auto r = render (library, scratch, { { key, 100, 0.1, 0.8 }, { key, 70, 1.1, 0.8 } }, params);
+        if (! check (r))
+            continue;
+        const auto open = onsetOf (r, 0.1), muted = onsetOf (r, 1.1);
+        const int w = (int) (0.1 * rate);
+        std::printf ("key %d open: centroid %.0f Hz, 100 ms later %+.1f dB; muted: centroid %.0f Hz (%.0f%% of open), 100 ms later %+.1f dB\n", key,
+                     SoundAnalysis::centroidHz (r.left, open, w, rate),
+                     SoundAnalysis::rmsDb (r.left, open + w, w / 4) - SoundAnalysis::loudestDb (r.left, open, w, rate),
+                     SoundAnalysis::centroidHz (r.left, muted, w, rate),
+                     100.0 * SoundAnalysis::centroidHz (r.left, muted, w, rate) / SoundAnalysis::centroidHz (r.left, open, w, rate),
+                     SoundAnalysis::rmsDb (r.left, muted + w, w / 4) - SoundAnalysis::loudestDb (r.left, muted, w, rate));
+    }
+}
+
+void repeats()
+{
+    for (double gap : { 0.1, 0.06, 0.04, 0.02 })
+    {
+        std::vector<Note> notes;
+        for (int i = 0; i < 20; ++i)
+            notes.push_back ({ 52, 100, 0.2 + i * gap, gap * 0.9 });
+        const auto r = render (library, scratch, notes);
+        if (! check (r))
+            continue;
+        const auto on = SoundAnalysis::onsets (r.left, rate);
+        // Attacks in the 2-8 kHz band (the pick's brightness), 5 ms frames, a rise of 6 dB.
+        const auto levels = SoundAnalysis::bandLevels (r.left, rate, { { 2000.0, 8000.0 } }, 240, 256);
+        int bright = 0, last = -100;
+        for (size_t k = 2; k < levels.size(); ++k)
+            if (levels[k][0] - levels[k - 2][0] >= 6.0 && (int) k - last >= 2 && levels[k][0] > -400.0)
+                ++bright, last = (int) k;
+        std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band\n", gap * 1000.0, (int) on.size(), bright);
+    }
+}
+
+void bands (int key, int velocity, const std::vector<std::pair<juce::String, juce::String>>& params)
+{
+    const auto r = render (library, scratch, { { key, velocity, 0.1, 3.0 } }, params);
+    if (! check (r))
+        return;
+    const auto on = onsetOf (r, 0.1);
+    const std::vector<float> part (r.left.begin() + on, r.left.end());
+    const auto levels = SoundAnalysis::bandLevels (part, rate, watchedBands(), 960, 960);
+    for (size_t f = 0; f < levels.size(); ++f)
+        std::printf ("key %d %.2f s: %6.1f %6.1f %6.1f %6.1f dB\n", key, f * 0.02, levels[f][0], levels[f][1], levels[f][2], levels[f][3]);
+}
+
+void blocks()
+{
+    const auto midi = scratch.getChildFile ("demo.mid");
+    {
+        auto file = DemoPhrase::make();
+        midi.deleteFile();
+        juce::FileOutputStream out (midi);
+        file.writeTo (out, 1);
+    }
+    auto run = [&] (int block) {
+        RenderOptions o;
+        o.library = library;
+        o.midi = midi;
+        o.block = block;
+        o.seed = 3;
+        o.tailSeconds = 1.0;
+        std::vector<std::vector<float>> audio;
+        const auto rep = renderMidiFile (o, &audio);
+        return rep.result.wasOk() ? audio[0] : std::vector<float>();
+    };
+    const auto ref = run (64);
+    double signal = 0;
+    for (float v : ref)
+        signal += (double) v * v;
+    for (int block : { 1, 16, 63, 256, 1024, 8192 })
+    {
+        const auto x = run (block);
+        double diff = 0;
+        for (size_t i = 0; i < std::min (x.size(), ref.size()); ++i)
+            diff += std::pow ((double) x[i] - ref[i], 2.0);
+        std::printf ("demo phrase, block %d against block 64: difference %.1f dB\n", block, 10.0 * std::log10 (std::max (diff, 1e-30) / signal));
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    juce::String what = "all";
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        if (std::strcmp (argv[i], "--library") == 0)
+            library = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+        else if (std::strcmp (argv[i], "--what") == 0)
+            what = argv[i + 1];
+    }
+    if (! library.isDirectory())
+    {
+        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|all]\n");
+        return 2;
+    }
+    scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-sound", "");
+    scratch.createDirectory();
+    const auto all = what == "all";
+    if (all || what == "keys")
+        keys ({}, 35, 88, "auto", 2.5);
+    if (all || what == "strings")
+        for (int s = 1; s <= 7; ++s)
+        {
+            static const int open[] { 0, 64, 59, 55, 50, 45, 40, 35 };
+            keys ({ { "string ctrl", juce::String (s) } }, open[s], open[s] + 24, ("string " + juce::String (s)).toRawUTF8(), 1.6);
+        }
+    if (all || what == "decay")
+        decay();
+    if (all || what == "velocity")
+    {
+        velocity ({}, "vel. muting off");
+        velocity ({ { "vel. muting", "on" } }, "vel. muting on");
+    }
+    if (all || what == "mute")
+        mute();
+    if (all || what == "repeats")
+        repeats();
+    if (what.startsWith ("bands"))
+        bands (what.fromFirstOccurrenceOf (":", false, false).getIntValue(), 100, {});
+    if (all || what == "blocks")
+        blocks();
+    scratch.deleteRecursively();
+    return 0;
+}
