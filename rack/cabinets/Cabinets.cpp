@@ -108,6 +108,7 @@ void Cabinets::buildSlotKernel (int type, float delayMs, float* out) const noexc
 
 void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     auto& m = model;
     if (m.processSize == 0 || numSamples <= 0)
         return;
