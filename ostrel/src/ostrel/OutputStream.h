@@ -10,6 +10,7 @@ namespace ostrel
 {
 class File;
 class InputStream;
+class MemoryBlock;
 
 /** The library's abstract sink of bytes: flush, seek, position and raw write come from the
     concrete stream; the typed writes (little-endian unless named BigEndian) are built on them. */
@@ -53,11 +54,7 @@ private:
     String m_newLineString { "\r\n" };
 };
 
-/** The object `<<` takes to write a stream's new-line string. */
-struct NewLine
-{
-};
-extern const NewLine newLine;
+// `ostrel::newLine` (String.h): `<<` writes the stream's new-line string for it.
 
 OutputStream& operator<< (OutputStream& stream, int number);
 OutputStream& operator<< (OutputStream& stream, long long number);
@@ -67,6 +64,7 @@ OutputStream& operator<< (OutputStream& stream, const char* text);
 OutputStream& operator<< (OutputStream& stream, const String& text);
 OutputStream& operator<< (OutputStream& stream, const File& fileToRead);
 OutputStream& operator<< (OutputStream& stream, InputStream& streamToRead);
+OutputStream& operator<< (OutputStream& stream, const MemoryBlock& data);
 OutputStream& operator<< (OutputStream& stream, const NewLine&);
 
 /** Writes into memory: its own growing block, a caller's byte block, or a fixed caller buffer. */
