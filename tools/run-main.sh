@@ -9,13 +9,14 @@ app=$(find "$build" -type f -name GorvanthApp -perm -u+x 2>/dev/null | head -n 1
 if [ -n "$app" ]; then
     exec "$app" "$@"
 fi
-# Until the standalone application exists: make the demo library once into the build folder and
-# render the demo phrase shipped in the tree (tools/render/demo/demo_phrase.mid) to a WAV file.
+# Until the standalone application exists: make the demo library into the build folder (again
+# when the generator was rebuilt since) and render the demo phrase shipped in the tree
+# (tools/render/demo/demo_phrase.mid) to a WAV file.
 makelib="$build/tools/makelib/gorvanth-makelib"
 render="$build/tools/render/gorvanth-render"
 if [ -x "$makelib" ] && [ -x "$render" ]; then
     library="$build/demo-library"
-    if [ ! -e "$library/config" ] && [ ! -e "$library/.audiocat_xml" ]; then
+    if [ ! -e "$library/config" ] || [ "$makelib" -nt "$library/config" ]; then
         "$makelib" --out "$library"
     fi
     wav="$build/demo_phrase.wav"

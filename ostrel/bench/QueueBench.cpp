@@ -174,20 +174,20 @@ int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof (argv[1]) : 0.5;
 
-    std::printf ("%-28s %14s %14s %14s %10s %10s\n", "", "ostrel/s", "boost/s", "mutex/s", "vs boost", "vs mutex");
+    std::printf ("%-30s %12s %12s %12s %9s %9s\n", "", "ostrel/s", "boost/s", "mutex/s", "vs boost", "vs mutex");
     for (int pairs : { 1, 4 })
     {
         const double o = queueThroughput<OstrelQueue> (pairs, seconds);
         const double b = queueThroughput<BoostQueue> (pairs, seconds);
         const double m = queueThroughput<MutexQueue> (pairs, seconds);
-        std::printf ("queue, %d producer(s)/consumer(s) %9.3g %14.3g %14.3g %10.2f %10.2f\n", pairs, o, b, m, o / b, o / m);
+        std::printf ("queue, %d producer+consumer pair%s %12.3g %12.3g %12.3g %9.2f %9.2f\n", pairs, pairs > 1 ? "s" : " ", o, b, m, o / b, o / m);
     }
     for (int threads : { 1, 4 })
     {
         const double o = poolThroughput<OstrelPool> (threads, seconds);
         const double b = poolThroughput<FreeListPool<BoostQueue>> (threads, seconds);
         const double m = poolThroughput<FreeListPool<MutexQueue>> (threads, seconds);
-        std::printf ("pool, %d thread(s)            %9.3g %14.3g %14.3g %10.2f %10.2f\n", threads, o, b, m, o / b, o / m);
+        std::printf ("pool, %d thread%s                 %12.3g %12.3g %12.3g %9.2f %9.2f\n", threads, threads > 1 ? "s" : " ", o, b, m, o / b, o / m);
     }
     return 0;
 }

@@ -220,6 +220,7 @@ TEST_F (FileOps, CreateDeleteMoveCopyAgainstStdFilesystem)
 
     // Deletion
     EXPECT_TRUE (at ("nothing").deleteFile());
+    EXPECT_TRUE (at ("plain/under/a/file").deleteFile()); // cannot exist: nothing to delete
     EXPECT_FALSE (at ("x").deleteFile()); // not empty
     EXPECT_TRUE (fs::exists (dir.path() / "x/y/z"));
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -219,4 +220,76 @@ TEST (GoldenPluckTraces, SameSeedSameTrace)
 {
     const auto& humanised = scenarios().back();
     EXPECT_EQ (traceOf (humanised), traceOf (humanised));
+}
+
+TEST (GoldenPluckTraces, HandDerivedLinesHold)
+{
+    // Lines worked out by hand from the playing rules, so that the stored traces are checked
+    // against what they must say, not only against what the code once said. Default thresholds:
+    // tapping 29, softer 98. Amplitude with a muting switch of 2 (open) is (v - 29) / (127 - 29);
+    // with switch 0 (the "palm mute" scenario) it is v / 127, and velocity 127 plays pluck mode 0
+    // at 0.5. A velocity under the softer threshold picks the "solo" sets.
+    struct Expect
+    {
+        const char* scenario;
+        const char* prefix;   ///< the first guitar's n-th line starting with this
+        int nth;
+        std::vector<const char*> tokens;
+    };
+    const Expect expectations[] {
+        // No previous pluck: transition "first"; 100 >= 98: a chord set; (100 - 29) / 98 = 0.7245.
+        { "single notes up the neck", "play", 0, { "s6 f0 opn_chord_first_", "v100", "amp0.724", "prev-1" } },
+        // 90 < 98: the solo set; (90 - 29) / 98 = 0.6224; the highest key on the top string's fret 24.
+        { "single notes down the neck", "play", 0, { "s1 f24 opn_solo_first_", "v90", "amp0.622" } },
+        // A note a whole tone up on the string still sounding: transition 16 (legup), played
+        // "after" the one before; that one is handed over with release transition 35 (upper_morph)
+        // and release class 3 (both attack kinds open).
+        { "legato and slides", "play", 1, { "s4 f2 opn_chord_legup_", "prev4", "after" } },
+        { "legato and slides", "handover", 0, { "s4 f0 opn_chord_upper_morph_" } },
+        // Muting switch 0: velocity 127 gives attack kind 6 (pknsuper) in pluck mode 0 at 0.5;
+        // 116..126 kind 5 (pknharm); below 116 kind 4 (pkn); always the soft ("solo") sets and
+        // transition 1 ("first"); amplitude v / 127 (120 -> 0.945, 100 -> 0.787); muted releases.
+        { "palm mute", "play", 0, { "pknsuper_solo_first_", "v127", "amp0.500" } },
+        { "palm mute", "play", 1, { "pknharm_solo_first_", "v120", "amp0.945" } },
+        { "palm mute", "play", 2, { "pkn_solo_first_", "v100", "amp0.787" } },
+        { "palm mute", "stop", 0, { "mutnormalrel" } },
+    };
+
+    std::ifstream in (goldenPath(), std::ios::binary);
+    ASSERT_TRUE (in.good()) << "missing " << goldenPath();
+    std::stringstream stored;
+    stored << in.rdbuf();
+    const auto section = [] (const std::string& text, const std::string& name) {
+        const auto at = text.find ("== " + name + "\n");
+        if (at == std::string::npos)
+            return std::string();
+        const auto from = at + name.size() + 4;
+        const auto end = text.find ("\n== ", from);
+        return text.substr (from, end == std::string::npos ? std::string::npos : end + 1 - from);
+    };
+    const auto nthLine = [] (const std::string& trace, const std::string& prefix, int nth) {
+        std::istringstream lines (trace);
+        for (std::string line; std::getline (lines, line);)
+        {
+            std::istringstream fields (line);
+            std::string time, guitar, kind;
+            fields >> time >> guitar >> kind;
+            if (guitar == "g1" && kind == prefix && nth-- == 0)
+                return line;
+        }
+        return std::string();
+    };
+    for (const auto& e : expectations)
+    {
+        const auto scenario = std::find_if (scenarios().begin(), scenarios().end(), [&] (const auto& s) { return e.scenario == std::string (s.name); });
+        ASSERT_NE (scenario, scenarios().end()) << e.scenario;
+        for (const auto& [what, trace] : { std::pair<const char*, std::string> { "played", traceOf (*scenario) },
+                                           std::pair<const char*, std::string> { "stored", section (stored.str(), e.scenario) } })
+        {
+            const auto line = nthLine (trace, e.prefix, e.nth);
+            for (const char* token : e.tokens)
+                EXPECT_NE (line.find (token), std::string::npos)
+                    << what << " trace of \"" << e.scenario << "\", " << e.prefix << " #" << e.nth << ": \"" << line << "\" lacks " << token;
+        }
+    }
 }

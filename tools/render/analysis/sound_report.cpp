@@ -116,7 +116,13 @@ void repeats()
         if (! check (r))
             continue;
         const auto on = SoundAnalysis::onsets (r.left, rate);
-        std::printf ("20 notes %.0f ms apart: %d attacks\n", gap * 1000.0, (int) on.size());
+        // Attacks in the 2-8 kHz band (the pick's brightness), 5 ms frames, a rise of 6 dB.
+        const auto levels = SoundAnalysis::bandLevels (r.left, rate, { { 2000.0, 8000.0 } }, 240, 256);
+        int bright = 0, last = -100;
+        for (size_t k = 2; k < levels.size(); ++k)
+            if (levels[k][0] - levels[k - 2][0] >= 6.0 && (int) k - last >= 2 && levels[k][0] > -400.0)
+                ++bright, last = (int) k;
+        std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band\n", gap * 1000.0, (int) on.size(), bright);
     }
 }
 

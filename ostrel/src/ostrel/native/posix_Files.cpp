@@ -321,7 +321,7 @@ bool File::deleteFile() const
 
     struct stat info;
     if (lstat (raw (*this), &info) != 0)
-        return errno == ENOENT; // nothing there (a dangling link counts as present)
+        return errno == ENOENT || errno == ENOTDIR; // nothing there (a dangling link counts as present)
 
     if (S_ISDIR (info.st_mode))
         return rmdir (raw (*this)) == 0;
@@ -366,12 +366,17 @@ bool File::moveInternal (const File& target) const
     if (errno != EXDEV)
         return false;
 
-    // Across devices: copy beside the target, rename over it, then delete the source.
+    // Across devices: copy beside the target, rename over it, then delete the source. When the
+    // source cannot be deleted the copy goes again, so nothing ends up twice.
+    const bool folder = isDirectory();
     if (! hasWriteAccess() || ! copyInternal (target))
         return false;
-    if (deleteFile())
+    if (folder ? deleteRecursively() : deleteFile())
         return true;
-    target.deleteFile();
+    if (folder)
+        target.deleteRecursively();
+    else
+        target.deleteFile();
     return false;
 }
 
@@ -393,9 +398,11 @@ bool File::copyInternal (const File& target) const
 
     // The copy goes into a temporary sibling first, so the target holds its old content until
     // one rename puts the complete new one in place.
-    const File temporary = target.getParentDirectory().getNonexistentChildFile (
-        String ("." + str (target.getFileNameWithoutExtension()) + "_copy" + str (_random_hex_name_part_())),
-        target.getFileExtension(), false);
+    std::string name (1, '.');
+    name += str (target.getFileNameWithoutExtension());
+    name += "_copy";
+    name += str (_random_hex_name_part_());
+    const File temporary = target.getParentDirectory().getNonexistentChildFile (String (name), target.getFileExtension(), false);
 
     if (! copyFileContents (*this, temporary))
         return false;
@@ -503,7 +510,10 @@ bool File::replaceWithData (const void* data, size_t numBytes) const
     {
         FileOutputStream out (temp.getFile(), 8192);
         if (! out.openedOk())
-            return temp.overwriteTargetFileWithTemporary() && false;
+        {
+            temp.overwriteTargetFileWithTemporary(); // reports the missing temporary file
+            return false;
+        }
         out.write (data, numBytes);
         out.flush();
         if (out.getStatus().failed())
@@ -526,7 +536,10 @@ bool File::replaceWithText (const String& text, bool asUnicode, bool writeUnicod
     {
         FileOutputStream out (temp.getFile(), 16384);
         if (! out.openedOk())
-            return temp.overwriteTargetFileWithTemporary() && false;
+        {
+            temp.overwriteTargetFileWithTemporary(); // reports the missing temporary file
+            return false;
+        }
         out.writeText (text, asUnicode, writeUnicodeHeaderBytes);
         out.flush();
         if (out.getStatus().failed())
