@@ -3,6 +3,7 @@
 #include "AtomicFileSave.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,7 +71,13 @@ std::string validUtf8 (const char* begin, const char* end)
     return out;
 }
 
-/** False when the JSON text holds a number JUCE's parser cannot hold. Its number reader adds up
+/** Arrays and objects nested deeper than this are refused: JUCE's JSON parser descends one call
+    per level, so a few hundred thousand brackets overflow the stack. What the system stores is a
+    few levels deep. */
+constexpr int maxJsonDepth = 64;
+
+/** False when the JSON text is nested deeper than maxJsonDepth (brackets inside strings do not
+    count) or holds a number JUCE's parser cannot hold. Its number reader adds up
     the digits before a decimal point or exponent in a 64-bit integer (19 digits can overflow
     it), the exponent's digits in an int (10 digits can), and after a minus sign takes whatever
     character comes first as a digit (so "-.1234…" or "-x1234…" overflow early). Digits inside
@@ -82,6 +89,7 @@ bool jsonNumbersFit (const std::string& text) noexcept
     const auto isExponentMark = [] (char c) { return c == 'e' || c == 'E'; };
 
     char quote = 0;
+    int depth = 0;
     for (size_t i = 0; i < text.size(); ++i)
     {
         const char c = text[i];
@@ -96,6 +104,17 @@ bool jsonNumbersFit (const std::string& text) noexcept
         if (c == '"' || c == '\'')
         {
             quote = c;
+            continue;
+        }
+        if (c == '[' || c == '{')
+        {
+            if (++depth > maxJsonDepth)
+                return false;
+            continue;
+        }
+        if (c == ']' || c == '}')
+        {
+            --depth;
             continue;
         }
 
@@ -129,6 +148,21 @@ bool jsonNumbersFit (const std::string& text) noexcept
             return false;
         i += run - 1;
     }
+    return true;
+}
+
+/** False when a number in the parsed value is not finite ("1e999" parses to infinity, which
+    would be written back as text no JSON reader takes). The depth is bounded by the pre-scan. */
+bool numbersAreFinite (const juce::var& value) noexcept
+{
+    if (value.isDouble())
+        return std::isfinite ((double) value);
+    if (const auto* array = value.getArray())
+        return std::all_of (array->begin(), array->end(), [] (const juce::var& v) { return numbersAreFinite (v); });
+    if (auto* object = value.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            if (! numbersAreFinite (property.value))
+                return false;
     return true;
 }
 
@@ -197,7 +231,8 @@ juce::DynamicObject::Ptr TSVSerializer::getJSON (const juce::String& key) const
 
     juce::var parsed;
 
-    if (juce::JSON::parse (juce::String::fromUTF8 (found->second.data(), (int) found->second.size()), parsed).failed())
+    if (juce::JSON::parse (juce::String::fromUTF8 (found->second.data(), (int) found->second.size()), parsed).failed()
+        || ! numbersAreFinite (parsed))
         return nullptr;
 
     return parsed.getDynamicObject(); // null for arrays and plain values

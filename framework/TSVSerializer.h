@@ -42,7 +42,8 @@ public:
     /** The value decoded as UTF-8; empty when the key is missing. */
     juce::String getString (const juce::String& key) const;
 
-    /** The value parsed as JSON; null when missing, unparsable or not a JSON object. */
+    /** The value parsed as JSON; null when missing, unparsable, not a JSON object, nested more
+        than 64 levels deep or holding a number the parser cannot hold or that is not finite. */
     juce::DynamicObject::Ptr getJSON (const juce::String& key) const;
 
     /** Whether the key is present (an empty value counts). */

@@ -226,11 +226,35 @@ TEST (TSVSerializer, TextFromOutsideBecomesValidUtf8)
     }
 }
 
-TEST (TSVSerializer, JSONNumbersTheParserCannotHoldGiveNull)
+TEST (TSVSerializer, JSONTheParserCannotHoldGivesNull)
 {
     // JUCE's JSON parser adds up the digits before a point or exponent in 64 bits and the
-    // exponent's digits in 32 bits: such numbers are refused before it sees them.
-    const std::vector<std::pair<const char*, bool>> rows {
+    // exponent's digits in 32 bits, and descends one call per nesting level: such texts are
+    // refused before it sees them. Numbers that come out infinite are refused after it.
+    const auto nested = [] (int depth, const char* open, const char* close) {
+        std::string text = "{\"a\":";
+        for (int i = 1; i < depth; ++i)
+            text += open;
+        text += "1";
+        for (int i = 1; i < depth; ++i)
+            text += close;
+        return text + "}";
+    };
+    const std::string deepest = nested (64, "[", "]"), tooDeep = nested (65, "[", "]");
+    const std::string objects = nested (64, "{\"b\":", "}"), tooDeepObjects = nested (65, "{\"b\":", "}");
+    const std::string bomb = std::string (100000, '[');   // overflowed the stack
+    const std::string bracketsInAString = "{\"a\":\"" + std::string (100000, '[') + "\"}";
+    const std::vector<std::pair<std::string, bool>> rows {
+        { deepest, true },
+        { tooDeep, false },
+        { objects, true },
+        { tooDeepObjects, false },
+        { bomb, false },
+        { bracketsInAString, true },
+        { "{\"a\":1e308, \"b\":[-1.7e308]}", true },
+        { "{\"a\":1e309}", false },                              // parses to infinity
+        { "{\"a\":[{\"b\":-1e999}]}", false },
+
         { "{\"a\":123456789012345678}", true },                  // 18 digits fit
         { "{\"a\":-123456789012345678}", true },
         { "{\"a\":1234567890123456789}", false },                // 19 digits
@@ -238,7 +262,7 @@ TEST (TSVSerializer, JSONNumbersTheParserCannotHoldGiveNull)
         { "{\"a\":[1, 00000000000000000001]}", false },          // leading zeros count too
         { "{\"a\":12345678901234567890.5}", false },             // read as an integer up to the point
         { "{\"a\":0.1234567890123456789012345}", true },         // fraction digits are safe
-        { "{\"a\":1.5e123456789}", true },                       // 9 exponent digits fit
+        { "{\"a\":1.5e-123456789}", true },                      // 9 exponent digits fit
         { "{\"a\":1.5e1234567890}", false },                     // 10 do not
         { "{\"a\":1E-99999999999}", false },
         { "{\"a\":-.1230123405213333333333}", false },          // found by fuzzing: "-." adds up the fraction
@@ -251,7 +275,7 @@ TEST (TSVSerializer, JSONNumbersTheParserCannotHoldGiveNull)
     {
         TSVSerializer store;
         store.setString ("j", text);
-        EXPECT_EQ (store.getJSON ("j") != nullptr, accepted) << text;
+        EXPECT_EQ (store.getJSON ("j") != nullptr, accepted) << text.substr (0, 80);
     }
 }
 

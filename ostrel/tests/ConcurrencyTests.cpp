@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -281,6 +283,37 @@ TEST (Thread, StopTimeOutNeverCancelsAndTheObjectStaysRunning)
     thread.notify();
     EXPECT_TRUE (thread.waitForThreadToExit (-1));
     EXPECT_FALSE (thread.isThreadRunning());
+}
+
+class PolicyThread : public ostrel::Thread
+{
+public:
+    PolicyThread() : Thread (ostrel::String ("policy")) {}
+    ~PolicyThread() override { stopThread (-1); }
+    void run() override
+    {
+        int policy = -1;
+        sched_param param {};
+        pthread_getschedparam (pthread_self(), &policy, &param);
+        m_policy = policy;
+        m_priority = param.sched_priority;
+    }
+    std::atomic<int> m_policy { -2 }, m_priority { -1 };
+};
+
+TEST (Thread, RealTimePriorityReachesTheThreadWhereAllowed)
+{
+    // Only a privileged process may use real-time scheduling (CI runs as root).
+    if (! ostrel::Thread::setCurrentThreadPriority (10))
+        GTEST_SKIP() << "real-time scheduling refused";
+    ostrel::Thread::setCurrentThreadPriority (0);
+
+    PolicyThread thread;
+    thread.startThread (12); // clamped to 10
+    ASSERT_TRUE (thread.waitForThreadToExit (20000));
+    EXPECT_EQ (thread.m_policy.load(), SCHED_RR);
+    EXPECT_EQ (thread.m_priority.load(), sched_get_priority_max (SCHED_RR));
+    EXPECT_EQ (thread.getPriority(), 12); // stored as given, applied clamped
 }
 
 TEST (Thread, PriorityIsStoredClampedAndAppliedAtStart)

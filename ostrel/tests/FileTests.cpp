@@ -126,6 +126,7 @@ TEST (FilePath, NamesExtensionsAndParents)
 
     EXPECT_EQ (ostrel::File (S ("/a/b/c.txt")).getRelativePathFrom (ostrel::File (S ("/a/d"))).toStdString(), "../b/c.txt");
     EXPECT_EQ (ostrel::File (S ("/a/b/c.txt")).getRelativePathFrom (ostrel::File (S ("/a"))).toStdString(), "b/c.txt");
+    EXPECT_EQ (ostrel::File (S ("/x/y")).getRelativePathFrom (ostrel::File (S ("/a"))).toStdString(), "../x/y");
 
     EXPECT_FALSE (ostrel::File (S ("/A")) == ostrel::File (S ("/a")));
     EXPECT_TRUE (ostrel::File (S ("/a")) < ostrel::File (S ("/b")));

@@ -184,6 +184,7 @@ void AMP::loadKernel (int m)
 
 void AMP::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     if (numSamples <= 0 || factor < 1)
         return;
     jassert (numSamples % chunk == 0);   // the chain hands whole 16-frame blocks

@@ -15,11 +15,11 @@ struct TriodeTable
     double low = -5.0, high = 5.0, perVolt = 200.0;
     std::array<double, size> values {};
 
-    /** Linear lookup; grid voltages at or above 4.995 V give entry 1999, at or below -5 V entry 0. */
+    /** Linear lookup; grid voltages at or above 4.995 V give entry 1999, at or below -5 V (and NaN) entry 0. */
     double lookup (double grid) const noexcept
     {
         double p = (grid + 5.0) * 200.0;
-        p = p < 0.0 ? 0.0 : (p > 1999.0 ? 1999.0 : p);
+        p = p >= 0.0 ? (p <= 1999.0 ? p : 1999.0) : 0.0;   // NaN fails both tests: entry 0
         const int i = (int) p;
         const double q = p - i;
         return values[(std::size_t) i] * (1.0 - q) + values[(std::size_t) i + 1] * q;

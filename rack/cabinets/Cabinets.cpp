@@ -202,6 +202,7 @@ void Cabinets::render (float** channels, int offset, int count, int total, int d
 
 void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     auto& m = model;
     if (m.processSize == 0 || numSamples <= 0)
         return;

@@ -39,6 +39,7 @@ void Boost::handleInit()
 
 void Boost::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     target[0] = fx::dbToGain (shelfGainDb (paramValue (6)));
     target[1] = highCornerHz (paramValue (4));
     target[2] = lowCornerHz (paramValue (2));

@@ -47,6 +47,7 @@ float Compressor::reductionDb (float envelopeDb, float threshold, float ratioVal
 
 void Compressor::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     if (numSamples <= 0)
         return;
 

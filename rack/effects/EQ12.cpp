@@ -46,6 +46,7 @@ void EQ12::handleInit()
 
 void EQ12::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     float weight[numBands];
     for (int b = 0; b < numBands; ++b)
         weight[b] = std::pow (10.0f, gainDb (paramValue (b + 1)) / 40.0f) - 1.0f;

@@ -44,6 +44,7 @@ void HReverb::handleInit()
 
 void HReverb::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     updateParameters();
     if (numSamples > 0)
         reverb.processStereo (channels[0], channels[1], numSamples);

@@ -65,6 +65,7 @@ void PEQ::processBands (float** channels, int numSamples)
 
 void PEQ::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     processBands (channels, numSamples);
 }
 

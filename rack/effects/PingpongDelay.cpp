@@ -61,6 +61,7 @@ void PingpongDelay::handleInit()
 
 void PingpongDelay::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition& position)
 {
+    clearBadSamples (channels, numSamples);
     float t = timeMs (paramValue (2));
     if (paramValue (1) >= 0.5f)
     {

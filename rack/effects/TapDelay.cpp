@@ -53,6 +53,7 @@ void TapDelay::handleInit()
 
 void TapDelay::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition& position)
 {
+    clearBadSamples (channels, numSamples);
     const bool sync = paramValue (1) >= 0.5f;
     if (sync)
         storedTempo.store ((float) position.bpm);

@@ -56,6 +56,7 @@ void Utility::handleInit()
 
 void Utility::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float levelDb = gainDb (paramValue (6));
     gainLeft.target = fx::dbToGain (gainDb (paramValue (2)) + levelDb);
     gainRight.target = fx::dbToGain (gainDb (paramValue (4)) + levelDb);

@@ -9,6 +9,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -184,4 +185,26 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RackEffect)
 };
+
+/** The largest sample magnitude an effect takes in: +120 dBFS, far above any signal the rack
+    carries (a guitar through three boosters and an amplifier stays below +60 dBFS) and still
+    small enough that squares and cubes of it stay finite in floats. */
+inline constexpr float maxSampleMagnitude = 1.0e6f;
+
+/** Sets every sample of channels[0] and channels[1] that is NaN, infinite or larger than
+    maxSampleMagnitude to 0. Every effect calls it first in process, and the chain on its input
+    and output, so that one bad sample (from a host, a plug-in before ours or a fault upstream)
+    cannot lodge in filter memories, delay lines or envelopes and silence or break the rack: the
+    block after the bad one sounds as it would have without it. Zero, not a clamp: a clamped
+    1e30 would still be a +120 dB click. */
+inline void clearBadSamples (float* const* channels, int numSamples) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* samples = channels[ch];
+        for (int i = 0; i < numSamples; ++i)
+            if (! (std::abs (samples[i]) <= maxSampleMagnitude))
+                samples[i] = 0.0f;
+    }
+}
 } // namespace EffectRack

@@ -265,6 +265,11 @@ void RackEffectSystem::process (float* left, float* right, float* auxLeft, float
     if (numSamples <= 0)
         return;
 
+    // A bad sample from the caller would reach the output through the dry sides of the
+    // crossfades even with every effect guarding its own input.
+    float* const io[2] { left, right };
+    clearBadSamples (io, numSamples);
+
     if (chainLock.tryAcquire())
     {
         if (pendingChanges == 0)
@@ -325,6 +330,9 @@ void RackEffectSystem::process (float* left, float* right, float* auxLeft, float
         right[i] = workRight[i] * b + (1.0f - b) * right[i];
     }
     previousBypassLevel = bypassLevel = b;
+
+    // Whatever an effect let through, the caller gets finite samples.
+    clearBadSamples (io, numSamples);
 
     scratch.giveBackFloats (padded);
     scratch.giveBackFloats (padded);

@@ -26,6 +26,7 @@ BassGuy::BassGuy()
 
 void BassGuy::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float volume = gainOfDecibels ((paramValue (6) - 0.5f) * 2.0f * 12.0f);
     writeSections();
 

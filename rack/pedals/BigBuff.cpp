@@ -28,6 +28,7 @@ BigBuff::BigBuff()
 
 void BigBuff::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float level = gainOfDecibels ((paramValue (1) - 1.2f) * 18.0f);
     const float sustain = gainOfDecibels ((paramValue (3) - 1.0f) * 24.0f);
     writeSections();

@@ -45,6 +45,7 @@ Brit800::Brit800()
 
 void Brit800::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float normalGain = gainOfDecibels ((std::sqrt ((double) paramValue (1)) - 0.5) * 64.0 - 8.0);
     const float leadGain = gainOfDecibels ((std::sqrt ((double) paramValue (6)) - 0.5) * 80.0);
     const float level = gainOfDecibels ((paramValue (7) - 0.5f) * 25.0f - 27.5f);

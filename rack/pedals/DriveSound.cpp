@@ -30,6 +30,7 @@ DriveSound::DriveSound()
 
 void DriveSound::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float drive = gainOfDecibels ((paramValue (1) - 0.5f) * 18.0f);
     const float level = gainOfDecibels ((paramValue (3) - 2.0f) * 18.0f);
     writeSections();

@@ -23,7 +23,7 @@ void Flanger::handleInit()
 
 void Flanger::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const float speed = paramValue (3);
     const float rate = lfo.beginBlock (3.0f * speed * speed, paramSwitch (1), position);
     const bool stereo = paramSwitch (2);

@@ -39,6 +39,7 @@ FullOD::FullOD()
 
 void FullOD::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const bool skipOutput = paramChoice (1) == 1;
     const float drive = gainOfDecibels ((paramValue (2) - 0.5f) * 24.0f);
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 12.0f);

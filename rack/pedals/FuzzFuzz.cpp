@@ -25,6 +25,7 @@ FuzzFuzz::FuzzFuzz()
 
 void FuzzFuzz::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float volume = gainOfDecibels (((paramValue (1) - 0.5f) * 2.0f) * 17.0f - 23.0f);
     const float fuzz = gainOfDecibels ((std::pow ((double) paramValue (2), 0.3) - 0.5) * 72.0);
 

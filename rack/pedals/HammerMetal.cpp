@@ -37,6 +37,7 @@ HammerMetal::HammerMetal()
 
 void HammerMetal::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float dist = gainOfDecibels ((paramValue (1) - 0.5f) * 48.0f);
     writeSections();
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 18.0f);

@@ -42,6 +42,7 @@ MainTank::MainTank()
 
 void MainTank::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float dist = gainOfDecibels ((paramValue (1) - 0.5f) * 48.0f);
     writeSections();
     const float level = gainOfDecibels ((paramValue (6) - 1.5f) * 24.0f);

@@ -26,7 +26,7 @@ void Octave::handleInit()
 
 void Octave::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const auto s1 = (float) (paramChoice (1) - 24);
     const auto s2 = (float) (paramChoice (3) - 24);
     const float m1 = paramValue (2), m2 = paramValue (4);

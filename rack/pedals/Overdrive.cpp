@@ -12,6 +12,7 @@ void Overdrive::handleInit()
 
 void Overdrive::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     if (numSamples <= 0)
         return;
     const float k = paramMapped (1).f + 1.0f;

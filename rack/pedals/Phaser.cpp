@@ -50,7 +50,7 @@ float Phaser::Chain::run (float u, float r, float r2, const std::array<float, 5>
 
 void Phaser::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const float speed = paramValue (3);
     const float rate = lfo.beginBlock (3.0f * speed * speed, paramSwitch (1), position);
     const float lowHz = 200.0f * paramValue (6);

@@ -28,7 +28,7 @@ void PitchPedal::handleInit()
 
 void PitchPedal::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const float s = interval (paramChoice (2), paramChoice (3), paramValue (4));
     PitchShiftDelay::process ((*shifters)[0], numSamples, channels[0], channels[0], s);
     PitchShiftDelay::process ((*shifters)[1], numSamples, channels[1], channels[1], s);

@@ -68,6 +68,7 @@ void Screamer::processOversampled (double* f, int m, AlignedScratchArena&)
 
 void Screamer::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     toneTarget = paramValue (2) * 20.0f - 10.0f;
     for (int start = 0; start < numSamples; start += maxPiece)
         processPiece (channels[0] + start, channels[1] + start, std::min (maxPiece, numSamples - start), scratch);

@@ -35,7 +35,7 @@ void Stepper::handleInit()
 
 void Stepper::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const int D = divider (paramValue (2));
     if (position.isPlaying)
         if (const auto phase = pedals::hostLockedPhase (position, (double) (float) (16.0 / D)))

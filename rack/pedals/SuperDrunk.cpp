@@ -29,6 +29,7 @@ SuperDrunk::SuperDrunk()
 
 void SuperDrunk::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float drive = gainOfDecibels ((paramValue (1) - 0.5f) * 48.0f);
     const float level = gainOfDecibels ((paramValue (3) - 1.5f) * 16.0f);
     writeSections();

@@ -25,7 +25,7 @@ void Talker::handleInit()
 
 void Talker::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const float rate = lfo.beginBlock (10.0f * paramValue (4) + 0.2f, paramSwitch (1), position);
     const float pedalTerm = (1.0f - paramValue (2)) * 0.5f + 0.01f;
     const float lfoTerm = 0.34f * paramValue (3);

@@ -27,6 +27,7 @@ TenderRev::TenderRev()
 
 void TenderRev::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float volume = gainOfDecibels (((double) paramValue (1) - 0.5) * 2.0 * 12.0);
     writeSections();
 

@@ -24,7 +24,7 @@ void Tremolo::handleInit()
 
 void Tremolo::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const float rate = lfo.beginBlock (15.0f * paramValue (3) + 0.2f, paramSwitch (1), position);
     const float e = 1.0f / (6.0f * paramValue (5) + 1.0f);
     const bool stereo = paramSwitch (2);

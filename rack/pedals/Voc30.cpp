@@ -44,6 +44,7 @@ Voc30::Voc30()
 
 void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    clearBadSamples (channels, numSamples);
     const float normal = paramValue (1), brilliant = paramValue (2);
     const float normalGain = gainOfDecibels ((normal - 0.5f) * 2.0f * 21.0f + 6.0f);
     const float brilliantGain = gainOfDecibels ((brilliant - 0.5f) * 2.0f * 23.0f + 6.0f);

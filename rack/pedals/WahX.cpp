@@ -89,7 +89,7 @@ float WahX::WahBandPass::run (float s, float p, float fLo, float fHi, float qLo,
 
 void WahX::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const auto& m = models[(size_t) std::clamp (paramChoice (1), 0, (int) models.size() - 1)];
     const float thr = std::pow (10.0f, (14.0f * paramValue (2) - 14.0f) * 0.05f);
     const float ed = paramValue (3);

@@ -25,7 +25,7 @@ void Wahwah::handleInit()
 
 void Wahwah::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
-    pedals::clearNonFinite (channels, numSamples);
+    clearBadSamples (channels, numSamples);
     const float rate = lfo.beginBlock (10.0f * paramValue (4) + 0.2f, paramSwitch (1), position);
     const float pedal = paramValue (2), lfoDepth = paramValue (3), mix = paramValue (5);
     const float levelGain = std::pow (10.0f, (12.0f * paramValue (6) - 6.0f) * 0.05f);

@@ -122,8 +122,10 @@ CrudeVibCurveGenerator::CrudeVibCurveGenerator()
 
 void CrudeVibCurveGenerator::prepare (double sampleRate) noexcept
 {
+    // A tiny rate would step the phase so far per value (1e-6 Hz: about 1e12 frames) that taking
+    // the loop off no longer moves it, and generate would never return.
     if (sampleRate > 0.0 && std::isfinite (sampleRate))
-        inverseRate = (float) (1.0 / sampleRate);
+        inverseRate = (float) (1.0 / std::max (sampleRate, minSampleRate));
     phase = 0.0f;
 }
 

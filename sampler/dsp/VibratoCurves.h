@@ -60,8 +60,11 @@ public:
     /** Builds the tables on first use; must not run on the audio thread. */
     CrudeVibCurveGenerator();
 
-    /** Takes the running rate (a rate that is not finite and positive is ignored) and restarts
-        the curve at phase 0. */
+    /** The lowest running rate taken; prepare counts a lower positive rate as this one. */
+    static constexpr double minSampleRate = 8000.0;
+
+    /** Takes the running rate (a rate that is not finite and positive is ignored, one below
+        minSampleRate counts as minSampleRate) and restarts the curve at phase 0. */
     void prepare (double sampleRate) noexcept;
 
     void generate (float* out, const float* speed, const float* depth, int n) noexcept override;

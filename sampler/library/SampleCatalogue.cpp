@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -29,6 +30,69 @@ bool hasStrayInstruction (const juce::String& text)
         rest += end + 2;
     }
     return rest.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
+}
+
+// JUCE's XML reader descends one call per nested element, so a damaged catalogue nested tens of
+// thousands deep overflows the loader thread's stack. A catalogue has three levels (root,
+// merge_file, src_file); anything nested deeper than this is not one.
+constexpr int maxCatalogueDepth = 16;
+
+// Counts element depth the way the reader will see it: comments, CDATA, declarations and
+// instructions skipped, quoted attribute values stepped over, "<x/>" neither opening nor closing.
+bool nestedTooDeeply (const juce::String& text)
+{
+    const auto skipPast = [] (juce::CharPointer_UTF8 p, const char* end) {
+        const auto at = p.indexOf (juce::CharPointer_ASCII (end));
+        if (at < 0)
+            return juce::CharPointer_UTF8 (nullptr);
+        return p + (at + (int) std::strlen (end));
+    };
+
+    int depth = 0;
+    auto p = text.getCharPointer();
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
+            p = skipPast (p + 4, "-->");
+        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
+            p = skipPast (p + 9, "]]>");
+        else if (p[1] == '!' || p[1] == '?')
+            p = skipPast (p + 2, ">");
+        else if (p[1] == '/')
+        {
+            --depth;
+            p = skipPast (p + 2, ">");
+        }
+        else
+        {
+            // A start tag: find its end outside quoted attribute values.
+            ++p;
+            juce::juce_wchar quote = 0, previous = 0;
+            while (! p.isEmpty() && (quote != 0 || *p != '>'))
+            {
+                const auto c = *p;
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                previous = c;
+                ++p;
+            }
+            if (p.isEmpty())
+                return false;   // unterminated: the reader reports it
+            if (previous != '/' && ++depth > maxCatalogueDepth)
+                return true;
+            ++p;
+        }
+        if (p.getAddress() == nullptr)
+            return false;   // unterminated: the reader reports it
+    }
+    return false;
 }
 } // namespace
 
@@ -177,7 +241,7 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
                                                                                                  : juce::File();
     bool packed = false;
     const auto text = SampleCatalogue::readText (folder, packed);
-    if (hasStrayInstruction (text))
+    if (hasStrayInstruction (text) || nestedTooDeeply (text))
         fail ("bad sample xml file!");
     juce::XmlDocument parser (text);
     const auto document = parser.getDocumentElement();

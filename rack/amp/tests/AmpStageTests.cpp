@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <complex>
 
 using namespace EffectRack;
@@ -210,6 +211,18 @@ TEST (AmpStageResponse, EveryModelIsStableAtLowRates)
             for (double v : x)
                 ASSERT_TRUE (std::isfinite (v) && std::abs (v) < 100.0) << ampModels()[(size_t) m].name << " at " << rate;
         }
+}
+
+// A NaN grid voltage passed the end clamps and indexed far outside the table.
+TEST (TriodeTables, LookupStaysInsideTheTableForAnyVoltage)
+{
+    EffectRack::TriodeTable table;
+    for (int i = 0; i < EffectRack::TriodeTable::size; ++i)
+        table.values[(size_t) i] = i;
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [grid, expected] : { std::pair { std::numeric_limits<double>::quiet_NaN(), 0.0 }, { -inf, 0.0 },
+                                          { inf, 1999.0 }, { 1.0e300, 1999.0 }, { -5.0, 0.0 }, { 0.0, 1000.0 } })
+        EXPECT_EQ (table.lookup (grid), expected) << grid;
 }
 
 TEST (TriodeTables, GivenPointsAreKeptExactly)

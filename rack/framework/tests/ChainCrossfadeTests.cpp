@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace racktest;
 
@@ -169,5 +170,59 @@ TEST (ChainCrossfade, OddBlockLengthsWorkOnPaddedBuffersAndGiveTheArenaBack)
         for (float v : l)
             EXPECT_TRUE (std::isfinite (v));
         EXPECT_EQ (f.host.getScratch().bytesInUse(), 0u);
+    }
+}
+
+// A bad sample from the caller reached the output through the dry sides of the switch and bypass
+// crossfades (0 x NaN is NaN), and one an effect let out went straight to the host. The chain
+// clears both: the caller's bad samples count as silence, an effect's never leave the chain.
+TEST (ChainCrossfade, BadSamplesNeverReachTheOutput)
+{
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f };
+    FadeFixture hit, clean;
+    PlayPosition position;
+    for (int block = 0; block < 40; ++block)
+    {
+        float l[16], r[16], cl[16], cr[16];
+        std::fill (l, l + 16, 0.5f);
+        std::fill (r, r + 16, -0.5f);
+        std::copy (l, l + 16, cl);
+        std::copy (r, r + 16, cr);
+        if (block >= 2 && block < 6)
+            for (int i = block; i < 16; i += 3)
+                l[i] = r[15 - i] = bad[block - 2], cl[i] = cr[15 - i] = 0.0f;
+
+        hit.host.getChain().process (l, r, nullptr, nullptr, 16, hit.host.getScratch(), block > 20, position);
+        clean.host.getChain().process (cl, cr, nullptr, nullptr, 16, clean.host.getScratch(), block > 20, position);
+        for (int i = 0; i < 16; ++i)
+        {
+            ASSERT_EQ (l[i], cl[i]) << "block " << block << ", frame " << i;
+            ASSERT_EQ (r[i], cr[i]) << "block " << block << ", frame " << i;
+        }
+    }
+
+    struct Broken : ProbeEffect
+    {
+        using ProbeEffect::ProbeEffect;
+        void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& p) override
+        {
+            ProbeEffect::process (channels, numSamples, scratch, p);
+            channels[0][0] = std::numeric_limits<float>::quiet_NaN();
+            channels[1][numSamples - 1] = std::numeric_limits<float>::infinity();
+        }
+    };
+    RackTestHost host;
+    host.addEffect (new Broken (123476), probeTable (*findRackEffectType (123476)));
+    host.prepareHost (48000.0, 512);
+    host.getChain().insertEffect (123476, 0);
+    for (int block = 0; block < 8; ++block)
+    {
+        float l[16], r[16];
+        std::fill (l, l + 16, 0.5f);
+        std::fill (r, r + 16, 0.5f);
+        host.getChain().process (l, r, nullptr, nullptr, 16, host.getScratch(), false, position);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << "block " << block << ", frame " << i;
     }
 }

@@ -99,16 +99,6 @@ private:
     alignas (16) std::array<std::array<float, fallbackFrames>, numBuffers> fallback {};
 };
 
-/** Replaces samples that are not finite (NaN, infinities) by 0 in both channels, so that a bad
-    input sample cannot lodge in a pedal's delay lines, feedback loops or filter memories. */
-inline void clearNonFinite (float** channels, int numSamples) noexcept
-{
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            if (! std::isfinite (channels[ch][i]))
-                channels[ch][i] = 0.0f;
-}
-
 /** The level text: dB with two decimals and " dB". */
 juce::String decibelText (double dB);
 

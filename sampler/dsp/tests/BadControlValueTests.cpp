@@ -111,6 +111,28 @@ TEST (BadControlValues, VibratoSpeedAndDepthStayInsideTheTables)
     EXPECT_GT (gen.getPhase(), 0.0f);
 }
 
+// A tiny rate stepped the phase by about 1e12 frames per value, where taking the loop off no
+// longer moves it: generate never returned. Such rates run as the lowest rate taken.
+TEST (BadControlValues, VibratoAtATinyRateRunsAsTheLowestRate)
+{
+    constexpr int n = 512;
+    std::vector<float> speed (4 * n, 8.0f), depth (4 * n, 1.0f);
+    std::vector<float> expected (n), out (n);
+    qrm::CrudeVibCurveGenerator lowest;
+    lowest.prepare (qrm::CrudeVibCurveGenerator::minSampleRate);
+    lowest.generate (expected.data(), speed.data(), depth.data(), n);
+
+    for (const double rate : { 1.0e-6, 4.9e-324, 1.0, 7999.0 })
+    {
+        SCOPED_TRACE (rate);
+        qrm::CrudeVibCurveGenerator gen;
+        gen.prepare (rate);
+        gen.generate (out.data(), speed.data(), depth.data(), n);
+        EXPECT_EQ (out, expected);
+        EXPECT_LE (gen.getPhase(), (float) qrm::VibratoCurveTables::recordedLength);
+    }
+}
+
 TEST (BadControlValues, ResamplerPitchMovesTheReadPositionOnlyForwardAndBounded)
 {
     using namespace qrm::Resampler;

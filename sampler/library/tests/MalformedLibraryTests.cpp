@@ -99,6 +99,30 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
           "bad sample xml file!" },
         { "unterminated declaration", [] (LibraryFolder& l) { writeCatalogue (l, "<?xml version=\"1.0\" <lib/>"); },
           "bad sample xml file!" },
+        // The XML reader descends one call per element: 50,000 levels overflowed the loader's
+        // stack (395 bytes packed). A catalogue has three levels.
+        { "nested 50,000 deep, packed",
+          [] (LibraryFolder& l) {
+              auto block = SampleLibraryWriter::pack (juce::String::repeatedString ("<a>", 50000));
+              l.folder().createDirectory();
+              ASSERT_TRUE (l.folder().getChildFile ("config").replaceWithData (block.getData(), block.getSize()));
+          },
+          "bad sample xml file!" },
+        { "nested 17 deep",
+          [] (LibraryFolder& l) {
+              writeCatalogue (l, juce::String::repeatedString ("<a>", 17) + juce::String::repeatedString ("</a>", 17));
+          },
+          "bad sample xml file!" },
+        // Markup inside comments and "/>" or ">" inside attribute values open no level: this one
+        // is read, and fails only at its missing merge file.
+        { "deep-looking comment and attributes",
+          [] (LibraryFolder& l) {
+              writeCatalogue (l, "<lib><!-- " + juce::String::repeatedString ("<a>", 40) + " --><merge_file name=\"gone.wav\" x='/>'>"
+                                     + juce::String::repeatedString ("<src_file name=\"" + juce::String (good)
+                                                                         + "\" startInBigFile=\"0\" note=\"a>b\" length=\"10\"/>", 30)
+                                     + "</merge_file></lib>");
+          },
+          "sample file does not exist" },
         { "merge_file without name", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file/></lib>"); },
           "merge_file node has incomplete attribute" },
         { "wrong child tag", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><other name=\"a\"/></lib>"); },

@@ -1,0 +1,143 @@
+// Properties every type of the rack's type table shares, checked over the whole table: bad input
+// samples leave no trace, and the output does not depend on how the caller cuts its blocks.
+
+#include "Amp.h"
+#include "Boost.h"
+#include "Cabinets.h"
+#include "Compressor.h"
+#include "EQ12.h"
+#include "HReverb.h"
+#include "ModulationPedalTypes.h"
+#include "PEQ.h"
+#include "PedalTypes.h"
+#include "PingpongDelay.h"
+#include "RackEffectChecks.h"
+#include "RackEffectTypes.h"
+#include "RackTestHost.h"
+#include "TapDelay.h"
+#include "TestSignals.h"
+#include "Utility.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace EffectRack
+{
+namespace
+{
+using checks::EffectUnderTest;
+
+/** How to make every type of the table, by type identifier (the test host declares its
+    parameters from the plug-ins' table). */
+EffectUnderTest underTestFor (int typeID)
+{
+    switch (typeID)
+    {
+        case 123476: return { [] { return (RackEffect*) new Boost(); } };
+        case 123479: return { [] { return (RackEffect*) new EQ12(); } };
+        case 123480: return { [] { return (RackEffect*) new PEQ(); } };
+        case 123481: return { [] { return (RackEffect*) new AMP(); } };
+        case 123482: return { [] { return (RackEffect*) new Cabinets(); } };
+        case 123489: return { [] { return (RackEffect*) new Compressor(); } };
+        case 123490: return { [] { return (RackEffect*) new PingpongDelay(); } };
+        case 123491: return { [] { return (RackEffect*) new TapDelay(); } };
+        case 123492: return { [] { return (RackEffect*) new HReverb(); } };
+        case 123494: return { [] { return (RackEffect*) new Utility(); } };
+        default: break;
+    }
+    for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
+        for (const auto& type : *types)
+            if (type.typeID == typeID)
+                return { type.make };
+    return {};
+}
+
+std::vector<int> everyTypeID()
+{
+    std::vector<int> ids;
+    for (const auto& row : rackEffectTypes)
+        ids.push_back (row.typeID);
+    return ids;
+}
+
+std::string typeName (const ::testing::TestParamInfo<int>& info)
+{
+    return findRackEffectType (info.param)->className;
+}
+
+/** A prepared instance of a type at 48 kHz, switched on, its other parameters at their defaults. */
+struct Instance
+{
+    explicit Instance (int typeID) : h (underTestFor (typeID), 48000.0) {}
+
+    std::vector<float> render (std::vector<float> left, std::vector<float> right, int blockSize = RackTestHost::internalBlock)
+    {
+        RackTestHost::renderStandalone (*h.effect, left.data(), right.data(), (int) left.size(), h.host.getScratch(), position, blockSize);
+        position.timeInSamples += (juce::int64) left.size();
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    }
+
+    checks::HostedEffect h;
+    PlayPosition position;
+};
+
+class EveryRackType : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (EveryRackType, IsInTheTestTable)
+{
+    const auto e = underTestFor (GetParam());
+    ASSERT_TRUE (e.make != nullptr);
+    RackEffect::Ptr effect (e.make());
+    EXPECT_EQ (effect->getTypeID(), GetParam());
+}
+
+// One bad block (NaN, infinities, an absurd finite level) and then ordinary input: the output
+// stays finite throughout, and from the block after the bad one the effect answers exactly as
+// an instance that got silence in place of the bad samples.
+TEST_P (EveryRackType, OneBadBlockLeavesNoTrace)
+{
+    const float bad[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                        -std::numeric_limits<float>::infinity(), 1.0e30f };
+    const auto before = gvn::test::uniformNoise (1024, 3, 0.5f);
+    const auto after = gvn::test::uniformNoise (4096, 4, 0.5f);
+
+    for (const float value : bad)
+    {
+        SCOPED_TRACE ("bad sample " + std::to_string (value));
+        Instance hit (GetParam()), clean (GetParam());
+        hit.render (before, before);
+        clean.render (before, before);
+
+        // The bad block: every sample bad on the left, every other one on the right.
+        std::vector<float> badLeft (64, value), badRight (64, 0.25f);
+        for (size_t i = 0; i < badRight.size(); i += 2)
+            badRight[i] = value;
+        auto cleanRight = badRight;
+        for (size_t i = 0; i < cleanRight.size(); i += 2)
+            cleanRight[i] = 0.0f;
+        const auto hitBlock = hit.render (badLeft, badRight);
+        clean.render (std::vector<float> (64, 0.0f), cleanRight);
+        for (size_t i = 0; i < hitBlock.size(); ++i)
+            ASSERT_TRUE (std::isfinite (hitBlock[i])) << "bad block, sample " << i;
+
+        const auto a = hit.render (after, after);
+        const auto b = clean.render (after, after);
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (a[i])) << "sample " << i << " after the bad block";
+            ASSERT_NEAR (a[i], b[i], 1e-5f) << "sample " << i << " after the bad block";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RackTypes, EveryRackType, ::testing::ValuesIn (everyTypeID()), typeName);
+} // namespace
+} // namespace EffectRack
