@@ -1,5 +1,6 @@
 #include <ostrel/BigInteger.h>
 #include <ostrel/Logger.h>
+#include <ostrel/OutputStream.h>
 
 #include <gtest/gtest.h>
 
@@ -307,7 +308,7 @@ TEST (BigIntegerText, BasesPaddingSignsAndParsing)
     EXPECT_EQ (dec ("18446744073709551616"), twoTo64);
 }
 
-TEST (BigIntegerText, BytesLeastSignificantFirst)
+TEST (BigIntegerText, BytesLeastSignificantFirstAndStreamText)
 {
     const ostrel::MemoryBlock bytes = BigInteger (0x1234).toMemoryBlock();
     ASSERT_EQ (bytes.getSize(), 2u);
@@ -325,6 +326,10 @@ TEST (BigIntegerText, BytesLeastSignificantFirst)
     EXPECT_EQ (v.toInteger(), 0x1234);
     v.loadFromMemoryBlock (ostrel::MemoryBlock());
     EXPECT_TRUE (v.isZero());
+
+    ostrel::MemoryOutputStream stream;
+    stream << BigInteger (-42) << " " << hex ("10000000000000000");
+    EXPECT_EQ (stream.toString(), "-42 18446744073709551616");
 
     const BigInteger big = hex ("fedcba98765432100123456789abcdef55");
     BigInteger back;

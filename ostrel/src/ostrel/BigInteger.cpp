@@ -1,6 +1,7 @@
 #include "BigInteger.h"
 
 #include "Logger.h"
+#include "OutputStream.h"
 
 #include <algorithm>
 #include <bit>
@@ -1003,5 +1004,10 @@ void BigInteger::loadFromMemoryBlock (const MemoryBlock& data)
     for (size_t i = numBytes; i-- > 0;)
         for (int bit = 0; bit < 8; ++bit)
             setBit (static_cast<int> (i * 8) + bit, ((data[i] >> bit) & 1) != 0);
+}
+
+OutputStream& operator<< (OutputStream& stream, const BigInteger& value)
+{
+    return stream << value.toString (10, 1);
 }
 } // namespace ostrel

@@ -8,6 +8,8 @@
 
 namespace ostrel
 {
+class OutputStream;
+
 /** An arbitrary-precision signed integer: a magnitude in 32-bit words (least significant first)
     and a separate sign flag. A zero with the flag set is zero and counts as non-negative.
 
@@ -158,4 +160,7 @@ private:
     int m_highestBit = -1;
     bool m_negative = false;
 };
+
+/** Writes the value's decimal text (toString (10, 1)) through the stream's string writer. */
+OutputStream& operator<< (OutputStream& stream, const BigInteger& value);
 } // namespace ostrel
