@@ -8,7 +8,6 @@
 # out-of-bounds read or a signed overflow that a reproducer once triggered passes unnoticed.
 # Builds only the <name>_replay programs and the libraries they link, instrumented, at -O1, in
 # build-replay/ (or $GORVANTH_REPLAY_BUILD_DIR), with $GORVANTH_JOBS jobs (default: every core).
-# tools/run-tests.sh runs it after the tests, so CI does.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GORVANTH_REPLAY_BUILD_DIR:-$root/build-replay}"
