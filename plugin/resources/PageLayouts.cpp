@@ -15,7 +15,7 @@ constexpr LayoutRow playingPage[] = {
     { "logo", 424, 14, 224, 56, "GORVANTH", P::title, W::none },
     { "m_levelMeterLeft", 19, 0, 411, 23, "", P::none, W::frame },
     { "m_levelMeterRight", 645, 0, 411, 23, "", P::none, W::frame },
-    { "m_neck", 180, 205, 720, 92, "", P::none, W::neck },
+    { "m_neck", 180, 205, 552, 92, "", P::none, W::neck },
     { "m_chordLabel", 462, 180, 162, 37, "chord", P::above, W::frame },
     { "m_volKnob", 931, 361, 50, 50, "vol", P::below, W::round },
     { "m_toneKnob", 863, 330, 50, 50, "", P::none, W::round },

@@ -49,6 +49,12 @@ struct Layout
     std::span<const LayoutRow> rows;
 };
 
+/** The playing page's neck: the nut at this x (page pixels), then 24 frets of equal width; the
+    note marker of fret n sits centred at 189 + 22 n, the open string's at 191. */
+inline constexpr int neckNutX = 200;
+inline constexpr int neckFretWidth = 22;
+inline constexpr int neckFrets = 24;
+
 /** The layout drawn into that background image, or null when the image has none. */
 const Layout* layoutFor (std::string_view imageName) noexcept;
 

@@ -217,27 +217,26 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e) const
                 g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b1a12), r.getX(), r.getY(),
                                                          juce::Colour (0xff1a0f0a), r.getX(), r.getBottom(), false));
                 g.fillRect (r);
-                // Frets closing in towards the body: spacing shrinks by the twelfth root of two.
-                float x = r.getX() + 8.0f;
-                float spacing = 56.0f;
-                for (int fret = 0; fret < 24 && x < r.getRight() - 4.0f; ++fret)
+                // Frets of equal width from the nut, where the editor places its fret slider and
+                // note markers.
+                using namespace gvn::resources;
+                const float nut = (float) neckNutX, fretWidth = (float) neckFretWidth;
+                g.setColour (juce::Colour (0xffd8d0c0).withAlpha (0.85f));
+                g.fillRect (nut - 2.0f, r.getY(), 4.0f, r.getHeight());
+                for (int fret = 1; fret <= neckFrets; ++fret)
                 {
-                    g.setColour (juce::Colour (0xffa8a0a0).withAlpha (fret == 0 ? 0.9f : 0.55f));
-                    g.fillRect (x, r.getY(), fret == 0 ? 4.0f : 2.0f, r.getHeight());
-                    const int marker = fret + 1;
-                    if (marker == 3 || marker == 5 || marker == 7 || marker == 9 || marker == 15 || marker == 17)
+                    const float wire = nut + fretWidth * (float) fret;
+                    g.setColour (juce::Colour (0xffa8a0a0).withAlpha (0.55f));
+                    g.fillRect (wire - 1.0f, r.getY(), 2.0f, r.getHeight());
+                    const float centre = wire - fretWidth * 0.5f;
+                    g.setColour (juce::Colour (0xffd8d0c8).withAlpha (0.35f));
+                    if (fret == 3 || fret == 5 || fret == 7 || fret == 9 || fret == 15 || fret == 17 || fret == 19 || fret == 21)
+                        g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre ({ centre, r.getCentreY() }));
+                    else if (fret == 12 || fret == 24)
                     {
-                        g.setColour (juce::Colour (0xffd8d0c8).withAlpha (0.35f));
-                        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ x + spacing * 0.5f, r.getCentreY() }));
+                        g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre ({ centre, r.getY() + r.getHeight() * 0.3f }));
+                        g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre ({ centre, r.getY() + r.getHeight() * 0.7f }));
                     }
-                    else if (marker == 12)
-                    {
-                        g.setColour (juce::Colour (0xffd8d0c8).withAlpha (0.35f));
-                        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ x + spacing * 0.5f, r.getY() + r.getHeight() * 0.3f }));
-                        g.fillEllipse (juce::Rectangle<float> (8.0f, 8.0f).withCentre ({ x + spacing * 0.5f, r.getY() + r.getHeight() * 0.7f }));
-                    }
-                    x += spacing;
-                    spacing /= 1.0594631f;
                 }
                 g.setColour (edge);
                 g.drawRect (r, 1.0f);

@@ -126,6 +126,10 @@ double stiffnessOf (int note) { return 0.08 + 0.25 * std::clamp ((80.0 - note) /
     a smooth decay where the pluck fades. */
 constexpr double tailLevel = 0.6;
 
+/** RMS over a pluck's first 0.3 s against its peak that the levels are set to (a typical value
+    of the string model's plucks). */
+constexpr double pluckRms = 0.2;
+
 /** RMS of x between two times in seconds (normalised samples). */
 double rmsOf (const std::vector<float>& x, double from, double to)
 {
@@ -215,7 +219,13 @@ void render (Job& job)
         case Voice::swell: p.attackSeconds = std::min (0.25, job.seconds * 0.5), p.brightness *= 0.8; break;
         default: break;
     }
-    job.frames = to24Bit (pluck (p), peak);
+    // Level by loudness, not by peak: a noise excitation's peak varies from take to take, so
+    // round robins normalised by their peaks differed by up to 5 dB. The first 0.3 s are brought to
+    // `pluckRms` of the peak the formula gives (peaks then stay within 0.5 to 1.6 times it).
+    auto x = pluck (p);
+    const double loudness = rmsOf (x, 0.0, std::min (0.3, job.seconds));
+    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
+    job.frames = to24Bit (x, peak * gain);
 }
 
 /** Zone i of the frets: recording fret, lowest and highest fret it covers. */
