@@ -34,6 +34,7 @@ target_compile_definitions(GorvanthPlugin PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     JucePlugin_LV2URI="${GORVANTH_PLUGIN_LV2URI}")
 set_target_properties(GorvanthPlugin PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+gorvanth_lv2_drop_empty_contact(GorvanthPlugin)
 
 gorvanth_add_test(plugin_processor_tests
     SOURCES
