@@ -66,6 +66,12 @@ struct MalformedCase
     int64_t start = 0, length = -1, loopStart = -1;
 };
 
+/** Readable and the same in every build: the case's name in CTest. */
+void PrintTo (const MalformedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<MalformedCase> malformedCases()
 {
     using namespace qrm::impl::Wav24Errors;

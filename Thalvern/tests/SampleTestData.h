@@ -42,3 +42,12 @@ inline std::string formatName (qrm::SampleFileFormat f)
     return f == qrm::SampleFileFormat::qrms ? "qrms" : "riff";
 }
 } // namespace gvn::test
+
+namespace qrm
+{
+/** Readable and the same in every build: the layout's name in CTest. */
+inline void PrintTo (SampleFileFormat f, std::ostream* os)
+{
+    *os << gvn::test::formatName (f);
+}
+} // namespace qrm

@@ -20,6 +20,12 @@ struct PlanCase
     unsigned int spectrumLength;
 };
 
+/** Readable and the same in every build: the case's name in CTest. */
+void PrintTo (const PlanCase& c, std::ostream* os)
+{
+    *os << "block " << c.proc << ", kernel " << c.kern << ", limit " << c.limit;
+}
+
 std::vector<unsigned int> lengthsOf (const BufferSizeCalculator& p)
 {
     std::vector<unsigned int> v;

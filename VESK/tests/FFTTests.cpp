@@ -29,6 +29,12 @@ struct Case
     size_t floatOffset;
 };
 
+/** Readable and the same in every build: the case's name in CTest. */
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.size << " points at float offset " << c.floatOffset;
+}
+
 class FFTAdapter : public ::testing::TestWithParam<Case>
 {
 };

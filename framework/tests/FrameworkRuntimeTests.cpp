@@ -29,6 +29,12 @@ struct AlignedCase
     std::size_t len, alignment;
 };
 
+/** Readable and the same in every build: the case's name in CTest. */
+void PrintTo (const AlignedCase& c, std::ostream* os)
+{
+    *os << c.len << " bytes aligned to " << c.alignment;
+}
+
 class AlignedMalloc : public ::testing::TestWithParam<AlignedCase>
 {
 };

@@ -29,6 +29,13 @@ struct OrderCase
     std::vector<std::string> destroyed;                     // expected destruction order
 };
 
+/** Readable and the same in every build: the case's name in CTest. */
+void PrintTo (const OrderCase& c, std::ostream* os)
+{
+    for (size_t i = 0; i < c.links.size(); ++i)
+        *os << (i > 0 ? ", " : "") << c.links[i].first << " " << c.links[i].second;
+}
+
 class ShutdownChainOrder : public ::testing::TestWithParam<OrderCase>
 {
 };

@@ -19,6 +19,12 @@ struct TraceCase
     const char* expected;
 };
 
+/** Readable and the same in every build: the case's name in CTest. */
+void PrintTo (const TraceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void majorTriadIsAChord (Rig& rig)
 {
     rig.chords.chords.push_back ({ { 48, 52, 55 }, "C", {} });
