@@ -50,8 +50,11 @@ TEST_F (ObjectLinks, CallsBubbleUpAndBroadcastsReachDownDepthFirstInOrderOfAddin
     call (root.broadcastObject, ping);
     EXPECT_EQ (log.take(), (Calls { "root", "a", "a1", "a2", "b" }));
 
-    // Adding again to the same parent makes no second link.
+    // Adding again to the same parent makes no second link and marks nothing dirty.
+    ASSERT_FALSE (a.isDirty());
     root.addAndMakeVisible (a);
+    EXPECT_FALSE (a.isDirty());
+    EXPECT_FALSE (a1.broadcastObject.isDirty());
     call (root.broadcastObject, ping);
     EXPECT_EQ (log.take(), (Calls { "root", "a", "a1", "a2", "b" }));
     call (a1, ping);

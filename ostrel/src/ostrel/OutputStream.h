@@ -53,11 +53,7 @@ private:
     String m_newLineString { "\r\n" };
 };
 
-/** The object `<<` takes to write a stream's new-line string. */
-struct NewLine
-{
-};
-extern const NewLine newLine;
+// `ostrel::newLine` (String.h): `<<` writes the stream's new-line string for it.
 
 OutputStream& operator<< (OutputStream& stream, int number);
 OutputStream& operator<< (OutputStream& stream, long long number);

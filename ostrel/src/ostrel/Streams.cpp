@@ -289,8 +289,6 @@ bool MemoryInputStream::setPosition (int64_t newPosition)
 }
 
 //==============================================================================
-const NewLine newLine;
-
 bool OutputStream::writeByte (char byte) { return write (&byte, 1); }
 bool OutputStream::writeBool (bool value) { return writeByte (value ? 1 : 0); }
 bool OutputStream::writeShort (short value) { return writeTyped<short, false> (*this, value); }
