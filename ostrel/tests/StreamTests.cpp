@@ -2,6 +2,7 @@
 // and a writer killed in the middle of a replacement.
 #include <ostrel/FileStreams.h>
 #include <ostrel/InputStream.h>
+#include <ostrel/MemoryBlock.h>
 #include <ostrel/OutputStream.h>
 
 #include <gtest/gtest.h>
@@ -353,6 +354,22 @@ TEST_F (FileStreams, MappedReadEqualsStreamRead)
             EXPECT_EQ (std::memcmp (m.getData(), bytes.data() + m.getRange().start, m.getSize()), 0);
         }
     }
+
+    // The library's byte block takes the same bytes, after what it holds.
+    ostrel::MemoryBlock block ("ab", 2);
+    ostrel::FileInputStream again (at ("data.bin"));
+    EXPECT_EQ (again.readIntoMemoryBlock (block), static_cast<int64_t> (bytes.size()));
+    ASSERT_EQ (block.getSize(), bytes.size() + 2);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (block.getData()) + 2, bytes.data(), bytes.size()), 0);
+    ostrel::MemoryBlock loaded;
+    EXPECT_TRUE (at ("data.bin").loadFileAsData (loaded));
+    EXPECT_EQ (loaded.getSize(), bytes.size());
+    std::string copied;
+    {
+        ostrel::MemoryOutputStream out (copied, false);
+        out << loaded;
+    }
+    EXPECT_EQ (copied, bytes);
 
     dir.write ("empty", "");
     ostrel::MemoryMappedFile empty (at ("empty"), ostrel::MemoryMappedFile::readOnly);

@@ -53,10 +53,10 @@ void Cabinets::prepare (double sampleRate)
     ensureLibrary();
     const double R = usableRate (sampleRate);
     auto& m = model;
+    m.processSize = 0;   // processing stays off until everything below is ready
     m.runningRate = R;
-    m.processSize = 16;
 
-    // The longest response at R, capped so that the whole slot kernel stays within what the
+    // The longest response at R, capped so that a delayed slot kernel stays within what the
     // convolver serves in real time.
     const unsigned delay = maxDelaySamples (R);
     const unsigned cap = maxKernelSize - delay - 15;
@@ -67,27 +67,50 @@ void Cabinets::prepare (double sampleRate)
         const double n = std::ceil ((double) e.samples.size() * R / e.rate);
         longest = std::max (longest, (unsigned) std::min (n, (double) cap));
     }
-    m.kernelLength = longest;
-    m.bufferLength = delay + longest + 15;
-    m.kernelSize = 1;
-    while (m.kernelSize < m.bufferLength)
+    m.kernelLength = std::max (1u, longest);
+    m.bufferLength = delay + m.kernelLength + 15;
+    m.kernelSize = 16;
+    while (m.kernelSize < m.kernelLength)
         m.kernelSize *= 2;
+    unsigned ring = 1;
+    while (ring < delay + (unsigned) CabinetEffectModel::subBlock + 1)
+        ring *= 2;
+    m.ringMask = ring - 1;
+    m.ringWrite = 0;
 
     m.scratch.allocate (m.bufferLength);
-    for (auto& k : m.slotKernels)
-        k.init (16, m.kernelSize, 0);
-    m.mixKernelLeft.init (16, m.kernelSize, 0);
-    m.mixKernelRight.init (16, m.kernelSize, 0);
-    m.convolverLeft.init (16, m.kernelSize, 0, 0, 0, 0);
-    m.convolverRight.init (16, m.kernelSize, 0, 0, 0, 0);
+    for (auto& side : m.input)
+        side.allocate (CabinetEffectModel::subBlock);
+    m.convolved.allocate (CabinetEffectModel::subBlock);
+    for (auto& v : m.voices)
+    {
+        for (auto& c : v.convolvers)
+            c.init (16, m.kernelSize, 0, 0, 0, 0);
+        for (auto& r : v.rings)
+            r.allocate (ring);
+        v.gainLeft = v.gainRight = 0.0f;
+        v.delay = 0;
+        v.builtType = -1;
+        v.running = false;
+    }
     for (auto& s : m.slots)
         s = CabinetSlot {};
+    m.dryGain = 1.0f;
+    m.jump = true;
+    m.processSize = 16;
 }
 
 void Cabinets::reset()
 {
-    model.convolverLeft.clear_buffer();
-    model.convolverRight.clear_buffer();
+    for (auto& v : model.voices)
+    {
+        for (auto& c : v.convolvers)
+            c.clear_buffer();
+        for (auto& r : v.rings)
+            if (r.get() != nullptr)
+                std::fill (r.get(), r.get() + r.size(), 0.0f);
+    }
+    model.jump = true;
 }
 
 void Cabinets::buildSlotKernel (int type, float delayMs, float* out) const noexcept
@@ -106,6 +129,77 @@ void Cabinets::buildSlotKernel (int type, float delayMs, float* out) const noexc
         out[i] *= s;
 }
 
+void Cabinets::buildVoice (int k, int16_t type) noexcept
+{
+    auto& m = model;
+    auto& v = m.voices[(size_t) k];
+    buildSlotKernel (type, 0.0f, m.scratch.get());
+    for (auto& c : v.convolvers)
+        c.set_kernel (m.scratch.get(), m.kernelLength);
+    v.builtType = type;
+    ++m.kernelBuilds;
+}
+
+void Cabinets::render (float** channels, int offset, int count, int total, int done, const std::array<float, 4>& targetLeft,
+                       const std::array<float, 4>& targetRight, const std::array<unsigned, 4>& targetDelay, float targetDry) noexcept
+{
+    auto& m = model;
+    const unsigned mask = m.ringMask, w = m.ringWrite;
+    const float step = 1.0f / (float) total;   // ramps run over the whole call: sample i of it at (i + 1) / total
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* in = m.input[(size_t) c].get();
+        float* out = channels[c] + offset;
+        std::copy (out, out + count, in);   // out is the input's buffer
+
+        const float d0 = m.dryGain;
+        if (d0 == targetDry)
+        {
+            if (d0 == 0.0f)
+                std::fill (out, out + count, 0.0f);
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                out[i] = (d0 + (targetDry - d0) * (float) (done + i + 1) * step) * in[i];
+        }
+
+        for (int k = 0; k < 4; ++k)
+        {
+            auto& v = m.voices[(size_t) k];
+            if (! v.running)
+                continue;
+            float* ring = v.rings[(size_t) c].get();
+            float* y = m.convolved.get();
+            v.convolvers[(size_t) c].process (in, y, (unsigned) count);
+            for (int i = 0; i < count; ++i)
+                ring[(w + (unsigned) i) & mask] = y[i];
+
+            const float g0 = c == 0 ? v.gainLeft : v.gainRight;
+            const float g1 = c == 0 ? targetLeft[(size_t) k] : targetRight[(size_t) k];
+            const unsigned r0 = w - v.delay, r1 = w - targetDelay[(size_t) k];
+            if (g0 == g1 && r0 == r1)
+            {
+                for (int i = 0; i < count; ++i)
+                    out[i] += g1 * ring[(r1 + (unsigned) i) & mask];
+            }
+            else
+            {
+                // Gains move linearly; a new delay is cross-faded from the old read position.
+                for (int i = 0; i < count; ++i)
+                {
+                    const float f = (float) (done + i + 1) * step;
+                    const float g = g0 + (g1 - g0) * f;
+                    const float a = ring[(r0 + (unsigned) i) & mask], b = ring[(r1 + (unsigned) i) & mask];
+                    out[i] += g * (a + (b - a) * f);
+                }
+            }
+        }
+    }
+    m.ringWrite = (w + (unsigned) count) & mask;
+}
+
 void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
@@ -114,7 +208,9 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
         return;
 
     const int N = library->size();
-    bool allOff = true, remix = false;
+    std::array<float, 4> targetLeft {}, targetRight {};
+    std::array<unsigned, 4> targetDelay {};
+    bool anyOn = false, changed = m.jump;
     for (int k = 0; k < 4; ++k)
     {
         const bool on = paramSwitch (onParam[k]);
@@ -126,63 +222,81 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
         const float pan = paramValue (panParam[k]);
 
         auto& slot = m.slots[(size_t) k];
-        if (! (phase == slot.phaseInverted && type == slot.type && delayMs == slot.delayMs && gain == slot.gain && pan == slot.pan))
-        {
-            if (! (delayMs == slot.delayMs && type == slot.type))
-            {
-                buildSlotKernel (type, delayMs, m.scratch.get());
-                m.slotKernels[(size_t) k].set_kernel_data (m.scratch.get(), m.bufferLength);
-                ++m.kernelBuilds;
-            }
-            remix = true;
-        }
-        if (on)
-            allOff = false;
-        if (on != slot.on)
-            remix = true;
+        auto& v = m.voices[(size_t) k];
+        if (! (on == slot.on && phase == slot.phaseInverted && type == slot.type && delayMs == slot.delayMs && gain == slot.gain
+               && pan == slot.pan))
+            changed = true;
         slot = { on, phase, type, delayMs, gain, pan };
+
+        targetDelay[(size_t) k] = std::min ((unsigned) (long long) ((double) delayMs * m.runningRate / 1000.0), maxDelaySamples (m.runningRate));
+        if (! on)
+            continue;
+
+        anyOn = true;
+        float gainLeft = (2.0f - 2.0f * pan) * gain;
+        float gainRight = 2.0f * gain * pan;
+        if (phase)
+        {
+            gainLeft = -gainLeft;
+            gainRight = -gainRight;
+        }
+        targetLeft[(size_t) k] = gainLeft;
+        targetRight[(size_t) k] = gainRight;
+
+        if (type != v.builtType)
+            buildVoice (k, type);
+        if (! v.running)
+        {
+            // Switched on: starts from silence (nothing of an old signal comes back) and fades in.
+            for (auto& c : v.convolvers)
+                c.clear_buffer();
+            for (auto& r : v.rings)
+                std::fill (r.get(), r.get() + r.size(), 0.0f);
+            v.gainLeft = v.gainRight = 0.0f;
+            v.delay = targetDelay[(size_t) k];
+            v.running = true;
+        }
     }
 
-    if (allOff)
+    const float targetDry = anyOn ? 0.0f : 1.0f;
+    if (m.jump)
     {
-        m.convolverLeft.clear_buffer();
-        m.convolverRight.clear_buffer();
-    }
-    if (remix)
-    {
-        // Sum each side in its mix kernel (scaled spectra added in one pass between equal plans:
-        // nothing allocated), then hand the convolvers one kernel each, so that they derive their
-        // step spectra once per side rather than once per slot.
-        m.mixKernelLeft.set_zero_kernel();
-        m.mixKernelRight.set_zero_kernel();
+        // After prepare or reset every setting holds from the first sample.
         for (int k = 0; k < 4; ++k)
         {
-            const auto& slot = m.slots[(size_t) k];
-            if (! slot.on)
-                continue;
-            float gainLeft = (2.0f - 2.0f * slot.pan) * slot.gain;
-            float gainRight = 2.0f * slot.gain * slot.pan;
-            if (slot.phaseInverted)
-            {
-                gainLeft = -gainLeft;
-                gainRight = -gainRight;
-            }
-            m.mixKernelLeft.add_scaled (m.slotKernels[(size_t) k], gainLeft);
-            m.mixKernelRight.add_scaled (m.slotKernels[(size_t) k], gainRight);
+            auto& v = m.voices[(size_t) k];
+            v.gainLeft = targetLeft[(size_t) k];
+            v.gainRight = targetRight[(size_t) k];
+            v.delay = targetDelay[(size_t) k];
         }
-        m.convolverLeft.zero_kernel();
-        m.convolverRight.zero_kernel();
-        m.convolverLeft.add_kernel (m.mixKernelLeft);
-        m.convolverRight.add_kernel (m.mixKernelRight);
-        ++m.remixes;
+        m.dryGain = targetDry;
+        m.jump = false;
     }
 
-    if (! allOff)
+    bool anyRunning = false;
+    for (const auto& v : m.voices)
+        anyRunning = anyRunning || v.running;
+    if (! anyRunning && m.dryGain == 1.0f)
+        return;   // all off: the audio passes untouched
+    if (changed)
+        ++m.remixes;
+
+    for (int done = 0; done < numSamples; done += CabinetEffectModel::subBlock)
     {
-        // Zero latency at any block length (whole 16-sample chunks inside).
-        m.convolverLeft.process (channels[0], channels[0], (unsigned) numSamples);
-        m.convolverRight.process (channels[1], channels[1], (unsigned) numSamples);
+        const int count = std::min (CabinetEffectModel::subBlock, numSamples - done);
+        render (channels, done, count, numSamples, done, targetLeft, targetRight, targetDelay, targetDry);
     }
+
+    for (int k = 0; k < 4; ++k)
+    {
+        auto& v = m.voices[(size_t) k];
+        v.gainLeft = targetLeft[(size_t) k];
+        v.gainRight = targetRight[(size_t) k];
+        v.delay = targetDelay[(size_t) k];
+        if (! m.slots[(size_t) k].on)
+            v.running = false;   // faded out over this call
+    }
+    m.dryGain = targetDry;
 }
 
 juce::String Cabinets::legacyKey (int slot)

@@ -26,21 +26,40 @@ struct CabinetSlot
     float pan = std::numeric_limits<float>::quiet_NaN();
 };
 
+/** One slot's running convolutions: the slot's response (without its delay or gains) convolved with
+    each input side, written into a delay ring, read at the slot's delay and scaled at the output. */
+struct CabinetSlotVoice
+{
+    std::array<vesk::SingleThreadAccumulatingConvolver, 2> convolvers;
+    std::array<ostrel::AlignedBuffer<float>, 2> rings;   ///< the convolutions' output, ringMask + 1 samples
+    float gainLeft = 0.0f, gainRight = 0.0f;             ///< gains reached at the end of the last call
+    unsigned delay = 0;                                  ///< delay (samples) reached at the end of the last call
+    int16_t builtType = -1;                              ///< response the convolvers hold
+    bool running = false;                                ///< convolving (on, or fading out)
+};
+
 /** The kernels and convolvers of one Cabinets instance, sized by prepare. */
 struct CabinetEffectModel
 {
     int processSize = 0;
-    unsigned bufferLength = 0;   ///< samples of one slot kernel: 10 ms delay + longest kernel + 15
-    unsigned kernelSize = 0;     ///< power of two not below bufferLength
+    unsigned bufferLength = 0;   ///< samples of a delayed slot kernel (buildSlotKernel): 10 ms delay + longest kernel + 15
+    unsigned kernelSize = 0;     ///< power of two not below kernelLength: the convolvers' kernel size
     unsigned kernelLength = 0;   ///< the longest response at the running rate (capped)
+    unsigned ringMask = 0;       ///< delay rings hold ringMask + 1 samples (a power of two)
+    unsigned ringWrite = 0;      ///< next write position of every ring
     double runningRate = 0.0;
+    float dryGain = 1.0f;        ///< share of the untouched input reached at the end of the last call
+    bool jump = true;            ///< the next call takes every setting at once (after prepare or reset)
     ostrel::AlignedBuffer<float> scratch;
-    vesk::KernelBlocks mixKernelLeft, mixKernelRight;   ///< the summed kernel of each side
-    vesk::SingleThreadAccumulatingConvolver convolverLeft, convolverRight;
+    std::array<ostrel::AlignedBuffer<float>, 2> input;   ///< one sub-block of each side's input
+    ostrel::AlignedBuffer<float> convolved;              ///< one sub-block of one slot's convolution
     std::array<CabinetSlot, 4> slots;
-    std::array<vesk::KernelBlocks, 4> slotKernels;
+    std::array<CabinetSlotVoice, 4> voices;
     int kernelBuilds = 0;        ///< slot kernels transformed so far (for tests and the bench)
-    int remixes = 0;             ///< re-mixes so far
+    int remixes = 0;             ///< calls whose gains, delays or slot set changed (ramped over that call)
+
+    /** Largest sub-block process works in. */
+    static constexpr int subBlock = 256;
 };
 
 /** The rack's loudspeaker-cabinet simulation: four slots, each an impulse response of the cabinet
@@ -51,11 +70,18 @@ struct CabinetEffectModel
     on 3, 4; delay 1, 2; level 1, pan 1, level 2, pan 2; delay 3, 4; level 3, pan 3, level 4, pan 4
     (the plug-ins declare them from their effect parameter table). No on/off switch: local 0 is slot 1's type.
 
-    Threads: prepare (off the audio thread) sizes everything for the rate, converting nothing;
-    process (audio thread) rebuilds a slot's kernel when its response or delay changed (conversion
-    to the running rate straight into the preallocated scratch buffer, one transform) and re-mixes
-    the slots on any change (spectra copied between equal plans, scaled and added): it allocates,
-    plans and locks nothing. The library is shared read-only; the kernels belong to the instance.
+    Each slot on runs its own two convolutions (its response at the running rate, without delay or
+    gains); their outputs pass a delay ring and are scaled and summed per side. A change of level,
+    pan, polarity or on moves the gains linearly over one call, a change of delay cross-fades the
+    old and the new read position over one call, and leaving or entering "all off" cross-fades with
+    the untouched input: automation costs next to nothing and does not click. A change of response
+    rebuilds that slot's kernels.
+
+    Threads: prepare (off the audio thread) sizes everything for the rate and builds the slots'
+    kernels for the current responses; process (audio thread) rebuilds a slot's kernels when its
+    response changed (conversion to the running rate straight into the preallocated scratch
+    buffer, one transform per side): it allocates, plans and locks nothing. The library is shared
+    read-only; the kernels belong to the instance.
 
     Extra state: the four response names under per-instance keys ("GVNAmpCabinet<n>PresetType<k>",
     n the instance number) and, for states read by earlier versions, the shared keys
@@ -104,6 +130,9 @@ public:
 
 private:
     void ensureLibrary();
+    void buildVoice (int slot, int16_t type) noexcept;
+    void render (float** channels, int offset, int count, int total, int done, const std::array<float, 4>& targetLeft,
+                 const std::array<float, 4>& targetRight, const std::array<unsigned, 4>& targetDelay, float targetDry) noexcept;
 
     const int instanceNumber;
     std::shared_ptr<const CabinetEffectModelSharedData> library;

@@ -1,5 +1,6 @@
 #include "PedalFilterBank.h"
 
+#include "PedalFilterBankKernel.h"
 #include "filters/IirFilter.h"
 
 #include <algorithm>
@@ -229,6 +230,14 @@ void PedalFilterBank::runStage (Stage& st, float* x, int count) noexcept
 
 void PedalFilterBank::process (float* samples, int count) noexcept
 {
+    process (samples, count, Kernel::sideBySide);
+}
+
+void PedalFilterBank::process (float* samples, int count, Kernel kernel) noexcept
+{
+    Stage* settled[numSections];
+    int n = 0;
+    bool gliding = false;
     for (auto& s : sections)
     {
         if (! s.enabled)
@@ -238,7 +247,22 @@ void PedalFilterBank::process (float* samples, int count) noexcept
         if (s.stage.glidePosition != glideLength || ! s.settingsMatchDesign())
             designSection (s);
 
-        if (s.activeStages > 0 && ! s.bypassed && count > 0)
-            runStage (s.stage, samples, count);
+        if (s.activeStages > 0 && ! s.bypassed)
+        {
+            settled[n++] = &s.stage;
+            gliding = gliding || s.stage.glidePosition != glideLength;
+        }
+    }
+    if (n == 0 || count <= 0)
+        return;
+
+    if (gliding || kernel == Kernel::stageByStage)
+    {
+        for (int j = 0; j < n; ++j)
+            runStage (*settled[j], samples, count);
+    }
+    else
+    {
+        runSettledStages (settled, n, samples, count);
     }
 }

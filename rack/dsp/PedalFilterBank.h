@@ -103,6 +103,15 @@ public:
         buffer must hold count rounded up to a multiple of 4). 16-byte aligned samples. */
     void process (float* samples, int count) noexcept;
 
+    /** How settled sections (no glide running) are computed: all of them side by side, each on
+        its own group of four samples in turn (the default), or one stage after another over the
+        whole buffer (the reference; gliding sections always run so). Both give the same results
+        to the bit. */
+    enum class Kernel { sideBySide, stageByStage };
+
+    /** process() with a chosen kernel (tests and benchmarks). */
+    void process (float* samples, int count, Kernel kernel) noexcept;
+
     /** Designs a section from its settings and starts a glide from its current coefficients. */
     static void designSection (Section& section) noexcept;
 

@@ -238,17 +238,22 @@ void HSampler::renderControls (int count) noexcept
     float* attenuation = arena.takeFloats (count);
     float* offsets = arena.takeFloats (4 * count);
 
+    // With no voice playing nothing reads the controls: the levels still render (their smoothing
+    // moves on), the per-sample conversions are skipped.
+    const bool voicesRead = ! (idleShortcuts && activeList.isEmpty());
     mixer[pitchBendLevel].render (renderTime, bend, count);
-    for (int i = 0; i < count; ++i)
-        bend[i] = VoiceMath::pitchRatio (bend[i]);
+    if (voicesRead)
+        for (int i = 0; i < count; ++i)
+            bend[i] = VoiceMath::pitchRatio (bend[i]);
     mixer[vibratoDepthLevel].render (renderTime, depth, count);
     mixer[vibratoSpeedLevel].render (renderTime, speed, count);
     mixer[tuneRatioLevel].render (renderTime, tune, count);
     mixer[sustainLevel].render (renderTime, sustain, count);
     mixer[attenuationLevel].render (renderTime, attenuation, count);
-    for (int i = 0; i < count; ++i)
-        for (size_t k = 0; k < 4; ++k)
-            offsets[4 * i + (int) k] = VoiceMath::resonatorOffsetDb (k, attenuation[i]);
+    if (voicesRead)
+        for (int i = 0; i < count; ++i)
+            for (size_t k = 0; k < 4; ++k)
+                offsets[4 * i + (int) k] = VoiceMath::resonatorOffsetDb (k, attenuation[i]);
 
     inputs.pitchBend = bend;
     inputs.tuneRatio = tune;
@@ -296,6 +301,15 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
     float* g = gainBuf.get();
     modeAmount.render (renderTime, m, count);
     modeGain.render (renderTime, g, count);
+    float* k = kBuf.get();
+    float* s = shapeBuf.get();
+    smoothingCoefficient.render (renderTime, k, count);
+    shapedGain.render (renderTime, s, count);
+
+    // Silence in, every filter memory at zero: the stage would write zeros and keep its memories
+    // at zero, so it is skipped (the levels above still rendered, as their smoothing moves on).
+    if (idleShortcuts && toneStageIsSilent (view, count))
+        return;
 
     for (size_t c = 0; c < 2; ++c)
     {
@@ -322,10 +336,6 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
     }
 
     // Output low-pass. The coefficient is capped below 1 so the state always follows its input.
-    float* k = kBuf.get();
-    float* s = shapeBuf.get();
-    smoothingCoefficient.render (renderTime, k, count);
-    shapedGain.render (renderTime, s, count);
     const float maxK = (float) std::exp (-twoPi * minimumToneCutoffHz / sampleRate);
     for (size_t c = 0; c < 2; ++c)
     {
@@ -339,6 +349,22 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
         }
         smoothingState[c] = state;
     }
+}
+
+bool HSampler::toneStageIsSilent (const float* const* view, int count) const noexcept
+{
+    if (smoothingState[0] != 0.0 || smoothingState[1] != 0.0)
+        return false;
+    for (const auto* memory : { &toneX1, &toneX2, &toneY1, &toneY2 })
+        for (const auto& lane : *memory)
+            for (float v : lane)
+                if (v != 0.0f)
+                    return false;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < count; ++i)
+            if (view[c][i] != 0.0f)
+                return false;
+    return true;
 }
 
 void HSampler::advanceBuses (int count) noexcept

@@ -110,6 +110,12 @@ public:
     const AlignedScratchArena& getArena() const noexcept { return arena; }
     SmoothedParam& getMixerLevel (int index) noexcept { return mixer[(size_t) index]; }
 
+    /** Idle shortcuts (on by default): with no voice the control conversions are skipped, and the
+        tone stage is skipped over silence while its memories are zero. Off gives the full work
+        of every block (the reference the tests and the bench compare with); the output is the
+        same to the bit either way. */
+    void setIdleShortcuts (bool on) noexcept { idleShortcuts = on; }
+
     /** The process-wide voice-id counter's next value (ids are unique per process). */
     static std::int64_t nextVoiceId() noexcept;
 
@@ -120,6 +126,7 @@ private:
     void renderControls (int count) noexcept;
     void renderVoices (int count) noexcept;
     void renderToneStage (float* const* view, int count) noexcept;
+    bool toneStageIsSilent (const float* const* view, int count) const noexcept;
     void advanceBuses (int count) noexcept;
     void sortActiveVoices() noexcept;
     HVoice* takeFreeVoice (std::int64_t now) noexcept;
@@ -144,6 +151,7 @@ private:
     alignas (16) std::array<float, 4> toneB0 {}, toneA1 {}, toneA2 {}, toneLaneGain {};
     std::array<std::array<float, 4>, 2> toneX1 {}, toneX2 {}, toneY1 {}, toneY2 {};
     std::array<double, 2> smoothingState {};
+    bool idleShortcuts = true;
     static constexpr std::array<float, 6> modeTable { 1.0f, 0.3f, 0.0f, 0.4f, 0.7f, 1.0f };
 
     // Buses: [bus][channel] of busLength frames; `busExtent` frames from the start may be non-zero.

@@ -52,6 +52,56 @@ std::string internWindowManagerAtoms()
     XCloseDisplay (display); // atoms live as long as the server
     return {};
 }
+
+/** Starts the server on display `wanted`; gives the number it serves, or "" when it did not
+    start (the number was taken, or no answer within 20 s). */
+std::string startServer (const char* xvfb, const std::string& wanted)
+{
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return {};
+
+    const pid_t pid = ::fork();
+    if (pid < 0)
+    {
+        ::close (fds[0]);
+        ::close (fds[1]);
+        return {};
+    }
+    if (pid == 0)
+    {
+        ::close (fds[0]);
+        const std::string fd = std::to_string (fds[1]);
+        const std::string display = ":" + wanted;
+        ::execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                 "tcp", "-noreset", (char*) nullptr);
+        ::_exit (127);
+    }
+    ::close (fds[1]);
+
+    // Xvfb writes the display number, then a newline, once it accepts connections; a server
+    // that cannot take the number exits and the pipe closes.
+    std::string number;
+    pollfd p { fds[0], POLLIN, 0 };
+    while (::poll (&p, 1, 20000) > 0)
+    {
+        char c = 0;
+        if (::read (fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close (fds[0]);
+
+    if (number.empty())
+    {
+        ::kill (pid, SIGTERM);
+        ::waitpid (pid, nullptr, 0);
+        return {};
+    }
+    serverPid = pid;
+    std::atexit (stopServer);
+    return number;
+}
 } // namespace
 
 std::string guitest::ensureXDisplay()
@@ -67,42 +117,18 @@ std::string guitest::ensureXDisplay()
         return "DISPLAY is not set and Xvfb is not installed (Debian package xvfb)";
     }
 
-    int fds[2];
-    if (::pipe (fds) != 0)
-        return std::string ("pipe: ") + std::strerror (errno);
-
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return std::string ("fork: ") + std::strerror (errno);
-    if (pid == 0)
-    {
-        ::close (fds[0]);
-        const std::string fd = std::to_string (fds[1]);
-        ::execl (xvfb, xvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                 "-noreset", (char*) nullptr);
-        ::_exit (127);
-    }
-    ::close (fds[1]);
-    serverPid = pid;
-    std::atexit (stopServer);
-
-    // Xvfb writes the display number it chose, then a newline, once it accepts connections.
+    // The server gets a display number of its own, well away from :0: JUCE opens ":0.0" when
+    // DISPLAY is unset, so the headless test programs that run beside this one in a parallel
+    // ctest would otherwise join this server and die with it when it stops.
     std::string number;
-    pollfd p { fds[0], POLLIN, 0 };
-    while (::poll (&p, 1, 20000) > 0)
+    for (int attempt = 0; attempt < 40 && number.empty(); ++attempt)
     {
-        char c = 0;
-        if (::read (fds[0], &c, 1) != 1 || c == '\n')
-            break;
-        number += c;
+        const unsigned spread = ((unsigned) ::getpid() * 7u + (unsigned) attempt * 131u) % 3000u;
+        const std::string wanted = std::to_string (200u + spread);
+        number = startServer (xvfb, wanted);
     }
-    ::close (fds[0]);
-
     if (number.empty())
-    {
-        stopServer();
-        return "Xvfb did not start (no display number within 20 s)";
-    }
+        return "Xvfb did not start (no free display number, or no answer within 20 s)";
     ::setenv ("DISPLAY", (":" + number).c_str(), 1);
     return internWindowManagerAtoms();
 }

@@ -14,6 +14,7 @@ struct statfs;
 namespace ostrel
 {
 class FileInputStream;
+class MemoryBlock;
 class FileOutputStream;
 
 /** A location in the file system: nothing but its full path as text.
@@ -119,6 +120,8 @@ public:
     // Contents
     /** The file's bytes; empty (and false from the overload) when it cannot be read whole. */
     bool loadFileAsData (std::string& bytes) const;
+    /** The same into the library's byte block (its content is replaced). */
+    bool loadFileAsData (MemoryBlock& block) const;
     String loadFileAsString() const;
     void readLines (std::vector<String>& lines) const;
     bool appendData (const void* data, size_t numBytes) const;

@@ -8,6 +8,8 @@
 
 namespace ostrel
 {
+class MemoryBlock;
+
 /** The library's abstract source of bytes. Concrete streams give the length, exhaustion, raw
     read, position and seek; every typed read is built on them (little-endian unless the name
     ends in BigEndian). A short read gives the type's zero and still consumes what it read. */
@@ -43,6 +45,8 @@ public:
     virtual String readEntireStreamAsString();
     /** Appends up to n bytes (all when negative) to the block; returns the count appended. */
     virtual int64_t readIntoMemoryBlock (std::string& destination, long maxNumBytesToRead = -1);
+    /** The same into the library's byte block (appended after its present content). */
+    int64_t readIntoMemoryBlock (MemoryBlock& destination, long maxNumBytesToRead = -1);
 
     virtual int64_t getPosition() = 0;
     virtual bool setPosition (int64_t newPosition) = 0;

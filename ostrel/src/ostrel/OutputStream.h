@@ -10,6 +10,7 @@ namespace ostrel
 {
 class File;
 class InputStream;
+class MemoryBlock;
 
 /** The library's abstract sink of bytes: flush, seek, position and raw write come from the
     concrete stream; the typed writes (little-endian unless named BigEndian) are built on them. */
@@ -63,6 +64,7 @@ OutputStream& operator<< (OutputStream& stream, const char* text);
 OutputStream& operator<< (OutputStream& stream, const String& text);
 OutputStream& operator<< (OutputStream& stream, const File& fileToRead);
 OutputStream& operator<< (OutputStream& stream, InputStream& streamToRead);
+OutputStream& operator<< (OutputStream& stream, const MemoryBlock& data);
 OutputStream& operator<< (OutputStream& stream, const NewLine&);
 
 /** Writes into memory: its own growing block, a caller's byte block, or a fixed caller buffer. */

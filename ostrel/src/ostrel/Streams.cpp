@@ -1,6 +1,7 @@
 #include "FileStreams.h"
 #include "InputStream.h"
 #include "Logger.h"
+#include "MemoryBlock.h"
 #include "OutputStream.h"
 
 #include <algorithm>
@@ -230,6 +231,14 @@ String InputStream::readEntireStreamAsString()
     MemoryOutputStream mo (256);
     mo << *this;
     return mo.toString();
+}
+
+int64_t InputStream::readIntoMemoryBlock (MemoryBlock& block, long maxNumBytesToRead)
+{
+    std::string bytes;
+    const int64_t n = readIntoMemoryBlock (bytes, maxNumBytesToRead);
+    block.append (bytes.data(), bytes.size());
+    return n;
 }
 
 int64_t InputStream::readIntoMemoryBlock (std::string& block, long maxNumBytesToRead)
@@ -467,6 +476,13 @@ OutputStream& operator<< (OutputStream& stream, const File& fileToRead)
     FileInputStream in (fileToRead);
     if (in.openedOk())
         stream.writeFromInputStream (in, -1);
+    return stream;
+}
+
+OutputStream& operator<< (OutputStream& stream, const MemoryBlock& data)
+{
+    if (data.getSize() > 0)
+        stream.write (data.getData(), data.getSize());
     return stream;
 }
 

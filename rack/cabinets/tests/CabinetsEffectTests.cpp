@@ -127,7 +127,7 @@ TEST (Cabinets, SizesAndValueTexts)
 {
     Hosted h (48000.0);
     EXPECT_EQ (h.fx->getModel().bufferLength, 4591u);   // 480 + 4096 + 15
-    EXPECT_EQ (h.fx->getModel().kernelSize, 8192u);
+    EXPECT_EQ (h.fx->getModel().kernelSize, 4096u);      // the response alone: the delay is a ring
 
     auto text = [&] (int local, float v) { return h.fx->param (local).textFunction (ParamNormalizedValue { v, 1 }); };
     for (int k = 0; k < 4; ++k)
@@ -150,6 +150,9 @@ TEST (Cabinets, DefaultsPassTheAudioAndSwitchingOffClearsTheTail)
     h.set (0, { true, 0 });
     h.render (in, in);
     h.host.setEffectParam (*h.fx, Cabinets::onParam[0], 0.0f);
+    std::tie (l, r) = h.render (in, in);
+    // The first call (16 frames) cross-fades to the untouched input.
+    EXPECT_EQ (std::vector<float> (l.begin() + 16, l.end()), std::vector<float> (in.begin() + 16, in.end()));
     std::tie (l, r) = h.render (in, in);
     EXPECT_EQ (l, in);
 
@@ -188,32 +191,88 @@ TEST (Cabinets, PanPhaseAndCancellation)
     EXPECT_GT (energy, 1.0);
 }
 
-TEST (Cabinets, LevelChangesOnlyRemixAndDelayChangesRebuild)
+TEST (Cabinets, OnlyResponseChangesRebuildKernels)
 {
     Hosted h (48000.0);
     h.set (0, { true, 7 });
     const auto in = gvn::test::uniformNoise (64, 9);
     h.render (in, in);
     const auto& m = h.fx->getModel();
-    EXPECT_EQ (m.kernelBuilds, 4);   // every slot after prepare
+    EXPECT_EQ (m.kernelBuilds, 1);   // the slot that is on
     const int remixes = m.remixes;
 
     h.render (in, in);
     EXPECT_EQ (m.remixes, remixes);   // nothing changed
 
-    for (int local : { Cabinets::levelParam[0], Cabinets::panParam[0], Cabinets::phaseParam[0], Cabinets::onParam[1] })
+    for (int local : { Cabinets::levelParam[0], Cabinets::panParam[0], Cabinets::phaseParam[0], Cabinets::delayParam[0] })
     {
         h.host.setEffectParam (*h.fx, local, 0.9f);
         h.render (in, in);
     }
-    EXPECT_EQ (m.kernelBuilds, 4);
+    EXPECT_EQ (m.kernelBuilds, 1);
     EXPECT_EQ (m.remixes, remixes + 4);
 
-    h.host.setEffectParam (*h.fx, Cabinets::delayParam[0], 0.5f);
+    h.host.setEffectParam (*h.fx, Cabinets::typeParam[0], typeValue (9));
     h.render (in, in);
-    h.host.setEffectParam (*h.fx, Cabinets::typeParam[1], typeValue (9));
+    h.host.setEffectParam (*h.fx, Cabinets::onParam[1], 1.0f);
     h.render (in, in);
-    EXPECT_EQ (m.kernelBuilds, 6);
+    EXPECT_EQ (m.kernelBuilds, 3);
+}
+
+// A change inside a run moves from the old setting's output to the new one's linearly over the
+// call it arrives in: exactly the blend of two runs that kept either setting all along.
+TEST (Cabinets, ChangesGlideOverOneCall)
+{
+    struct Case
+    {
+        const char* name;
+        SlotSetting before, after;
+    };
+    const Case cases[] {
+        { "level", { true, 14, false, 0.2f, 0.1f, 0.5f }, { true, 14, false, 0.2f, 1.0f, 0.5f } },
+        { "pan", { true, 14, false, 0.2f, 0.6f, 0.0f }, { true, 14, false, 0.2f, 0.6f, 1.0f } },
+        { "phase", { true, 14, false, 0.2f, 0.6f, 0.5f }, { true, 14, true, 0.2f, 0.6f, 0.5f } },
+        { "delay", { true, 14, false, 0.0f, 0.6f, 0.5f }, { true, 14, false, 1.0f, 0.6f, 0.5f } },
+    };
+    const int block = 32, switchAt = 1024, total = 1600;
+    const auto inL = gvn::test::uniformNoise ((size_t) total, 21, 0.8f), inR = gvn::test::uniformNoise ((size_t) total, 22, 0.8f);
+    for (const auto& c : cases)
+    {
+        auto run = [&] (bool change)
+        {
+            Hosted h (48000.0);
+            h.set (0, c.before);
+            auto l = inL, r = inR;
+            RackTestHost::renderStandalone (*h.fx, l.data(), r.data(), switchAt, h.host.getScratch(), {}, block);
+            if (change)
+                h.set (0, c.after);
+            RackTestHost::renderStandalone (*h.fx, l.data() + switchAt, r.data() + switchAt, total - switchAt, h.host.getScratch(), {}, block);
+            return std::pair { l, r };
+        };
+        auto runAfter = [&]
+        {
+            Hosted h (48000.0);
+            h.set (0, c.after);
+            return h.render (inL, inR, block);
+        };
+        const auto before = run (false), changed = run (true), after = runAfter();
+        double worst = 0.0, peak = 0.0;
+        for (int n = 0; n < total; ++n)
+        {
+            const float f = n < switchAt ? 0.0f : std::min (1.0f, (float) (n - switchAt + 1) / (float) block);
+            for (int side = 0; side < 2; ++side)
+            {
+                const auto& b = side == 0 ? before.first : before.second;
+                const auto& a = side == 0 ? after.first : after.second;
+                const auto& y = side == 0 ? changed.first : changed.second;
+                const double expected = b[(size_t) n] + ((double) a[(size_t) n] - b[(size_t) n]) * f;
+                worst = std::max (worst, std::abs (y[(size_t) n] - expected));
+                peak = std::max (peak, std::abs (expected));
+            }
+        }
+        EXPECT_GT (peak, 0.05) << c.name;
+        EXPECT_LT (worst, 1e-5 * peak) << c.name;
+    }
 }
 
 TEST (Cabinets, RebuildAndRemixAllocateNothing)
@@ -233,7 +292,7 @@ TEST (Cabinets, RebuildAndRemixAllocateNothing)
         RackTestHost::renderStandalone (*h.fx, left.data(), right.data(), 256, h.host.getScratch(), {});
     }
     EXPECT_EQ (counter.count(), 0u);
-    EXPECT_GT (h.fx->getModel().kernelBuilds, 40);
+    EXPECT_GE (h.fx->getModel().kernelBuilds, 24);   // four, then a response change per call
 }
 
 TEST (Cabinets, PropertyChecks)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -274,4 +276,78 @@ TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
         EXPECT_EQ (section.stage.target, PedalFilterBank::blockFor (PedalFilterBank::designRecord (section)));
     }
     PedalFilterBank::destroy (bank);
+}
+
+// The settled sections run side by side and give the stage-by-stage results to the bit, over
+// calls of odd lengths, with sections disabled or bypassed, through a glide, and after a
+// non-finite sample.
+TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
+{
+    using Kernel = PedalFilterBank::Kernel;
+    struct Case
+    {
+        const char* name;
+        int enabledSections;
+        bool bypassSecond;
+    };
+    const Case cases[] { { "all eight", 8, false }, { "one", 1, false }, { "five, one bypassed", 5, true } };
+    const int lengths[] { 64, 13, 1, 256, 7, 100 };
+
+    for (const auto& c : cases)
+    {
+        BankPtr banks[2] { makeBank(), makeBank() };
+        for (auto& b : banks)
+        {
+            for (int k = 0; k < PedalFilterBank::numSections; ++k)
+            {
+                auto& s = b->section (k);
+                const int types[] { 1, 5, 3, 4, 5, 5, 4, 0 };
+                const double frequencies[] { 80.0, 200.0, 400.0, 800.0, 1600.0, 3000.0, 5000.0, 9000.0 };
+                s.type = types[k];
+                s.frequency = frequencies[k];
+                s.Q = 0.7 + 0.2 * k;
+                s.gain = (k % 3 - 1) * 9.0;
+                s.enabled = k < c.enabledSections;
+                s.bypassed = c.bypassSecond && k == 1;
+            }
+            b->prepare (48000.0);
+            b->reset();
+        }
+
+        auto x = gvn::test::uniformNoise (4096, 5, 0.5f);
+        auto y = x;
+        size_t pos = 0;
+        for (int call = 0; call < 40; ++call)
+        {
+            const int n = lengths[call % 6];
+            if (call == 20)
+                for (auto& b : banks)
+                    b->section (0).frequency = 300.0;   // a glide: both run stage by stage
+            banks[0]->process (x.data() + pos, n, Kernel::stageByStage);
+            banks[1]->process (y.data() + pos, n, Kernel::sideBySide);
+            pos += (size_t) ((n + 3) / 4 * 4);
+        }
+        float peak = 0.0f;
+        for (size_t i = 0; i < pos; ++i)
+        {
+            ASSERT_EQ (x[i], y[i]) << c.name << " at " << i;
+            peak = std::max (peak, std::abs (x[i]));
+        }
+        EXPECT_GT (peak, 0.1f) << c.name;
+
+        // After a non-finite sample both start the next call from a clear state.
+        std::vector<float> bad (64, 0.0f);
+        bad[5] = std::numeric_limits<float>::infinity();
+        auto bad2 = bad;
+        banks[0]->process (bad.data(), 64, Kernel::stageByStage);
+        banks[1]->process (bad2.data(), 64, Kernel::sideBySide);
+        std::vector<float> quiet (64, 0.25f), quiet2 (64, 0.25f);
+        banks[0]->process (quiet.data(), 64, Kernel::stageByStage);
+        banks[1]->process (quiet2.data(), 64, Kernel::sideBySide);
+        for (size_t i = 0; i < quiet.size(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (quiet2[i])) << c.name;
+            ASSERT_EQ (quiet[i], quiet2[i]) << c.name;
+        }
+    }
 }

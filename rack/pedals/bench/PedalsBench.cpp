@@ -10,9 +10,14 @@
 #include "PedalTypes.h"
 #include "RackTestHost.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/PedalFilterBank.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -163,12 +168,93 @@ PeerFigure measurePeer (juce::AudioPluginFormatManager& formats, juce::AudioPlug
 }
 } // namespace
 
+struct BankDeleter
+{
+    void operator() (PedalFilterBank* b) const noexcept { PedalFilterBank::destroy (b); }
+};
+
+/** ns per biquad-sample of a 27-section stereo bank (four banks: 8 + 8 + 8 + 3 sections on), run
+    by `kernel`, or (kernel null) the same sections through juce::dsp::IIR::Filter, in 16-frame blocks. */
+double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds, int rounds)
+{
+    constexpr int sections = 27;
+    std::vector<std::unique_ptr<PedalFilterBank, BankDeleter>> banks;
+    for (int side = 0; side < 2; ++side)
+        for (int b = 0; b < 4; ++b)
+        {
+            banks.emplace_back (PedalFilterBank::create());
+            for (int k = 0; k < PedalFilterBank::numSections; ++k)
+            {
+                auto& s = banks.back()->section (k);
+                const int i = 8 * b + k;
+                s.type = i % 6;
+                s.frequency = 60.0 * std::pow (1.25, i);
+                s.Q = 0.6 + 0.05 * i;
+                s.gain = (i % 3 - 1) * 6.0;
+                s.enabled = i < sections;
+            }
+            banks.back()->prepare (rate);
+            banks.back()->reset();
+        }
+    std::vector<juce::dsp::IIR::Filter<float>> filters;
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < sections; ++i)
+        {
+            const auto r = PedalFilterBank::designRecord (banks[(size_t) (i / 8)]->section (i % 8));
+            filters.emplace_back (new juce::dsp::IIR::Coefficients<float> (r.g, r.g * r.m1, r.g * r.m2, 1.0f, r.d1, r.d2));
+        }
+
+    const int n = (int) rate * seconds;
+    auto left = noise (n, 1), right = noise (n, 2);
+    alignas (16) float buffer[2][block];
+    double best = 1e30;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int pos = 0; pos + block <= n; pos += block)
+            for (int side = 0; side < 2; ++side)
+            {
+                float* x = buffer[side];
+                std::copy_n ((side == 0 ? left : right).data() + pos, block, x);
+                if (kernel != nullptr)
+                {
+                    for (int b = 0; b < 4; ++b)
+                        banks[(size_t) (4 * side + b)]->process (x, block, *kernel);
+                }
+                else
+                {
+                    juce::dsp::AudioBlock<float> audio (&x, 1, (size_t) block);
+                    juce::dsp::ProcessContextReplacing<float> context (audio);
+                    for (int i = 0; i < sections; ++i)
+                        filters[(size_t) (side * sections + i)].process (context);
+                }
+                std::copy_n (x, block, (side == 0 ? left : right).data() + pos);
+            }
+        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        best = std::min (best, ns / ((double) n * 2.0 * sections));
+    }
+    return best;
+}
+
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
     const int seconds = quick ? 1 : fullSeconds;
     const int rounds = quick ? 1 : fullRounds;
+
+    {
+        using Kernel = PedalFilterBank::Kernel;
+        const double peer = bankNsPerBiquadSample (nullptr, seconds, rounds);
+        std::printf ("27-section stereo filter bank, ns per biquad-sample (ratio to juce::dsp::IIR::Filter on the same sections):\n");
+        std::printf ("  juce::dsp::IIR::Filter %8.3f\n", peer);
+        const Kernel sideBySide = Kernel::sideBySide, reference = Kernel::stageByStage;
+        for (const auto& [name, kernel] : { std::pair { "stage by stage (before)", &reference }, std::pair { "side by side", &sideBySide } })
+        {
+            const double ns = bankNsPerBiquadSample (kernel, seconds, rounds);
+            std::printf ("  %-24s %8.3f  %6.2fx\n", name, ns, ns / peer);
+        }
+    }
 
     std::vector<std::pair<const PedalTypeInfo*, double>> figures;
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })

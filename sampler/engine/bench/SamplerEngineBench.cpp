@@ -18,6 +18,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -181,6 +182,30 @@ double peerNs (Library& lib, double rate, int converter, int voices, double seco
 #endif
 } // namespace
 
+/** CPU ns per 64-frame block with no voice playing: with the idle shortcuts, and without them
+    (every block's full work, as before the shortcuts: the reference). */
+double idleNsPerBlock (bool shortcuts, double seconds)
+{
+    qrm::HSampler sampler;
+    sampler.setIdleShortcuts (shortcuts);
+    sampler.prepare (48000.0);
+    float left[hostBlock], right[hostBlock];
+    float* ch[2] = { left, right };
+    const int blocks = (int) (seconds * 48000.0 / hostBlock);
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round)
+    {
+        const double t0 = threadCpuNs();
+        for (int b = 0; b < blocks; ++b)
+        {
+            sampler.setOutputBuffer (ch, hostBlock);
+            sampler.render();
+        }
+        best = std::min (best, (threadCpuNs() - t0) / blocks);
+    }
+    return best;
+}
+
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (0.2, std::atof (argv[1])) : 2.0;
@@ -194,6 +219,12 @@ int main (int argc, char** argv)
 #else
     std::printf ("peer: libsamplerate not found at build time; engine figures only\n\n");
 #endif
+
+    {
+        const double reference = idleNsPerBlock (false, seconds), now = idleNsPerBlock (true, seconds);
+        std::printf ("idle (no voice), 48 kHz, ns per %d-frame block: %.0f, full work (reference) %.0f, ratio %.2f\n\n",
+                     hostBlock, now, reference, now / reference);
+    }
 
     struct Row { double rate; int level; };
     std::vector<Row> rows;

@@ -506,3 +506,38 @@ TEST (SamplerLifecycle, ChangingTheResampleLevelWhilePlayingNeitherJumpsNorAlloc
         worst = std::max (worst, (double) std::fabs (changed.left[(size_t) i] - steady.left[(size_t) i]));
     EXPECT_LT (worst, 0.01 * pathGain * 0.5);
 }
+
+//==============================================================================
+// The idle shortcuts (no voice: no control conversions; silence with clear filter memories: no
+// tone stage) change no sample: idle stretches with level changes in them, a voice starting
+// mid-block, its end and decay to silence, then a second voice, against the full work.
+TEST (SamplerIdle, ShortcutsChangeNoSample)
+{
+    SampleFiles files;
+    const auto sine = files.sine ("idle.wav", 440.0, 4800);
+    std::vector<float> outputs[2];
+    for (int shortcuts = 0; shortcuts < 2; ++shortcuts)
+    {
+        HSampler sampler;
+        sampler.setIdleShortcuts (shortcuts == 1);
+        sampler.prepare (48000.0);
+        auto keep = [&] (const auto& r) { outputs[shortcuts].insert (outputs[shortcuts].end(), r.left.begin(), r.left.end()); };
+        keep (renderFrames (sampler, 640, 64));
+        sampler.setSmoothingCutoff (sampler.getCurrentTime() + 10, 0.4f);
+        sampler.setModeFromTable (sampler.getCurrentTime() + 20, 1);
+        sampler.setPitchBend (sampler.getCurrentTime() + 30, 4000, 2.0f, 2.0f);
+        keep (renderFrames (sampler, 640, 64));
+        sampler.startVoice (simpleVoice (sine), sampler.getCurrentTime() + 37);
+        keep (renderFrames (sampler, 48000, 64));   // the voice ends after 4800 frames, the tail decays
+        sampler.startVoice (simpleVoice (sine), sampler.getCurrentTime() + 5);
+        keep (renderFrames (sampler, 4800, 64));
+    }
+    ASSERT_EQ (outputs[0].size(), outputs[1].size());
+    double energy = 0.0;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+    {
+        ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
+        energy += (double) outputs[0][i] * outputs[0][i];
+    }
+    EXPECT_GT (energy, 1.0);
+}

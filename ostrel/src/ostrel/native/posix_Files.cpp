@@ -3,6 +3,7 @@
 #include "../DirectoryIterator.h"
 #include "../FileStreams.h"
 #include "../Logger.h"
+#include "../MemoryBlock.h"
 #include "../ObjectPool.h"
 #include "../SpinLock.h"
 #include "../TemporaryFile.h"
@@ -460,6 +461,14 @@ bool File::loadFileAsData (std::string& bytes) const
     if (in.failedToOpen())
         return false;
     return in.readIntoMemoryBlock (bytes) == getSize();
+}
+
+bool File::loadFileAsData (MemoryBlock& block) const
+{
+    std::string bytes;
+    const bool ok = loadFileAsData (bytes);
+    block.replaceWith (bytes.data(), bytes.size());
+    return ok;
 }
 
 String File::loadFileAsString() const
