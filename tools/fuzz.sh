@@ -5,8 +5,9 @@
 #
 # Builds build-fuzz/ (clang, GORVANTH_SANITIZE=fuzz: everything instrumented) and runs
 # <name>_fuzzer on a scratch copy of fuzz/corpus/<name> for the given seconds (default 600) with
-# $GORVANTH_JOBS workers (default 1). New inputs stay in the scratch folder, printed at the end;
-# a crash is written to the current folder as crash-<hash>. Once it is fixed, add that file to
+# $GORVANTH_JOBS workers (default 1). An input that runs longer than $GORVANTH_FUZZ_TIMEOUT
+# seconds (default 10) is reported as a hang and written as timeout-<hash>. New inputs stay in the
+# scratch folder, printed at the end; a crash is written to the current folder as crash-<hash>. Once it is fixed, add that file to
 # fuzz/corpus/<name>/ so CTest replays it in every build (fuzz_corpus_<name>).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -28,5 +29,6 @@ parallel=()
 if (( jobs > 1 )); then
     parallel=(-fork="$jobs")  # workers in parallel; their output goes to fuzz-<n>.log
 fi
-"$build/fuzz/${name}_fuzzer" "$scratch" -max_total_time="$seconds" "${parallel[@]}" "$@"
+"$build/fuzz/${name}_fuzzer" "$scratch" -max_total_time="$seconds" -timeout="${GORVANTH_FUZZ_TIMEOUT:-10}" \
+    "${parallel[@]}" "$@"
 echo "corpus grown in $scratch"

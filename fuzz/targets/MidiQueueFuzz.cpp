@@ -1,8 +1,9 @@
 // Raw MIDI bytes as a host hands them over, into the plug-in base's block processing: MIDI learn,
 // the controller map and the block's event queue. The events must come out in position order.
 //
-// Input: byte 0 picks the block length and whether MIDI learn is waiting; then events, each a
-// position step, a length (1 to 8) and that many raw bytes.
+// Input: byte 0 picks the block length, whether MIDI learn is waiting and whether an editor is
+// counted open (a learn capture is then announced to editors rather than left waiting); then
+// events, each a position step, a length (1 to 8) and that many raw bytes.
 
 #include "TestPlugin.h"
 
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const int lengths[] = { 1, 16, 64, 512 };
     const int numSamples = lengths[data[0] & 3];
     p.learnState = (data[0] & 4) != 0 ? AudioPlugin::learnWaiting : AudioPlugin::learnIdle;
+    // What an open editor does to the audio side (a real editor's timer thread cannot outlive the
+    // GUI layer's shutdown at the end of the run).
+    p.openEditors.store ((data[0] & 8) != 0 ? 1 : 0);
 
     juce::MidiBuffer midi;
     int position = 0;

@@ -187,7 +187,6 @@ void AMP::process (float** channels, int numSamples, AlignedScratchArena& scratc
     clearBadSamples (channels, numSamples);
     if (numSamples <= 0 || factor < 1)
         return;
-    jassert (numSamples % chunk == 0);   // the chain hands whole 16-frame blocks
     processBlock (channels, numSamples, scratch);
 }
 
@@ -286,23 +285,9 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
     {
         if (kernelModel != m)
             loadKernel (m);
-        int pos = 0;
-        for (; pos + chunk <= n; pos += chunk)
-        {
-            ir->left->process_online (left + pos, left + pos);
-            ir->right->process_online (right + pos, right + pos);
-        }
-        if (pos < n)
-        {
-            // A block that is not a whole number of chunks: the tail goes through a padded copy.
-            float tail[2][chunk] {};
-            std::memcpy (tail[0], left + pos, sizeof (float) * (size_t) (n - pos));
-            std::memcpy (tail[1], right + pos, sizeof (float) * (size_t) (n - pos));
-            ir->left->process_online (tail[0], tail[0]);
-            ir->right->process_online (tail[1], tail[1]);
-            std::memcpy (left + pos, tail[0], sizeof (float) * (size_t) (n - pos));
-            std::memcpy (right + pos, tail[1], sizeof (float) * (size_t) (n - pos));
-        }
+        // Any block length, zero latency (whole 16-sample chunks inside).
+        ir->left->process (left, left, (unsigned) n);
+        ir->right->process (right, right, (unsigned) n);
     }
 
     // 11. Equaliser with the user's knobs and the model's offsets.

@@ -69,6 +69,9 @@ void RackEffectSystem::prepareEffects (double rate)
     }
 
     bypassTarget = bypassLevel = previousBypassLevel = 0.0f;
+    std::fill (&collected[0][0], &collected[0][0] + 2 * chunkFrames, 0.0f);
+    std::fill (&delayed[0][0], &delayed[0][0] + 2 * chunkFrames, 0.0f);
+    collectedFrames = 0;
 }
 
 size_t RackEffectSystem::scratchBytesForBlock (int maxBlockFrames, int alignment) noexcept
@@ -264,6 +267,36 @@ void RackEffectSystem::process (float* left, float* right, float* auxLeft, float
 {
     if (numSamples <= 0)
         return;
+
+    if (! anyBlockLength)
+    {
+        processChunk (left, right, auxLeft, auxRight, numSamples, scratch, bypassAll, position);
+        return;
+    }
+
+    // Each frame goes into the chunk being collected and takes the frame of the last finished
+    // chunk from the same slot: the output is one chunk late, whatever the block length.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float inLeft = left[i], inRight = right[i];
+        left[i] = delayed[0][collectedFrames];
+        right[i] = delayed[1][collectedFrames];
+        collected[0][collectedFrames] = inLeft;
+        collected[1][collectedFrames] = inRight;
+
+        if (++collectedFrames == chunkFrames)
+        {
+            collectedFrames = 0;
+            std::copy (collected[0], collected[0] + chunkFrames, delayed[0]);
+            std::copy (collected[1], collected[1] + chunkFrames, delayed[1]);
+            processChunk (delayed[0], delayed[1], nullptr, nullptr, chunkFrames, scratch, bypassAll, position);
+        }
+    }
+}
+
+void RackEffectSystem::processChunk (float* left, float* right, float* auxLeft, float* auxRight, int numSamples,
+                                     AlignedScratchArena& scratch, bool bypassAll, const PlayPosition& position)
+{
 
     // A bad sample from the caller would reach the output through the dry sides of the
     // crossfades even with every effect guarding its own input.

@@ -109,11 +109,29 @@ public:
     /** Starts a host block: the position that process() advances per internal block. */
     void beginHostBlock (const PlayPosition& hostPosition) noexcept { transport.beginHostBlock (hostPosition); }
 
-    /** Processes one internal block in place on left/right. aux* are handed on to the effects
-        unused. The position is the host block's copy; a position that differs from the last one
-        starts a new host block (see BlockTransport). */
+    /** The frames every effect is handed per call: the sampler's internal block. */
+    static constexpr int chunkFrames = 16;
+
+    /** Processes a block in place on left/right. aux* are handed on to the effects unused. The
+        position is the host block's copy; a position that differs from the last one starts a new
+        host block (see BlockTransport). Without setAnyBlockLength, the block is the caller's
+        internal block, handed to every effect as it is, and the output is not delayed: the
+        instrument hands chunkFrames frames per call. Effects keep state per call (smoothers,
+        control-rate LFOs), so other lengths sound slightly different. With setAnyBlockLength the
+        frames are collected into whole chunks for any block length, and the output comes
+        chunkFrames frames late. */
     void process (float* left, float* right, float* auxLeft, float* auxRight, int numSamples,
                   AlignedScratchArena& scratch, bool bypassAll, const PlayPosition& position);
+
+    /** For callers whose blocks have any length (the effects-only plug-in in a host): every
+        effect then runs on whole chunks only, and the output is delayed by getLatencyFrames()
+        frames, which the plug-in reports to its host. Call before prepareEffects, not while
+        blocks run. */
+    void setAnyBlockLength (bool on) noexcept { anyBlockLength = on; }
+    bool isAnyBlockLength() const noexcept { return anyBlockLength; }
+
+    /** The delay process() adds: chunkFrames with setAnyBlockLength, else 0. */
+    int getLatencyFrames() const noexcept { return anyBlockLength ? chunkFrames : 0; }
 
     //==============================================================================
     // Message thread.
@@ -139,6 +157,8 @@ public:
     BlockLock& getLock() noexcept { return chainLock; }
 
 private:
+    void processChunk (float* left, float* right, float* auxLeft, float* auxRight, int numSamples,
+                       AlignedScratchArena& scratch, bool bypassAll, const PlayPosition& position);
     void takeOver (const std::array<RackEffect*, maxChainLength>& entries, int count) noexcept;
     void runEffects (float* workLeft, float* workRight, float* auxLeft, float* auxRight, int numSamples,
                      int paddedSamples, AlignedScratchArena& scratch, const PlayPosition& position);
@@ -158,6 +178,12 @@ private:
     BlockTransport transport;
     std::atomic<int> takeovers { 0 };
     std::atomic<int> busyBlocks { 0 };
+
+    // setAnyBlockLength: frames collected for the next chunk, and the last chunk's output going out.
+    bool anyBlockLength = false;
+    alignas (16) float collected[2][chunkFrames] {};
+    alignas (16) float delayed[2][chunkFrames] {};
+    int collectedFrames = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RackEffectSystem)
 };

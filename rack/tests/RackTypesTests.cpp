@@ -2,6 +2,7 @@
 // samples leave no trace, and the output does not depend on how the caller cuts its blocks.
 
 #include "Amp.h"
+#include "BlockLock.h"
 #include "Boost.h"
 #include "Cabinets.h"
 #include "Compressor.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -135,6 +137,39 @@ TEST_P (EveryRackType, OneBadBlockLeavesNoTrace)
             ASSERT_TRUE (std::isfinite (a[i])) << "sample " << i << " after the bad block";
             ASSERT_NEAR (a[i], b[i], 1e-5f) << "sample " << i << " after the bad block";
         }
+    }
+}
+
+// The effects-only plug-in runs the rack from a host's blocks, of any length. Effects keep state
+// per call (smoothers, control-rate LFOs, oversampling groups), so the chain hands them whole
+// 16-frame chunks for any caller: through the chain, every type sounds the same at every block
+// length from 1 to 33 frames.
+TEST_P (EveryRackType, SoundsTheSameThroughTheChainAtEveryBlockLength)
+{
+    const int total = 1024;
+    const auto left = gvn::test::uniformNoise ((size_t) total, 11, 0.5f), right = gvn::test::uniformNoise ((size_t) total, 12, 0.5f);
+    const auto run = [&] (int length) {
+        RackTestHost host;
+        host.addEffect (underTestFor (GetParam()).make());
+        host.getChain().setAnyBlockLength (true);
+        host.prepareHost (48000.0, 64);
+        EXPECT_TRUE (host.getChain().insertEffect (GetParam(), 0));
+        auto l = left, r = right;
+        const ScopedDenormalGuard denormals;
+        for (int start = 0; start < total; start += length)
+            host.getChain().process (l.data() + start, r.data() + start, nullptr, nullptr, std::min (length, total - start),
+                                     host.getScratch(), false, PlayPosition {});
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+
+    const auto expected = run (16);
+    for (int length = 1; length <= 33; ++length)
+    {
+        const auto out = run (length);
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ (out[i], expected[i]) << "blocks of " << length << ", sample " << i % (size_t) total
+                                            << (i < (size_t) total ? " left" : " right");
     }
 }
 

@@ -357,6 +357,32 @@ TEST_F (HostedPlugin, Vst3AndLv2PluginsRunTheStartUpLayerOnTheWrappersMessageMan
     }
 }
 
+// JUCE writes the maintainer's homepage and e-mail as "<>" when a plug-in names none, which hosts
+// resolve to the TTL file itself and show as the author's addresses. The build takes them out.
+TEST (Lv2Bundle, NamesItsAuthorWithoutAddressesThatPointAtItsOwnFiles)
+{
+    const auto bundleParent = juce::File (GORVANTH_TESTPLUGIN_LV2_DIR).getParentDirectory().getFullPathName();
+    juce::ChildProcess lv2info;
+    ASSERT_TRUE (lv2info.start (juce::StringArray { "env", "LV2_PATH=" + bundleParent, "lv2info", lv2Uri },
+                                juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
+    const auto output = lv2info.readAllProcessOutput();
+    ASSERT_TRUE (lv2info.waitForProcessToFinish (30000));
+    ASSERT_EQ (lv2info.getExitCode(), 0u) << output;
+
+    juce::StringArray lines;
+    lines.addLines (output);
+    bool author = false;
+    for (const auto& line : lines)
+    {
+        if (line.trim().startsWith ("Author"))
+        {
+            author = author || line.contains ("Quenmark");
+            EXPECT_FALSE (line.contains (".ttl") || line.contains ("file:")) << line;
+        }
+    }
+    EXPECT_TRUE (author) << output;
+}
+
 TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)
 {
     gvn::test::TempDir dir;

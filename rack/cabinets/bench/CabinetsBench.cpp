@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 using namespace EffectRack;
 
@@ -30,6 +31,15 @@ double seconds (const std::chrono::steady_clock::time_point& since)
 {
     return std::chrono::duration<double> (std::chrono::steady_clock::now() - since).count();
 }
+
+/** CPU time of the calling thread in ns: a call's own work, without the time the thread was
+    preempted (the build machine is shared). */
+double threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return 1e9 * (double) ts.tv_sec + (double) ts.tv_nsec;
+}
 } // namespace
 
 /** Per-call times of one run, in nanoseconds. */
@@ -44,9 +54,9 @@ int main()
 {
     ScopedDenormalGuard denormals;
     const int total = 1 << 17;
-    std::printf ("Four slots on. ns per sample; \"auto/st\" is the automated cost over the static cost in the same run;\n"
-                 "\"worst\" and \"p99.9\" are single calls as a share of the block's duration (preemption on a loaded\n"
-                 "machine shows in \"worst\").\n");
+    std::printf ("Four slots on. ns per sample (the effect: thread CPU time; plain: wall time); \"auto/st\" is the\n"
+                 "automated cost over the static cost in the same run; \"worst\" and \"p99.9\" are single calls' CPU time\n"
+                 "as a share of the block's duration.\n");
     std::printf ("%-6s %-5s %8s %8s | %-6s %9s %8s %8s %8s\n", "rate", "block", "plain", "static", "auto", "ns/smp", "auto/st",
                  "worst%", "p99.9%");
     for (double rate : { 48000.0, 96000.0 })
@@ -74,9 +84,9 @@ int main()
                 for (int pos = 0; pos < total; pos += block)
                 {
                     automate (pos / block);
-                    const auto c0 = std::chrono::steady_clock::now();
+                    const double c0 = threadCpuNs();
                     RackTestHost::renderStandalone (*fx, left.data() + pos, right.data() + pos, block, host.getScratch(), {}, block);
-                    calls.push_back (1e9 * seconds (c0));
+                    calls.push_back (threadCpuNs() - c0);
                     t.totalNs += calls.back();
                 }
                 std::sort (calls.begin(), calls.end());

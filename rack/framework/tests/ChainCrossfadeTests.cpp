@@ -226,3 +226,42 @@ TEST (ChainCrossfade, BadSamplesNeverReachTheOutput)
             ASSERT_TRUE (std::isfinite (l[i]) && std::isfinite (r[i])) << "block " << block << ", frame " << i;
     }
 }
+
+// Callers whose blocks have any length get whole chunks through a one-chunk delay: the output is
+// the whole-chunk output, 16 frames late, whatever the block lengths (changing ones too).
+TEST (ChainCrossfade, AnyBlockLengthGivesTheWholeChunkOutputOneChunkLate)
+{
+    const int total = 40 * 16;
+    const auto input = [] (int i) { return std::sin (0.01f * (float) i) * 0.5f; };
+    FadeFixture direct, any;
+    any.host.getChain().setAnyBlockLength (true);
+    any.host.prepareHost (48000.0, 512);
+    EXPECT_EQ (any.host.getChain().getLatencyFrames(), 16);
+    EXPECT_EQ (direct.host.getChain().getLatencyFrames(), 0);
+
+    std::vector<float> expected, out;
+    PlayPosition position;
+    for (int start = 0; start < total; start += 16)
+    {
+        float l[16], r[16];
+        for (int i = 0; i < 16; ++i)
+            l[i] = r[i] = input (start + i);
+        direct.host.getChain().process (l, r, nullptr, nullptr, 16, direct.host.getScratch(), false, position);
+        expected.insert (expected.end(), l, l + 16);
+    }
+    const int lengths[] { 1, 7, 16, 33, 3, 64, 5, 2 };
+    for (int start = 0, k = 0; start < total; ++k)
+    {
+        const int n = std::min (lengths[k % 8], total - start);
+        std::vector<float> l ((size_t) n), r ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            l[(size_t) i] = r[(size_t) i] = input (start + i);
+        any.host.getChain().process (l.data(), r.data(), nullptr, nullptr, n, any.host.getScratch(), false, position);
+        out.insert (out.end(), l.begin(), l.end());
+        start += n;
+    }
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (out[(size_t) i], 0.0f) << i;
+    for (int i = 16; i < total; ++i)
+        ASSERT_EQ (out[(size_t) i], expected[(size_t) (i - 16)]) << i;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Replays every fuzz corpus (fuzz/corpus/<name>, with the crash reproducers kept there) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, stopping at the first report:
+#
+#     tools/fuzz-replay.sh
+#
+# The ordinary build replays the corpora too (CTest label "fuzz"), but without sanitizers an
+# out-of-bounds read or a signed overflow that a reproducer once triggered passes unnoticed.
+# Builds only the <name>_replay programs and the libraries they link, instrumented, at -O1, in
+# build-replay/ (or $GORVANTH_REPLAY_BUILD_DIR), with $GORVANTH_JOBS jobs (default: every core).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${GORVANTH_REPLAY_BUILD_DIR:-$root/build-replay}"
+jobs="${GORVANTH_JOBS:-$(nproc)}"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DGORVANTH_SANITIZE=address -DGORVANTH_BUILD_BENCHMARKS=OFF >/dev/null
+
+mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([A-Za-z0-9_]*_replay\):.*/\1/p' | sort -u)
+(( ${#targets[@]} > 0 )) || { echo "no fuzz replay programs in $build" >&2; exit 1; }
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+cd "$build"
+ctest --output-on-failure -j "$jobs" -L fuzz
