@@ -11,7 +11,8 @@ if [ -n "$app" ]; then
 fi
 # Until the standalone application exists: make the demo library into the build folder (again
 # when the generator was rebuilt since) and render the demo phrase shipped in the tree
-# (tools/render/demo/demo_phrase.mid) to a WAV file.
+# (tools/render/demo/demo_phrase.mid) through the whole plug-in, with the demo state's effect chain
+# (a pedal, an amplifier, a cabinet), to a WAV file.
 makelib="$build/tools/makelib/gorvanth-makelib"
 render="$build/tools/render/gorvanth-render"
 if [ -x "$makelib" ] && [ -x "$render" ]; then
@@ -20,7 +21,8 @@ if [ -x "$makelib" ] && [ -x "$render" ]; then
         "$makelib" --out "$library"
     fi
     wav="$build/demo_phrase.wav"
-    "$render" --library "$library" --midi "$root/tools/render/demo/demo_phrase.mid" --out "$wav" "$@"
+    "$render" --library "$library" --midi "$root/tools/render/demo/demo_phrase.mid" \
+        --state "$root/tools/render/demo/demo_state.gvn" --out "$wav" "$@"
     echo "The demo phrase is rendered to: $wav"
     exit 0
 fi

@@ -187,9 +187,10 @@ void AudioPlugin::factoryResetParameters (int section)
 
     resetControllers (section, true);
 
+    // The plug-in's own state of the same section: a reset of one section leaves the others alone.
     TSVSerializer kept;
-    saveResetExtraState (-1, kept);
-    loadExtraState (-1, kept);
+    saveResetExtraState (section, kept);
+    loadExtraState (section, kept);
 }
 
 void AudioPlugin::resetParametersToDefault (int section)

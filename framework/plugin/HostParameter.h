@@ -37,8 +37,10 @@ public:
     /** The host's write: the parameter changes, the editor is told, the host is not. */
     void setValue (float newValue) override
     {
-        if (rec != nullptr)
-            plugin.setParameterValue (rec->index, false, true, fromHost (newValue));
+        // A host may send anything: a value that is not a number changes nothing, others are
+        // held to 0..1, so neither the processing nor a saved state ever sees them.
+        if (rec != nullptr && std::isfinite (newValue))
+            plugin.setParameterValue (rec->index, false, true, fromHost (juce::jlimit (0.0f, 1.0f, newValue)));
     }
 
     /** The user default (not the factory value). */

@@ -417,3 +417,10 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         return fail ("library: " + loadError);
     return report;
 }
+
+juce::Result readRenderMidi (const juce::File& file, juce::MidiMessageSequence& out) { return readMidi (file, out); }
+
+bool parseRenderParamValue (const AudioPlugin& plugin, int index, const juce::String& text, float& value)
+{
+    return parseParamValue (plugin, index, text, value);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
 #include <functional>
@@ -52,3 +53,22 @@ struct RenderReport
 /** Renders; the report's result tells what failed (unreadable MIDI, damaged library, unknown
     parameter, unwritable output). Not for the audio thread of a running instrument. */
 RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vector<float>>* keepAudio = nullptr);
+
+class AudioPlugin;
+
+/** The MIDI file reader of the renders (type 0 and 1, time stamps in seconds, refusals as above). */
+juce::Result readRenderMidi (const juce::File& file, juce::MidiMessageSequence& out);
+
+/** A parameter value from its text: a choice's own text, else a normalised number 0..1. */
+bool parseRenderParamValue (const AudioPlugin& plugin, int index, const juce::String& text, float& value);
+
+/** Renders through the whole instrument plug-in (engine, sampler, effect chain), optionally from a
+    saved plug-in state (`state`, a file as the plug-in saves it). The plug-in runs with a scratch
+    per-user folder that names the library, so the user's own settings are neither read nor
+    written. Offline: voices wait for the disk. */
+RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File& state,
+                                  std::vector<std::vector<float>>* keepAudio = nullptr);
+
+/** Writes the demo state: the instrument's factory state with a pedal, an amplifier and a cabinet
+    in the chain (Screamer, AMP, Cabinets). */
+juce::Result writeDemoState (const juce::File& file);

@@ -1,7 +1,11 @@
 // gorvanth-render: plays a standard MIDI file through the instrument into a 24-bit WAV.
 //
-//   gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--rate R] [--block N] [--seed S]
-//                   [--param "name=value"]... [--humanise on|off] [--tail SECONDS]
+//   gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--state FILE] [--rate R] [--block N]
+//                   [--seed S] [--param "name=value"]... [--humanise on|off] [--tail SECONDS]
+//   gorvanth-render --write-demo-state FILE
+//
+// The render runs the whole instrument plug-in (engine, sampler, effect chain); --state loads a
+// saved plug-in state first (its effect chain included).
 //
 // A parameter value is a choice's own text ("on", "1/3", ...) or a normalised number 0..1.
 #include "OfflineRenderer.h"
@@ -16,11 +20,16 @@ namespace
 void usage (FILE* to = stderr)
 {
     std::fprintf (to,
-                  "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--rate R] [--block N] [--seed S]\n"
-                  "                       [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
+                  "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--state FILE] [--rate R] [--block N]\n"
+                  "                       [--seed S] [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
                   "                       [--max-seconds S] [--ignore-library-problems]\n"
                   "\n"
-                  "Renders a standard MIDI file (type 0 or 1) through the instrument into a 24-bit WAV.\n"
+                  "       gorvanth-render --write-demo-state FILE\n"
+                  "\n"
+                  "Renders a standard MIDI file (type 0 or 1) through the instrument plug-in (engine, sampler,\n"
+                  "effect chain) into a 24-bit WAV.\n"
+                  "  --state FILE              a saved plug-in state to start from (parameters and effect chain)\n"
+                  "  --write-demo-state FILE   writes the demo state (Screamer, AMP, Cabinets in the chain)\n"
                   "  --humanise off            no random start spreads (all other timings stay tuned)\n"
                   "  --tail SECONDS            rendered after the last event (default 3)\n"
                   "  --max-seconds S           refuse files longer than this with the tail (default 3600)\n"
@@ -41,6 +50,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;   // message manager for the plug-in base's timers (no window)
     RenderOptions options;
+    juce::File state;
     bool haveLibrary = false, haveMidi = false, haveOut = false;
     for (int i = 1; i < argc; ++i)
     {
@@ -53,7 +63,15 @@ int main (int argc, char** argv)
             usage (stdout);
             return 0;
         }
-        if (arg == "--library" && hasValue) { options.library = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveLibrary = true; ++i; }
+        if (arg == "--write-demo-state" && hasValue)
+        {
+            const auto r = writeDemoState (juce::File::getCurrentWorkingDirectory().getChildFile (value));
+            if (r.failed())
+                std::fprintf (stderr, "gorvanth-render: %s\n", r.getErrorMessage().toRawUTF8());
+            return r.wasOk() ? 0 : 1;
+        }
+        if (arg == "--state" && hasValue) { state = juce::File::getCurrentWorkingDirectory().getChildFile (value); ++i; }
+        else if (arg == "--library" && hasValue) { options.library = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveLibrary = true; ++i; }
         else if (arg == "--midi" && hasValue) { options.midi = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveMidi = true; ++i; }
         else if (arg == "--out" && hasValue) { options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveOut = true; ++i; }
         else if (arg == "--rate" && hasValue && parseInt (value, 8000, 384000, n)) { options.rate = (double) n; ++i; }
@@ -96,7 +114,7 @@ int main (int argc, char** argv)
         std::fflush (stderr);
     };
 
-    const auto report = renderMidiFile (options);
+    const auto report = renderThroughPlugin (options, state);
     if (tty)
         std::fprintf (stderr, "\n");
     for (const auto& problem : report.libraryProblems)

@@ -1,0 +1,7 @@
+// The factory JUCE's plug-in wrappers call: one VorlakPlugin per plug-in instance.
+#include "VorlakPlugin.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VorlakPlugin();
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "AudioPlugin.h"
+#include "DisplayState.h"
+#include "LoopPlayer.h"
+#include "RackEffectSystem.h"
+#include "SamplePatchUser.h"
+#include "SamplerKernel.h"
+#include "SettingWrites.h"
+
+#include "../../performance/chords/BarChordDetector.h"
+#include "../../performance/engine/AudioPluginParameters.h"
+#include "../../performance/engine/VorlakScriptEngine.h"
+#include "../../performance/strings/GuitarStrings.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+/** The instrument: one object per plug-in instance (VST3, LV2, the standalone application, the
+    offline renderer). It joins the plug-in base (parameters, state, MIDI learn, named methods),
+    the performance engine with its string side and chord detector, the sampler object on the
+    process-wide sample patch and the effect rack with its 102 effect instances.
+
+    Threads. Construction, destruction, prepareToPlay and every named method run off the audio
+    thread; processBlock runs on the host's audio thread and neither allocates (after the first
+    blocks have grown the pools), locks, waits nor touches a file. The editor polls the display
+    and keyboard state (atomics) through the named methods. A message-thread timer delivers what
+    the audio thread only records: latency changes, the rack's switch announcements, settings
+    writes.
+
+    Output: three stereo buses, "gvn master" (the guitar through the rack), "gvn left" (left of
+    the master on its first channel) and "gvn right" (right of the master on its second). */
+class VorlakPlugin : public AudioPlugin,
+                     private gvn::params::GVNSamplePatchUser,
+                     public HDisplayManager,
+                     public VorlakKeyboardState,
+                     private juce::Timer
+{
+public:
+    /** Builds the whole instrument (see the construction steps in VorlakPlugin.cpp). Throws
+        std::bad_alloc when memory runs out; nothing is left behind then. */
+    VorlakPlugin();
+    ~VorlakPlugin() override;
+
+    /** The number of effect instances, host-visible and all parameters. */
+    static constexpr int numEffectInstances = 102;
+    static constexpr int numParameters = 1049;
+    static constexpr int numHostParameters = 796;
+    static constexpr int reportedLatencyAtStart = 16;
+
+    /** The silent lead-in of a library's samples (ms) that the "sample start" skip cuts into:
+        34 ms minus 30 ms x "sample start" of it is still heard as latency. */
+    static constexpr double libraryLeadInMs = 34.0;
+
+    /** The latency in samples at a rate: the lead-in left after the skip, the chord-detection
+        wait and the sampler's 16-frame block. */
+    int computeLatency (double rate) const noexcept;
+
+    //==============================================================================
+    // juce::AudioProcessor
+
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool hasEditor() const override { return false; }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    juce::String getStandaloneSettingsFilePath() const override;
+
+    /** The name of output channel `index` of the six: "gvn master" (0, 1), "gvn left" (2, 3),
+        "gvn right" (4, 5); empty otherwise. */
+    static juce::String outputChannelName (int index);
+
+    //==============================================================================
+    // Parts the tests, the renderer and the editor reach.
+
+    EffectRack::RackEffectSystem& getRack() noexcept { return *rack; }
+    SamplerKernel& getKernel() noexcept;
+    VorlakScriptEngine& getEngine() noexcept { return *engine; }
+    GuitarStrings& getStrings() noexcept { return *strings; }
+    LoopPlayerRecord& getLoopPlayer() noexcept { return loopPlayer; }
+
+    /** The shared sample patch of the process (valid while this object lives). */
+    static GVNSamplePatch* samplePatch() noexcept { return gvn::params::GVNSamplePatchUser::get(); }
+
+    /** The host tempo of the last block (120 until a host tells one). */
+    float getHostTempo() const noexcept { return hostTempo.load(); }
+
+    /** The latency the next message-thread update reports (the audio thread's latest value). */
+    int getPendingLatency() const noexcept { return pendingLatency.load(); }
+
+    /** Runs what the message-thread timer runs: the latency report, the rack's switch
+        announcements, the pending settings writes. */
+    void deliverMessageThreadWork();
+
+    /** The current effect-chain preset folder and preset names (display text). */
+    juce::String getCurrentPatchName() const;
+    juce::String getCurrentPresetName() const;
+
+    /** Offline rendering (the renderer): voices wait for late disk data instead of dropping it. */
+    void setOfflineWait (const std::atomic<bool>* flag) noexcept;
+
+    /** The longest name "currPatch" and "currPreset" keep. */
+    static constexpr int maxPresetNameLength = 256;
+
+    /** The folder of the effect-chain presets, and the file of one preset by its folder (patch,
+        may be empty) and name; an invalid File when either name is not a plain file name. */
+    static juce::File effectPresetFolder();
+    static juce::File effectPresetFile (const juce::String& patch, const juce::String& name);
+
+protected:
+    juce::AudioProcessorEditor* createPluginEditor() override { return nullptr; }
+    void prepare (int samplesPerBlock, double sampleRate) override;
+    void preprocessMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void process (juce::AudioBuffer<float>& buffer, APlugEventQueue& queue) override;
+    void handleMidiMessage (const juce::MidiMessage& message) override;
+    void beginStateLoad (int section) override;
+    void endStateLoad (int section) override;
+    void saveExtraState (int section, TSVSerializer& store) override;
+    void saveResetExtraState (int section, TSVSerializer& store) override;
+    bool canLoadExtraState (int section, const TSVSerializer& store) override;
+    void loadExtraState (int section, const TSVSerializer& store) override;
+
+private:
+    static BusesProperties instrumentBuses();
+
+    class Kernel;
+    friend class Kernel;
+
+    // Construction steps.
+    void buildEffectsAndParameters (int ampOversampling);
+    void installSettingsAndTexts();
+    void registerNamedMethods();
+    void loadDefaultState();
+    void applyOneValueOverrides();
+
+    // Audio thread.
+    void updateLatency() noexcept;
+    void keyboardToMidi (juce::MidiBuffer& midi) noexcept;
+    void updateKeyDisplay (const juce::MidiBuffer& midi) noexcept;
+    void drainEditorNotes (juce::MidiBuffer& midi) noexcept;
+
+    // Effect-chain preset files (message thread).
+    bool saveEffectChainPreset (const juce::File& file);
+    bool openEffectChainPreset (const juce::File& file);
+    bool saveDefaultPreset (bool showFailure);
+    void bumpRackCounter() noexcept;
+    void setPresetName (bool patch, const juce::String& name);
+
+    void timerCallback() override { deliverMessageThreadWork(); }
+
+    gvn::params::SettingWrites settingWrites;
+    std::unique_ptr<GuitarStrings> strings;
+    std::unique_ptr<Kernel> kernel;
+    std::unique_ptr<AudioPluginParameters> engineParams;
+    std::unique_ptr<BarChordDetector> chords;
+    std::unique_ptr<VorlakScriptEngine> engine;
+    SamplePatch::User::Ptr patchUser;
+
+    LoopPlayerRecord loopPlayer;
+    LoopPosition loopPosition;
+
+    mutable std::mutex nameLock;
+    juce::String currentPatch, currentPreset;
+
+    AlignedScratchArena rackArena { SamplerKernel::arenaBytes, 64 };
+    juce::ReferenceCountedObjectPtr<EffectRack::RackEffectSystem> rack;
+
+    juce::AudioPlayHead::CurrentPositionInfo transport;
+    std::atomic<double> hostTempoDouble { 120.0 };   ///< what the synced value texts read
+    std::atomic<float> hostTempo { 120.0f };
+    double lastValidTempo = 120.0;
+    bool wasPlaying = false;
+    std::atomic<int> pendingLatency { reportedLatencyAtStart };
+    std::atomic<bool> offlineWait { false };
+
+public:
+    /** Blocks whose output held a NaN or infinity (made silent; the chain was reset). */
+    std::atomic<int> nonFiniteBlocks { 0 };
+
+private:
+
+    /** Notes the editor plays ("playNote"): a lock-free ring the pre-pass drains. */
+    struct EditorNote { std::uint8_t note = 0; std::uint16_t velocity = 0; };
+    static constexpr int editorNoteCapacity = 256;
+    std::array<EditorNote, editorNoteCapacity> editorNotes {};
+    std::atomic<std::uint32_t> editorNoteWrite { 0 }, editorNoteRead { 0 };
+    std::mutex editorNoteWriters;
+
+    bool counted = false;
+
+    JUCE_DECLARE_NON_COPYABLE (VorlakPlugin)
+};

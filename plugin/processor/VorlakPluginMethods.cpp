@@ -1,0 +1,158 @@
+// The named methods the editor calls. All run on the message thread; the getters read atomics
+// that the audio thread writes, the read-and-clear getters with an atomic exchange.
+
+#include "VorlakPlugin.h"
+#include "VorlakPluginKernel.h"
+
+#include "AppDataFiles.h"
+#include "InstrumentParams.h"
+#include "SampleLoadThread.h"
+#include "TSVSerializer.h"
+
+#include <thread>
+
+using namespace gvn::params;
+
+void VorlakPlugin::registerNamedMethods()
+{
+    using Stack = helper::DynamicMethodParamStack;
+    const auto bind = [this] (const char* name, DynamicMethod::Functor f) { getRawFunctor (juce::Identifier (name)) = std::move (f); };
+    const auto stringIndex = [] (int s) { return juce::isPositiveAndBelow (s, numStrings) ? (size_t) s : (size_t) 7; };
+
+    bind ("GetThisStringPlayingFret", [this, stringIndex] (Stack& s)
+    {
+        s.result<std::int32_t>() = playingFret[stringIndex (s.arg<std::int8_t> (0))].load();
+    });
+    bind ("GetLastPlayingString", [this] (Stack& s) { s.result<std::int32_t>() = lastPlayingString.load(); });
+    bind ("isSomeFretJustPlayed", [this] (Stack& s) { s.result<bool>() = fretJustPlayed.exchange (0) != 0; });
+    bind ("GetStringJustPlayed", [this, stringIndex] (Stack& s)
+    {
+        s.result<std::int32_t>() = stringJustPlayed[stringIndex (s.arg<std::int8_t> (0))].exchange (0);
+    });
+    bind ("getChordDisplay", [this] (Stack& s)
+    {
+        char text[maxChordText + 1];
+        readDisplayText (text);
+        s.result<juce::String>() = juce::String::fromUTF8 (text);
+    });
+    bind ("getCC1Value", [this] (Stack& s) { s.result<float>() = modWheel.load(); });
+    bind ("GetPitchbendValue", [this] (Stack& s) { s.result<float>() = pitchBend.load(); });
+    bind ("GetMutingValue", [this] (Stack& s) { s.result<float>() = muting.load(); });
+    bind ("GetWhammybarValue", [this] (Stack& s) { s.result<float>() = whammyBar.load(); });
+    bind ("GetMidiKeyboardState", [this] (Stack& s) { s.result<VorlakKeyboardState*>() = this; });
+    bind ("playNote", [this] (Stack& s)
+    {
+        const EditorNote note { s.arg<std::uint8_t> (0), s.arg<std::uint16_t> (1) };
+        const std::lock_guard<std::mutex> lock (editorNoteWriters);
+        // The audio thread drains the ring every block; a full ring (no blocks running) drops
+        // the note after a short wait rather than hold the message thread.
+        for (int attempt = 0; attempt < 40; ++attempt)
+        {
+            const auto write = editorNoteWrite.load (std::memory_order_relaxed);
+            if (write - editorNoteRead.load (std::memory_order_acquire) < (std::uint32_t) editorNoteCapacity)
+            {
+                editorNotes[write % editorNoteCapacity] = note;
+                editorNoteWrite.store (write + 1, std::memory_order_release);
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    bind ("SaveStateToDefaultFileAndFetchDefaultState", [this] (Stack& s) { s.result<bool>() = saveDefaultPreset (true); });
+    bind ("LoadStateFromFactoryPresetAndFetchDefaultStateAndFetchDefaultFileAndBroadcast", [this] (Stack& s)
+    {
+        factoryResetParameters (-1);
+        s.result<bool>() = saveDefaultPreset (false);
+    });
+    bind ("GetLoadingCounter", [] (Stack& s) { s.result<std::int32_t>() = samplePatch()->loadCounter.load(); });
+    bind ("GetLoadingCounterFloat", [] (Stack& s) { s.result<float>() = samplePatch()->loadProgress.load(); });
+    bind ("StartLoadingSamples", [] (Stack&) { SampleLoadThread::launch (*samplePatch()); });
+    bind ("FetchLoadingMessageTo", [] (Stack& s)
+    {
+        const auto counter = samplePatch()->loadCounter.load();
+        if (counter >= 0 && counter < 100)
+            s.arg<juce::StringArray> (0) = samplePatch()->fetchLoadingMessages();
+    });
+    bind ("getDropAIsOn", [this] (Stack& s) { s.result<bool>() = dropA.load() == 1; });
+    bind ("getSpecTech", [this] (Stack& s) { s.result<std::int32_t>() = engine->display().specialTechnique.load(); });
+    bind ("getSlideInOn", [this] (Stack& s) { s.result<bool>() = engine->display().specialTechnique.load() == 3; });
+    bind ("GetThisStringPlayingCounter", [this, stringIndex] (Stack& s)
+    {
+        s.result<std::int32_t>() = playingCounter[stringIndex (s.arg<std::int8_t> (0))].load();
+    });
+    bind ("isRepeatOn", [this] (Stack& s) { s.result<bool>() = repeat.load() == 1; });
+    bind ("isReleaseOn", [this] (Stack& s) { s.result<bool>() = release.load() == 1; });
+    bind ("isFeedbackOn", [this] (Stack& s) { s.result<bool>() = feedback.load() == 1; });
+    bind ("isSweep", [this] (Stack& s) { s.result<bool>() = sweep.load() == 1; });
+    bind ("getMasterLevelmeter", [this] (Stack& s)
+    {
+        s.result<float>() = outputLevel[s.arg<std::int32_t> (0) == 1 ? 1u : 0u].load();
+    });
+    bind ("getRackManager", [this] (Stack& s) { s.result<EffectRack::RackEffectSystem*>() = rack.get(); });
+    bind ("effect::bypassAllEffect", [this] (Stack& s)
+    {
+        setParameterValue (InstrumentParam::bypassAllEffects, true, true, s.arg<bool> (0) ? 1.0f : 0.0f);
+    });
+    bind ("effect::saveEffectToDynaObj", [this] (Stack& s)
+    {
+        saveParametersTo (s.arg<TSVSerializer> (0), 2);
+        bumpRackCounter();
+    });
+    bind ("effect::loadEffectToDynaObj", [this] (Stack& s)
+    {
+        const bool ok = loadParametersFrom (s.arg<TSVSerializer> (0), 2);
+        bumpRackCounter();
+        s.result<bool>() = ok;
+    });
+    // Effect-chain presets are named by their folder (patch, may be empty) and name, never by a path.
+    bind ("effect::openEffectChainPresetFromFile", [this] (Stack& s)
+    {
+        s.result<bool>() = openEffectChainPreset (effectPresetFile (s.arg<juce::String> (0), s.arg<juce::String> (1)));
+    });
+    bind ("effect::saveEffectChainPresetToFile", [this] (Stack& s)
+    {
+        s.result<bool>() = saveEffectChainPreset (effectPresetFile (s.arg<juce::String> (0), s.arg<juce::String> (1)));
+    });
+    bind ("effect::resetAllEffectToFactorySetting", [this] (Stack&) { factoryResetParameters (2); });
+    bind ("effect::getLastEffectStateCounter", [this] (Stack& s)
+    {
+        auto* counter = sectionCounter (2);
+        s.result<std::int32_t>() = counter != nullptr ? counter->load() : 0;
+    });
+    bind ("effect::forceTellFetch", [this] (Stack&) { bumpRackCounter(); });
+    bind ("getPlugin", [this] (Stack& s) { s.result<AudioPlugin*>() = this; });
+    bind ("tellMeCurrPatch", [this] (Stack& s) { s.result<juce::String>() = getCurrentPatchName(); });
+    bind ("tellMeCurrPreset", [this] (Stack& s) { s.result<juce::String>() = getCurrentPresetName(); });
+    bind ("tellYouCurrPatch", [this] (Stack& s)
+    {
+        setPresetName (true, s.arg<juce::String> (0));
+        bumpRackCounter();
+    });
+    bind ("tellYouCurrPreset", [this] (Stack& s)
+    {
+        setPresetName (false, s.arg<juce::String> (0));
+        bumpRackCounter();
+    });
+    bind ("isAutoFretFind", [this] (Stack& s)
+    {
+        s.result<std::int32_t>() = parameter (InstrumentParam::autoFretPosition).value.load() > 0.5f
+                                       ? engine->display().handPosition.load() : -1;
+    });
+    bind ("getResampleLevel", [this] (Stack& s) { s.result<std::int32_t>() = kernel->getResampleLevel(); });
+    bind ("setResampleLevel", [this] (Stack& s)
+    {
+        const auto level = s.arg<std::int32_t> (0);
+        const bool valid = level >= 0 && level <= 6;
+        if (valid)
+            ConfigOnMyComputer::SetResampleLevel (level);
+        kernel->setResampleLevel (valid ? level : 4);
+    });
+    bind ("set_sustain_default_state", [this] (Stack& s)
+    {
+        const bool off = s.arg<std::uint8_t> (0) != 0;
+        ConfigOnMyComputer::SetSustainDefaultState (off);
+        if (off)
+            setParameterValue (InstrumentParam::sustainPedal, true, true, 0.0f);
+    });
+    bind ("get_sustain_default_state", [] (Stack& s) { s.result<bool>() = ConfigOnMyComputer::GetSustainDefaultState(); });
+}

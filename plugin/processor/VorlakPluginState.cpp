@@ -1,0 +1,218 @@
+// The plug-in state's own keys (the effect chain, the chained effects' extra state, the names of
+// the current effect-chain preset), the effect-chain preset files and the default preset.
+
+#include "VorlakPlugin.h"
+
+#include "AppDataFiles.h"
+#include "TSVSerializer.h"
+#include "UserDataFolder.h"
+
+#include <algorithm>
+
+namespace
+{
+const juce::String chainKey ("rack_effects_chain_ids");
+const juce::String patchKey ("currPatch");
+const juce::String presetKey ("currPreset");
+
+bool coversRack (int section) noexcept { return section == 2 || section == -1; }
+
+/** The chain positions of a state: false when the JSON does not parse to an object or an element
+    is not an integer. An object without an "array" array is an empty chain. */
+bool chainPositionsOf (const TSVSerializer& store, std::vector<int>& out)
+{
+    out.clear();
+    const auto object = store.getJSON (chainKey);
+    if (object == nullptr)
+        return false;
+    const auto& value = object->getProperty ("array");
+    const auto* array = value.getArray();
+    if (array == nullptr)
+        return true;
+    for (const auto& element : *array)
+    {
+        if (! (element.isInt() || element.isInt64()))
+            return false;
+        const auto v = (juce::int64) element;
+        if (v < 0 || v > std::numeric_limits<int>::max())
+            return false;
+        out.push_back ((int) v);
+    }
+    return true;
+}
+
+/** A preset name as the state keeps it: display text without control characters (a line end
+    or tab would break the state's text), at most maxPresetNameLength characters. */
+juce::String cappedName (const juce::String& name)
+{
+    juce::String clean;
+    for (auto c : name)
+    {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0))
+            continue;
+        clean += c;
+        if (clean.length() >= VorlakPlugin::maxPresetNameLength)
+            break;
+    }
+    return clean;
+}
+} // namespace
+
+//==============================================================================
+void VorlakPlugin::beginStateLoad (int section)
+{
+    if (coversRack (section))
+        rack->setStateLoading (true);
+}
+
+void VorlakPlugin::endStateLoad (int section)
+{
+    if (coversRack (section))
+        rack->setStateLoading (false);
+}
+
+void VorlakPlugin::saveExtraState (int section, TSVSerializer& store)
+{
+    if (! coversRack (section))
+        return;
+
+    const auto chain = rack->readChain();
+    juce::Array<juce::var> positions;
+    for (int i = 0; i < chain.count; ++i)
+        positions.add (chain.entries[(size_t) i]->getIndexInSystem());
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("array", positions);
+    store.setJSON (chainKey, object);
+
+    {
+        const EffectRack::RackEffectSystem::ScopedLock lock (*rack);
+        for (int i = 0; i < chain.count; ++i)
+            chain.entries[(size_t) i]->saveExtraState (store);
+    }
+
+    if (section == -1)
+    {
+        store.setString (patchKey, getCurrentPatchName());
+        store.setString (presetKey, getCurrentPresetName());
+    }
+}
+
+void VorlakPlugin::saveResetExtraState (int section, TSVSerializer& store)
+{
+    if (! coversRack (section))
+        return;
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("array", juce::Array<juce::var>());
+    store.setJSON (chainKey, object);
+    if (section == -1)
+    {
+        store.setString (patchKey, {});
+        store.setString (presetKey, {});
+    }
+}
+
+bool VorlakPlugin::canLoadExtraState (int section, const TSVSerializer& store)
+{
+    if (! coversRack (section))
+        return true;
+    if (section == -1 && ! (store.contains (patchKey) && store.contains (presetKey)))
+        return false;
+    if (! store.contains (chainKey))
+        return false;
+
+    std::vector<int> positions;
+    if (! chainPositionsOf (store, positions) || (int) positions.size() > EffectRack::RackEffectSystem::maxChainLength)
+        return false;
+
+    std::vector<bool> used ((size_t) rack->getNumRegistered(), false);
+    for (int p : positions)
+    {
+        if (p >= rack->getNumRegistered() || used[(size_t) p])
+            return false;
+        used[(size_t) p] = true;
+    }
+
+    const EffectRack::RackEffectSystem::ScopedLock lock (*rack);
+    for (int p : positions)
+        if (! rack->getRegistered (p)->acceptsExtraState (store))
+            return false;
+    return true;
+}
+
+void VorlakPlugin::loadExtraState (int section, const TSVSerializer& store)
+{
+    if (! coversRack (section))
+        return;
+
+    std::vector<int> positions;
+    if (! chainPositionsOf (store, positions))
+        positions.clear();
+    rack->replaceChain (positions);
+
+    // The extra state goes to the effects of the chain as it now stands.
+    {
+        const auto chain = rack->readChain();
+        const EffectRack::RackEffectSystem::ScopedLock lock (*rack);
+        for (int i = 0; i < chain.count; ++i)
+            chain.entries[(size_t) i]->loadExtraState (store);
+    }
+
+    if (section == -1)
+    {
+        setPresetName (true, store.getString (patchKey));
+        setPresetName (false, store.getString (presetKey));
+    }
+}
+
+//==============================================================================
+juce::String VorlakPlugin::getCurrentPatchName() const
+{
+    const std::lock_guard<std::mutex> lock (nameLock);
+    return currentPatch;
+}
+
+juce::String VorlakPlugin::getCurrentPresetName() const
+{
+    const std::lock_guard<std::mutex> lock (nameLock);
+    return currentPreset;
+}
+
+void VorlakPlugin::setPresetName (bool patch, const juce::String& name)
+{
+    const auto capped = cappedName (name);
+    const std::lock_guard<std::mutex> lock (nameLock);
+    (patch ? currentPatch : currentPreset) = capped;
+}
+
+void VorlakPlugin::bumpRackCounter() noexcept
+{
+    if (auto* counter = sectionCounter (2))
+        counter->fetch_add (1);
+}
+
+bool VorlakPlugin::saveEffectChainPreset (const juce::File& file)
+{
+    const bool ok = file != juce::File() && saveToFile (file, 2);
+    bumpRackCounter();
+    return ok;
+}
+
+bool VorlakPlugin::openEffectChainPreset (const juce::File& file)
+{
+    TSVSerializer store;
+    const bool ok = file.existsAsFile() && store.loadFromFile (file) && loadParametersFrom (store, 2);
+    bumpRackCounter();
+    return ok;
+}
+
+bool VorlakPlugin::saveDefaultPreset (bool showFailure)
+{
+    for (int i = 0; i < getNumParams(); ++i)
+        parameter (i).defaultValue.exchange (parameter (i).value.load());
+    const auto file = UserDataFolder::root().getChildFile ("presets").getChildFile ("default.gvn");
+    // The save is atomic: a failure keeps the previous file as it was.
+    const bool ok = saveToFile (file, -1);
+    if (! ok && showFailure)
+        AppDataWriteFailure::show();
+    return ok;
+}

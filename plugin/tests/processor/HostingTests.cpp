@@ -1,0 +1,237 @@
+// GorvanthPlugin as a host sees it, through JUCE's VST3 and LV2 hosting: the 796 host parameters
+// with the golden names at their host indices, MIDI in and guitar out at the reported latency,
+// the state round trip and a refused state, and the buses. The bundles are the ones the normal build makes.
+#include "ProcessorTestSupport.h"
+
+#include <TempDir.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+using namespace gvn::plugintest;
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
+}
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** The host-visible rows of the golden parameter list: host index -> name. */
+std::vector<juce::String> goldenHostNames()
+{
+    std::vector<juce::String> names;
+    juce::StringArray lines;
+    lines.addLines (juce::File (GORVANTH_PARAMS_GOLDEN).loadFileAsString());
+    for (const auto& line : lines)
+    {
+        const auto cells = juce::StringArray::fromTokens (line, "\t", "");
+        if (cells.size() < 3 || ! cells[1].containsOnly ("0123456789") || cells[1].isEmpty())
+            continue;
+        const int h = cells[1].getIntValue();
+        if ((int) names.size() <= h)
+            names.resize ((size_t) h + 1);
+        names[(size_t) h] = cells[2];
+    }
+    return names;
+}
+
+juce::File vst3Bundle()
+{
+    return juce::File (GORVANTH_PLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+/** JUCE's LV2 hosting with the instrument's bundle as its only plug-in (found through a home
+    whose ~/.lv2 holds it; see the plug-in base's hosting tests). */
+struct Lv2Host
+{
+    gvn::test::TempDir home { "gorvanth-lv2-home" };
+    std::unique_ptr<juce::LV2PluginFormat> format;
+
+    Lv2Host()
+    {
+        const auto lv2Folder = home.path() / ".lv2";
+        std::filesystem::create_directories (lv2Folder);
+        std::filesystem::create_directory_symlink (GORVANTH_PLUGIN_LV2_DIR, lv2Folder / "GorvanthPlugin.lv2");
+        const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
+        ::setenv ("HOME", home.path().c_str(), 1);
+        format = std::make_unique<juce::LV2PluginFormat>();
+        ::setenv ("HOME", savedHome.c_str(), 1);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format->findAllTypesForFile (types, GORVANTH_PLUGIN_LV2URI);
+        if (types.isEmpty())
+            return nullptr;
+        juce::String error;
+        auto plugin = format->createInstanceFromDescription (*types[0], rate, 256, error);
+        EXPECT_NE (plugin, nullptr) << error;
+        return plugin;
+    }
+};
+
+class HostedInstrument : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::VST3PluginFormat format;
+
+    void SetUp() override { demoLibrary(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
+        if (types.isEmpty())
+            return nullptr;
+        EXPECT_TRUE (types[0]->isInstrument);
+        EXPECT_EQ (types[0]->category, "Instrument");
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], rate, 256, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        if (instance != nullptr)
+        {
+            EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);   // the side pairs start off
+            EXPECT_TRUE (instance->enableAllBuses());
+            instance->prepareToPlay (rate, 256);
+        }
+        return instance;
+    }
+
+    /** Delivers what is waiting on the message thread (this test's thread). */
+    static void pumpMessages()
+    {
+        for (int i = 0; i < 100; ++i)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    break;
+            }
+    }
+
+    /** Plays blocks until the instance's library has loaded and a test note sounds (60 s at most). */
+    static bool waitUntilItSounds (juce::AudioPluginInstance& p)
+    {
+        // The latency reaches a host from the message thread.
+        pumpMessages();
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 60000.0;
+        while (juce::Time::getMillisecondCounterHiRes() < until)
+        {
+            const auto audio = render (p, notesAt ({ { 52, 100, 0.0, 0.05 } }, rate), 0.3, rate, 256, p.getTotalNumOutputChannels());
+            for (float x : audio[0])
+                if (std::fabs (x) > 1.0e-3f)
+                {
+                    render (p, {}, 2.0, rate, 256, p.getTotalNumOutputChannels());   // let it ring out
+                    return true;
+                }
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        }
+        return false;
+    }
+
+    static void expectNotesOnPitchAtTheLatency (juce::AudioPluginInstance& p)
+    {
+        const std::vector<Note> notes { { 45, 100, 0.2, 0.8 }, { 59, 100, 1.4, 0.8 } };
+        const auto audio = render (p, notesAt (notes, rate), 2.6, rate, 256, p.getTotalNumOutputChannels());
+        const int latency = p.getLatencySamples();
+        EXPECT_GT (latency, 16);
+        const auto leadIn = (std::int64_t) (rate * (VorlakPlugin::libraryLeadInMs - 30.0 * 0.261857) / 1000.0);
+        for (const auto& n : notes)
+        {
+            SCOPED_TRACE (n.key);
+            const auto from = (std::int64_t) std::llround (n.start * rate);
+            const auto onset = onsetAfter (audio[0], from, 1.0e-3f);
+            ASSERT_GE (onset, 0);
+            EXPECT_NEAR ((double) (onset - from - latency + leadIn) / rate * 1000.0, 0.0, 8.0);
+            if (n.key != notes[0].key)
+                continue;   // the first note still rings under the second
+            const double expected = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
+            const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected, rate);
+            ASSERT_GT (f, 0.0);
+            EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, pitchToleranceCents);
+        }
+    }
+};
+} // namespace
+
+TEST_F (HostedInstrument, Vst3ShowsTheHostParametersAtTheirIndices)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    const auto golden = goldenHostNames();
+    ASSERT_EQ ((int) golden.size(), VorlakPlugin::numHostParameters);
+    const auto& params = plugin->getParameters();
+    ASSERT_GE (params.size(), VorlakPlugin::numHostParameters);
+    for (int h = 0; h < VorlakPlugin::numHostParameters; ++h)
+        EXPECT_EQ (params[h]->getName (100), golden[(size_t) h]) << h;
+
+    // Buses: the master pair on, two side pairs the host may enable, no input.
+    EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (plugin->getBusCount (false), 3);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 6);
+    EXPECT_EQ (plugin->getBus (false, 1)->getName(), "gvn left");
+}
+
+TEST_F (HostedInstrument, Vst3PlaysMidiAndKeepsItsState)
+{
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (waitUntilItSounds (*plugin));
+    expectNotesOnPitchAtTheLatency (*plugin);
+
+    // State round trip through the host: byte-identical, and a fresh instance takes it.
+    auto& params = plugin->getParameters();
+    std::mt19937 rng (4);
+    for (int k = 0; k < 200; ++k)
+        params[(int) (rng() % (unsigned) VorlakPlugin::numHostParameters)]->setValue ((float) (rng() % 1000) / 999.0f);
+    render (*plugin, {}, 0.05, rate, 256, 6);
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+
+    auto second = loadVst3();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+    for (int h = 0; h < VorlakPlugin::numHostParameters; ++h)
+        EXPECT_EQ (second->getParameters()[h]->getValue(), params[h]->getValue()) << h;
+
+    // A damaged state changes nothing.
+    const char junk[] = "rack_effects_chain_ids\t{\"array\": [1, 1]}\n";
+    second->setStateInformation (junk, (int) sizeof junk - 1);
+    second->getStateInformation (again);
+    EXPECT_EQ (again, saved);
+
+}
+
+TEST_F (HostedInstrument, Lv2PlaysMidiAndShowsTheParameters)
+{
+    Lv2Host host;
+    auto plugin = host.load();
+    ASSERT_NE (plugin, nullptr) << "JUCE's LV2 hosting found no plug-in in the bundle";
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byName;
+    for (auto* p : plugin->getParameters())
+        byName[p->getName (100)] = p;
+    for (const auto& name : goldenHostNames())
+        EXPECT_EQ (byName.count (name), 1u) << name;
+
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (rate, 256);
+    ASSERT_TRUE (waitUntilItSounds (*plugin));
+    expectNotesOnPitchAtTheLatency (*plugin);
+    plugin->releaseResources();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "VorlakPlugin.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace gvn::plugintest
+{
+/** How far a measured fundamental may lie from the note: the instrument's own per-pluck variation
+    (which sample, which humanisation draw) moves it by up to about 20 cents; a wrong note or
+    transposition is 100 cents or more. */
+constexpr double pitchToleranceCents = 25.0;
+
+/** The generated demo library ("small"), made once per test program in a temp folder, and the
+    per-user folder of the program pointing at it ("SamplePath.txt"). Returns the library folder. */
+juce::File demoLibrary();
+
+/** A plug-in built with the library in place, loaded (waits for the loader thread, 60 s at most)
+    and prepared. */
+std::unique_ptr<VorlakPlugin> makeLoaded (double rate = 48000.0, int block = 256);
+
+/** True once the shared patch finished loading (waits up to `seconds`). */
+bool waitForLibrary (double seconds = 60.0);
+
+/** A note (key, velocity, start and length in seconds). */
+struct Note { int key; int velocity; double start; double length; };
+
+/** The MIDI of notes, time-stamped in samples at `rate`. */
+juce::MidiMessageSequence notesAt (const std::vector<Note>& notes, double rate);
+
+/** Renders `seconds` of audio through any processor block by block, feeding `midi` (time stamps in
+    samples). Returns the channels. `beforeBlock` may change the processor between blocks. */
+std::vector<std::vector<float>> render (juce::AudioProcessor& p, const juce::MidiMessageSequence& midi, double seconds,
+                                        double rate, int block, int channels = 2,
+                                        const std::function<void (std::int64_t start)>& beforeBlock = {});
+
+/** First frame from `from` whose magnitude exceeds `threshold` (-1 when none). */
+std::int64_t onsetAfter (const std::vector<float>& x, std::int64_t from, float threshold);
+
+/** Fundamental near `expectedHz` (autocorrelation with parabolic peak), 0 when not periodic. */
+double fundamentalNear (const std::vector<float>& x, std::int64_t start, int length, double expectedHz, double rate);
+
+/** Calls a named method with up to two arguments and a result. */
+template <typename R, typename... Args>
+R call (AudioPlugin& p, const char* name, Args... args)
+{
+    R result {};
+    helper::DynamicMethodParamStack stack;
+    int k = 0;
+    (stack.setArg (k++, &args), ...);
+    stack.setResult (&result);
+    p.callDynamicMethod (juce::Identifier (name), stack);
+    return result;
+}
+} // namespace gvn::plugintest

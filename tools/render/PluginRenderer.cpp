@@ -1,0 +1,232 @@
+// Renders through the whole instrument plug-in, as a host would run it offline.
+#include "OfflineRenderer.h"
+
+#include "AppDataFiles.h"
+#include "AtomicFileSave.h"
+#include "SampleLoadThread.h"
+#include "SamplePatchUser.h"
+#include "TSVSerializer.h"
+#include "UserDataFolder.h"
+#include "VorlakPlugin.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+namespace
+{
+double threadCpuSeconds()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
+/** A per-user folder of its own for the render's plug-in, removed afterwards. */
+struct ScratchUserFolder
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-render-", "");
+
+    ScratchUserFolder()
+    {
+        folder.createDirectory();
+        UserDataFolder::setRootForTesting (folder);
+    }
+    ~ScratchUserFolder()
+    {
+        UserDataFolder::setRootForTesting ({});
+        folder.deleteRecursively();
+    }
+};
+
+/** Holds the shared sample patch and loads the library into it on the calling thread; the
+    patch's loader thread object exists but never runs, so the plug-in starts none. */
+struct DirectLoader : gvn::params::GVNSamplePatchUser
+{
+    juce::String error;
+
+    explicit DirectLoader (const juce::File& library)
+    {
+        auto* shared = get();
+        shared->loaderSettings.prompts = std::make_shared<HeadlessSampleLibraryPrompts>();
+        {
+            const juce::ScopedLock sl (shared->launchLock);
+            if (shared->loaderThread == nullptr)
+                shared->loaderThread = std::make_unique<SampleLoadThread> (*shared);
+        }
+        if (library == juce::File())
+            return;
+        std::atomic<std::int32_t> stop { 0 };
+        try
+        {
+            shared->patch->loadCatalogue (library.getFullPathName(), ConfigOnMyComputer::GetDFDLengthFromSystem() * 1024, stop,
+                                          shared->loadCounter, shared->loadProgress);
+        }
+        catch (const juce::String& message) { error = message; }
+        catch (const std::bad_alloc&) { error = "out of memory while loading the library"; }
+    }
+};
+} // namespace
+
+juce::Result writeDemoState (const juce::File& file)
+{
+    ScratchUserFolder scratch;
+    DirectLoader loader ({});
+    VorlakPlugin plugin;
+    auto& rack = plugin.getRack();
+    rack.insertEffect (123477, 0);   // Screamer
+    rack.insertEffect (123481, 1);   // AMP
+    rack.insertEffect (123482, 2);   // Cabinets
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return AtomicFileSave::save (file, state).ok() ? juce::Result::ok() : juce::Result::fail ("cannot write " + file.getFullPathName());
+}
+
+RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File& stateFile, std::vector<std::vector<float>>* keepAudio)
+{
+    RenderReport report;
+    const auto fail = [&report] (const juce::String& message)
+    {
+        report.result = juce::Result::fail (message);
+        return report;
+    };
+    if (! (options.rate >= 8000.0 && options.rate <= 384000.0))
+        return fail ("sample rate must be 8000 to 384000");
+    if (options.block < 1 || options.block > 8192)
+        return fail ("block size must be 1 to 8192");
+    juce::MidiMessageSequence sequence;
+    if (auto r = readRenderMidi (options.midi, sequence); r.failed())
+        return fail (r.getErrorMessage());
+    const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
+    const double length = lastEvent + std::max (0.0, options.tailSeconds);
+    if (! std::isfinite (length) || length > options.maxSeconds)
+        return fail ("the MIDI file lasts " + juce::String (length, 1) + " s with its tail; renders are capped at "
+                     + juce::String (options.maxSeconds, 0) + " s");
+    if (! options.library.isDirectory())
+        return fail ("library folder not found: " + options.library.getFullPathName());
+
+    juce::MemoryBlock stateBytes;
+    if (stateFile != juce::File())
+    {
+        if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (stateBytes))
+            return fail ("cannot read the state file: " + stateFile.getFullPathName());
+    }
+
+    ScratchUserFolder scratch;
+    DirectLoader loader (options.library);
+    if (loader.error.isNotEmpty())
+        return fail ("library: " + loader.error);
+    VorlakPlugin plugin;
+
+    if (stateBytes.getSize() > 0)
+    {
+        TSVSerializer store;
+        if (! store.parseText (stateBytes.getData(), stateBytes.getSize()) || ! plugin.canLoadParametersFrom (store, -1))
+            return fail ("not a state of this instrument, or a damaged one: " + stateFile.getFullPathName());
+        plugin.loadParametersFrom (store, -1);
+    }
+    for (const auto& [name, text] : options.params)
+    {
+        const int index = plugin.findParameter (name);
+        if (index < 0)
+            return fail ("unknown parameter: " + name);
+        float v = 0.0f;
+        if (! parseRenderParamValue (plugin, index, text, v))
+            return fail ("bad value for parameter \"" + name + "\": " + text);
+        plugin.setParameterValue (index, false, false, v);
+    }
+
+    if (VorlakPlugin::samplePatch()->loadCounter.load() != 100)
+        return fail ("library: " + options.library.getFullPathName() + " could not be loaded");
+
+    plugin.getKernel().setRandomSeed (options.seed);
+    plugin.getStrings().setRandomSeed (options.seed);
+    if (! options.humanise)
+    {
+        auto t = plugin.getStrings().getTimings();
+        t.humaniseEarlyMs = t.humaniseLateMs = t.humaniseGapMs = 0.0f;
+        plugin.getStrings().setTimings (t);
+    }
+    plugin.setNonRealtime (options.waitForDisk);
+    plugin.prepareToPlay (options.rate, options.block);
+
+    const auto total = (std::int64_t) std::ceil (length * options.rate);
+    juce::AudioBuffer<float> buffer (2, options.block);
+    juce::MidiBuffer events;
+    events.ensureSize (8192);
+    std::vector<std::vector<float>> audio (2);
+    for (auto& c : audio)
+        c.reserve ((size_t) total + (size_t) options.block);
+    int next = 0;
+    double cpu = 0.0, lastReported = -1.0;
+    for (std::int64_t start = 0; start < total; start += options.block)
+    {
+        const int n = (int) std::min<std::int64_t> (options.block, total - start);
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, n);
+        events.clear();
+        const double blockEnd = (double) (start + n) / options.rate;
+        while (next < sequence.getNumEvents() && sequence.getEventPointer (next)->message.getTimeStamp() < blockEnd)
+        {
+            const auto& m = sequence.getEventPointer (next++)->message;
+            if (m.isMetaEvent() || m.isSysEx())
+                continue;
+            const auto at = (std::int64_t) std::llround (m.getTimeStamp() * options.rate) - start;
+            events.addEvent (m, (int) std::clamp<std::int64_t> (at, 0, n - 1));
+        }
+        view.clear();
+        if (options.aroundBlock)
+            options.aroundBlock (start, true);
+        const double before = threadCpuSeconds();
+        plugin.processBlock (view, events);
+        cpu += threadCpuSeconds() - before;
+        if (options.aroundBlock)
+            options.aroundBlock (start, false);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                float v = view.getSample (c, i);
+                if (! std::isfinite (v))
+                {
+                    report.nonFinite = true;
+                    v = 0.0f;
+                }
+                report.peak = std::max (report.peak, std::fabs (v));
+                audio[(size_t) c].push_back (v);
+            }
+        const double fraction = (double) (start + n) / (double) total;
+        if (options.progress && fraction - lastReported >= 0.01)
+        {
+            options.progress (fraction);
+            lastReported = fraction;
+        }
+    }
+    report.frames = total;
+    report.audioSeconds = (double) total / options.rate;
+    report.renderCpuSeconds = cpu;
+    report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
+    report.latencyFrames = plugin.computeLatency (options.rate);
+
+    if (options.out != juce::File())
+    {
+        juce::MemoryBlock bytes;
+        {
+            auto* stream = new juce::MemoryOutputStream (bytes, false);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, options.rate, 2, 24, {}, 0));
+            if (writer == nullptr)
+            {
+                delete stream;
+                return fail ("cannot encode the WAV file");
+            }
+            const float* channels[2] { audio[0].data(), audio[1].data() };
+            writer->writeFromFloatArrays (channels, 2, (int) audio[0].size());
+        }
+        if (! AtomicFileSave::save (options.out, bytes).ok())
+            return fail ("cannot write " + options.out.getFullPathName());
+    }
+    if (keepAudio != nullptr)
+        *keepAudio = std::move (audio);
+    return report;
+}
