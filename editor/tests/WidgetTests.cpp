@@ -4,6 +4,7 @@
 #include "EditorButtons.h"
 #include "GuiTestSupport.h"
 #include "LevelMeters.h"
+#include "ParameterBoxes.h"
 #include "ResourcesPool.h"
 #include "VorlakLookAndFeel.h"
 
@@ -442,8 +443,24 @@ TEST_F (WidgetTest, SnapshotOfEveryWidget)
     aboutHover.mouseEnter (eventAt (aboutHover, aboutHover.getScreenPosition()));
     popupDown.mouseDown (eventAt (popupDown, popupDown.getScreenPosition(), button));
 
+    VorlakCtrlBox boxes[4] { VorlakCtrlBox (1), VorlakCtrlBox (2), VorlakCtrlBox (3), VorlakCtrlBox (4) };
+    VorlakThresholdBox threshold (38, 39, -1);
+    const char* boxTexts[] = { "064", "----", "A.T.", "---" };
+    for (int i = 0; i < 4; ++i)
+    {
+        boxes[i].setTopLeftPosition (600 + i * 30, 130);
+        panel.addAndMakeVisible (boxes[i]);
+        boxes[i].setText (boxTexts[i]);
+    }
+    threshold.setTopLeftPosition (720, 130);
+    threshold.setText ("093");
+    panel.addAndMakeVisible (threshold);
+
     const auto img = render (panel);
     writePng (img, "editor-widgets.png");
+    writePng (img.rescaled (img.getWidth() * 2, img.getHeight() * 2, juce::Graphics::lowResamplingQuality)
+                  .getClippedImage ({ 1180, 240, 340, 60 }),
+              "editor-boxes-zoom.png");
 
     // The same panel painted again is the same picture: painting changes no state.
     EXPECT_TRUE (samePixels (img, render (panel)));
