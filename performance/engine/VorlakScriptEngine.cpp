@@ -106,6 +106,10 @@ void VorlakScriptEngine::processBlock (juce::AudioBuffer<float>& buffer, BlockEv
     while (events.popEvent (kind, change, message, position))
     {
         const EngineTime time = sampleClock + position;
+        // What falls due before the event happens first, as it would in a block ending there: a
+        // controller late in a long block must not reach a package that closed before it.
+        if (time > sampleClock)
+            settleTo (time);
         if (kind == 0)
             handleParameter (change, time);
         else
@@ -119,11 +123,20 @@ void VorlakScriptEngine::processBlock (juce::AudioBuffer<float>& buffer, BlockEv
         out.stopAllNoises (blockEnd);
     }
 
+    settleTo (blockEnd, true);
+    processedTime = blockEnd;
+
+    sampleClock = blockEnd;
+    out.renderSampler();
+}
+
+void VorlakScriptEngine::settleTo (EngineTime t, bool blockEnd)
+{
     while (auto* event = firstDelayed())
     {
         event->unlink();
         const EngineTime due = event->dueTime();
-        if (due > blockEnd)
+        if (due > t)
         {
             scheduleEvent (*event);
             break;
@@ -132,14 +145,10 @@ void VorlakScriptEngine::processBlock (juce::AudioBuffer<float>& buffer, BlockEv
         fireEvent (*event, due);
     }
 
-    strings.applyAppointedRequests (blockEnd);
-    advanceTo (blockEnd);
-    processedTime = blockEnd;
-
-    strings.advanceTimelines (blockEnd);
-
-    sampleClock = blockEnd;
-    out.renderSampler();
+    if (blockEnd)
+        strings.applyAppointedRequests (t);
+    advanceTo (t);
+    strings.advanceTimelines (t);
 }
 
 //==============================================================================

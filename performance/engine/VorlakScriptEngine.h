@@ -111,6 +111,9 @@ public:
 
 private:
     void readBlockParameters (EngineTime blockStart);
+    /** Fires the delayed events due by t, closes a package due by t and hands over the plucks
+        starting before t (at block end also the appointed-string requests). */
+    void settleTo (EngineTime t, bool blockEnd = false);
     void handleParameter (const ParamChange& change, EngineTime time);
     void applyToPackage (int index, const ParamSnapshot& s);
     void applyToOutput (int index, const ParamSnapshot& s, EngineTime time);

@@ -102,8 +102,7 @@ void GuitarStrings::humanise (HumanizationDoubleTimer& timer, int source, bool d
 
 void GuitarStrings::advanceTimelines (EngineTime blockEnd) noexcept
 {
-    firstTimeline.advance (blockEnd);
-    secondTimeline.advance (blockEnd);
+    StrPluckTimeline::advance (firstTimeline, secondTimeline, blockEnd);
 }
 
 //==============================================================================

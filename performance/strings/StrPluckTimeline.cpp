@@ -72,64 +72,101 @@ double StrPluckTimeline::millisBetween (EngineTime later, EngineTime earlier) co
 }
 
 //==============================================================================
-void StrPluckTimeline::advance (EngineTime t) noexcept
+StrPluckTimeline::Due StrPluckTimeline::nextDue (EngineTime t) const noexcept
 {
+    // The earliest record not yet handed over that starts before t; on equal times the lower
+    // string goes first, and within a string the list order holds.
+    Due best;
     for (int s = 1; s <= 7; ++s)
     {
-        auto& head = lists[(size_t) s];
-        for (auto* node = head.getNext(); node != &head;)
+        const auto& head = lists[(size_t) s];
+        for (auto* node = head.getNext(); node != &head; node = node->getNext())
         {
             auto* r = node->object();
             if (r->startTime >= t)
                 break;
-
-            node = node->getNext();
             if (r->due != 0)
                 continue;
+            if (best.record == nullptr || r->startTime < best.record->startTime)
+                best = { r, s };
+            break;
+        }
+    }
+    return best;
+}
 
-            auto* q = r->previousOnString (head);
+void StrPluckTimeline::handOver (Due d) noexcept
+{
+    auto& r = *d.record;
+    auto* q = r.previousOnString (lists[(size_t) d.string]);
 
-            if (r->isStop())
+    if (r.isStop())
+    {
+        // A stop whose pluck went with a cancelled strum ends nothing.
+        if (q != nullptr && ! q->isStop())
+        {
+            q->stopVariant = r.stopVariant;
+            r.stoppedStart = q->startTime;
+            manager.onStopDue (*this, *q, r.startTime, r.stopKind);
+        }
+        if (r.voiceId == -1)
+            r.voiceId = -2;
+        if (q != nullptr)
+            deleteRecord (q);
+    }
+    else
+    {
+        StrPluck* previous = nullptr;
+        StrPluck* deleteAfter = nullptr;
+        if (q != nullptr)
+        {
+            if (q->voiceStopped != 0)
             {
-                // A stop whose pluck went with a cancelled strum ends nothing.
-                if (q != nullptr && ! q->isStop())
-                {
-                    q->stopVariant = r->stopVariant;
-                    r->stoppedStart = q->startTime;
-                    manager.onStopDue (*this, *q, r->startTime, r->stopKind);
-                }
-                if (r->voiceId == -1)
-                    r->voiceId = -2;
-                if (q != nullptr)
-                    deleteRecord (q);
+                deleteRecord (q);
             }
             else
             {
-                StrPluck* previous = nullptr;
-                StrPluck* deleteAfter = nullptr;
-                if (q != nullptr)
-                {
-                    if (q->voiceStopped != 0)
-                    {
-                        deleteRecord (q);
-                    }
-                    else
-                    {
-                        previous = q->isStop() ? nullptr : q;
-                        deleteAfter = q;
-                    }
-                }
-                manager.onPluckDue (*this, previous, *r);
-                if (r->voiceId == -1)
-                    r->voiceId = -2;
-                if (deleteAfter != nullptr)
-                    deleteRecord (deleteAfter);
+                previous = q->isStop() ? nullptr : q;
+                deleteAfter = q;
             }
-
-            r->due = 1;
         }
+        manager.onPluckDue (*this, previous, r);
+        if (r.voiceId == -1)
+            r.voiceId = -2;
+        if (deleteAfter != nullptr)
+            deleteRecord (deleteAfter);
     }
+
+    r.due = 1;
+}
+
+void StrPluckTimeline::advance (EngineTime t) noexcept
+{
+    // Records go in time order across the strings, so that a long block hands them over in the
+    // same order as many short ones would: what the manager draws per pluck then does not depend
+    // on the block size.
+    for (auto d = nextDue (t); d.record != nullptr; d = nextDue (t))
+        handOver (d);
     processed = t;
+}
+
+void StrPluckTimeline::advance (StrPluckTimeline& first, StrPluckTimeline& second, EngineTime t) noexcept
+{
+    // Both guitars share one sound source: interleave their records by time, the first guitar's
+    // going first on equal times.
+    for (;;)
+    {
+        const auto a = first.nextDue (t);
+        const auto b = second.nextDue (t);
+        if (a.record == nullptr && b.record == nullptr)
+            break;
+        if (b.record == nullptr || (a.record != nullptr && a.record->startTime <= b.record->startTime))
+            first.handOver (a);
+        else
+            second.handOver (b);
+    }
+    first.processed = t;
+    second.processed = t;
 }
 
 //==============================================================================

@@ -54,8 +54,13 @@ public:
     /** Unlinks every record without deleting it. */
     void clear() noexcept;
 
-    /** Hands over every record starting before t; the processed time becomes t. */
+    /** Hands over every record starting before t, in time order across the strings (the lower
+        string first on equal times); the processed time becomes t. */
     void advance (EngineTime t) noexcept;
+
+    /** Advances two timelines that feed one sound source, interleaving their records by time (the
+        first timeline's first on equal times). */
+    static void advance (StrPluckTimeline& first, StrPluckTimeline& second, EngineTime t) noexcept;
 
     /** Which strings a new strum may overtake: all of them (a played package), or only those it
         plays on (an appointed string, which leaves the other strings sounding). */
@@ -81,6 +86,14 @@ public:
     StrPluck* latestOn (int s) noexcept;
 
 private:
+    struct Due
+    {
+        StrPluck* record = nullptr;
+        int string = 0;
+    };
+    Due nextDue (EngineTime t) const noexcept;
+    void handOver (Due d) noexcept;
+
     void deleteRecord (StrPluck* r) noexcept { delete r; }
     void insertByTime (int s, StrPluck& p) noexcept;
     double millisBetween (EngineTime later, EngineTime earlier) const noexcept;

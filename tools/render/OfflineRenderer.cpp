@@ -309,11 +309,12 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             const int n = (int) std::min<std::int64_t> (options.block, total - start);
             if (buffer.getNumSamples() != n)
                 buffer.setSize (2, n, false, false, true);
-            const double blockEndSeconds = (double) (start + n) / options.rate;
+            // Events go to the block holding their rounded frame, so that every block size
+            // places an event on the same frame.
             while (nextEvent < sequence.getNumEvents())
             {
                 const auto& m = sequence.getEventPointer (nextEvent)->message;
-                if (m.getTimeStamp() >= blockEndSeconds)
+                if ((std::int64_t) std::llround (m.getTimeStamp() * options.rate) >= start + n)
                     break;
                 ++nextEvent;
                 if (! (m.isNoteOnOrOff() || m.isController() || m.isPitchWheel() || m.isAllNotesOff() || m.isAllSoundOff()))

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <random>
 
 using namespace enginetest;
@@ -56,7 +57,8 @@ public:
         rig.blocks (40);
     }
 
-    std::map<int, EngineTime> lastOn;
+    /** Every press of each key, by time (the engine handles a block's events in time order). */
+    std::map<int, std::multiset<EngineTime>> presses;
 
 private:
     int pick (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); }
@@ -78,7 +80,7 @@ private:
             else if (kind == 3)
                 key = pick (30, 35);
             rig.noteOn (key, pick (1, 127), position);
-            lastOn[key] = std::max (lastOn[key], time);
+            presses[key].insert (time);
         }
         else if (roll < 85)
         {
@@ -115,8 +117,15 @@ TEST (EngineProperties, EveryPlayedPackageIsStoppedAndThePoolsComeBack)
         RandomPlayer player (rig, seed);
 
         rig.strings.onPlay = [&] (MultiKeyPackage& p, EngineTime t) {
+            // The latest press of each key up to the play time lies at least the chord wait back:
+            // a package never closes early, nor takes in a key pressed after it closed.
             for (auto& key : p.keyList)
-                EXPECT_GE (t, player.lastOn[key.keyNumber] + rig.wait()) << "seed " << seed << " key " << (int) key.keyNumber;
+            {
+                const auto& times = player.presses[key.keyNumber];
+                auto latest = times.upper_bound (t);
+                ASSERT_NE (latest, times.begin()) << "seed " << seed << " key " << (int) key.keyNumber << " played unpressed";
+                EXPECT_GE (t, *std::prev (latest) + rig.wait()) << "seed " << seed << " key " << (int) key.keyNumber;
+            }
         };
 
         player.playBlocks (3000);

@@ -112,6 +112,70 @@ TEST_F (TimelineTest, HandsOverBeforeTheBlockEndAndPassesThePredecessor)
     EXPECT_EQ (manager.seen.size(), 2u);
 }
 
+TEST_F (TimelineTest, OneLongBlockHandsOverInTheOrderOfManyShortOnes)
+{
+    // Two strums, a stop and a later pluck spread over four strings, with equal times across
+    // strings. Whatever the block size, the manager must see the same sequence: by time, the
+    // lower string first on equal times, a string's own records in list order.
+    auto play = [this] (std::vector<EngineTime> blockEnds) {
+        timeline.reset (rate);
+        manager.seen.clear();
+        const auto first = schedule ({ { 6, 0, 300 }, { 5, 2, 310 }, { 4, 2, 320 }, { 3, 1, 330 } });
+        const auto second = schedule ({ { 6, 3, 700 }, { 2, 0, 700 }, { 5, 5, 690 } });
+        schedule ({ { 1, 0, 710 } });
+        timeline.stop (second, 900, 2);
+        std::vector<std::string> order;
+        for (auto end : blockEnds)
+        {
+            timeline.advance (end);
+            for (; order.size() < manager.seen.size();)
+            {
+                const auto& d = manager.seen[order.size()];
+                order.push_back (d.what + "@" + std::to_string (d.time) + ":" + std::to_string (d.serial - first[6]));
+            }
+        }
+        return order;
+    };
+
+    std::vector<EngineTime> everySample;
+    for (EngineTime t = 1; t <= 1000; ++t)
+        everySample.push_back (t);
+    const auto reference = play (everySample);
+    ASSERT_EQ (reference.size(), 11u);
+    EXPECT_EQ (reference.front().rfind ("pluck@300:", 0), 0u);
+    EXPECT_EQ (reference.back().rfind ("stop@900:", 0), 0u);
+    EXPECT_EQ (play ({ 1000 }), reference);
+    EXPECT_EQ (play ({ 315, 1000 }), reference);
+    EXPECT_EQ (play ({ 64, 128, 692, 701, 1000 }), reference);
+}
+
+TEST (TimelinePair, TwoGuitarsAreInterleavedByTime)
+{
+    RecordingManager manager;
+    StrPluckTimeline first { manager }, second { manager };
+    ParamPackage::Ptr package { new ParamPackage() };
+    auto place = [&] (StrPluckTimeline& t, int string, EngineTime start) {
+        FixedStrum strum (package.get());
+        strum.add (string, 0, start);
+        StrPluckTimeline::Serials serials {};
+        t.schedule (strum, serials);
+        return serials[(size_t) string];
+    };
+    const auto a = place (first, 6, 100);
+    const auto b = place (second, 6, 50);
+    const auto c = place (second, 2, 100);
+    const auto d = place (first, 1, 120);
+
+    StrPluckTimeline::advance (first, second, 1000);
+    std::vector<std::int64_t> serials;
+    for (const auto& due : manager.seen)
+        serials.push_back (due.serial);
+    // By time; on equal times the first guitar goes first.
+    EXPECT_EQ (serials, (std::vector<std::int64_t> { b, a, c, d }));
+    EXPECT_EQ (first.processedTime(), 1000);
+    EXPECT_EQ (second.processedTime(), 1000);
+}
+
 TEST_F (TimelineTest, PredecessorWhoseVoiceEndedIsDroppedFirst)
 {
     schedule ({ { 2, 0, 10 } });

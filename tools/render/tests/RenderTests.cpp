@@ -178,6 +178,78 @@ TEST_F (RenderFixture, DoublingSeparatesLeftAndRight)
     EXPECT_LT (correlation (doubled), 0.9);      // one guitar each side
 }
 
+TEST_F (RenderFixture, TheHostBlockSizeDoesNotChangeTheSound)
+{
+    // Chords (every pluck of a chord due in one long block), a repeated note, a quick run and a
+    // palm-muted passage whose controller moves between notes, with humanisation on and both
+    // guitars playing: the plucks' random draws and the controller's timing must not follow the
+    // blocks.
+    juce::MidiMessageSequence track;
+    auto note = [&] (int key, int velocity, double start, double length) {
+        track.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity), start * 960.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, key), (start + length) * 960.0);
+    };
+    for (int k : { 40, 47, 52, 56 })
+        note (k, 110, 0.1, 0.5);
+    for (int k : { 45, 52, 57, 61, 64 })
+        note (k, 80, 0.7, 0.4);
+    for (int i = 0; i < 6; ++i)
+        note (57, 100, 1.2 + i * 0.06, 0.05);
+    for (int i = 0; i < 5; ++i)
+        note (60 + 2 * i, 90, 1.6 + i * 0.09, 0.08);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 4, 127), 2.05 * 960.0);
+    for (int i = 0; i < 6; ++i)
+        note (i % 2 == 0 ? 40 : 47, 100, 2.1 + i * 0.125, 0.1);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 4, 0), 2.81 * 960.0);
+    note (40, 100, 2.83, 0.3);
+    track.updateMatchedPairs();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (480);
+    file.addTrack (track);
+    const auto midi = folder ("blocks.mid");
+    {
+        juce::FileOutputStream out (midi);
+        out.setPosition (0);
+        out.truncate();
+        file.writeTo (out, 1);
+    }
+
+    auto render = [&] (int block) {
+        auto o = options (midi);
+        o.block = block;
+        o.humanise = true;
+        o.tailSeconds = 0.5;
+        o.params.push_back ({ "doubling", "1" });
+        std::vector<std::vector<float>> audio;
+        const auto report = renderMidiFile (o, &audio);
+        EXPECT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+        return audio;
+    };
+    const auto reference = render (64);
+    ASSERT_EQ (reference.size(), 2u);
+    double signal = 0.0;
+    for (const auto& channel : reference)
+        for (float v : channel)
+            signal += (double) v * v;
+    ASSERT_GT (signal, 0.0);
+
+    for (int block : { 1, 1024, 8192 })
+    {
+        SCOPED_TRACE (testing::Message() << "block " << block);
+        const auto x = render (block);
+        ASSERT_EQ (x.size(), 2u);
+        ASSERT_EQ (x[0].size(), reference[0].size());
+        double difference = 0.0;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < x[c].size(); ++i)
+                difference += std::pow ((double) x[c][i] - reference[c][i], 2.0);
+        // Handing plucks over by block, or a controller acting on a package that closed before
+        // it, cost -6 to -3 dB here. What remains (about -26 dB) comes from where a voice's
+        // release falls within the sampler's internal blocks.
+        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -20.0) << "dB from block 64";
+    }
+}
+
 TEST_F (RenderFixture, TheDemoPhraseRendersToAWavFile)
 {
     const auto out = folder ("demo.wav");
