@@ -145,6 +145,12 @@ protected:
     {
         const std::vector<Note> notes { { 45, 100, 0.2, 0.8 }, { 59, 100, 1.4, 0.8 } };
         const auto audio = render (p, notesAt (notes, rate), 2.6, rate, 256, p.getTotalNumOutputChannels());
+        // The plug-in tells the host its latency from a message-thread timer: let it run.
+        for (int i = 0; i < 500 && p.getLatencySamples() <= 16; ++i)
+        {
+            pumpMessages();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
         const int latency = p.getLatencySamples();
         EXPECT_GT (latency, 16);
         const auto leadIn = (std::int64_t) (rate * (VorlakPlugin::libraryLeadInMs - 30.0 * 0.261857) / 1000.0);
