@@ -177,26 +177,9 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         return report;
     };
 
-    if (! (options.rate >= 8000.0 && options.rate <= 384000.0))
-        return fail ("sample rate must be 8000 to 384000");
-    if (options.block < 1 || options.block > 8192)
-        return fail ("block size must be 1 to 8192");
-
     juce::MidiMessageSequence sequence;
-    if (auto r = readMidi (options.midi, sequence); r.failed())
+    if (auto r = readRenderInput (options, sequence); r.failed())
         return fail (r.getErrorMessage());
-
-    {
-        const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
-        const double length = lastEvent + std::max (0.0, options.tailSeconds);
-        if (! std::isfinite (length) || length > options.maxSeconds)
-            return fail ("the MIDI file lasts " + (std::isfinite (lastEvent) ? juce::String (lastEvent, 1) + " s" : juce::String ("without end"))
-                         + " with its tail; renders are capped at " + juce::String (options.maxSeconds, 0)
-                         + " s (--max-seconds)");
-    }
-
-    if (! options.library.isDirectory())
-        return fail ("library folder not found: " + options.library.getFullPathName());
 
     RenderPlugin plugin;
     for (const auto& [name, text] : options.params)
@@ -418,7 +401,29 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
     return report;
 }
 
-juce::Result readRenderMidi (const juce::File& file, juce::MidiMessageSequence& out) { return readMidi (file, out); }
+juce::Result readRenderInput (const RenderOptions& options, juce::MidiMessageSequence& out)
+{
+    if (! (options.rate >= 8000.0 && options.rate <= 384000.0))
+        return juce::Result::fail ("sample rate must be 8000 to 384000");
+    if (options.block < 1 || options.block > 8192)
+        return juce::Result::fail ("block size must be 1 to 8192");
+
+    if (auto r = readMidi (options.midi, out); r.failed())
+        return r;
+
+    {
+        const double lastEvent = out.getNumEvents() > 0 ? out.getEndTime() : 0.0;
+        const double length = lastEvent + std::max (0.0, options.tailSeconds);
+        if (! std::isfinite (length) || length > options.maxSeconds)
+            return juce::Result::fail ("the MIDI file lasts " + (std::isfinite (length) ? juce::String (length, 1) + " s" : juce::String ("without end"))
+                         + " with its tail; renders are capped at " + juce::String (options.maxSeconds, 0)
+                         + " s (--max-seconds)");
+    }
+
+    if (! options.library.isDirectory())
+        return juce::Result::fail ("library folder not found: " + options.library.getFullPathName());
+    return juce::Result::ok();
+}
 
 bool parseRenderParamValue (const AudioPlugin& plugin, int index, const juce::String& text, float& value)
 {

@@ -56,8 +56,9 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
 
 class AudioPlugin;
 
-/** The MIDI file reader of the renders (type 0 and 1, time stamps in seconds, refusals as above). */
-juce::Result readRenderMidi (const juce::File& file, juce::MidiMessageSequence& out);
+/** Checks a render's options and reads its MIDI file (type 0 and 1, time stamps in seconds,
+    refusals as above); both renderers start with it. */
+juce::Result readRenderInput (const RenderOptions& options, juce::MidiMessageSequence& out);
 
 /** A parameter value from its text: a choice's own text, else a normalised number 0..1. */
 bool parseRenderParamValue (const AudioPlugin& plugin, int index, const juce::String& text, float& value);

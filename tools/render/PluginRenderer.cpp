@@ -92,20 +92,10 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         report.result = juce::Result::fail (message);
         return report;
     };
-    if (! (options.rate >= 8000.0 && options.rate <= 384000.0))
-        return fail ("sample rate must be 8000 to 384000");
-    if (options.block < 1 || options.block > 8192)
-        return fail ("block size must be 1 to 8192");
     juce::MidiMessageSequence sequence;
-    if (auto r = readRenderMidi (options.midi, sequence); r.failed())
+    if (auto r = readRenderInput (options, sequence); r.failed())
         return fail (r.getErrorMessage());
-    const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
-    const double length = lastEvent + std::max (0.0, options.tailSeconds);
-    if (! std::isfinite (length) || length > options.maxSeconds)
-        return fail ("the MIDI file lasts " + juce::String (length, 1) + " s with its tail; renders are capped at "
-                     + juce::String (options.maxSeconds, 0) + " s");
-    if (! options.library.isDirectory())
-        return fail ("library folder not found: " + options.library.getFullPathName());
+    const double length = (sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0) + std::max (0.0, options.tailSeconds);
 
     juce::MemoryBlock stateBytes;
     if (stateFile != juce::File())
