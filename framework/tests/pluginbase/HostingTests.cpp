@@ -4,6 +4,7 @@
 
 #include "StderrCapture.h"
 #include "TestPlugin.h"
+#include "Lv2TestHost.h"
 #include "TempDir.h"
 #include "TSVSerializer.h"
 
@@ -85,35 +86,17 @@ juce::File vst3Bundle()
     return juce::File (GORVANTH_TESTPLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
-/** JUCE's LV2 hosting with the test bundle as its only plug-in. It reads its plug-ins once, from
-    the default folders (~/.lv2 first): it is given a home whose ~/.lv2 holds the bundle.
-    (Reading a second folder later makes the bundled lilv reload its world, which leaks.) */
+/** JUCE's LV2 hosting with the test bundle as its only plug-in. */
 struct Lv2Host
 {
-    gvn::test::TempDir home;
-    std::unique_ptr<juce::LV2PluginFormat> format;
-
-    Lv2Host()
-    {
-        const auto lv2Folder = home.path() / ".lv2";
-        std::filesystem::create_directories (lv2Folder);
-        std::filesystem::create_directory_symlink (GORVANTH_TESTPLUGIN_LV2_DIR, lv2Folder / "GorvanthPluginBaseTest.lv2");
-        const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-        ::setenv ("HOME", home.path().c_str(), 1);
-        format = std::make_unique<juce::LV2PluginFormat>();
-        ::setenv ("HOME", savedHome.c_str(), 1);
-    }
+    gvn::test::Lv2TestHost host { GORVANTH_TESTPLUGIN_LV2_DIR, lv2Uri };
 
     /** The test plug-in, or null when the hosting found none in the bundle. */
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, lv2Uri);
-        if (types.isEmpty())
-            return nullptr;
         juce::String error;
-        auto plugin = format->createInstanceFromDescription (*types[0], 48000.0, 256, error);
-        EXPECT_NE (plugin, nullptr) << error;
+        auto plugin = host.load (48000.0, 256, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
         return plugin;
     }
 };

@@ -3,6 +3,7 @@
 // the state round trip and a refused state, and the buses. The bundles are the ones the normal build makes.
 #include "ProcessorTestSupport.h"
 
+#include <Lv2TestHost.h>
 #include <TempDir.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -50,33 +51,16 @@ juce::File vst3Bundle()
     return juce::File (GORVANTH_PLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
-/** JUCE's LV2 hosting with the instrument's bundle as its only plug-in (found through a home
-    whose ~/.lv2 holds it; see the plug-in base's hosting tests). */
+/** JUCE's LV2 hosting with the instrument's bundle as its only plug-in. */
 struct Lv2Host
 {
-    gvn::test::TempDir home { "gorvanth-lv2-home" };
-    std::unique_ptr<juce::LV2PluginFormat> format;
-
-    Lv2Host()
-    {
-        const auto lv2Folder = home.path() / ".lv2";
-        std::filesystem::create_directories (lv2Folder);
-        std::filesystem::create_directory_symlink (GORVANTH_PLUGIN_LV2_DIR, lv2Folder / "GorvanthPlugin.lv2");
-        const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-        ::setenv ("HOME", home.path().c_str(), 1);
-        format = std::make_unique<juce::LV2PluginFormat>();
-        ::setenv ("HOME", savedHome.c_str(), 1);
-    }
+    gvn::test::Lv2TestHost host { GORVANTH_PLUGIN_LV2_DIR, GORVANTH_PLUGIN_LV2URI };
 
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, GORVANTH_PLUGIN_LV2URI);
-        if (types.isEmpty())
-            return nullptr;
         juce::String error;
-        auto plugin = format->createInstanceFromDescription (*types[0], rate, 256, error);
-        EXPECT_NE (plugin, nullptr) << error;
+        auto plugin = host.load (rate, 256, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
         return plugin;
     }
 };
