@@ -334,28 +334,8 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
                 options.aroundBlock (start, false);
             events.clear();
 
-            for (int c = 0; c < 2; ++c)
-            {
-                const float* x = buffer.getReadPointer (c);
-                for (int i = 0; i < n; ++i)
-                {
-                    float v = x[i];
-                    if (! std::isfinite (v))
-                    {
-                        report.nonFinite = true;
-                        v = 0.0f;
-                    }
-                    report.peak = std::max (report.peak, std::fabs (v));
-                    audio[(size_t) c].push_back (v);
-                }
-            }
-
-            const double fraction = (double) (start + n) / (double) total;
-            if (options.progress && fraction - lastReported >= 0.01)
-            {
-                options.progress (fraction);
-                lastReported = fraction;
-            }
+            keepRenderedBlock (report, options, audio, buffer.getReadPointer (0), buffer.getReadPointer (1), n,
+                               (double) (start + n) / (double) total, lastReported);
         }
 
         kernel.setOfflineWaitFlag (nullptr);
@@ -399,6 +379,29 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
     if (loadError.isNotEmpty())
         return fail ("library: " + loadError);
     return report;
+}
+
+void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std::vector<std::vector<float>>& audio,
+                        const float* left, const float* right, int n, double fraction, double& lastReported)
+{
+    const float* channels[] = { left, right };
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            float v = channels[c][i];
+            if (! std::isfinite (v))
+            {
+                report.nonFinite = true;
+                v = 0.0f;
+            }
+            report.peak = std::max (report.peak, std::fabs (v));
+            audio[(size_t) c].push_back (v);
+        }
+    if (options.progress && fraction - lastReported >= 0.01)
+    {
+        options.progress (fraction);
+        lastReported = fraction;
+    }
 }
 
 juce::Result readRenderInput (const RenderOptions& options, juce::MidiMessageSequence& out)

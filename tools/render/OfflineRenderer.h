@@ -56,6 +56,11 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
 
 class AudioPlugin;
 
+/** Keeps one rendered block of both channels in `audio` (non-finite samples written as 0 and
+    noted in the report, the peak updated) and reports progress in steps of a hundredth. */
+void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std::vector<std::vector<float>>& audio,
+                        const float* left, const float* right, int n, double fraction, double& lastReported);
+
 /** Checks a render's options and reads its MIDI file (type 0 and 1, time stamps in seconds,
     refusals as above); both renderers start with it. */
 juce::Result readRenderInput (const RenderOptions& options, juce::MidiMessageSequence& out);

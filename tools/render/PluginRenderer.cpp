@@ -173,24 +173,8 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         cpu += threadCpuSeconds() - before;
         if (options.aroundBlock)
             options.aroundBlock (start, false);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-            {
-                float v = view.getSample (c, i);
-                if (! std::isfinite (v))
-                {
-                    report.nonFinite = true;
-                    v = 0.0f;
-                }
-                report.peak = std::max (report.peak, std::fabs (v));
-                audio[(size_t) c].push_back (v);
-            }
-        const double fraction = (double) (start + n) / (double) total;
-        if (options.progress && fraction - lastReported >= 0.01)
-        {
-            options.progress (fraction);
-            lastReported = fraction;
-        }
+        keepRenderedBlock (report, options, audio, view.getReadPointer (0), view.getReadPointer (1), n,
+                           (double) (start + n) / (double) total, lastReported);
     }
     report.frames = total;
     report.audioSeconds = (double) total / options.rate;
