@@ -4,8 +4,12 @@
 #include "FrameworkRuntime.h"
 #include "JuceSampleLibraryPrompts.h"
 
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -20,6 +24,58 @@ void trace (const char* line)
     std::fprintf (stderr, "%s\n", line);
     std::fflush (stderr);
 }
+
+/** The system's quit request on Linux: SIGINT (Ctrl+C in the terminal) and SIGTERM (log-out,
+    kill) become the application's systemRequestedQuit on the message thread, so the window goes
+    down as through its close button and the device setup is written. The handler only writes
+    one byte into a pipe that the message loop watches. */
+class QuitSignals
+{
+public:
+    QuitSignals()
+    {
+        if (::pipe2 (fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        writeEnd() = fds[1];
+        struct sigaction action {};
+        action.sa_handler = [] (int) {
+            const char byte = 1;
+            [[maybe_unused]] const auto n = ::write (writeEnd(), &byte, 1);
+        };
+        sigemptyset (&action.sa_mask);
+        for (int i = 0; i < 2; ++i)
+            ::sigaction (signals[i], &action, &saved[i]);
+        juce::LinuxEventLoop::registerFdCallback (fds[0], [this] (int) {
+            char bytes[16];
+            while (::read (fds[0], bytes, sizeof (bytes)) > 0) {}
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    }
+
+    ~QuitSignals()
+    {
+        if (writeEnd() < 0)
+            return;
+        for (int i = 0; i < 2; ++i)
+            ::sigaction (signals[i], &saved[i], nullptr);
+        juce::LinuxEventLoop::unregisterFdCallback (fds[0]);
+        writeEnd() = -1;
+        ::close (fds[0]);
+        ::close (fds[1]);
+    }
+
+private:
+    static int& writeEnd() noexcept
+    {
+        static int fd = -1;
+        return fd;
+    }
+
+    int fds[2] { -1, -1 };
+    const int signals[2] { SIGINT, SIGTERM };
+    struct sigaction saved[2] {};
+};
 } // namespace
 
 const char* const StandaloneAudioProcessorWarpper::noDeviceTitle = "No audio device";
@@ -39,6 +95,17 @@ void StandaloneAudioProcessorWarpper::initialise (const juce::String&)
     SampleLibraryPrompts::setDefault (std::make_shared<JuceSampleLibraryPrompts>());
     AppDataGui::installWriteFailureBox();
     AppDataGui::applyDisplayScaleAtLoad();
+
+    // Without a display there is nowhere to put the window.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        const char* display = std::getenv ("DISPLAY");
+        std::fprintf (stderr, "Gorvanth could not start: no X display could be opened (DISPLAY=%s)\n",
+                      display != nullptr ? display : "not set");
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
 
     try
     {
@@ -102,6 +169,7 @@ int runStandaloneApplication (int argc, const char* argv[], juce::JUCEApplicatio
         else
         {
             trace ("Application dispatch loop started good");
+            const QuitSignals quitSignals;
             if (! juce::MessageManager::getInstance()->hasStopMessageBeenSent())
                 juce::MessageManager::getInstance()->runDispatchLoop();
             trace ("Application shutdown by user, it's normally");

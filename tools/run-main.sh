@@ -1,32 +1,45 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and starts the main program.
+# Sets up the machine, builds everything, makes the demo sample library once and starts the
+# instrument: the standalone application GorvanthApp where an X display can be opened, otherwise
+# (a server or CI machine) the demo phrase rendered through the whole plug-in to a WAV file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/tools/setup.sh"
 "$root/tools/build.sh"
 build="${GORVANTH_BUILD_DIR:-$root/build}"
-app=$(find "$build" -type f -name GorvanthApp -perm -u+x 2>/dev/null | head -n 1)
-if [ -n "$app" ]; then
-    exec "$app" "$@"
-fi
-# Until the standalone application exists: make the demo library into the build folder (again
-# when the generator was rebuilt since) and render the demo phrase shipped in the tree
-# (tools/render/demo/demo_phrase.mid) through the whole plug-in, with the demo state's effect chain
-# (a pedal, an amplifier, a cabinet), to a WAV file.
 makelib="$build/tools/makelib/gorvanth-makelib"
 render="$build/tools/render/gorvanth-render"
-if [ -x "$makelib" ] && [ -x "$render" ]; then
-    library="$build/demo-library"
-    if [ ! -e "$library/config" ] || [ "$makelib" -nt "$library/config" ]; then
-        "$makelib" --out "$library"
-    fi
-    wav="$build/demo_phrase.wav"
-    "$render" --library "$library" --midi "$root/tools/render/demo/demo_phrase.mid" \
-        --state "$root/tools/render/demo/demo_state.gvn" --out "$wav" "$@"
-    echo "The demo phrase is rendered to: $wav"
-    exit 0
+app="$build/standalone/GorvanthApp"
+
+# The demo library, made into the build folder (again when the generator was rebuilt since), and
+# the user's sample folder when none is set yet, so the instrument plays without being asked.
+library="$build/demo-library"
+if [ ! -e "$library/config" ] || [ "$makelib" -nt "$library/config" ]; then
+    "$makelib" --out "$library"
 fi
-echo "Built:"
-find "$build" -maxdepth 3 -type f \( -name '*.a' -o -name '*_tests' -o -name '*_bench' -o -name '*.so' \) \
-    -printf '  %P\n' | sort
-echo "The standalone application is not part of this build yet; the libraries, tools and tests above are."
+"$makelib" --use-if-unset "$library"
+
+display_opens() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    python3 - <<'PY'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+display = x11.XOpenDisplay(None)
+if display:
+    x11.XCloseDisplay(ctypes.c_void_p(display))
+sys.exit(0 if display else 1)
+PY
+}
+
+if [ -x "$app" ] && display_opens; then
+    echo "Starting the standalone application: $app"
+    exec "$app" "$@"
+fi
+
+# No display: the demo phrase shipped in the tree (tools/render/demo/demo_phrase.mid) through the
+# whole plug-in, with the demo state's effect chain (a pedal, an amplifier, a cabinet).
+wav="$build/demo_phrase.wav"
+"$render" --library "$library" --midi "$root/tools/render/demo/demo_phrase.mid" \
+    --state "$root/tools/render/demo/demo_state.gvn" --out "$wav" "$@"
+echo "No X display to open the standalone application on; the demo phrase is rendered to: $wav"

@@ -8,6 +8,7 @@
 #include "VorlakPlugin.h"
 
 #include <StderrCapture.h>
+#include <TempDir.h>
 
 #include <gtest/gtest.h>
 
@@ -136,4 +137,20 @@ TEST_F (PluginHolder, MidiInputPlaysTheGuitarAlsoAfterThePluginWasRebuilt)
     // The shared sample patch went with the last plug-in and loads again for the new one.
     ASSERT_TRUE (waitForLibrary());
     EXPECT_TRUE (playNote()) << "after the rebuild, peak " << output.peak.load();
+}
+
+TEST (GorvanthApp, WithoutADisplaySaysSoAndExitsNonZero)
+{
+    // The program itself, with an environment that names no display.
+    gvn::test::TempDir home ("standalone-home");
+    juce::ChildProcess app;
+    const auto command = juce::String ("env -i HOME=") + home.path().string() + " GORVANTH_USER_DATA_DIR=" + home.path().string()
+                         + " " + GORVANTH_APP;
+    ASSERT_TRUE (app.start (command, juce::ChildProcess::wantStdErr));
+    const auto err = app.readAllProcessOutput();
+    ASSERT_TRUE (app.waitForProcessToFinish (30000));
+    EXPECT_EQ (app.getExitCode(), 1u);
+    EXPECT_TRUE (err.contains ("no X display could be opened")) << err;
+    EXPECT_TRUE (err.contains ("Application init not good, will return\nshutdown GUI begin")) << err;
+    EXPECT_FALSE (err.contains ("Application dispatch loop started good")) << err;
 }

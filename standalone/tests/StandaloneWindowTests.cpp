@@ -1,1 +1,386 @@
-// filled below
+// The whole application run in this process, as main runs it, on an X display (a private Xvfb
+// when none is set) and the tests' offline audio device: the trace lines in order, the window
+// with the plug-in's editor and its "options" button, the four menu actions with their error
+// boxes, a start without any audio device, a start that fails, and the quit through the window's
+// close button. A screenshot of the window goes under the build tree.
+#include "StandaloneApplication.h"
+#include "StandaloneTestSupport.h"
+#include "VorlakPlugin.h"
+#include "XDisplay.h"
+
+#include <StderrCapture.h>
+#include <TempDir.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+
+using namespace gvn::standalonetest;
+
+namespace
+{
+std::string displayProblem = "not checked";
+
+struct DisplayEnvironment : ::testing::Environment
+{
+    void SetUp() override { displayProblem = guitest::ensureXDisplay(); }
+};
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
+
+class TestApp;
+
+/** One step of a scripted run: returns true when done, false to be asked again on the next tick. */
+using Step = std::function<bool (TestApp&)>;
+
+/** What the next run does (the application factory takes no arguments). */
+struct RunSetup
+{
+    OfflineOutput output;
+    juce::StringArray devices { "Offline output" };
+    bool failDeviceSetup = false;
+    std::vector<Step> steps;
+} setup;
+
+/** The application with the tests' devices and a script that runs its steps on the message
+    thread once the application is up. A step that never finishes ends the run. */
+class TestApp : public StandaloneAudioProcessorWarpper, private juce::Timer
+{
+public:
+    TestApp() : StandaloneAudioProcessorWarpper (options()) {}
+
+    static StandalonePluginHolder::Options options()
+    {
+        auto o = offlineOptions (setup.output, setup.devices);
+        if (setup.failDeviceSetup)
+            o.deviceTypes = [] (juce::OwnedArray<juce::AudioIODeviceType>&) { throw std::runtime_error ("no device list"); };
+        return o;
+    }
+
+    void initialise (const juce::String& commandLine) override
+    {
+        StandaloneAudioProcessorWarpper::initialise (commandLine);
+        startTimer (20);
+    }
+
+    void shutdown() override
+    {
+        stopTimer();
+        StandaloneAudioProcessorWarpper::shutdown();
+    }
+
+    StandaloneFilterWindow& window() { return *getWindow(); }
+    StandalonePluginHolder& holder() { return window().getPluginHolder(); }
+
+private:
+    void timerCallback() override
+    {
+        if (next >= setup.steps.size())
+            return stopTimer();
+        if (setup.steps[next] (*this))
+        {
+            ++next;
+            ticks = 0;
+        }
+        else if (++ticks > 1500)   // 30 s
+        {
+            ADD_FAILURE() << "step " << next << " never finished";
+            next = setup.steps.size();
+            quit();
+        }
+    }
+
+    size_t next = 0;
+    int ticks = 0;
+};
+
+juce::JUCEApplicationBase* createTestApp() { return new TestApp(); }
+
+/** Runs the application with `steps`; returns the exit status and what went to standard error. */
+std::pair<int, std::string> runApp (std::vector<Step> steps)
+{
+    setup.steps = std::move (steps);
+    gvn::test::StderrCapture err;
+    const char* argv[] = { "GorvanthApp", nullptr };
+    const int status = runStandaloneApplication (1, argv, &createTestApp);
+    err.stop();
+    return { status, err.text() };
+}
+
+/** Each line in `expected` occurs in `text`, in this order. */
+void expectInOrder (const std::string& text, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const auto& line : expected)
+    {
+        const auto found = text.find (line + "\n", at);
+        ASSERT_NE (found, std::string::npos) << "\"" << line << "\" missing or out of order in:\n" << text;
+        at = found + line.size();
+    }
+}
+
+/** The top-level window on the desktop of this type with this title, or null. */
+template <typename Window>
+Window* findWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<Window*> (desktop.getComponent (i)); w != nullptr && w->getName() == title)
+            return w;
+    return nullptr;
+}
+
+int countAlerts (const juce::String& title)
+{
+    int n = 0;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); w != nullptr && w->getName() == title)
+            ++n;
+    return n;
+}
+
+/** Closes the box with this title as its "OK" button would. */
+bool closeAlert (const juce::String& title)
+{
+    auto* alert = findWindow<juce::AlertWindow> (title);
+    if (alert == nullptr)
+        return false;
+    alert->exitModalState (0);
+    return true;
+}
+
+/** Clicks the window's close button; the buttons of the title bar work while the window is the
+    active one, so the window is brought to the front first (after a box had the focus). */
+Step pressCloseButton()
+{
+    return [] (TestApp& app) {
+        auto* close = app.window().getCloseButton();
+        EXPECT_NE (close, nullptr);
+        if (close == nullptr)
+            return true;
+        if (! close->isEnabled())
+        {
+            app.window().toFront (true);
+            return false;
+        }
+        close->triggerClick();
+        return true;
+    };
+}
+
+const std::vector<std::string> startLines { "message thread create good", "Scoped GUI obj created", "Application obj created" };
+const std::vector<std::string> endLines { "Application shutdown good", "shutdown GUI begin", "message thread delete good",
+                                          "shutdown GUI end" };
+
+struct Standalone : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! displayProblem.empty())
+            GTEST_SKIP() << "standalone window tests skipped: no X display could be made: " << displayProblem;
+        demoLibrary();   // so the sample loader finds its library and asks nothing
+        setup.devices = { "Offline output" };
+        setup.failDeviceSetup = false;
+    }
+};
+} // namespace
+
+TEST_F (Standalone, StartsShowsTheEditorAndQuitsThroughTheCloseButton)
+{
+    const auto [status, err] = runApp ({
+        [] (TestApp& app) {
+            auto& w = app.window();
+            EXPECT_TRUE (w.isVisible() && w.isOnDesktop());
+            EXPECT_EQ (w.getName(), "Gorvanth");
+            EXPECT_NE (w.getCloseButton(), nullptr);
+            EXPECT_EQ (w.getMinimiseButton(), nullptr);
+            EXPECT_EQ (w.getMaximiseButton(), nullptr);
+            EXPECT_FALSE (w.isResizable());
+            EXPECT_EQ (w.getPluginHolder().settingsDialogColour, 0xfff0f0f0u);
+
+            auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (w.getContentComponent());
+            EXPECT_NE (editor, nullptr);
+            if (editor != nullptr)
+            {
+                EXPECT_EQ (&editor->processor, app.holder().processor.get());
+                EXPECT_EQ (w.getHeight(), editor->getHeight() + w.getTitleBarHeight() + 2 * w.getBorderThickness().getTop());
+            }
+            EXPECT_EQ (w.getOptionsButton().getBounds(), juce::Rectangle<int> (8, 6, 100, w.getTitleBarHeight() - 6));
+            EXPECT_EQ (w.getOptionsButton().getButtonText(), "options");
+            EXPECT_TRUE (app.holder().hasOpenDevice());
+            return true;
+        },
+        // The guitar is loaded and the device plays the plug-in.
+        [] (TestApp& app) { return waitForLibrary (0.0) && setup.output.blocks.load() > 4 && app.window().getPeer() != nullptr; },
+        [] (TestApp& app) {
+            auto& w = app.window();
+            const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
+            const auto png = juce::File (GORVANTH_SNAPSHOT_DIR).getChildFile ("standalone-window.png");
+            png.getParentDirectory().createDirectory();
+            png.deleteFile();
+            juce::FileOutputStream out (png);
+            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+            return true;
+        },
+        // The options button opens the menu on mouse-down; dismissing it changes nothing.
+        [] (TestApp& app) {
+            auto& w = app.window();
+            auto* before = app.holder().processor.get();
+            const auto centre = w.getOptionsButton().getBounds().getCentre().toFloat();
+            w.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre,
+                                           juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                                           juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+            EXPECT_EQ (app.holder().processor.get(), before);
+            return true;
+        },
+        pressCloseButton(),
+    });
+
+    EXPECT_EQ (status, 0);
+    auto lines = startLines;
+    lines.insert (lines.end(), { "CountedSingleton create:12BarChordDict", "Application dispatch loop started good",
+                                 "Application shutdown by user, it's normally" });
+    lines.insert (lines.end(), endLines.begin(), endLines.end());
+    expectInOrder (err, lines);
+    EXPECT_EQ (err.find ("Leaked objects"), std::string::npos) << err;
+    EXPECT_EQ (err.find ("Application init not good"), std::string::npos);
+}
+
+TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
+{
+    gvn::test::TempDir dir ("standalone-state");
+    const juce::File stateFile (dir.file ("my state"));
+    static juce::MemoryBlock savedState;
+    static const int param = 1;   // a performance parameter of the instrument
+    static float defaultValue = 0.0f;
+
+    const auto state = [] (TestApp& app) {
+        juce::MemoryBlock b;
+        app.holder().processor->getStateInformation (b);
+        return b;
+    };
+
+    const auto [status, err] = runApp ({
+        // Save, change, load: the saved state comes back whole.
+        [&] (TestApp& app) {
+            auto& p = *app.holder().processor;
+            defaultValue = p.parameter (param).value.load();
+            p.setParameterValue (param, true, true, defaultValue > 0.5f ? 0.1f : 0.9f);
+            savedState = state (app);
+            EXPECT_TRUE (app.window().saveStateToFile (stateFile));
+            EXPECT_TRUE (stateFile.existsAsFile());
+            p.setParameterValue (param, true, true, 0.5f);
+            EXPECT_TRUE (app.window().loadStateFromFile (stateFile));
+            EXPECT_EQ (state (app), savedState);
+            return true;
+        },
+        // A damaged file: the loading box, nothing changed.
+        [&] (TestApp& app) {
+            const juce::File damaged (dir.file ("damaged"));
+            damaged.replaceWithText ("doubling\tnot a number\nno tab here\n");
+            EXPECT_FALSE (app.window().loadStateFromFile (damaged));
+            EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.file ("missing"))));
+            EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.path().string())));
+            EXPECT_EQ (state (app), savedState);
+            return countAlerts ("Error whilst loading") == 3;
+        },
+        [] (TestApp&) { return ! closeAlert ("Error whilst loading"); },
+        // Saving where nothing can be written: the saving box, once; the old file stays.
+        [&] (TestApp& app) {
+            EXPECT_FALSE (app.window().saveStateToFile (juce::File (dir.file ("no such folder/state"))));
+            EXPECT_FALSE (app.window().saveStateToFile (juce::File (dir.path().string())));
+            EXPECT_TRUE (stateFile.existsAsFile());
+            return countAlerts ("Error whilst saving") == 2;
+        },
+        [] (TestApp&) { return ! closeAlert ("Error whilst saving"); },
+        // Dismissed menus and menus of a window that is gone do nothing.
+        [&] (TestApp& app) {
+            auto* before = app.holder().processor.get();
+            StandaloneFilterWindow::handleMenuResult (0, &app.window());
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::resetToDefault, nullptr);
+            EXPECT_EQ (app.holder().processor.get(), before);
+            EXPECT_EQ (state (app), savedState);
+            return true;
+        },
+        // Reset: a new plug-in with the default value, a new editor of it, playing again.
+        [&] (TestApp& app) {
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::resetToDefault, &app.window());
+            auto& p = *app.holder().processor;
+            EXPECT_EQ (p.parameter (param).value.load(), defaultValue);
+            auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (app.window().getContentComponent());
+            EXPECT_TRUE (editor != nullptr && &editor->processor == &p);
+            EXPECT_EQ (app.holder().player.getCurrentProcessor(), &p);
+            return true;
+        },
+        // The device dialog: the holder's device manager, the plug-in's channel counts.
+        [] (TestApp& app) {
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::audioSettings, &app.window());
+            return true;
+        },
+        [] (TestApp&) {
+            auto* dialog = findWindow<juce::DialogWindow> ("Audio Settings");
+            if (dialog == nullptr)
+                return false;
+            EXPECT_NE (dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getContentComponent()), nullptr);
+            EXPECT_EQ (dialog->getBackgroundColour(), juce::Colour (0xfff0f0f0));
+            dialog->exitModalState (0);
+            return true;
+        },
+        [] (TestApp&) { return findWindow<juce::DialogWindow> ("Audio Settings") == nullptr; },
+        pressCloseButton(),
+    });
+
+    EXPECT_EQ (status, 0);
+    expectInOrder (err, endLines);
+}
+
+TEST_F (Standalone, WithoutAnAudioDeviceTheWindowOpensAndSaysSo)
+{
+    setup.devices = {};
+    const auto [status, err] = runApp ({
+        [] (TestApp& app) {
+            EXPECT_FALSE (app.holder().hasOpenDevice());
+            EXPECT_TRUE (app.window().isVisible());
+            return countAlerts (StandaloneAudioProcessorWarpper::noDeviceTitle) == 1;
+        },
+        [] (TestApp&) { return ! closeAlert (StandaloneAudioProcessorWarpper::noDeviceTitle); },
+        pressCloseButton(),
+    });
+    EXPECT_EQ (status, 0);
+    EXPECT_NE (err.find ("no audio device could be opened"), std::string::npos);
+    expectInOrder (err, endLines);
+}
+
+TEST_F (Standalone, TheSystemsQuitRequestEndsTheRunLikeTheCloseButton)
+{
+    // SIGTERM (log-out, kill) and SIGINT (Ctrl+C) reach the application as the system's quit.
+    const auto settings = juce::File (VorlakPlugin().getStandaloneSettingsFilePath());
+    settings.deleteFile();
+    const auto [status, err] = runApp ({
+        [] (TestApp& app) { return app.window().isVisible(); },
+        [] (TestApp&) {
+            std::raise (SIGTERM);
+            return true;
+        },
+    });
+    EXPECT_EQ (status, 0);
+    expectInOrder (err, { "Application dispatch loop started good", "Application shutdown by user, it's normally" });
+    expectInOrder (err, endLines);
+    EXPECT_TRUE (settings.existsAsFile());   // the device setup was written on the way down
+}
+
+TEST_F (Standalone, AFailedStartTakesDownWhatWasBuiltAndExitsNonZero)
+{
+    setup.failDeviceSetup = true;
+    const auto [status, err] = runApp ({});
+    EXPECT_NE (status, 0);
+    auto lines = startLines;
+    lines.insert (lines.end(), { "Gorvanth could not start: no device list",
+                                 "Application init not good, will return", "shutdown GUI begin", "message thread delete good",
+                                 "shutdown GUI end" });
+    expectInOrder (err, lines);
+    EXPECT_EQ (err.find ("Application dispatch loop started good"), std::string::npos);
+    EXPECT_NE (err.find ("CountedSingleton delete:14GVNSamplePatch"), std::string::npos);   // the plug-in went
+}

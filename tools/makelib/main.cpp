@@ -1,4 +1,5 @@
 // gorvanth-makelib: writes the demo sample library (see MakeLib.h and docs/sample-library.md).
+#include "AppDataFiles.h"
 #include "MakeLib.h"
 
 #include <cstdio>
@@ -9,6 +10,7 @@ namespace
 const char* usage =
     "usage: gorvanth-makelib --out DIR [--size tiny|small|large] [--catalogue xml|packed]\n"
     "                        [--layout qrms|riff] [--seed N] [--jobs N] [--quiet]\n"
+    "       gorvanth-makelib --use-if-unset DIR\n"
     "\n"
     "Writes a complete sample library folder for Gorvanth: plucked steel strings made by\n"
     "physical modelling on all seven strings, palm-muted and damped sets, harmonics, glides,\n"
@@ -22,7 +24,9 @@ const char* usage =
     "  --jobs N          threads to render with (default 2)\n"
     "  --quiet           no progress line\n"
     "\n"
-    "Point the instrument at DIR by choosing it when it asks for the sample folder.\n";
+    "Point the instrument at DIR by choosing it when it asks for the sample folder, or with\n"
+    "--use-if-unset DIR, which makes nothing but stores DIR as the sample folder of the user\n"
+    "(\"SamplePath.txt\" in the per-user folder) when none is stored yet.\n";
 
 int fail (const juce::String& message)
 {
@@ -31,8 +35,31 @@ int fail (const juce::String& message)
 }
 } // namespace
 
+/** Stores `folder` as the user's sample folder unless one is stored already. */
+int useIfUnset (const juce::String& path)
+{
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    if (path.isEmpty() || ! folder.isDirectory())
+        return fail ("--use-if-unset needs an existing library folder");
+    juce::File stored;
+    if (! getAppDataFile (stored, AppData::instrument, ConfigOnMyComputer::samplePathFile))
+        return fail ("the per-user folder cannot be used");
+    if (stored.existsAsFile() && stored.loadFileAsString().trim().isNotEmpty())
+    {
+        std::printf ("the sample folder stays %s\n", stored.loadFileAsString().trim().toRawUTF8());
+        return 0;
+    }
+    if (! ConfigOnMyComputer::SetSamplePath (folder.getFullPathName()))
+        return fail ("cannot write " + stored.getFullPathName());
+    std::printf ("the sample folder is now %s\n", folder.getFullPathName().toRawUTF8());
+    return 0;
+}
+
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "--use-if-unset")
+        return useIfUnset (juce::String (argv[2]));
+
     MakeLib::Options options;
     bool quiet = false;
     for (int i = 1; i < argc; ++i)

@@ -1,0 +1,43 @@
+// The standalone application's device settings file ("standalone_settings.txt"): the bytes are
+// read as the file would be, checked and parsed; a setup that comes out must hold only values the
+// device manager can take, and must read back the same after being written.
+#include "DeviceSettingsFile.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    const auto* text = reinterpret_cast<const char*> (data);
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return 0;
+
+    const auto setup = DeviceSettingsFile::parse (juce::String::fromUTF8 (text, (int) size));
+    if (setup == nullptr)
+        return 0;
+
+    if (setup->getTagName() != DeviceSettingsFile::rootTag)
+        std::abort();
+    if (setup->hasAttribute ("audioDeviceRate"))
+    {
+        const auto rate = setup->getDoubleAttribute ("audioDeviceRate");
+        if (! std::isfinite (rate) || rate < DeviceSettingsFile::minSampleRate || rate > DeviceSettingsFile::maxSampleRate)
+            std::abort();
+    }
+    if (setup->hasAttribute ("audioDeviceBufferSize"))
+    {
+        const auto size = setup->getIntAttribute ("audioDeviceBufferSize");
+        if (size < DeviceSettingsFile::minBufferSize || size > DeviceSettingsFile::maxBufferSize)
+            std::abort();
+    }
+    for (auto* child : setup->getChildIterator())
+        if (child->getTagName() != "MIDIINPUT" || child->getStringAttribute ("name").isEmpty())
+            std::abort();
+
+    // What is written comes back as it was.
+    const auto again = DeviceSettingsFile::parse (setup->toString());
+    if (again == nullptr || ! again->isEquivalentTo (setup.get(), false))
+        std::abort();
+    return 0;
+}
