@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -41,6 +42,22 @@ bool isMarker (void* value) noexcept { return value == creatingMarker || value =
 // wrapper's, made it) rather than created here. Written only by the thread that holds the
 // creating marker, read by the one that holds the deleting marker.
 std::atomic<bool> slotHoldsAdoptedManager { false };
+
+// The manager this layer creates is made through JUCE's own counted initialiser, so JUCE keeps
+// one count of everyone who started it (this layer, an application's main, a test's initialiser)
+// and only the last of them shuts JUCE down: its deleted-at-shutdown objects and the manager go
+// exactly once. Held only while the slot holds a manager created here.
+juce::ScopedJuceInitialiser_GUI* ownInitialiser = nullptr;
+
+// JUCE keeps its deleted-at-shutdown registry in a function-local static made on first use and
+// destroyed at exit in reverse order of construction. Made first during a static of a later
+// object (a timer started by a plug-in held in a static), it would be destroyed before an
+// initialiser kept in an earlier static shuts JUCE down and frees the registry's storage a second
+// time at exit. Made while this module loads, it outlives every static made afterwards.
+struct RegistryProbe final : juce::DeletedAtShutdown
+{
+};
+[[maybe_unused]] const bool juceRegistryMadeAtLoad = (delete new RegistryProbe(), true);
 
 // The deleted-at-shutdown registry and its lock.
 using Registry = juce::Array<FrameworkDeletedAtShutdown*, juce::DummyCriticalSection, 0>;
@@ -85,6 +102,7 @@ juce::MessageManager* FrameworkRuntime::getMessageManager()
             const bool adopted = manager != nullptr;
             if (! adopted)
             {
+                ownInitialiser = new juce::ScopedJuceInitialiser_GUI();
                 manager = juce::MessageManager::getInstance();
                 writeLine ("message thread create good");
             }
@@ -132,11 +150,14 @@ void FrameworkRuntime::deleteMessageManager()
         if (! slot.compare_exchange_strong (current, deletingMarker))
             continue;
 
-        // An adopted manager is only let go: whoever made it deletes it.
+        // An adopted manager is only let go: whoever made it deletes it. Ours goes with our
+        // count on JUCE's initialiser; when another initialiser still holds JUCE (an application
+        // or test that started it after this layer did), JUCE shuts down when that one goes.
         if (! slotHoldsAdoptedManager.load())
         {
-            juce::MessageManager::deleteInstance();
-            writeLine ("message thread delete good");
+            delete std::exchange (ownInitialiser, nullptr);
+            if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+                writeLine ("message thread delete good");
         }
         void* marker = deletingMarker;
         slot.compare_exchange_strong (marker, nullptr);
@@ -165,10 +186,8 @@ void FrameworkRuntime::shutdownGui()
 {
     writeLine ("shutdown GUI begin");
     FrameworkDeletedAtShutdown::deleteAll();
-    // JUCE's own deleted-at-shutdown objects belong to whoever started JUCE: only a layer that
-    // created the message manager itself may delete them (a wrapper still running needs them).
-    if (ownsMessageManager())
-        juce::DeletedAtShutdown::deleteAll();
+    // JUCE's own deleted-at-shutdown objects are deleted by JUCE's shutdown, when the last of its
+    // initialisers goes (ours among them when this layer created the manager), never here.
     deleteMessageManager();
     writeLine ("shutdown GUI end");
 }

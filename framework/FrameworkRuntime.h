@@ -19,8 +19,12 @@ class MessageManager;
     Who owns the manager: when JUCE's own initialiser already made one (every plug-in wrapper
     starts JUCE before it builds the plug-in), the slot adopts it: no "create good" or "delete
     good" line, it is never deleted here, and JUCE's own deleted-at-shutdown objects are left
-    to JUCE. Only a manager this layer created itself (the standalone application, tests) is
-    announced and deleted here, with JUCE's deleted-at-shutdown objects.
+    to JUCE. Only a manager this layer created itself (tests, tools) is announced here; it is
+    made through JUCE's own counted initialiser (juce::ScopedJuceInitialiser_GUI), so exactly one
+    party shuts JUCE down: the last initialiser to go, whether this layer's, an application's
+    main or a test's. JUCE's deleted-at-shutdown objects are only ever deleted by that shutdown.
+    JUCE's registry of those objects is made while this module loads, so it outlives every
+    static made later (an initialiser or a plug-in kept in a function-local static).
 
     Users: the first GuiUser alive initialises the layer, the last one shuts it down. Every
     processor built on the plug-in base holds one (AudioPlugin), so every plug-in writes
@@ -34,9 +38,10 @@ public:
         thread create good" line per creation); waits while another thread creates or deletes it. */
     static juce::MessageManager* getMessageManager();
 
-    /** Empties the slot: deletes a manager created here ("message thread delete good"), lets
-        an adopted one go untouched; waits while another thread creates or deletes it. Does
-        nothing when the slot is empty. */
+    /** Empties the slot: gives up this layer's count on JUCE for a manager created here (JUCE
+        shuts down unless another initialiser still holds it; "message thread delete good" when
+        the manager is gone), lets an adopted one go untouched; waits while another thread
+        creates or deletes it. Does nothing when the slot is empty. */
     static void deleteMessageManager();
 
     /** True when the slot holds a manager this layer created (not one it adopted from JUCE's
@@ -49,8 +54,8 @@ public:
     /** Makes sure the deleted-at-shutdown registry exists, then the message manager. */
     static void initialiseGui();
 
-    /** "shutdown GUI begin", deletes every deleted-at-shutdown object (ours, then JUCE's when the
-        manager is ours), empties the slot (deleteMessageManager), "shutdown GUI end". */
+    /** "shutdown GUI begin", deletes this layer's deleted-at-shutdown objects, empties the slot
+        (deleteMessageManager: JUCE's own objects go with JUCE's shutdown), "shutdown GUI end". */
     static void shutdownGui();
 
     /** One user of the GUI layer: the first one alive initialises it, the last one shuts it down. */

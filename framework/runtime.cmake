@@ -30,6 +30,19 @@ if(GORVANTH_BUILD_TESTS)
             -DGOLDEN=${CMAKE_CURRENT_LIST_DIR}/tests/shutdown_order.golden
             -P ${CMAKE_CURRENT_LIST_DIR}/tests/CompareStderr.cmake)
     set_tests_properties(framework_shutdown_order_golden PROPERTIES TIMEOUT 60)
+
+    # Programs that end while JUCE runs: one shutdown of JUCE at exit, whoever started it.
+    add_executable(framework_juce_exit ${CMAKE_CURRENT_LIST_DIR}/tests/JuceExitMain.cpp)
+    target_link_libraries(framework_juce_exit PRIVATE gorvanth_framework)
+    target_compile_options(framework_juce_exit PRIVATE ${GORVANTH_WARNINGS})
+    foreach(scenario static-initialiser layer-owns)
+        add_test(NAME framework_juce_exit_${scenario}
+            COMMAND ${CMAKE_COMMAND}
+                -DPROGRAM=$<TARGET_FILE:framework_juce_exit> -DARG=${scenario}
+                -DGOLDEN=${CMAKE_CURRENT_LIST_DIR}/tests/juce_exit_${scenario}.golden
+                -P ${CMAKE_CURRENT_LIST_DIR}/tests/CompareStderr.cmake)
+        set_tests_properties(framework_juce_exit_${scenario} PROPERTIES TIMEOUT 60)
+    endforeach()
 endif()
 
 # Pool throughput against Boost's lock-free queue (libboost-dev) and allocation latency.

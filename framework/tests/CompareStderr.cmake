@@ -1,5 +1,6 @@
-# Runs PROGRAM and compares its standard error with the file GOLDEN, line for line.
-execute_process(COMMAND "${PROGRAM}"
+# Runs PROGRAM (with the optional argument ARG) and compares its standard error with the file
+# GOLDEN, line for line.
+execute_process(COMMAND "${PROGRAM}" ${ARG}
     RESULT_VARIABLE result
     OUTPUT_VARIABLE out
     ERROR_VARIABLE err)

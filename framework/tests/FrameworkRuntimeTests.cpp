@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <thread>
 #include <vector>
@@ -206,6 +207,49 @@ TEST (FrameworkRuntime, AManagerJuceMadeIsAdoptedNeitherAnnouncedNorDeleted)
     EXPECT_FALSE (juceObjectDeleted) << "JUCE's objects are the wrapper's to delete";
     EXPECT_EQ (FrameworkRuntime::getMessageManagerWithoutCreating(), nullptr);
     delete juceObject;
+}
+
+TEST (FrameworkRuntime, AnInitialiserStartedAfterTheLayerShutsJuceDownOnlyWhenTheLastOwnerGoes)
+{
+    SKIP_IF_MESSAGE_MANAGER_EXISTS();
+
+    struct JuceOwned : juce::DeletedAtShutdown
+    {
+        explicit JuceOwned (int& d) : deletions (d) {}
+        ~JuceOwned() override { ++deletions; }
+        int& deletions;
+    };
+
+    // Both orders in which a test or an application's main starts JUCE around the layer: JUCE
+    // must stay up while either still runs, and its objects and manager go exactly once.
+    for (const bool layerGoesFirst : { false, true })
+    {
+        SCOPED_TRACE (layerGoesFirst ? "layer goes first" : "initialiser goes first");
+        int deletions = 0;
+        gvn::test::StderrCapture capture;
+        auto user = std::make_unique<FrameworkRuntime::GuiUser>();
+        auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+        ASSERT_NE (manager, nullptr);
+        auto initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        new JuceOwned (deletions);
+
+        if (layerGoesFirst)
+            user.reset();
+        else
+            initialiser.reset();
+        EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating(), manager) << "the other owner still runs JUCE";
+        EXPECT_EQ (deletions, 0);
+
+        user.reset();
+        initialiser.reset();
+        capture.stop();
+        EXPECT_EQ (juce::MessageManager::getInstanceWithoutCreating(), nullptr);
+        EXPECT_EQ (deletions, 1);
+        EXPECT_EQ (FrameworkRuntime::getMessageManagerWithoutCreating(), nullptr);
+        const auto lines = capture.lines();
+        EXPECT_EQ (countLines (lines, "message thread create good"), 1);
+        EXPECT_EQ (countLines (lines, "message thread delete good"), layerGoesFirst ? 0 : 1);
+    }
 }
 
 TEST (IdentifierStringPool, EqualTextsShareOnePooledCopy)
