@@ -4,6 +4,8 @@
 #include <ostrel/DirectoryIterator.h>
 #include <ostrel/File.h>
 #include <ostrel/FileStreams.h>
+#include <ostrel/MemoryBlock.h>
+#include <ostrel/StringArray.h>
 #include <ostrel/SystemStats.h>
 #include <ostrel/TemporaryFile.h>
 
@@ -332,14 +334,18 @@ TEST_F (FileOps, WholeFileReadsAndWrites)
     EXPECT_TRUE (at ("t.txt").replaceWithText (S ("a\nb\r\nc")));
     EXPECT_EQ (gvn::test::TempDir::read (dir.path() / "t.txt"), "a\r\nb\r\nc");
     EXPECT_TRUE (at ("t.txt").appendText (S ("\nd")));
-    std::vector<ostrel::String> lines;
+    ostrel::StringArray lines;
+    lines.add (ostrel::String ("kept"));
     at ("t.txt").readLines (lines);
-    ASSERT_EQ (lines.size(), 4u);
-    EXPECT_EQ (lines[3].toStdString(), "d");
+    ASSERT_EQ (lines.size(), 5);
+    EXPECT_EQ (lines[0].toStdString(), "kept");
+    EXPECT_EQ (lines[4].toStdString(), "d");
 
-    std::string bytes;
+    ostrel::MemoryBlock bytes ("old", 3);
     EXPECT_TRUE (at ("t.txt").loadFileAsData (bytes));
-    EXPECT_EQ (bytes, "a\r\nb\r\nc\r\nd");
+    EXPECT_EQ (bytes.toString().toStdString(), "a\r\nb\r\nc\r\nd");
+    EXPECT_FALSE (at ("missing").loadFileAsData (bytes));
+    EXPECT_EQ (bytes.getSize(), 0u);
     EXPECT_EQ (at ("missing").loadFileAsString().toStdString(), "");
 
     EXPECT_TRUE (at ("t.txt").replaceWithData ("", 0)); // zero bytes delete it

@@ -49,18 +49,18 @@ std::string bytesOf (std::initializer_list<int> values)
 template <typename Fn>
 std::string written (Fn&& fn)
 {
-    std::string block;
+    ostrel::MemoryBlock block;
     {
         ostrel::MemoryOutputStream out (block, false);
         fn (out);
     }
-    return block;
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
 TEST (Streams, TypedValuesRoundTripInBothByteOrders)
 {
     std::mt19937_64 random (7);
-    std::string block;
+    ostrel::MemoryBlock block;
     std::vector<int64_t> values;
     {
         ostrel::MemoryOutputStream out (block, false);
@@ -85,7 +85,7 @@ TEST (Streams, TypedValuesRoundTripInBothByteOrders)
         out.writeString (S ("tail"));
     }
 
-    ostrel::MemoryInputStream in (block.data(), block.size(), false);
+    ostrel::MemoryInputStream in (block.getData(), block.getSize(), false);
     for (size_t i = 0; i < values.size(); ++i)
     {
         const int64_t v = values[i];
@@ -234,12 +234,15 @@ TEST (MemoryOutputStream, GrowthPositionsAndFixedBuffers)
     EXPECT_TRUE (f.writeRepeatedByte (0, 1));
     EXPECT_FALSE (f.writeByte ('z'));
 
-    std::string block (10, 'k');
+    ostrel::MemoryBlock block (10);
+    block.fillWith ('k');
     {
         ostrel::MemoryOutputStream append (block, true);
         append.write ("xyz", 3);
+        EXPECT_GE (block.getSize(), 14u); // grown while the stream writes
     }
-    EXPECT_EQ (block, "kkkkkkkkkkxyz");
+    EXPECT_EQ (block.toString().toStdString(), "kkkkkkkkkkxyz");
+    EXPECT_EQ (block.getSize(), 13u);
 
     ostrel::MemoryOutputStream text (32);
     text.write ("abc", 3);
@@ -325,10 +328,10 @@ TEST_F (FileStreams, MappedReadEqualsStreamRead)
         ostrel::MemoryMappedFile whole (at ("data.bin"), ostrel::MemoryMappedFile::readOnly);
         ASSERT_NE (whole.getData(), nullptr);
         ostrel::FileInputStream in (at ("data.bin"));
-        std::string streamed;
+        ostrel::MemoryBlock streamed;
         in.readIntoMemoryBlock (streamed);
-        ASSERT_EQ (whole.getSize(), streamed.size());
-        EXPECT_EQ (std::memcmp (whole.getData(), streamed.data(), streamed.size()), 0);
+        ASSERT_EQ (whole.getSize(), streamed.getSize());
+        EXPECT_EQ (std::memcmp (whole.getData(), streamed.getData(), streamed.getSize()), 0);
     }
 
     const long page = sysconf (_SC_PAGESIZE);
@@ -364,12 +367,12 @@ TEST_F (FileStreams, MappedReadEqualsStreamRead)
     ostrel::MemoryBlock loaded;
     EXPECT_TRUE (at ("data.bin").loadFileAsData (loaded));
     EXPECT_EQ (loaded.getSize(), bytes.size());
-    std::string copied;
+    ostrel::MemoryBlock copied;
     {
         ostrel::MemoryOutputStream out (copied, false);
         out << loaded;
     }
-    EXPECT_EQ (copied, bytes);
+    EXPECT_TRUE (copied.matches (bytes.data(), bytes.size()));
 
     dir.write ("empty", "");
     ostrel::MemoryMappedFile empty (at ("empty"), ostrel::MemoryMappedFile::readOnly);

@@ -202,7 +202,7 @@ TEST (LocalisedStrings, ParsesLanguageCountriesAndEntries)
         "# a comment\n"));
 
     EXPECT_EQ (table.getLanguageName().toStdString(), "French");
-    ASSERT_EQ (table.getCountryCodes().size(), 3u);
+    ASSERT_EQ (table.getCountryCodes().size(), 3);
     EXPECT_EQ (table.getCountryCodes()[2].toStdString(), "ch");
 
     const ostrel::String missing ("<missing>");

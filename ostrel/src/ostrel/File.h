@@ -15,6 +15,7 @@ namespace ostrel
 {
 class FileInputStream;
 class MemoryBlock;
+class StringArray;
 class FileOutputStream;
 
 /** A location in the file system: nothing but its full path as text.
@@ -118,12 +119,11 @@ public:
 
     //==============================================================================
     // Contents
-    /** The file's bytes; empty (and false from the overload) when it cannot be read whole. */
-    bool loadFileAsData (std::string& bytes) const;
-    /** The same into the library's byte block (its content is replaced). */
+    /** The file's bytes in place of the block's content; false when it cannot be read whole. */
     bool loadFileAsData (MemoryBlock& block) const;
     String loadFileAsString() const;
-    void readLines (std::vector<String>& lines) const;
+    /** Appends the lines of the file's text (LF, CR LF or CR breaks); nothing is cleared first. */
+    void readLines (StringArray& lines) const;
     bool appendData (const void* data, size_t numBytes) const;
     /** Replaces the content safely (temporary file, then one rename); 0 bytes delete the file. */
     bool replaceWithData (const void* data, size_t numBytes) const;

@@ -43,10 +43,9 @@ public:
     /** Bytes up to a zero byte (or the end), as UTF-8. */
     virtual String readString();
     virtual String readEntireStreamAsString();
-    /** Appends up to n bytes (all when negative) to the block; returns the count appended. */
-    virtual int64_t readIntoMemoryBlock (std::string& destination, long maxNumBytesToRead = -1);
-    /** The same into the library's byte block (appended after its present content). */
-    int64_t readIntoMemoryBlock (MemoryBlock& destination, long maxNumBytesToRead = -1);
+    /** Appends up to n bytes (all when negative) after the block's present content; returns the
+        count appended. */
+    virtual int64_t readIntoMemoryBlock (MemoryBlock& destination, long maxNumBytesToRead = -1);
 
     virtual int64_t getPosition() = 0;
     virtual bool setPosition (int64_t newPosition) = 0;

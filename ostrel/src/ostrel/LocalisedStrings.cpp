@@ -67,53 +67,6 @@ size_t findCloseQuote (const std::string& line, size_t p)
     return line.size();
 }
 
-std::vector<std::string> splitLines (const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        const char c = text[i];
-        if (c == '\r' || c == '\n')
-        {
-            lines.push_back (current);
-            current.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        }
-        else
-        {
-            current += c;
-        }
-    }
-    lines.push_back (current);
-    return lines;
-}
-
-std::vector<std::string> tokens (const std::string& text)
-{
-    std::vector<std::string> result;
-    std::string current;
-    bool inQuotes = false, any = false;
-    for (char c : text)
-    {
-        if (c == '"')
-            inQuotes = ! inQuotes;
-        if (! inQuotes && (c == ' ' || c == '\n' || c == '\r' || c == '\t'))
-        {
-            if (any)
-                result.push_back (current);
-            current.clear();
-            any = false;
-            continue;
-        }
-        current += c;
-        any = true;
-    }
-    if (any)
-        result.push_back (current);
-    return result;
-}
 } // namespace
 
 LocalisedStrings::LocalisedStrings (const String& fileContents, bool ignoreCase)
@@ -155,9 +108,12 @@ void LocalisedStrings::copyFrom (const LocalisedStrings& other)
 
 void LocalisedStrings::loadFromText (const String& fileContents, bool)
 {
-    for (const auto& rawLine : splitLines (fileContents.toStdString()))
+    StringArray lines;
+    lines.addLines (fileContents);
+
+    for (const String& rawLine : lines)
     {
-        const std::string line = trimmed (rawLine);
+        const std::string line = trimmed (rawLine.toStdString());
 
         if (! line.empty() && line[0] == '"')
         {
@@ -180,12 +136,9 @@ void LocalisedStrings::loadFromText (const String& fileContents, bool)
         }
         else if (startsWithIgnoreCase (line, "countries:"))
         {
-            for (const auto& token : tokens (trimmed (line.substr (10))))
-            {
-                const std::string code = trimmed (token);
-                if (! code.empty())
-                    m_countryCodes.push_back (String (code));
-            }
+            m_countryCodes.addTokens (String (trimmed (line.substr (10))), " \n\r\t", "\"");
+            m_countryCodes.trim();
+            m_countryCodes.removeEmptyStrings (true);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "HashMap.h"
 #include "String.h"
+#include "StringArray.h"
 
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
     void setFallback (LocalisedStrings* fallbackStrings);
 
     const String& getLanguageName() const noexcept { return m_languageName; }
-    const std::vector<String>& getCountryCodes() const noexcept { return m_countryCodes; }
+    const StringArray& getCountryCodes() const noexcept { return m_countryCodes; }
     const HashMap<>& getMappings() const noexcept { return m_translations; }
 
     /** Makes the table the process's current translation; the library owns it from then on and
@@ -57,7 +58,7 @@ private:
     void copyFrom (const LocalisedStrings& other);
 
     String m_languageName;
-    std::vector<String> m_countryCodes;
+    StringArray m_countryCodes;
     HashMap<> m_translations;
     LocalisedStrings* m_fallback = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryBlock.h"
 #include "RefCountObject.h"
 #include "String.h"
 
@@ -10,7 +11,6 @@ namespace ostrel
 {
 class File;
 class InputStream;
-class MemoryBlock;
 
 /** The library's abstract sink of bytes: flush, seek, position and raw write come from the
     concrete stream; the typed writes (little-endian unless named BigEndian) are built on them. */
@@ -75,7 +75,7 @@ public:
     explicit MemoryOutputStream (size_t initialSize = 256);
     /** Writes into the caller's block; appending starts at its present end. The block is cut to
         the written size on flush and destruction. */
-    MemoryOutputStream (std::string& blockToUse, bool appendToExistingBlockContent);
+    MemoryOutputStream (MemoryBlock& blockToUse, bool appendToExistingBlockContent);
     /** Writes into a fixed buffer that never grows (a write past its end fails whole). */
     MemoryOutputStream (void* destBuffer, size_t destBufferSize);
     ~MemoryOutputStream() override;
@@ -97,20 +97,21 @@ public:
     /** The written bytes; in block mode a zero byte follows them when there is room. */
     const void* getData();
     size_t getDataSize() const noexcept { return m_size; }
-    std::string getMemoryBlock();
+    /** A copy of the written bytes. */
+    MemoryBlock getMemoryBlock();
     String toUTF8();
     /** The text of the data, its encoding recognised from a byte-order mark (UTF-16 LE/BE, UTF-8). */
     String toString();
 
     /** Bytes the block in use holds (0 in fixed-buffer mode). */
-    size_t getBlockSize() const noexcept { return m_blockToUse != nullptr ? m_blockToUse->size() : 0; }
+    size_t getBlockSize() const noexcept { return m_blockToUse != nullptr ? m_blockToUse->getSize() : 0; }
 
 private:
     char* prepareToWrite (size_t numBytes);
     char* dataPointer() noexcept;
 
-    std::string* m_blockToUse = nullptr;
-    std::string m_internalBlock;
+    MemoryBlock* m_blockToUse = nullptr;
+    MemoryBlock m_internalBlock;
     void* m_externalData = nullptr;
     size_t m_position = 0, m_size = 0, m_availableSize = 0;
 };

@@ -235,14 +235,6 @@ String InputStream::readEntireStreamAsString()
 
 int64_t InputStream::readIntoMemoryBlock (MemoryBlock& block, long maxNumBytesToRead)
 {
-    std::string bytes;
-    const int64_t n = readIntoMemoryBlock (bytes, maxNumBytesToRead);
-    block.append (bytes.data(), bytes.size());
-    return n;
-}
-
-int64_t InputStream::readIntoMemoryBlock (std::string& block, long maxNumBytesToRead)
-{
     MemoryOutputStream mo (block, true);
     return mo.writeFromInputStream (*this, maxNumBytesToRead);
 }
@@ -507,13 +499,13 @@ OutputStream& operator<< (OutputStream& stream, MemoryOutputStream& other)
 //==============================================================================
 MemoryOutputStream::MemoryOutputStream (size_t initialSize) : m_blockToUse (&m_internalBlock)
 {
-    m_internalBlock.resize (initialSize);
+    m_internalBlock.setSize (initialSize);
 }
 
-MemoryOutputStream::MemoryOutputStream (std::string& blockToUse, bool append) : m_blockToUse (&blockToUse)
+MemoryOutputStream::MemoryOutputStream (MemoryBlock& blockToUse, bool append) : m_blockToUse (&blockToUse)
 {
     if (append)
-        m_position = m_size = blockToUse.size();
+        m_position = m_size = blockToUse.getSize();
 }
 
 MemoryOutputStream::MemoryOutputStream (void* destBuffer, size_t destBufferSize)
@@ -534,18 +526,18 @@ void MemoryOutputStream::flush()
 void MemoryOutputStream::trimExternalBlockSize()
 {
     if (m_blockToUse != nullptr && m_blockToUse != &m_internalBlock)
-        m_blockToUse->resize (m_size);
+        m_blockToUse->setSize (m_size);
 }
 
 void MemoryOutputStream::preallocate (size_t bytesToPreallocate)
 {
-    if (m_blockToUse != nullptr && m_blockToUse->size() < bytesToPreallocate + 1)
-        m_blockToUse->resize (bytesToPreallocate + 1);
+    if (m_blockToUse != nullptr)
+        m_blockToUse->ensureSize (bytesToPreallocate + 1);
 }
 
 char* MemoryOutputStream::dataPointer() noexcept
 {
-    return m_blockToUse != nullptr ? m_blockToUse->data() : static_cast<char*> (m_externalData);
+    return m_blockToUse != nullptr ? static_cast<char*> (m_blockToUse->getData()) : static_cast<char*> (m_externalData);
 }
 
 char* MemoryOutputStream::prepareToWrite (size_t numBytes)
@@ -554,10 +546,10 @@ char* MemoryOutputStream::prepareToWrite (size_t numBytes)
 
     if (m_blockToUse != nullptr)
     {
-        if (needed >= m_blockToUse->size())
+        if (needed >= m_blockToUse->getSize())
         {
             const uint64_t grown = (needed + std::min<uint64_t> (needed / 2, 1048576) + 32) & ~static_cast<uint64_t> (31);
-            m_blockToUse->resize (static_cast<size_t> (grown));
+            m_blockToUse->ensureSize (static_cast<size_t> (grown));
         }
     }
     else if (needed > m_availableSize)
@@ -616,7 +608,7 @@ int64_t MemoryOutputStream::writeFromInputStream (InputStream& source, int64_t m
         if (maxNumBytesToWrite < 0 || maxNumBytesToWrite > available)
             maxNumBytesToWrite = available;
         if (m_blockToUse != nullptr)
-            preallocate (m_blockToUse->size() + static_cast<size_t> (maxNumBytesToWrite));
+            preallocate (m_blockToUse->getSize() + static_cast<size_t> (maxNumBytesToWrite));
     }
     return OutputStream::writeFromInputStream (source, maxNumBytesToWrite);
 }
@@ -625,14 +617,14 @@ const void* MemoryOutputStream::getData()
 {
     if (m_blockToUse == nullptr)
         return m_externalData;
-    if (m_blockToUse->size() > m_size)
+    if (m_blockToUse->getSize() > m_size)
         (*m_blockToUse)[m_size] = 0;
-    return m_blockToUse->data();
+    return m_blockToUse->getData();
 }
 
-std::string MemoryOutputStream::getMemoryBlock()
+MemoryBlock MemoryOutputStream::getMemoryBlock()
 {
-    return std::string (static_cast<const char*> (getData()), m_size);
+    return MemoryBlock (getData(), m_size);
 }
 
 String MemoryOutputStream::toUTF8()

@@ -3,10 +3,10 @@
 #include "../DirectoryIterator.h"
 #include "../FileStreams.h"
 #include "../Logger.h"
+#include "../MT19937.h"
 #include "../MemoryBlock.h"
-#include "../ObjectPool.h"
-#include "../SpinLock.h"
 #include "../TemporaryFile.h"
+#include "../StringArray.h"
 #include "../Thread.h"
 
 #include <cerrno>
@@ -15,7 +15,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -96,32 +95,11 @@ bool copyFileContents (const File& source, const File& destination)
     return ok;
 }
 
-/** The library's shared random generator (seeded from the system's random device). */
-class SharedRandom : public RefCountObject
-{
-public:
-    explicit SharedRandom (int)
-    {
-        std::random_device device;
-        std::seed_seq seed { device(), device(), device(), device() };
-        m_engine.seed (seed);
-    }
-
-    uint64_t next_uint64()
-    {
-        GenericScopedLock<SpinLock> lock (m_lock);
-        return m_engine();
-    }
-
-private:
-    SpinLock m_lock;
-    std::mt19937_64 m_engine;
-};
 } // namespace
 
 String _random_hex_name_part_()
 {
-    const uint64_t value = RefCountSingleton<SharedRandom>::getInstance()->next_uint64();
+    const uint64_t value = MT19937::getSharedInstance()->next_uint64();
     char text[16];
     std::snprintf (text, sizeof (text), "%x", static_cast<unsigned int> (value & 0xFFFFFFFFu));
     return String (text);
@@ -452,23 +430,15 @@ File File::getCurrentWorkingDirectory()
 }
 
 //==============================================================================
-bool File::loadFileAsData (std::string& bytes) const
+bool File::loadFileAsData (MemoryBlock& block) const
 {
-    bytes.clear();
+    block.reset();
     if (! existsAsFile())
         return false;
     FileInputStream in (*this);
     if (in.failedToOpen())
         return false;
-    return in.readIntoMemoryBlock (bytes) == getSize();
-}
-
-bool File::loadFileAsData (MemoryBlock& block) const
-{
-    std::string bytes;
-    const bool ok = loadFileAsData (bytes);
-    block.replaceWith (bytes.data(), bytes.size());
-    return ok;
+    return in.readIntoMemoryBlock (block) == getSize();
 }
 
 String File::loadFileAsString() const
@@ -479,27 +449,9 @@ String File::loadFileAsString() const
     return in.openedOk() ? in.readEntireStreamAsString() : String();
 }
 
-void File::readLines (std::vector<String>& lines) const
+void File::readLines (StringArray& lines) const
 {
-    const std::string text = str (loadFileAsString());
-    if (text.empty())
-        return;
-    std::string current;
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '\r' || text[i] == '\n')
-        {
-            lines.push_back (String (current));
-            current.clear();
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        }
-        else
-        {
-            current += text[i];
-        }
-    }
-    lines.push_back (String (current));
+    lines.addLines (loadFileAsString());
 }
 
 bool File::appendData (const void* data, size_t numBytes) const
