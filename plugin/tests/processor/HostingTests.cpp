@@ -137,14 +137,13 @@ protected:
         }
         const int latency = p.getLatencySamples();
         EXPECT_GT (latency, 16);
-        const auto leadIn = (std::int64_t) (rate * (VorlakPlugin::libraryLeadInMs - 30.0 * 0.261857) / 1000.0);
         for (const auto& n : notes)
         {
             SCOPED_TRACE (n.key);
             const auto from = (std::int64_t) std::llround (n.start * rate);
             const auto onset = onsetAfter (audio[0], from, 1.0e-3f);
             ASSERT_GE (onset, 0);
-            EXPECT_NEAR ((double) (onset - from - latency + leadIn) / rate * 1000.0, 0.0, 8.0);
+            EXPECT_NEAR ((double) (onset - from - latency) / rate * 1000.0, 0.0, 8.0);
             if (n.key != notes[0].key)
                 continue;   // the first note still rings under the second
             const double expected = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);

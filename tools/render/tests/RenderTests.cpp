@@ -8,6 +8,8 @@
 #include "SoundAnalysis.h"
 #include "SoundProbes.h"
 
+#include "VorlakPlugin.h"
+
 #include <AllocationCounter.h>
 #include <TempDir.h>
 
@@ -24,6 +26,9 @@
 namespace
 {
 constexpr double rate = 48000.0;
+
+// The generated samples have the lead-in that the plug-in's latency counts.
+static_assert (MakeLib::leadInMs == VorlakPlugin::libraryLeadInMs);
 
 struct RenderFixture : ::testing::Test
 {
@@ -124,12 +129,14 @@ TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
     ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
     EXPECT_FALSE (report.nonFinite);
     ASSERT_EQ (audio.size(), 2u);
+    EXPECT_GT (report.latencyFrames, (int) (0.020 * rate)) << "the lead-in counts";
 
     for (const auto& n : notes)
     {
         SCOPED_TRACE (testing::Message() << "note " << n[0]);
-        // Scheduled: the note time, plus the chord wait and the sampler's 16 frames (the latency),
-        // plus the pluck's own timing terms (a few ms at most for an open string).
+        // Scheduled: the note time plus the latency (the samples' lead-in left after the "sample
+        // start" skip, the chord wait and the sampler's 16 frames), give or take the pluck's own
+        // timing terms (a few ms at most for an open string).
         const auto scheduled = (std::int64_t) std::llround (n[1] * rate) + report.latencyFrames;
         const auto onset = onsetAfter (audio[0], scheduled - (std::int64_t) (0.05 * rate), 1.0e-3f);
         ASSERT_GE (onset, 0);
@@ -233,7 +240,7 @@ TEST_F (RenderFixture, TheHostBlockSizeDoesNotChangeTheSound)
             signal += (double) v * v;
     ASSERT_GT (signal, 0.0);
 
-    for (int block : { 1, 1024, 8192 })
+    for (int block : { 1, 17, 256, 1024, 8192 })
     {
         SCOPED_TRACE (testing::Message() << "block " << block);
         const auto x = render (block);
@@ -244,9 +251,9 @@ TEST_F (RenderFixture, TheHostBlockSizeDoesNotChangeTheSound)
             for (size_t i = 0; i < x[c].size(); ++i)
                 difference += std::pow ((double) x[c][i] - reference[c][i], 2.0);
         // Handing plucks over by block, or a controller acting on a package that closed before
-        // it, cost -6 to -3 dB here. What remains (about -26 dB) comes from where a voice's
-        // release falls within the sampler's internal blocks.
-        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -20.0) << "dB from block 64";
+        // it, cost -6 to -3 dB here; a release sample started from where the source happened to
+        // be when the release's internal block began, -26 dB. What remains is rounding.
+        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -60.0) << "dB from block 64";
     }
 }
 
@@ -439,7 +446,8 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
         EXPECT_LT (f.foreignDb, -20.0) << "key " << n.key << ": a partial at " << f.foreignHz << " Hz is no harmonic";
     }
 
-    // Held past the end of the pluck samples (3 s): the band levels move smoothly.
+    // Held past where the pluck samples hand over to the tails and past their end: the band levels
+    // move smoothly.
     notes.clear();
     for (int key = 35; key <= 88; key += 6)
         notes.push_back ({ key, 100, 0.1 + (double) notes.size() * 4.0, 3.8 });
@@ -448,7 +456,7 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
     for (const auto& n : notes)
     {
         const auto f = measureNote (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency, n.key, n.length);
-        EXPECT_LT (std::abs (f.change.db), 12.0) << "key " << n.key << ": band " << f.change.band << " moves "
+        EXPECT_LT (std::abs (f.change.db), 6.0) << "key " << n.key << ": band " << f.change.band << " moves "
                                                  << f.change.db << " dB in 50 ms at " << f.changeAtSeconds << " s";
     }
 
