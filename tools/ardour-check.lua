@@ -101,8 +101,16 @@ local function run ()
         end
     end
 
+    -- The loudest audio channel of the track's meter (its MIDI channels, counted first, show
+    -- note velocities, not sound).
     local function peak ()
-        return track:peak_meter ():meter_level (0, ARDOUR.MeterType.MeterPeak)
+        local meter = track:peak_meter ()
+        local streams = meter:input_streams ()
+        local loudest = -200
+        for c = 0, streams:n_audio () - 1 do
+            loudest = math.max (loudest, meter:meter_level (streams:n_midi () + c, ARDOUR.MeterType.MeterPeak))
+        end
+        return loudest
     end
 
     -- Live: the track listens to its input; a note (or the sine) must reach the meter within

@@ -9,7 +9,7 @@
 # 2. starts build/standalone/GorvanthApp with a scratch per-user folder whose
 #    "standalone_settings.txt" chooses the JACK device type and, where the sequencer exists, the
 #    MIDI input "Midi Through Port-0"; the instrument is pointed at the demo library;
-# 3. waits for the application's six JACK output ports, records its first pair with jack_rec
+# 3. waits for the application's JACK output ports, records its first pair with jack_rec
 #    while aplaymidi sends tools/render/demo/demo_phrase.mid to "Midi Through";
 # 4. quits the application with SIGTERM (the system's quit request) and checks the clean end:
 #    exit status 0, the trace lines of a normal quit, the device setup written back;
@@ -78,7 +78,7 @@ fail() { echo "standalone-jack-check: FAILED: $*" >&2; exit 1; }
 export JACK_DEFAULT_SERVER="gorvanth-check-$$"
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)
-jack_wait -w -t 15 >/dev/null || fail "the JACK server did not start (see $work/jackd.log)"
+jack_wait -w -t 15 >/dev/null 2>&1 || fail "the JACK server did not start (see $work/jackd.log)"
 
 # A private X display.
 exec 3>"$work/display"
@@ -112,13 +112,14 @@ EOF
 app_pid=$!
 pids+=("$app_pid")
 
-# The application's JACK client: the one that registers out_1 .. out_6.
+# The application's JACK client ("Gorvanth"; JACK adds a number when the name is taken): its
+# output ports, as many as the server's playback ports, connected to them.
 client=""
-for _ in $(seq 600); do
-    client="$(jack_lsp 2>/dev/null | sed -n 's/^\(.*\):out_6$/\1/p' | head -n1)"
+for _ in $(seq 300); do
+    client="$(jack_lsp 2>/dev/null | sed -n 's/^\(Gorvanth[^:]*\):out_1$/\1/p' | head -n1)"
     [ -n "$client" ] && break
     kill -0 "$app_pid" 2>/dev/null || fail "GorvanthApp ended early: $(tail -n 5 "$work/app.log")"
-    sleep 0.1
+    sleep 0.2
 done
 [ -n "$client" ] || fail "GorvanthApp registered no JACK output ports within 60 s: $(tail -n 5 "$work/app.log")"
 echo "  JACK client \"$client\": $(jack_lsp 2>/dev/null | grep -c "^$client:out_") output ports"
