@@ -3,6 +3,7 @@
 // with the plug-in's editor and its "options" button, the four menu actions with their error
 // boxes, a start without any audio device, a start that fails, and the quit through the window's
 // close button. A screenshot of the window goes under the build tree.
+#include "AppDataFiles.h"
 #include "StandaloneApplication.h"
 #include "StandaloneTestSupport.h"
 #include "VorlakPlugin.h"
@@ -221,6 +222,10 @@ struct Standalone : ::testing::Test
         if (! displayProblem.empty())
             GTEST_SKIP() << "standalone window tests skipped: no X display could be made: " << displayProblem;
         demoLibrary();   // so the sample loader finds its library and asks nothing
+        // The editor renders in software, so the window's screenshot shows it.
+        juce::File gpu;
+        if (getAppDataFile (gpu, AppData::instrument, "GPUConfig.txt"))
+            gpu.replaceWithText ("0");
         setup.devices = { "Offline output" };
         setup.failDeviceSetup = false;
     }
@@ -281,7 +286,8 @@ TEST_F (Standalone, StartsShowsTheEditorAndQuitsThroughTheCloseButton)
 
     EXPECT_EQ (status, 0);
     auto lines = startLines;
-    lines.insert (lines.end(), { "CountedSingleton create:12BarChordDict", "Application dispatch loop started good",
+    lines.insert (lines.end(), { "CountedSingleton create:12BarChordDict", "creating VorlakEditor", "VorlakEditor create good",
+                                 "Application dispatch loop started good",
                                  "Application shutdown by user, it's normally" });
     lines.insert (lines.end(), endLines.begin(), endLines.end());
     expectInOrder (err, lines);
