@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -460,8 +461,9 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
                                                  << f.change.db << " dB in 50 ms at " << f.changeAtSeconds << " s";
     }
 
-    // Velocity: 1 to 126 with the default thresholds (tapping below 29), then 127 (a pinch
-    // harmonic). Everything sounds; louder with velocity inside each range.
+    // Velocity, with the default thresholds (tapping below 29, 127 a pinch harmonic): everything
+    // sounds, and inside each range loudness rises with velocity. The loudness of a note is the
+    // mean over three seeds: the kernel's random tone humanisation spreads single notes by a few dB.
     for (int key : { 52, 69 })
     {
         notes.clear();
@@ -470,14 +472,38 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
             notes.push_back ({ key, v, 0.1 + (double) notes.size() * 0.7, 0.6 });
         r = render (library, folder ("."), notes);
         ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
-        std::vector<double> level;
-        for (const auto& n : notes)
-            level.push_back (SoundAnalysis::loudestDb (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency,
-                                                       (std::int64_t) (0.3 * rate), rate));
-        for (size_t i = 0; i < level.size(); ++i)
-            EXPECT_GT (level[i], -45.0) << "key " << key << " velocity " << velocities[i] << " is (almost) silent";
-        EXPECT_LT (level[0], level[1]) << "key " << key << ": tapping range";
-        EXPECT_LT (level[2] + 3.0, level[4]) << "key " << key << ": picking range";
+        for (size_t i = 0; i < notes.size(); ++i)
+            EXPECT_GT (SoundAnalysis::loudestDb (r.left, (std::int64_t) std::llround (notes[i].start * rate) + r.latency, (std::int64_t) (0.3 * rate), rate),
+                       -45.0) << "key " << key << " velocity " << velocities[i] << " is (almost) silent";
+
+        const std::vector<std::vector<int>> ranges { { 2, 10, 20, 28 }, { 30, 50, 70, 90, 110, 126 } };   // tapping, picking
+        for (const auto& range : ranges)
+        {
+            const auto level = SoundProbes::loudnessByVelocity (library, folder ("."), key, range, {}, 3);
+            ASSERT_EQ (level.size(), range.size());
+            // No step is quieter than the one below it (beyond what three seeds leave of the
+            // spread); the range as a whole rises by several dB. The dynamics tables put most of
+            // the picking range's rise in its lower half (gain -4.2 dB at its bottom); the upper
+            // half adds accent to the attack and little to the sustain.
+            for (size_t i = 1; i < range.size(); ++i)
+                EXPECT_GT (level[i], level[i - 1] - 0.3) << "key " << key << ": velocity " << range[i] << " is quieter than " << range[i - 1];
+            EXPECT_GT (level.back(), level.front() + 4.0) << "key " << key << ": velocities " << range.front() << " to " << range.back();
+        }
+    }
+
+    // With "vel. muting" on, velocity picks the muting (pick noise below 30, palm-muted 30-83, open
+    // 84-126) and every note plays at the same amount: level is flat inside each range, and the
+    // palm-muted range is far below the open one.
+    {
+        const std::vector<int> velocities { 2, 14, 16, 28, 32, 56, 82, 86, 106, 126 };
+        const auto level = SoundProbes::loudnessByVelocity (library, folder ("."), 40, velocities, { { "vel. muting", "on" } }, 3);
+        ASSERT_EQ (level.size(), velocities.size());
+        for (const auto& [from, to] : { std::pair { 0, 4 }, std::pair { 4, 7 }, std::pair { 7, 10 } })
+        {
+            const auto [lo, hi] = std::minmax_element (level.begin() + from, level.begin() + to);
+            EXPECT_LT (*hi - *lo, 3.0) << "velocities " << velocities[(size_t) from] << " to " << velocities[(size_t) to - 1];
+        }
+        EXPECT_LT (level[5] + 10.0, level[8]) << "palm-muted against open";
     }
 }
 
