@@ -53,9 +53,13 @@ endif()
 # The refresh tick's message-thread cost with every control shown (run by hand).
 if(TARGET benchmark::benchmark)
     gorvanth_add_benchmark(playing_page_bench
-        SOURCES tests/playing/PlayingPageBench.cpp
+        SOURCES tests/playing/PlayingPageBench.cpp "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
         DEPS gorvanth_editor_playing gorvanth_plugin_processor)
     if(TARGET playing_page_bench)
+        find_package(X11 REQUIRED)
+        find_program(GORVANTH_XVFB Xvfb)
+        target_link_libraries(playing_page_bench PRIVATE X11::X11)
         target_include_directories(playing_page_bench PRIVATE ${GORVANTH_PLAYING_TEST_INCLUDES})
+        target_compile_definitions(playing_page_bench PRIVATE GORVANTH_XVFB="${GORVANTH_XVFB}")
     endif()
 endif()

@@ -1,9 +1,12 @@
 // What one refresh tick of the playing page costs the message thread, over the real plug-in's
 // named methods: a quiet page, and a page where every string is plucked anew, the chord name and
-// a technique change on every tick (every display moves). With a display (DISPLAY set) the page
+// a technique change on every tick (every display moves), and a held chord in a window. With a display (DISPLAY set) the page
 // also sits in a window and each tick's repaints are painted at once, so the figure includes
-// drawing. The tick runs every 20 ms; the goal is well under 2 ms.
+// drawing (a private Xvfb is started when there is none). Each tick is followed by one step of the editor's transition runner (the markers'
+// pop-ins and fades the tick starts), which also runs every 20 ms on the message thread. The
+// tick runs every 20 ms; the goal is well under 2 ms.
 #include "PlayingTestSupport.h"
+#include "XDisplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +27,7 @@ struct Rig
     {
         plugin->prepareToPlay (48000.0, 256);
         host = std::make_unique<PageHost> (*plugin, *plugin);
-        if (inWindow && std::getenv ("DISPLAY") != nullptr && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        if (inWindow && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             host->addToDesktop (juce::ComponentPeer::windowIsTemporary);
             host->setVisible (true);
@@ -38,13 +41,30 @@ struct Rig
         plugin.reset();
     }
 
+    /** One tick and, as the editor's 20 ms runner would, one step of the fades it started. */
     void tick()
     {
         host->page->timerCallback();
+        host->actions.base().timerCallback();
         if (windowed)
             host->getPeer()->performAnyPendingRepaintsNow();
     }
 };
+
+/** A chord held: three strings sound (and so vibrate on every tick), nothing new is plucked. */
+void chordTickPainted (benchmark::State& state)
+{
+    Rig rig (true);
+    if (! rig.windowed)
+    {
+        state.SkipWithError ("no display");
+        return;
+    }
+    for (int s = 4; s < 7; ++s)
+        rig.plugin->notePluck (1, 100, s, 2, s);
+    for (auto _ : state)
+        rig.tick();
+}
 
 void run (benchmark::State& state, bool busy, bool inWindow)
 {
@@ -79,4 +99,12 @@ void busyTickPainted (benchmark::State& state) { run (state, true, true); }
 BENCHMARK (quietTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (busyTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (busyTickPainted)->Unit (benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+BENCHMARK (chordTickPainted)->Unit (benchmark::kMicrosecond);
+int main (int argc, char** argv)
+{
+    guitest::ensureXDisplay();   // before JUCE first looks for a display
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
