@@ -6,9 +6,11 @@ gorvanth_add_library(gorvanth_editor_playing
         playing/PlayingOverlays.cpp
         playing/PlayingPage.cpp
         playing/PlayingPageBase.cpp
-        playing/RangeSliders.cpp
     DEPS gorvanth_editor_widgets)
 target_include_directories(gorvanth_editor_playing PUBLIC "${CMAKE_CURRENT_LIST_DIR}/playing")
+# The editor's seam (PlayingPageSeam.h, the page's base; header only): the editor library
+# builds the page through it and links this one.
+target_include_directories(gorvanth_editor_playing PUBLIC "${CMAKE_CURRENT_LIST_DIR}/shell")
 # DisplayState.h only (VorlakKeyboardState); nothing of the processor is linked.
 target_include_directories(gorvanth_editor_playing PRIVATE "${CMAKE_SOURCE_DIR}/plugin/processor")
 

@@ -53,7 +53,7 @@ public:
 
     /** The intro: the logo fades in, the logo glows ramp up at once, the knobs and string
         faders light up one after another over half a second. */
-    void poping();
+    void poping() override;
 
     /** The per-user folder ("presets" lies in it); nothing is created. */
     static juce::File userDataFolder();

@@ -6,6 +6,7 @@
 #include "Knobs.h"
 #include "LevelMeters.h"
 #include "ParameterBoxes.h"
+#include "PlayingPageSeam.h"
 #include "PlayingOverlays.h"
 #include "RangeSliders.h"
 #include "VorlakKeyboard.h"
@@ -25,7 +26,7 @@ class VorlakKeyboardState;
     Everything runs on the message thread and reaches the plug-in only through named methods on
     the page's Object (and the keyboard state's shared words). The timer is started by the
     editor, never by the page. */
-class PlayingPageBase : public Component,
+class PlayingPageBase : public EditorPlayingPage,
                         public juce::Timer
 {
 public:
@@ -36,6 +37,9 @@ public:
 
     /** One refresh: asks the plug-in for its display state and moves the widgets to match. */
     void timerCallback() override;
+
+    /** The editor starts the refresh (every 20 ms) once the page is in place. */
+    void startRefresh (int periodMs) override { startTimer (periodMs); }
 
     /** The effect-rack page (a veil until the rack page exists); nothing while one is open. */
     void openEffectRackPage();

@@ -6,6 +6,7 @@
 
 #include "GuiTestSupport.h"
 #include "ProcessorTestSupport.h"
+#include "VorlakEditor.h"
 #include "VorlakLookAndFeel.h"
 #include "XDisplay.h"
 
@@ -331,4 +332,23 @@ TEST_F (PlayingPageWindow, APresetSavedChangedAndLoadedRestoresEveryParameter)
     }
     EXPECT_FALSE (page().loadPresetFrom (juce::File ("/dev/zero"))) << "not a plain file: never read";
     EXPECT_FALSE (page().loadPresetFrom (juce::File (dir.path().string()))) << "a folder";
+}
+
+TEST_F (PlayingPageWindow, ThePluginsEditorShowsThePlayingPageAndRefreshesIt)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    auto* window = dynamic_cast<VorlakEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto* shown = dynamic_cast<PlayingPage*> (window->getPlayingPage());
+    ASSERT_NE (shown, nullptr) << "the library is loaded: the playing page at once";
+    EXPECT_EQ (shown->getBounds(), juce::Rectangle<int> (0, 0, 1075, 557));
+    EXPECT_TRUE (shown->isTimerRunning());
+    EXPECT_EQ (shown->getTimerInterval(), 20);
+    EXPECT_EQ (shown->m_downPickingSwitch.m_state, plugin->parameter (7).value.load() >= 0.5f);
+
+    // Its refresh shows a note the plug-in plays.
+    play ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, 0.2);
+    shown->timerCallback();
+    EXPECT_TRUE (shown->m_keyboard.keys[64]->pressed);
+    editor.reset();
 }
