@@ -56,6 +56,36 @@ void pumpMessages()
         }
 }
 
+/** Drives the window's peer as the window system would, warping the real pointer along. */
+struct Mouse
+{
+    juce::Component& window;
+    juce::int64 time = 10000;
+
+    void send (juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        juce::Desktop::setMousePosition (window.localPointToGlobal (local));
+        juce::ModifierKeys::currentModifiers = mods;
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), mods,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, time += 20);
+    }
+
+    void drag (juce::Point<int> from, std::initializer_list<juce::Point<int>> steps)
+    {
+        time += 2000;
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        send (from, {});
+        send (from, held);
+        auto p = from;
+        for (auto s : steps)
+            send (p += s, held);
+        send (p, {});
+    }
+
+    void click (juce::Point<int> at) { drag (at, {}); }
+};
+
 struct PlayingPageWindow : ::testing::Test
 {
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
@@ -351,4 +381,49 @@ TEST_F (PlayingPageWindow, ThePluginsEditorShowsThePlayingPageAndRefreshesIt)
     shown->timerCallback();
     EXPECT_TRUE (shown->m_keyboard.keys[64]->pressed);
     editor.reset();
+}
+
+TEST_F (PlayingPageWindow, ControlsAnswerTheMouseAtTheirPlaces)
+{
+    Mouse mouse { *host };
+    auto& p = *plugin;
+    const auto centre = [&] (juce::Component& c) { return c.getBounds().getCentre(); };
+
+    const bool doubling = page().m_doublingSwitch.m_state;
+    mouse.click (centre (page().m_doublingSwitch));
+    EXPECT_EQ (p.parameter (0).value.load(), doubling ? 0.0f : 1.0f);
+
+    const float volume = p.parameter (1).value.load();
+    mouse.drag (centre (page().m_volKnob), { { 0, 12 }, { 0, 12 } });
+    EXPECT_LT (p.parameter (1).value.load(), volume) << "dragged down";
+    EXPECT_EQ (page().m_volKnob.m_value, p.parameter (1).value.load());
+
+    // A slider changed from elsewhere: a press on its thumb starts the drag from the value shown.
+    auto& slider = page().m_vibSpeedSlider;
+    slider.m_smoothedValue = 0.1f;   // what an earlier drag left
+    setFromOutside (p, 15, 0.8f);
+    host->deliver();
+    const auto thumb = slider.getPosition() + slider.m_pointer.getBounds().getCentre();
+    mouse.send (thumb, {});
+    mouse.send (thumb, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (slider.m_smoothedValue, 0.8f);
+    mouse.send (thumb + juce::Point<int> (3, 0), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    mouse.send (thumb + juce::Point<int> (3, 0), {});
+    EXPECT_GT (p.parameter (15).value.load(), 0.8f) << "moved right from 0.8, no jump back";
+
+    // The lowest-string button steps "string ctrl"; the higher-frets switch follows on the tick.
+    setStepFromOutside (p, 8, 1);
+    host->deliver();
+    mouse.click (centre (page().m_lowStringButton));
+    EXPECT_EQ (stepOf (p, 8), 2);
+    mouse.click (centre (page().m_higherFretsSwitch));
+    EXPECT_EQ (stepOf (p, 8), 0) << "switched off: automatic";
+    page().timerCallback();
+    EXPECT_EQ (page().m_lowStringButton.getNumber(), 0);
+
+    // The up-range stepper, clicked twice.
+    const int bend = stepOf (p, 32);
+    mouse.click (centre (page().m_bendUpLeftButton));
+    mouse.click (centre (page().m_bendUpLeftButton));
+    EXPECT_EQ (stepOf (p, 32), juce::jmin (12, bend + 2));
 }
