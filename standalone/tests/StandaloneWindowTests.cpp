@@ -168,7 +168,7 @@ T* findChild (juce::Component& parent, const std::function<bool (T&)>& wanted = 
 
 /** A step that answers the file chooser titled `title` (JUCE's own dialog: this machine has no
     desktop chooser program) with `file`, as a user typing its path and pressing the dialog's
-    button would. The chooser must open in the Documents folder. */
+    button would. The chooser must open in the Documents folder (each time: nothing is remembered). */
 Step chooseFile (juce::String title, juce::File file)
 {
     return [title, file] (TestApp&) {
@@ -179,15 +179,30 @@ Step chooseFile (juce::String title, juce::File file)
         EXPECT_NE (browser, nullptr);
         if (browser == nullptr)
             return true;
+        // The Documents folder, or the folder that would hold it where the user has none.
         const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        if (documents.isDirectory())
-            EXPECT_EQ (browser->getRoot(), documents) << title;
+        EXPECT_EQ (browser->getRoot(), documents.isDirectory() ? documents : documents.getParentDirectory()) << title;
         browser->setFileName (file.getFullPathName());
         const auto verb = browser->getActionVerb();
         auto* ok = findChild<juce::TextButton> (*box, [&] (juce::TextButton& b) { return b.getButtonText() == verb; });
         EXPECT_NE (ok, nullptr) << "no \"" << verb << "\" button in " << title;
         if (ok != nullptr)
             ok->triggerClick();
+        return true;
+    };
+}
+
+/** A step that closes the chooser titled `title` through its "Cancel" button. */
+Step cancelChooser (juce::String title)
+{
+    return [title] (TestApp&) {
+        auto* box = findWindow<juce::FileChooserDialogBox> (title);
+        if (box == nullptr)
+            return false;
+        auto* cancel = findChild<juce::TextButton> (*box, [] (juce::TextButton& b) { return b.getButtonText() == "Cancel"; });
+        EXPECT_NE (cancel, nullptr);
+        if (cancel != nullptr)
+            cancel->triggerClick();
         return true;
     };
 }
@@ -345,6 +360,19 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
             if (hostValues (app) != savedValues)
                 return false;
             EXPECT_EQ (state (app), savedState);
+            return true;
+        },
+        // A cancelled chooser changes nothing (the chooser opens in Documents again).
+        [&] (TestApp& app) {
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::loadState, &app.window());
+            return true;
+        },
+        cancelChooser ("Load a saved state"),
+        [&] (TestApp& app) {
+            if (findWindow<juce::FileChooserDialogBox> ("Load a saved state") != nullptr)
+                return false;
+            EXPECT_EQ (state (app), savedState);
+            EXPECT_EQ (countAlerts ("Error whilst loading"), 0);
             return true;
         },
         // A damaged file: the loading box, nothing changed.
