@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace gvn::standalonetest;
 
@@ -382,8 +383,13 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
             EXPECT_FALSE (app.window().loadStateFromFile (damaged));
             EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.file ("missing"))));
             EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.path().string())));
+            // Larger than any state: refused before it is read (a sparse file, so nothing is written).
+            const juce::File huge (dir.file ("huge"));
+            EXPECT_TRUE (huge.create().wasOk());
+            EXPECT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), StandaloneFilterWindow::maxStateFileBytes + 1), 0);
+            EXPECT_FALSE (app.window().loadStateFromFile (huge));
             EXPECT_EQ (state (app), savedState);
-            return countAlerts ("Error whilst loading") == 3;
+            return countAlerts ("Error whilst loading") == 4;
         },
         [] (TestApp&) { return ! closeAlert ("Error whilst loading"); },
         // Saving where nothing can be written: the saving box, once; the old file stays.
