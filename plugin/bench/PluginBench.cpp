@@ -21,6 +21,7 @@
 // (without --library the generated demo library, "small", is made in a temp folder).
 #include "AppDataFiles.h"
 #include "Amp.h"
+#include "EffectParams.h"
 #include "MakeLib.h"
 #include "UserDataFolder.h"
 #include "VorlakPlugin.h"
@@ -271,7 +272,7 @@ int runCpu (const juce::File& library, const juce::File& folder, double seconds)
                  "parameters, 48 kHz, offline\n", notes, seconds);
     {
         auto probe = makePlugin (true, 256);
-        const auto* amp = dynamic_cast<const AMP*> (probe->getRack().readChain().entries[0]);
+        const auto* amp = dynamic_cast<const EffectRack::AMP*> (probe->getRack().readChain().entries[0]);
         std::printf ("chain: AMP (oversampling x%d), Cabinets, Compressor, Reverb\n", amp != nullptr ? amp->getFactor() : 0);
     }
     std::printf ("load average before: %s\n", loadAverage().toRawUTF8());
@@ -312,13 +313,29 @@ int runMemory (const juce::File& library, int most)
     bool overTarget = false;
     for (int n = 1; n <= most; ++n)
     {
-        instances.push_back (makePlugin (true, 256));
+        // The second instance shows where an instance's memory goes (the first also loads the
+        // library and grows the process-wide pools).
+        const long beforeKb = residentKb();
+        auto p = std::make_unique<VorlakPlugin>();
+        const long builtKb = residentKb();
+        for (int i = 0; i < (int) std::size (typicalChain); ++i)
+            p->getRack().insertEffect (typicalChain[i], i);
+        p->getKernel().setRandomSeed (7);
+        p->getStrings().setRandomSeed (7);
+        p->setNonRealtime (true);
+        p->prepareToPlay (rate, 256);
+        const long preparedKb = residentKb();
+        instances.push_back (std::move (p));
         if (n == 1 && ! waitForLibrary())
         {
             std::fprintf (stderr, "plugin_bench: the library did not load: %s\n", library.getFullPathName().toRawUTF8());
             return 1;
         }
         playThrough (*instances.back(), midi, 2.0, 256);
+        if (n == 2)
+            std::printf ("  the second instance: built %.1f MB, chain and prepare %.1f MB, played %.1f MB\n",
+                         (double) (builtKb - beforeKb) / 1024.0, (double) (preparedKb - builtKb) / 1024.0,
+                         (double) (residentKb() - preparedKb) / 1024.0);
         if (n == 1)
             afterFirstKb = residentKb();
         if (n == 1 || n == 4 || n == 16)
@@ -335,6 +352,40 @@ int runMemory (const juce::File& library, int most)
     std::printf ("target: at most %.0f MB per instance: %s\n", targetMbPerInstance, overTarget ? "MISSED" : "met");
     return 0;
 }
+/** The detail child: RSS that one instance of each effect type adds when built (with its
+    handleInit, as registration calls it) and when prepared at 48 kHz; the largest first. */
+int runEffectDetail (const juce::File& library)
+{
+    ScratchUserFolder user (library);
+    struct Row { const char* name; double builtMb; double preparedMb; };
+    std::vector<Row> rows;
+    std::vector<EffectRack::RackEffect::Ptr> keep;   // kept, so freed memory is not reused
+    double builtTotal = 0.0, preparedTotal = 0.0;
+    VorlakPlugin host;   // the effects read their parameters from it
+    for (const auto& type : EffectRack::rackEffectTypes)
+    {
+        const long before = residentKb();
+        EffectRack::RackEffect::Ptr effect (gvn::params::createRackEffect (type.typeID, 1, 4));
+        effect->setParamHost (&host);
+        effect->handleInit();
+        const long built = residentKb();
+        effect->setSampleRate (rate);
+        effect->prepare (rate);
+        const long prepared = residentKb();
+        keep.push_back (effect);
+        rows.push_back ({ type.className, (double) (built - before) / 1024.0, (double) (prepared - built) / 1024.0 });
+        builtTotal += rows.back().builtMb;
+        preparedTotal += rows.back().preparedMb;
+    }
+    std::sort (rows.begin(), rows.end(), [] (const Row& a, const Row& b) { return a.builtMb + a.preparedMb > b.builtMb + b.preparedMb; });
+    std::printf ("RSS per effect instance (built, prepared at 48 kHz), largest first; an instrument holds 3 of each:\n");
+    for (const auto& r : rows)
+        if (r.builtMb + r.preparedMb >= 0.05)
+            std::printf ("  %-14s %6.2f MB + %6.2f MB\n", r.name, r.builtMb, r.preparedMb);
+    std::printf ("  one of each type: %.1f MB built, %.1f MB prepared; x3 = %.1f MB\n", builtTotal, preparedTotal,
+                 3.0 * (builtTotal + preparedTotal));
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -343,6 +394,8 @@ int main (int argc, char** argv)
     juce::File library;
     double seconds = 30.0;
     int memoryInstances = 0;
+    if (argc == 2 && std::strcmp (argv[1], "--effects") == 0)
+        return runEffectDetail ({});
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (std::strcmp (argv[i], "--library") == 0)
