@@ -1,7 +1,8 @@
 // End to end through the offline renderer on a generated library (humanisation off, fixed seed):
 // onsets at their scheduled times, fundamentals on their MIDI notes, doubling separates left and
 // right, nothing non-finite, the demo phrase with headroom; no allocation per block once warm;
-// and the renderer's refusals.
+// and the renderer's refusals. Through the whole plug-in: a saved state's effect chain is heard,
+// and gorvanth-render refuses a damaged --state file without writing anything.
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
