@@ -1,9 +1,10 @@
-// Every AMP model rendered at each oversampling factor, hashed bit for bit and compared with
-// tests/golden/amp_renders.txt. Work on the AMP's speed must keep every hash; regenerate after an
-// intended change of sound with GORVANTH_UPDATE_GOLDEN=1 and review the diff.
-#include "Amp.h"
+// The AMP's stages of every model (distortion at the host rates, tubes at the oversampled ones),
+// hashed bit for bit and compared with tests/golden/amp_stage_renders.txt. Work on the stages'
+// speed must keep every hash; regenerate after an intended change of sound with
+// GORVANTH_UPDATE_GOLDEN=1 and review the diff. (The whole effect is not hashed: its response
+// convolution plans its transforms by measuring the machine, so its last bits vary from run to run.)
+#include "AmpStages.h"
 #include "AmpTestTable.h"
-#include "BlockLock.h"
 
 #include <gtest/gtest.h>
 
@@ -18,59 +19,73 @@ using namespace amptest;
 
 namespace
 {
-/** FNV-1a over the bits of every sample. */
-std::uint64_t hashOf (const std::vector<float>& a, const std::vector<float>& b)
+/** FNV-1a over the bits of every value. */
+std::uint64_t hashOf (const std::vector<double>& v)
 {
     std::uint64_t h = 14695981039346656037ull;
-    for (const auto* v : { &a, &b })
-        for (float s : *v)
+    for (double s : v)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &s, sizeof bits);
+        for (int k = 0; k < 8; ++k)
         {
-            std::uint32_t bits;
-            std::memcpy (&bits, &s, sizeof bits);
-            for (int k = 0; k < 4; ++k)
-            {
-                h ^= (bits >> (8 * k)) & 0xffu;
-                h *= 1099511628211ull;
-            }
+            h ^= (bits >> (8 * k)) & 0xffu;
+            h *= 1099511628211ull;
         }
+    }
     return h;
 }
 
-/** One line per rate, factor and model: "<rate> x<factor> <model> <hash>". The two sides differ
-    (the right one is quieter and delayed), drive and tone knobs move away from their middles. */
+/** Interleaved stereo input: the guitar phrase left, a quieter, later copy right, with a loud
+    burst that drives every stage into its limits. */
+std::vector<double> stereoInput (double rate)
+{
+    const auto phrase = guitarPhrase (rate, 0.12);
+    std::vector<double> v (2 * phrase.size());
+    for (size_t i = 0; i < phrase.size(); ++i)
+    {
+        const double burst = (i > phrase.size() / 2 && i < phrase.size() / 2 + 400) ? 6.0 : 1.0;
+        v[2 * i] = burst * phrase[i];
+        v[2 * i + 1] = i >= 40 ? 0.6 * burst * phrase[i - 40] : 0.0;
+    }
+    return v;
+}
+
+/** Runs a stage over the input in blocks of 64 frames, the gain moved once half-way. */
+std::vector<double> run (AmpDspWrapperBase& stage, double rate, float gain)
+{
+    stage.prepare (rate);
+    stage.setGain (gain);
+    auto v = stereoInput (rate);
+    const int frames = (int) v.size() / 2;
+    for (int pos = 0; pos < frames; pos += 64)
+    {
+        if (pos == frames / 2 / 64 * 64)
+            stage.setGain (1.0f - 0.5f * gain);
+        double* p = v.data() + 2 * pos;
+        stage.process (&p, &p, std::min (64, frames - pos));
+    }
+    return v;
+}
+
+/** One line per stage, model and rate: "<tube|dist> <model> <rate> <hash>". */
 std::string renderAll()
 {
     std::ostringstream out;
-    struct Config { double rate; int factor; };
-    for (const Config c : { Config { 48000.0, 1 }, Config { 48000.0, 2 }, Config { 48000.0, 4 }, Config { 48000.0, 8 },
-                            Config { 44100.0, 4 } })
+    for (int m = 0; m < numAmpModels; ++m)
     {
-        for (int m = 0; m < numAmpModels; ++m)
-        {
-            RackTestHost host;
-            auto* amp = static_cast<AMP*> (host.addEffect (new AMP (c.factor), 1));
-            host.prepareHost (c.rate, 64);
-            host.setEffectParam (*amp, 0, 1.0f);
-            host.setEffectParam (*amp, 1, modelValue (m));
-            host.setEffectParam (*amp, 2, 0.3f + 0.04f * (float) m);
-            host.setEffectParam (*amp, 3, 0.7f);
-            host.setEffectParam (*amp, 5, 0.35f);
-
-            const auto phrase = guitarPhrase (c.rate, 0.3);
-            std::vector<float> left (phrase), right (phrase.size(), 0.0f);
-            for (size_t i = 40; i < phrase.size(); ++i)
-                right[i] = 0.6f * phrase[i - 40];
-            ScopedDenormalGuard guard;
-            RackTestHost::renderStandalone (*amp, left.data(), right.data(), (int) left.size(), host.getScratch(), {}, 64);
-            out << (int) c.rate << " x" << c.factor << " " << ampModels()[(size_t) m].name << " " << std::hex
-                << hashOf (left, right) << std::dec << "\n";
-        }
+        const float gain = 0.3f + 0.04f * (float) m;
+        const auto* name = ampModels()[(size_t) m].name;
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            out << "dist " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpDistStage (m), rate, gain)) << std::dec << "\n";
+        for (double rate : { 48000.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+            out << "tube " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpTubeStage (m), rate, gain)) << std::dec << "\n";
     }
     return out.str();
 }
 } // namespace
 
-TEST (AmpGolden, EveryModelAndFactorRendersAsRecorded)
+TEST (AmpGolden, EveryStageRendersAsRecorded)
 {
     const std::string path = GORVANTH_AMP_GOLDEN;
     const auto now = renderAll();
@@ -93,5 +108,5 @@ TEST (AmpGolden, EveryModelAndFactorRendersAsRecorded)
         EXPECT_EQ (got, expected);
         ++lines;
     }
-    EXPECT_EQ (lines, 5 * numAmpModels);
+    EXPECT_EQ (lines, 8 * numAmpModels);
 }
