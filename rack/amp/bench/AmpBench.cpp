@@ -98,22 +98,41 @@ int main()
     else
         std::printf ("peer: %s (LV2, through JUCE's hosting)\n", peer->getName().toRawUTF8());
 
+    // The machine is shared: the peer is measured three times (before, between and after the
+    // AMP rows) and each AMP row three times; medians are printed, ratios of the medians.
     const int blocks[] = { 16, 64, 512 };
-    double peerNs[3] {};
-    if (peer != nullptr)
+    double peerRuns[3][3] {};
+    auto measurePeer = [&] (int run) {
         for (int b = 0; b < 3; ++b)
-            peerNs[b] = peerNsPerSample (*peer, blocks[b]);
-
-    std::printf ("AMP at 48 kHz, ns per stereo sample (ratio = AMP / peer on the same blocks)\n");
-    std::printf ("%-8s %-7s %10s %10s %8s\n", "factor", "block", "AMP ns", "peer ns", "ratio");
-    for (int factor : { 1, 2, 4, 8 })
+            peerRuns[b][run] = peer != nullptr ? peerNsPerSample (*peer, blocks[b]) : 0.0;
+    };
+    auto median = [] (double a, double b, double c) { return std::max (std::min (a, b), std::min (std::max (a, b), c)); };
+    measurePeer (0);
+    double ampRuns[4][3] {};
+    for (int f = 0; f < 4; ++f)
+    {
+        if (f == 2)
+            measurePeer (1);
         for (int b = 0; b < 3; ++b)
         {
-            const double ns = ampNsPerSample (factor, blocks[b]);
+            double r[3];
+            for (auto& v : r)
+                v = ampNsPerSample (1 << f, blocks[b]);
+            ampRuns[f][b] = median (r[0], r[1], r[2]);
+        }
+    }
+    measurePeer (2);
+
+    std::printf ("AMP at 48 kHz, ns per stereo sample (ratio = AMP / peer on the same blocks, medians of 3)\n");
+    std::printf ("%-8s %-7s %10s %10s %8s\n", "factor", "block", "AMP ns", "peer ns", "ratio");
+    for (int f = 0; f < 4; ++f)
+        for (int b = 0; b < 3; ++b)
+        {
+            const double ns = ampRuns[f][b], p = median (peerRuns[b][0], peerRuns[b][1], peerRuns[b][2]);
             if (peer != nullptr)
-                std::printf ("%-8d %-7d %10.1f %10.1f %8.2f\n", factor, blocks[b], ns, peerNs[b], ns / peerNs[b]);
+                std::printf ("%-8d %-7d %10.1f %10.1f %8.2f\n", 1 << f, blocks[b], ns, p, ns / p);
             else
-                std::printf ("%-8d %-7d %10.1f %10s %8s\n", factor, blocks[b], ns, "-", "-");
+                std::printf ("%-8d %-7d %10.1f %10s %8s\n", 1 << f, blocks[b], ns, "-", "-");
         }
     return 0;
 }

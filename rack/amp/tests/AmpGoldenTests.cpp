@@ -1,9 +1,10 @@
-// The AMP's stages of every model (distortion at the host rates, tubes at the oversampled ones),
-// hashed bit for bit and compared with tests/golden/amp_stage_renders.txt. Work on the stages'
+// The AMP's stages of every model (distortion at the host rates, tubes at the oversampled ones)
+// and the oversampling filters, hashed bit for bit and compared with tests/golden/amp_stage_renders.txt. Work on the stages'
 // speed must keep every hash; regenerate after an intended change of sound with
 // GORVANTH_UPDATE_GOLDEN=1 and review the diff. (The whole effect is not hashed: its response
 // convolution plans its transforms by measuring the machine, so its last bits vary from run to run.)
 #include "AmpStages.h"
+#include "dsp/CrossUpSampleProcessor.h"
 #include "AmpTestTable.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 using namespace EffectRack;
@@ -81,6 +83,20 @@ std::string renderAll()
         for (double rate : { 48000.0, 96000.0, 176400.0, 192000.0, 384000.0 })
             out << "tube " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpTubeStage (m), rate, gain)) << std::dec << "\n";
     }
+    for (int factor : { 2, 4, 8 })
+        for (bool up : { true, false })
+        {
+            std::unique_ptr<CrossFixedIIR> filter;
+            if (factor == 2) filter = std::make_unique<CrossFixedIIR2X>();
+            else if (factor == 4) filter = std::make_unique<CrossFixedIIR4X>();
+            else filter = std::make_unique<CorssFixedIIR8X>();
+            filter->init (factor, up);
+            auto v = stereoInput (48000.0 * factor);
+            const int frames = (int) v.size() / 2;
+            for (int pos = 0; pos < frames; pos += 64 * factor)
+                filter->process (v.data() + 2 * pos, std::min (64 * factor, frames - pos));
+            out << "filter x" << factor << (up ? " up " : " down ") << std::hex << hashOf (v) << std::dec << "\n";
+        }
     return out.str();
 }
 } // namespace
@@ -108,5 +124,5 @@ TEST (AmpGolden, EveryStageRendersAsRecorded)
         EXPECT_EQ (got, expected);
         ++lines;
     }
-    EXPECT_EQ (lines, 8 * numAmpModels);
+    EXPECT_EQ (lines, 8 * numAmpModels + 6);
 }
