@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +21,15 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double seconds = 4.0;
+/** CPU time of the calling thread in ns: a shared, loaded machine preempts the bench, and wall
+    time would count that. Both the AMP and the peer process in the calling thread. */
+double threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1e9 + (double) ts.tv_nsec;
+}
+
 const char* const peerUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
 
 double ampNsPerSample (int factor, int block)
@@ -36,9 +46,9 @@ double ampNsPerSample (int factor, int block)
     double best = 1.0e300;   // the best of three runs: the machine is shared
     for (int run = 0; run < 3; ++run)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuNs();
         RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block);
-        best = std::min (best, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
+        best = std::min (best, threadCpuNs() - start);
     }
     return best / n;
 }
@@ -78,9 +88,9 @@ double peerNsPerSample (juce::AudioPluginInstance& plugin, int block)
     double best = 1.0e300;
     for (int r = 0; r < 3; ++r)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuNs();
         run (n);
-        best = std::min (best, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
+        best = std::min (best, threadCpuNs() - start);
     }
     plugin.releaseResources();
     return best / n;
