@@ -241,7 +241,9 @@ TEST_F (EditorShell, VeilForEachLightValue)
         const auto veil = VorlakEditor::veilFor (c.light);
         EXPECT_NEAR (veil.getFloatAlpha(), c.alpha, 0.004f) << c.light;
         if (c.alpha > 0.0f)
+        {
             EXPECT_EQ (veil.getARGB() & 0xffffffu, c.rgb) << c.light;
+        }
     }
 }
 
