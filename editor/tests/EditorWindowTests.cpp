@@ -91,6 +91,17 @@ double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectang
     return sum / (3.0 * area.getWidth() * area.getHeight());
 }
 
+/** How many pixels of an area are nearly white. */
+int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.85f)
+                ++n;
+    return n;
+}
+
 /** Drives a top-level component's peer as the window system would. */
 struct Mouse
 {
@@ -184,20 +195,37 @@ void dragSlider (Mouse& mouse, SettingPage& page, VorlakRangeSilder2& slider, in
 TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
 {
     AnswerYes answers;
+    // A wrong library folder first, so the editor surely opens while nothing is loaded: the load
+    // fails and the loading page offers the way out; "retry" after mending the folder loads it.
+    const auto empty = juce::File::createTempFile ("no-library");
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+
     auto plugin = std::make_unique<VorlakPlugin>();
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
     ASSERT_NE (editor->getPeer(), nullptr);
     EXPECT_FALSE (editor->usesOpenGL());
+    ASSERT_NE (editor->getLoadingPage(), nullptr);
 
-    // The loader waits a second before it starts: the loading page comes first.
-    ASSERT_NE (editor->getLoadingPage(), nullptr) << "the library was loaded before the editor opened";
-    pumpFor (0.4);
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, 30.0));
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
+
+    demoLibrary();
+    Mouse mouse { *editor };
+    mouse.drag ({ 363 + 70, 300 + 14 }, { 0, 0 }, 0);   // a click on "retry"
+    EXPECT_FALSE (editor->getLoadingPage()->showsFailure());
+    const auto loadingShown = pumpUntil ([&] {
+        const int counter = VorlakPlugin::samplePatch()->loadCounter.load();
+        return counter > 20 && counter < 100;
+    }, 60.0);
+    if (loadingShown && editor->getLoadingPage() != nullptr)
+        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
     EXPECT_EQ (editor->getLoadingPage(), nullptr);
     EXPECT_EQ (editor->getMask(), nullptr);
+    empty.deleteRecursively();
     pumpFor (0.2);
 
     auto settings = openSettings (*editor);
@@ -207,7 +235,6 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,
                 buffer = plugin->parameter (43).value, legato = plugin->parameter (759).value;
     const float light = editor->getLight();
-    Mouse mouse { *editor };
     auto& w = *settings->window;
     dragSlider (mouse, *settings, w.chordSlider, 40);
     dragSlider (mouse, *settings, w.sampleStartSlider, 40);
@@ -384,11 +411,14 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_NE (window.editor, nullptr);
         EXPECT_EQ (window.editor->getWidth(), 1075);
         EXPECT_EQ (window.editor->getHeight(), 557);
-        pumpFor (3.0);   // the loader's start delay and the failed attempt
+        // The loader's start delay and the failed attempt: the offer's white text appears.
+        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 30.0))
+            << "the hosted editor never offered the way out of the failed load";
         loading = window.grab();
         writePng (loading, "editor-vst3-failed-load.png");
 
         demoLibrary();   // the right folder in "SamplePath.txt"
+        pumpFor (0.3);
         ASSERT_TRUE (clickScreen (window.editor->getScreenPosition() + juce::Point<int> (363 + 70, 300 + 14)));
         ASSERT_TRUE (playUntilItSounds (*first, 90.0)) << "the hosted instrument never loaded its library";
         pumpFor (1.0);   // a poll and the closing fades
