@@ -278,13 +278,39 @@ TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
     ASSERT_TRUE (waitForLibrary (90.0));
     const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
 
+    // The audio thread plays on while editors open and close.
+    first->prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (first->getTotalNumOutputChannels(), 256);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            first->processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+    int stalledOpenings = 0;
     for (int i = 0; i < 100; ++i)
     {
+        const int before = blocks.load();
         auto editor = openEditor (*first, 0);
         ASSERT_NE (editor->getPlayingPage(), nullptr);   // loaded: straight to the playing page
         EXPECT_EQ (editor->getLoadingPage(), nullptr);
         pumpFor (0.005);
+        editor.reset();
+        // Blocks kept coming while this editor lived (a wait of the audio thread on the editor
+        // would stop them for good).
+        if (! pumpUntil ([&] { return blocks.load() > before; }, 5.0))
+            ++stalledOpenings;
     }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (stalledOpenings, 0);
     pumpFor (0.1);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
     EXPECT_EQ (first->openEditors.load(), 0);
