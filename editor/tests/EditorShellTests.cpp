@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace editortest;
 using namespace guitest;
@@ -22,6 +23,18 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUC
 
 namespace
 {
+/** Headless on purpose: without DISPLAY, JUCE would open ":0.0", which another program on the
+    machine may start and stop meanwhile (the connection then dies with the server). */
+struct NoDisplay : ::testing::Environment
+{
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            ::setenv ("DISPLAY", ":65535", 1);
+    }
+};
+const auto* const noDisplay = ::testing::AddGlobalTestEnvironment (new NoDisplay());
+
 juce::File settingFile (const char* name)
 {
     juce::File f;
