@@ -4,9 +4,12 @@
 # take, the session exported to a WAV file, and that file checked for sound.
 #
 #     tools/ardour-check.sh                      # GorvanthPlugin on a MIDI track
-#     tools/ardour-check.sh --uri URI --track audio --lv2-path DIR   # an effect on an audio track
+#     tools/ardour-check.sh --fx                 # VorlakFX on an audio track
+#     tools/ardour-check.sh --uri URI --track audio --lv2-path DIR   # any effect on an audio track
 #
 # Options:
+#   --fx             the effects-only plug-in: --uri urn:quenmark:gorvanth:fx --track audio
+#                    --lv2-path the build tree's VorlakFX bundle folder
 #   --uri URI        LV2 URI of the plug-in (default: urn:quenmark:gorvanth:instrument)
 #   --track KIND     midi (notes to an instrument) or audio (a sine through an effect); default midi
 #   --lv2-path DIR   folder holding the .lv2 bundle, put first in LV2_PATH (default: the build
@@ -31,9 +34,11 @@ library="$build/demo-library"
 keep=""
 wait_s=90
 
-usage() { sed -n '2,22p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
+        --fx) uri="urn:quenmark:gorvanth:fx"; track="audio"
+              lv2dir="$build/fxplugin/VorlakFX_artefacts/Release/LV2"; shift ;;
         --uri) uri="${2:?}"; shift 2 ;;
         --track) track="${2:?}"; shift 2 ;;
         --lv2-path) lv2dir="${2:?}"; shift 2 ;;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace gvn::standalonetest;
 
@@ -168,7 +169,7 @@ T* findChild (juce::Component& parent, const std::function<bool (T&)>& wanted = 
 
 /** A step that answers the file chooser titled `title` (JUCE's own dialog: this machine has no
     desktop chooser program) with `file`, as a user typing its path and pressing the dialog's
-    button would. The chooser must open in the Documents folder. */
+    button would. The chooser must open in the Documents folder (each time: nothing is remembered). */
 Step chooseFile (juce::String title, juce::File file)
 {
     return [title, file] (TestApp&) {
@@ -179,15 +180,30 @@ Step chooseFile (juce::String title, juce::File file)
         EXPECT_NE (browser, nullptr);
         if (browser == nullptr)
             return true;
+        // The Documents folder, or the folder that would hold it where the user has none.
         const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-        if (documents.isDirectory())
-            EXPECT_EQ (browser->getRoot(), documents) << title;
+        EXPECT_EQ (browser->getRoot(), documents.isDirectory() ? documents : documents.getParentDirectory()) << title;
         browser->setFileName (file.getFullPathName());
         const auto verb = browser->getActionVerb();
         auto* ok = findChild<juce::TextButton> (*box, [&] (juce::TextButton& b) { return b.getButtonText() == verb; });
         EXPECT_NE (ok, nullptr) << "no \"" << verb << "\" button in " << title;
         if (ok != nullptr)
             ok->triggerClick();
+        return true;
+    };
+}
+
+/** A step that closes the chooser titled `title` through its "Cancel" button. */
+Step cancelChooser (juce::String title)
+{
+    return [title] (TestApp&) {
+        auto* box = findWindow<juce::FileChooserDialogBox> (title);
+        if (box == nullptr)
+            return false;
+        auto* cancel = findChild<juce::TextButton> (*box, [] (juce::TextButton& b) { return b.getButtonText() == "Cancel"; });
+        EXPECT_NE (cancel, nullptr);
+        if (cancel != nullptr)
+            cancel->triggerClick();
         return true;
     };
 }
@@ -347,6 +363,19 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
             EXPECT_EQ (state (app), savedState);
             return true;
         },
+        // A cancelled chooser changes nothing (the chooser opens in Documents again).
+        [&] (TestApp& app) {
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::loadState, &app.window());
+            return true;
+        },
+        cancelChooser ("Load a saved state"),
+        [&] (TestApp& app) {
+            if (findWindow<juce::FileChooserDialogBox> ("Load a saved state") != nullptr)
+                return false;
+            EXPECT_EQ (state (app), savedState);
+            EXPECT_EQ (countAlerts ("Error whilst loading"), 0);
+            return true;
+        },
         // A damaged file: the loading box, nothing changed.
         [&] (TestApp& app) {
             const juce::File damaged (dir.file ("damaged"));
@@ -354,8 +383,13 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
             EXPECT_FALSE (app.window().loadStateFromFile (damaged));
             EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.file ("missing"))));
             EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.path().string())));
+            // Larger than any state: refused before it is read (a sparse file, so nothing is written).
+            const juce::File huge (dir.file ("huge"));
+            EXPECT_TRUE (huge.create().wasOk());
+            EXPECT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), StandaloneFilterWindow::maxStateFileBytes + 1), 0);
+            EXPECT_FALSE (app.window().loadStateFromFile (huge));
             EXPECT_EQ (state (app), savedState);
-            return countAlerts ("Error whilst loading") == 3;
+            return countAlerts ("Error whilst loading") == 4;
         },
         [] (TestApp&) { return ! closeAlert ("Error whilst loading"); },
         // Saving where nothing can be written: the saving box, once; the old file stays.
