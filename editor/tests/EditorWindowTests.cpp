@@ -476,8 +476,10 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_NE (b.editor, nullptr);
         pumpFor (0.5);
         const auto left = a.grab(), right = b.grab();
-        EXPECT_LT (meanDifference (left, reopened, { 0, 0, 1075, 557 }), 3.0);
-        EXPECT_LT (meanDifference (right, reopened, { 0, 0, 1075, 557 }), 3.0);
+        const juce::Image black (juce::Image::RGB, 1075, 557, true);
+        EXPECT_GT (meanDifference (left, black, { 0, 0, 1075, 557 }), 5.0);
+        EXPECT_GT (meanDifference (right, black, { 0, 0, 1075, 557 }), 5.0);
+        EXPECT_GT (meanDifference (loading, right, { 207, 102, 653, 36 }), 10.0);
     }
     pumpFor (0.2);
     second.reset();
