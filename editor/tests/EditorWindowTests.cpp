@@ -181,6 +181,8 @@ std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor)
     editor.getPlayingPage()->addAndMakeVisible (*page);
     page->setBounds (0, 0, 1075, 557);
     page->show();
+    // The window is hidden while its fade-in runs (a snapshot stands in): wait for it.
+    pumpUntil ([&] { return page->window->isVisible() && editor.action.base().getNumRunning() == 0; }, 10.0);
     return page;
 }
 
