@@ -113,6 +113,9 @@ PlayingPage::PlayingPage (VorlakKeyboardState& keyboardState, ComponentAction& a
 
 PlayingPage::~PlayingPage()
 {
+    // Whatever the hooks hold (pages laid over this one) goes while the page is still whole.
+    m_openSettings = nullptr;
+    m_openAbout = nullptr;
     delete presetMessage.getComponent();
 }
 

@@ -75,8 +75,10 @@ public:
     /** The message shown after a failed save or load (null when none). */
     juce::AlertWindow* getPresetMessage() const noexcept { return presetMessage.getComponent(); }
 
-    /** Until the settings and about pages exist the editor may hand them in here; by default
-        the settings button springs back and the about button does nothing. */
+    /** What the settings and about buttons open: the editor sets them when it builds the page
+        (the shell's settings and about pages, laid over this page; the hooks own them and are
+        released first when the page goes). Unset, the settings button springs back and the
+        about button does nothing. */
     std::function<void (PlayingPage&)> m_openSettings;
     std::function<void (PlayingPage&)> m_openAbout;
 

@@ -7,6 +7,7 @@
 #include "EditorDialogs.h"
 #include "LoadingPage.h"
 #include "OverlayPages.h"
+#include "PlayingPage.h"
 #include "ProcessorTestSupport.h"
 #include "SettingPages.h"
 #include "StderrCapture.h"
@@ -270,6 +271,57 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
     about.getParentComponent()->removeChildComponent (&about);
 
+    editor.reset();
+    plugin.reset();
+}
+
+/** The visible overlay page of a kind laid over the playing page, or null. */
+template <class Page>
+Page* overlayOn (juce::Component& playingPage)
+{
+    for (auto* child : playingPage.getChildren())
+        if (auto* page = dynamic_cast<Page*> (child); page != nullptr && page->isVisible())
+            return page;
+    return nullptr;
+}
+
+TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
+{
+    auto plugin = std::make_unique<VorlakPlugin>();
+    ASSERT_TRUE (waitForLibrary (90.0));
+    auto editor = openEditor (*plugin, 0);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPage*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr) << "the editor opens on the real playing page once the library is loaded";
+    pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, 10.0);   // the intro
+
+    Mouse mouse { *editor };
+    const auto click = [&] (juce::Component& c) { mouse.drag (editor->getLocalPoint (&c, c.getLocalBounds().getCentre()), { 0, 0 }, 0); };
+    const auto settled = [&] { return editor->action.base().getNumRunning() == 0; };
+
+    // About: opens over the page, its link shows after the fade-in; a click beside the link closes it.
+    click (page->m_aboutButton);
+    ASSERT_TRUE (pumpUntil ([&] { auto* a = overlayOn<AboutPage> (*page); return a != nullptr && a->link->isVisible(); }, 10.0));
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
+    mouse.drag ({ 60, 60 }, { 0, 0 }, 0);
+    EXPECT_TRUE (pumpUntil ([&] { return overlayOn<AboutPage> (*page) == nullptr && settled(); }, 10.0));
+
+    // Settings: opens over the page with the button held down; OK closes it and lets the button up;
+    // it opens again, and closing the editor while it is open is safe.
+    for (int round = 0; round < 2; ++round)
+    {
+        click (page->m_settingButton);
+        SettingPage* settings = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { settings = overlayOn<SettingPage> (*page); return settings != nullptr && settings->window->isVisible() && settled(); }, 10.0)) << round;
+        EXPECT_TRUE (page->m_settingButton.m_isDown);
+        EXPECT_FALSE (settings->window->chordText.getText().isEmpty()) << "refreshed from the plug-in at the opening";
+        if (round == 1)
+            break;
+        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-from-button.png");
+        click (settings->window->okButton);
+        EXPECT_TRUE (pumpUntil ([&] { return overlayOn<SettingPage> (*page) == nullptr && settled(); }, 10.0));
+        EXPECT_FALSE (page->m_settingButton.m_isDown);
+    }
     editor.reset();
     plugin.reset();
 }
