@@ -30,13 +30,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "standalone-leak-check: FAILED: $*" >&2; tail -n 60 "$work/valgrind.log" >&2 || true; exit 1; }
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$root/tools/private-xvfb.sh"
+start_private_xvfb "$work" || fail "Xvfb did not start"
+pids+=("$XVFB_PID")
 
 # A library: the standalone tests' own, the main command's demo library, or a new small one.
 library=""
