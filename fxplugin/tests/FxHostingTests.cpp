@@ -68,10 +68,44 @@ juce::MemoryBlock chainState (bool withCabinet)
     return state;
 }
 
+/** The plug-in's own state bytes in the form the hosting keeps a state in, as a host hands them
+    over: JUCE's VST3 hosting keeps the component's bytes (base64) in an XML wrapper; JUCE's LV2
+    hosting keeps lilv's state text, with the bytes (JUCE's base-64 text) under "<uri>:StateString". */
+juce::MemoryBlock asHostState (juce::AudioPluginInstance& p, const juce::MemoryBlock& pluginState)
+{
+    if (p.getPluginDescription().pluginFormatName == "VST3")
+    {
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+        juce::MemoryBlock out;
+        juce::AudioProcessor::copyXmlToBinary (xml, out);
+        return out;
+    }
+    juce::MemoryBlock current;
+    p.getStateInformation (current);
+    auto text = current.toString();
+    const int key = text.indexOf (":StateString>");
+    const int open = key < 0 ? -1 : text.indexOfChar (key, '"');
+    const int close = open < 0 ? -1 : text.indexOfChar (open + 1, '"');
+    EXPECT_GT (close, open) << text.substring (0, 2000);
+    if (close <= open)
+        return current;
+    text = text.replaceSection (open + 1, close - open - 1, pluginState.toBase64Encoding());
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+/** Prepares again for real (JUCE's hosting skips a prepare whose settings did not change): the
+    stage restarts with 16 frames of silence and the bypass crossfade at dry. */
+void restart (juce::AudioPluginInstance& p)
+{
+    p.releaseResources();
+    p.prepareToPlay (rate, 256);
+}
+
 struct Shape
 {
     double overtones;   ///< power of harmonics 2.. against the fundamental
-    double high;        ///< share of the harmonic power at 5 kHz and above
+    double high;        ///< share of the harmonic power at 8 kHz and above
 };
 
 Shape shapeOf (const std::vector<float>& x, double hz)
@@ -82,7 +116,7 @@ Shape shapeOf (const std::vector<float>& x, double hz)
     {
         all += h[k];
         overtones += k >= 2 ? h[k] : 0.0;
-        high += k * hz >= 5000.0 ? h[k] : 0.0;
+        high += k * hz >= 8000.0 ? h[k] : 0.0;
     }
     return { overtones / h[1], high / all };
 }
@@ -125,16 +159,16 @@ protected:
         auto* bypass = byName (p, "bypass all effects");
         ASSERT_TRUE (doubling != nullptr && bypass != nullptr);
         const int channels = std::max (2, std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()));
-        EXPECT_EQ (p.getLatencySamples(), latency);
 
         const Signal in { sine (440.0, 0.5f, 9000), sine (660.0, 0.25f, 9000, 1.0) };
         {
             SCOPED_TRACE ("empty chain, stereo in: 16 frames late");
             doubling->setValue (1.0f);
-            p.prepareToPlay (rate, 256);
+            restart (p);
             const auto out = run (p, in, 256, channels);
             EXPECT_LT (maxDifference (out[0], delayed (in[0], latency)), 1.0e-6f);
             EXPECT_LT (maxDifference (out[1], delayed (in[1], latency)), 1.0e-6f);
+            EXPECT_EQ (p.getLatencySamples(), latency);   // LV2 hosts read it from the plug-in's port as it runs
         }
         {
             SCOPED_TRACE ("doubling off: the left input on both sides");
@@ -146,19 +180,20 @@ protected:
         const Signal guitar { sine (220.0, 0.5f, 24000), sine (220.0, 0.5f, 24000) };
         const auto shapeWith = [&] (const juce::MemoryBlock& state)
         {
-            p.setStateInformation (state.getData(), (int) state.getSize());
-            p.prepareToPlay (rate, 256);
+            const auto hostState = asHostState (p, state);
+            p.setStateInformation (hostState.getData(), (int) hostState.getSize());
+            restart (p);
             return shapeOf (run (p, guitar, 256, channels)[0], 220.0);
         };
         const auto amp = shapeWith (chainState (false));
         const auto both = shapeWith (chainState (true));
         EXPECT_GT (both.overtones, 0.01) << "distorted";
-        EXPECT_LT (both.high, amp.high * 0.25) << "filtered: " << both.high << " against the AMP alone " << amp.high;
+        EXPECT_LT (both.high, amp.high * 0.1) << "filtered: " << both.high << " against the AMP alone " << amp.high;
 
         {
             SCOPED_TRACE ("bypass all effects: unchanged");
             bypass->setValue (1.0f);
-            p.prepareToPlay (rate, 256);
+            restart (p);
             const auto out = run (p, guitar, 256, channels);
             EXPECT_EQ (maxDifference (out[0], delayed (guitar[0], latency)), 0.0f);
             EXPECT_EQ (maxDifference (out[1], delayed (guitar[1], latency)), 0.0f);
@@ -169,7 +204,7 @@ protected:
     /** Random host values and a chain, then the state into a second instance and back. */
     static void expectTheStateRoundTrip (juce::AudioPluginInstance& p, juce::AudioPluginInstance& second)
     {
-        const auto chain = chainState (true);
+        const auto chain = asHostState (p, chainState (true));
         p.setStateInformation (chain.getData(), (int) chain.getSize());
         auto& params = p.getParameters();
         std::mt19937 rng (30);
@@ -180,6 +215,7 @@ protected:
         juce::MemoryBlock saved, again;
         p.getStateInformation (saved);
         second.setStateInformation (saved.getData(), (int) saved.getSize());
+        run (second, { std::vector<float> (256), std::vector<float> (256) }, 256, std::max (2, second.getTotalNumOutputChannels()));
         second.getStateInformation (again);
         EXPECT_EQ (again, saved);
         EXPECT_GT (saved.getSize(), 1000u);
@@ -227,7 +263,7 @@ TEST_F (HostedFx, Vst3TakesAMonoInput)
     {
         SCOPED_TRACE (stereoIn ? "doubling on: the missing right is silence" : "doubling off: left on both sides");
         byName (*p, "doubling")->setValue (stereoIn ? 1.0f : 0.0f);
-        p->prepareToPlay (rate, 256);
+        restart (*p);
         const auto out = run (*p, in, 256, 6);   // run() leaves junk in the channels no input feeds
         EXPECT_LT (maxDifference (out[0], delayed (in[0], latency)), 1.0e-6f);
         EXPECT_LT (maxDifference (out[1], stereoIn ? std::vector<float> (in[0].size()) : delayed (in[0], latency)), 1.0e-6f);

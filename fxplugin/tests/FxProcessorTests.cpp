@@ -206,7 +206,7 @@ TEST (VorlakFxAudio, AmpAndCabinetDistortAndFilterAndBypassPassesTheDry)
             all += h[k];
             if (k >= 2)
                 overtones += h[k];
-            if (k * 220.0 >= 5000.0)
+            if (k * 220.0 >= 8000.0)
                 high += h[k];
         }
         return std::pair { overtones / h[1], high / all };
@@ -225,7 +225,7 @@ TEST (VorlakFxAudio, AmpAndCabinetDistortAndFilterAndBypassPassesTheDry)
     EXPECT_LT (dryOvertones, 1.0e-6);
     EXPECT_GT (ampOvertones, 0.01) << "the AMP distorts";
     EXPECT_GT (overtones, 0.01) << "and so does the chain";
-    EXPECT_LT (high, ampHigh * 0.25) << "the cabinet takes the top off: " << high << " against " << ampHigh;
+    EXPECT_LT (high, ampHigh * 0.1) << "the cabinet takes the top off: " << high << " against " << ampHigh;
 
     // Bypassed from the start, the same chain lets the dry input through unchanged.
     auto bypassed = makeFx();
