@@ -8,7 +8,7 @@ gorvanth_add_library(gorvanth_plugin_processor
         processor/VorlakPluginProcessing.cpp
         processor/VorlakPluginState.cpp
     DEPS gorvanth_plugin_params gorvanth_effect_params gorvanth_sampler_kernel gorvanth_chords
-         gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage)
+         gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_editor)
 target_include_directories(gorvanth_plugin_processor PUBLIC "${CMAKE_CURRENT_LIST_DIR}/processor")
 
 # The deliverable. JUCE comes in through gorvanth_juce (linked PUBLIC, so the module definitions

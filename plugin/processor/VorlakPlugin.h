@@ -87,7 +87,7 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    bool hasEditor() const override { return false; }
+    bool hasEditor() const override { return true; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     juce::String getStandaloneSettingsFilePath() const override;
 
@@ -141,7 +141,8 @@ public:
     static juce::File effectPresetFile (const juce::String& patch, const juce::String& name);
 
 protected:
-    juce::AudioProcessorEditor* createPluginEditor() override { return nullptr; }
+    /** The instrument's editor window (VorlakEditor); the host owns and deletes it. */
+    juce::AudioProcessorEditor* createPluginEditor() override;
     void prepare (int samplesPerBlock, double sampleRate) override;
     void preprocessMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void process (juce::AudioBuffer<float>& buffer, APlugEventQueue& queue) override;

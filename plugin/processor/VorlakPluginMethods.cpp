@@ -7,6 +7,7 @@
 #include "AppDataFiles.h"
 #include "InstrumentParams.h"
 #include "TSVSerializer.h"
+#include "VorlakEditor.h"
 
 #if ! GORVANTH_EFFECTS_ONLY
  #include "SampleLoadThread.h"
@@ -77,6 +78,14 @@ void VorlakPlugin::registerNamedMethods()
     bind ("GetLoadingCounter", [] (Stack& s) { s.result<std::int32_t>() = samplePatch()->loadCounter.load(); });
     bind ("GetLoadingCounterFloat", [] (Stack& s) { s.result<float>() = samplePatch()->loadProgress.load(); });
     bind ("StartLoadingSamples", [] (Stack&) { SampleLoadThread::launch (*samplePatch()); });
+    // The loading page's way out of a failed load: slot 0 a juce::String, the folder to load from
+    // (stored as the library's folder first) or empty for the stored one.
+    bind ("RetryLoadingSamples", [] (Stack& s)
+    {
+        if (s[0] != nullptr && s.arg<juce::String> (0).isNotEmpty())
+            ConfigOnMyComputer::SetSamplePath (s.arg<juce::String> (0));
+        SampleLoadThread::relaunchAfterFailure (*samplePatch());
+    });
     bind ("FetchLoadingMessageTo", [] (Stack& s)
     {
         const auto counter = samplePatch()->loadCounter.load();
@@ -166,4 +175,14 @@ void VorlakPlugin::registerNamedMethods()
             setParameterValue (InstrumentParam::sustainPedal, true, true, 0.0f);
     });
     bind ("get_sustain_default_state", [] (Stack& s) { s.result<bool>() = ConfigOnMyComputer::GetSustainDefaultState(); });
+}
+
+juce::AudioProcessorEditor* VorlakPlugin::createPluginEditor()
+{
+    std::fprintf (stderr, "creating VorlakEditor\n");
+    std::fflush (stderr);
+    auto* editor = new VorlakEditor (*this);
+    std::fprintf (stderr, "VorlakEditor create good\n");
+    std::fflush (stderr);
+    return editor;
 }

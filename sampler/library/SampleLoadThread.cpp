@@ -130,6 +130,23 @@ void SampleLoadThread::launch (GVNSamplePatch& owner)
         thread.startThread (juce::Thread::Priority::highest);
 }
 
+bool SampleLoadThread::relaunchAfterFailure (GVNSamplePatch& owner)
+{
+    {
+        const juce::ScopedLock guard (owner.launchLock);
+        if (owner.loaderThread != nullptr)
+        {
+            if (owner.loadCounter.load() >= 0 || owner.loaderThread->getStage() != Stage::ended)
+                return false;
+            owner.loaderThread.reset();   // already ended: nothing to wait for
+            owner.loadCounter.store (0);
+            owner.loadProgress.store (0.0f);
+        }
+    }
+    launch (owner);
+    return true;
+}
+
 void SampleLoadThread::requestStop()
 {
     stopFlag.store (1);

@@ -23,6 +23,11 @@ public:
         the library is loaded at most once per GVNSamplePatch. Not for the audio thread. */
     static void launch (GVNSamplePatch& owner);
 
+    /** After a failed load (counter negative and the loader ended) replaces the ended loader by
+        a new one, which reads the stored folder again; otherwise the same as launch(). Returns
+        true when a new loader started. Message thread (the loading page's retry). */
+    static bool relaunchAfterFailure (GVNSamplePatch& owner);
+
     void run() override;
 
     /** Asks the user for a folder (skipping a stored path equal to excluded); empty when cancelled. */

@@ -35,8 +35,7 @@ TEST (VorlakPluginBuild, DeclaresEveryParameterAndCountsItself)
     EXPECT_EQ (p->getNumHostParameters(), VorlakPlugin::numHostParameters);
     EXPECT_EQ (p->getParameters().size(), VorlakPlugin::numHostParameters);
     EXPECT_EQ (p->getLatencySamples(), 16);
-    EXPECT_FALSE (p->hasEditor());
-    EXPECT_EQ (p->createEditor(), nullptr);
+    EXPECT_TRUE (p->hasEditor());
     EXPECT_EQ (Counter::getInstance().firstInstance.load(), p.get());
 
     auto second = std::make_unique<VorlakPlugin>();

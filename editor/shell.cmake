@@ -1,0 +1,43 @@
+# The editor window and its pages: the loading page, the loops, about and MIDI-learn layers, the
+# settings window and page, and the seam where the playing page plugs in. The pages reach the
+# plug-in only through named methods; nothing of the processor is linked.
+
+# JUCE's OpenGL module, compiled once on its own (gorvanth_juce leaves it out, so nothing else
+# links GL). Its only use is the editor's optional OpenGL rendering.
+find_package(OpenGL REQUIRED)
+add_library(gorvanth_juce_opengl STATIC "${JUCE_MODULES_DIR}/juce_opengl/juce_opengl.cpp")
+target_link_libraries(gorvanth_juce_opengl PUBLIC gorvanth_juce OpenGL::GL)
+target_compile_definitions(gorvanth_juce_opengl PUBLIC JUCE_MODULE_AVAILABLE_juce_opengl=1)
+target_compile_options(gorvanth_juce_opengl PRIVATE -w)
+set_target_properties(gorvanth_juce_opengl PROPERTIES
+    POSITION_INDEPENDENT_CODE ON VISIBILITY_INLINES_HIDDEN ON
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+
+set(GORVANTH_MAKER_WEB_ADDRESS "https://www.quenmark.invalid/gorvanth" CACHE STRING
+    "The maker's web address the about page links to (built in; no file changes it)")
+
+gorvanth_add_library(gorvanth_editor
+    SOURCES
+        shell/EditorDialogs.cpp
+        shell/LoadingPage.cpp
+        shell/PlayingPageFactory.cpp
+        shell/VorlakEditor.cpp
+    DEPS gorvanth_editor_widgets gorvanth_editor_lookandfeel gorvanth_editor_resources gorvanth_gui
+         gorvanth_pluginbase gorvanth_appdata gorvanth_juce_opengl)
+target_include_directories(gorvanth_editor PUBLIC "${CMAKE_CURRENT_LIST_DIR}/shell")
+# DisplayState.h only (VorlakKeyboardState); nothing of the processor is linked.
+target_include_directories(gorvanth_editor PRIVATE "${CMAKE_SOURCE_DIR}/plugin/processor")
+target_compile_definitions(gorvanth_editor PRIVATE
+    GORVANTH_MAKER_WEB_ADDRESS="${GORVANTH_MAKER_WEB_ADDRESS}")
+
+# Headless: the window and its pages over a stand-in plug-in that answers the named methods.
+gorvanth_add_test(editor_shell_tests
+    SOURCES
+        tests/EditorShellTests.cpp
+    DEPS gorvanth_editor)
+if(TARGET editor_shell_tests)
+    target_include_directories(editor_shell_tests PRIVATE
+        "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/processor")
+    target_compile_definitions(editor_shell_tests PRIVATE
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
+endif()
