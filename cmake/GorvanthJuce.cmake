@@ -54,6 +54,15 @@ target_compile_definitions(gorvanth_juce
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# The standalone application's JACK client is named after the instrument (JUCE's own default
+# name is "JUCEJack"); only the device module sees it.
+get_target_property(GORVANTH_JUCE_DEVICES_SOURCES juce::juce_audio_devices INTERFACE_SOURCES)
+foreach(source IN LISTS GORVANTH_JUCE_DEVICES_SOURCES)
+    if(source MATCHES "juce_audio_devices\\.cpp$")
+        set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK_CLIENT_NAME="Gorvanth")
+    endif()
+endforeach()
+
 # Re-export what the modules' INTERFACE targets give the library itself.
 target_include_directories(gorvanth_juce INTERFACE
     $<TARGET_PROPERTY:gorvanth_juce,INCLUDE_DIRECTORIES>)

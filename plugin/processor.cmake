@@ -42,6 +42,7 @@ gorvanth_add_test(plugin_processor_tests
         tests/processor/ProcessorTests.cpp
         tests/processor/StateTests.cpp
         tests/processor/HostingTests.cpp
+        tests/processor/ThreadTests.cpp
     DEPS gorvanth_plugin_processor gorvanth_makelib)
 if(TARGET plugin_processor_tests)
     add_dependencies(plugin_processor_tests GorvanthPlugin_VST3 GorvanthPlugin_LV2)

@@ -175,7 +175,6 @@ private:
     void updateLatency() noexcept;
     void keyboardToMidi (juce::MidiBuffer& midi) noexcept;
     void updateKeyDisplay (const juce::MidiBuffer& midi) noexcept;
-    void drainEditorNotes (juce::MidiBuffer& midi) noexcept;
 
     // Effect-chain preset files (message thread).
     bool saveEffectChainPreset (const juce::File& file);
@@ -217,13 +216,6 @@ public:
     std::atomic<int> nonFiniteBlocks { 0 };
 
 private:
-
-    /** Notes the editor plays ("playNote"): a lock-free ring the pre-pass drains. */
-    struct EditorNote { std::uint8_t note = 0; std::uint16_t velocity = 0; };
-    static constexpr int editorNoteCapacity = 256;
-    std::array<EditorNote, editorNoteCapacity> editorNotes {};
-    std::atomic<std::uint32_t> editorNoteWrite { 0 }, editorNoteRead { 0 };
-    std::mutex editorNoteWriters;
 
     bool counted = false;
 

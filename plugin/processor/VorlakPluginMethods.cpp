@@ -13,8 +13,6 @@
  #include "SampleLoadThread.h"
 #endif
 
-#include <thread>
-
 using namespace gvn::params;
 
 void VorlakPlugin::registerNamedMethods()
@@ -44,23 +42,12 @@ void VorlakPlugin::registerNamedMethods()
     bind ("GetMutingValue", [this] (Stack& s) { s.result<float>() = muting.load(); });
     bind ("GetWhammybarValue", [this] (Stack& s) { s.result<float>() = whammyBar.load(); });
     bind ("GetMidiKeyboardState", [this] (Stack& s) { s.result<VorlakKeyboardState*>() = this; });
+    // The neck plays one string at one fret: string 1..7, fret 0..24, -1 releases the string.
+    // The string side's lock-free request ring takes it to the audio thread; anything out of
+    // range is refused there, and a full ring (no blocks running) drops the request.
     bind ("playNote", [this] (Stack& s)
     {
-        const EditorNote note { s.arg<std::uint8_t> (0), s.arg<std::uint16_t> (1) };
-        const std::lock_guard<std::mutex> lock (editorNoteWriters);
-        // The audio thread drains the ring every block; a full ring (no blocks running) drops
-        // the note after a short wait rather than hold the message thread.
-        for (int attempt = 0; attempt < 40; ++attempt)
-        {
-            const auto write = editorNoteWrite.load (std::memory_order_relaxed);
-            if (write - editorNoteRead.load (std::memory_order_acquire) < (std::uint32_t) editorNoteCapacity)
-            {
-                editorNotes[write % editorNoteCapacity] = note;
-                editorNoteWrite.store (write + 1, std::memory_order_release);
-                return;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
+        (void) strings->requestAppointed ((int) s.arg<std::uint8_t> (0), (int) s.arg<std::int16_t> (1));
     });
     bind ("SaveStateToDefaultFileAndFetchDefaultState", [this] (Stack& s) { s.result<bool>() = saveDefaultPreset (true); });
     bind ("LoadStateFromFactoryPresetAndFetchDefaultStateAndFetchDefaultFileAndBroadcast", [this] (Stack& s)

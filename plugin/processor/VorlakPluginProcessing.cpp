@@ -41,7 +41,6 @@ void VorlakPlugin::preprocessMidi (juce::AudioBuffer<float>& buffer, juce::MidiB
 {
     playLoopIntoBlock (loopPlayer, loopPosition, transport, lastValidTempo, buffer.getNumSamples(), midi);
     keyboardToMidi (midi);
-    drainEditorNotes (midi);
     updateKeyDisplay (midi);
 }
 
@@ -77,21 +76,6 @@ void VorlakPlugin::keyboardToMidi (juce::MidiBuffer& midi) noexcept
         lastSeen[256] = counter;
         midi.addEvent (juce::MidiMessage::pitchWheel (1, bend & 0x3FFF), 0);
     }
-}
-
-void VorlakPlugin::drainEditorNotes (juce::MidiBuffer& midi) noexcept
-{
-    auto read = editorNoteRead.load (std::memory_order_relaxed);
-    const auto write = editorNoteWrite.load (std::memory_order_acquire);
-    for (; read != write; ++read)
-    {
-        const auto& n = editorNotes[read % editorNoteCapacity];
-        if (n.velocity == 0)
-            midi.addEvent (juce::MidiMessage::noteOff (1, n.note & 127, (juce::uint8) 0), 0);
-        else
-            midi.addEvent (juce::MidiMessage::noteOn (1, n.note & 127, (juce::uint8) std::min<int> (n.velocity, 127)), 0);
-    }
-    editorNoteRead.store (read, std::memory_order_release);
 }
 
 void VorlakPlugin::updateKeyDisplay (const juce::MidiBuffer& midi) noexcept

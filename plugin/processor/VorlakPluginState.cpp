@@ -147,7 +147,18 @@ void VorlakPlugin::loadExtraState (int section, const TSVSerializer& store)
     std::vector<int> positions;
     if (! chainPositionsOf (store, positions))
         positions.clear();
+
+    // Rebuilding the chain re-announces each joining effect's switch as 0 or 1. The state may
+    // hold any value a host wrote (0.8 reads as on): put back what was loaded, so that a state
+    // loads to exactly what was saved.
+    std::vector<std::pair<int, float>> switches;
+    for (int p : positions)
+        if (auto* effect = rack->getRegistered (p); effect != nullptr && effect->hasOnOffSwitch())
+            switches.emplace_back (effect->getParamIndex (0), parameter (effect->getParamIndex (0)).value.load());
     rack->replaceChain (positions);
+    for (const auto& [index, value] : switches)
+        if (parameter (index).value.load() != value)
+            setParameterValue (index, true, true, value);
 
     // The extra state goes to the effects of the chain as it now stands.
     {

@@ -3,6 +3,7 @@
 // with the plug-in's editor and its "options" button, the four menu actions with their error
 // boxes, a start without any audio device, a start that fails, and the quit through the window's
 // close button. A screenshot of the window goes under the build tree.
+#include "AppDataFiles.h"
 #include "StandaloneApplication.h"
 #include "StandaloneTestSupport.h"
 #include "VorlakPlugin.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <stdexcept>
+#include <unistd.h>
 
 using namespace gvn::standalonetest;
 
@@ -150,6 +153,61 @@ bool closeAlert (const juce::String& title)
     return true;
 }
 
+/** The first component of type T under `parent` (depth first) for which `wanted` holds, or null. */
+template <typename T>
+T* findChild (juce::Component& parent, const std::function<bool (T&)>& wanted = [] (T&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* c = dynamic_cast<T*> (child); c != nullptr && wanted (*c))
+            return c;
+        if (auto* c = findChild<T> (*child, wanted))
+            return c;
+    }
+    return nullptr;
+}
+
+/** A step that answers the file chooser titled `title` (JUCE's own dialog: this machine has no
+    desktop chooser program) with `file`, as a user typing its path and pressing the dialog's
+    button would. The chooser must open in the Documents folder (each time: nothing is remembered). */
+Step chooseFile (juce::String title, juce::File file)
+{
+    return [title, file] (TestApp&) {
+        auto* box = findWindow<juce::FileChooserDialogBox> (title);
+        if (box == nullptr)
+            return false;
+        auto* browser = findChild<juce::FileBrowserComponent> (*box);
+        EXPECT_NE (browser, nullptr);
+        if (browser == nullptr)
+            return true;
+        // The Documents folder, or the folder that would hold it where the user has none.
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        EXPECT_EQ (browser->getRoot(), documents.isDirectory() ? documents : documents.getParentDirectory()) << title;
+        browser->setFileName (file.getFullPathName());
+        const auto verb = browser->getActionVerb();
+        auto* ok = findChild<juce::TextButton> (*box, [&] (juce::TextButton& b) { return b.getButtonText() == verb; });
+        EXPECT_NE (ok, nullptr) << "no \"" << verb << "\" button in " << title;
+        if (ok != nullptr)
+            ok->triggerClick();
+        return true;
+    };
+}
+
+/** A step that closes the chooser titled `title` through its "Cancel" button. */
+Step cancelChooser (juce::String title)
+{
+    return [title] (TestApp&) {
+        auto* box = findWindow<juce::FileChooserDialogBox> (title);
+        if (box == nullptr)
+            return false;
+        auto* cancel = findChild<juce::TextButton> (*box, [] (juce::TextButton& b) { return b.getButtonText() == "Cancel"; });
+        EXPECT_NE (cancel, nullptr);
+        if (cancel != nullptr)
+            cancel->triggerClick();
+        return true;
+    };
+}
+
 /** Clicks the window's close button; the buttons of the title bar work while the window is the
     active one, so the window is brought to the front first (after a box had the focus). */
 Step pressCloseButton()
@@ -180,6 +238,10 @@ struct Standalone : ::testing::Test
         if (! displayProblem.empty())
             GTEST_SKIP() << "standalone window tests skipped: no X display could be made: " << displayProblem;
         demoLibrary();   // so the sample loader finds its library and asks nothing
+        // The editor renders in software, so the window's screenshot shows it.
+        juce::File gpu;
+        if (getAppDataFile (gpu, AppData::instrument, "GPUConfig.txt"))
+            gpu.replaceWithText ("0");
         setup.devices = { "Offline output" };
         setup.failDeviceSetup = false;
     }
@@ -240,7 +302,8 @@ TEST_F (Standalone, StartsShowsTheEditorAndQuitsThroughTheCloseButton)
 
     EXPECT_EQ (status, 0);
     auto lines = startLines;
-    lines.insert (lines.end(), { "CountedSingleton create:12BarChordDict", "Application dispatch loop started good",
+    lines.insert (lines.end(), { "CountedSingleton create:12BarChordDict", "creating VorlakEditor", "VorlakEditor create good",
+                                 "Application dispatch loop started good",
                                  "Application shutdown by user, it's normally" });
     lines.insert (lines.end(), endLines.begin(), endLines.end());
     expectInOrder (err, lines);
@@ -253,27 +316,64 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
     gvn::test::TempDir dir ("standalone-state");
     const juce::File stateFile (dir.file ("my state"));
     static juce::MemoryBlock savedState;
-    static const int param = 1;   // a performance parameter of the instrument
-    static float defaultValue = 0.0f;
+    static std::vector<float> savedValues;
 
     const auto state = [] (TestApp& app) {
         juce::MemoryBlock b;
         app.holder().processor->getStateInformation (b);
         return b;
     };
+    // A spread of host parameters across every section, moved as a host or the generic editor
+    // moves them; `shift` gives each its own value.
+    const auto moveParameters = [] (TestApp& app, float shift) {
+        auto& params = app.holder().processor->getParameters();
+        for (int h = 0; h < params.size(); h += 23)
+            params[h]->setValueNotifyingHost (std::fmod (0.37f * (float) h + shift, 1.0f));
+    };
+    const auto hostValues = [] (TestApp& app) {
+        std::vector<float> v;
+        for (auto* p : app.holder().processor->getParameters())
+            v.push_back (p->getValue());
+        return v;
+    };
 
     const auto [status, err] = runApp ({
-        // Save, change, load: the saved state comes back whole.
+        // "Save current state...": the chooser, then the whole state in the chosen file.
         [&] (TestApp& app) {
-            auto& p = *app.holder().processor;
-            defaultValue = p.parameter (param).value.load();
-            p.setParameterValue (param, true, true, defaultValue > 0.5f ? 0.1f : 0.9f);
+            moveParameters (app, 0.11f);
             savedState = state (app);
-            EXPECT_TRUE (app.window().saveStateToFile (stateFile));
-            EXPECT_TRUE (stateFile.existsAsFile());
-            p.setParameterValue (param, true, true, 0.5f);
-            EXPECT_TRUE (app.window().loadStateFromFile (stateFile));
+            savedValues = hostValues (app);
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::saveState, &app.window());
+            return true;
+        },
+        chooseFile ("Save current state", stateFile),
+        [&] (TestApp&) { return stateFile.existsAsFile(); },
+        // Other values, then "Load a saved state...": the saved parameters come back, whole.
+        [&] (TestApp& app) {
+            EXPECT_EQ (stateFile.loadFileAsString(), savedState.toString());
+            moveParameters (app, 0.53f);
+            EXPECT_NE (hostValues (app), savedValues);
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::loadState, &app.window());
+            return true;
+        },
+        chooseFile ("Load a saved state", stateFile),
+        [&] (TestApp& app) {
+            if (hostValues (app) != savedValues)
+                return false;
             EXPECT_EQ (state (app), savedState);
+            return true;
+        },
+        // A cancelled chooser changes nothing (the chooser opens in Documents again).
+        [&] (TestApp& app) {
+            StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::loadState, &app.window());
+            return true;
+        },
+        cancelChooser ("Load a saved state"),
+        [&] (TestApp& app) {
+            if (findWindow<juce::FileChooserDialogBox> ("Load a saved state") != nullptr)
+                return false;
+            EXPECT_EQ (state (app), savedState);
+            EXPECT_EQ (countAlerts ("Error whilst loading"), 0);
             return true;
         },
         // A damaged file: the loading box, nothing changed.
@@ -283,8 +383,13 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
             EXPECT_FALSE (app.window().loadStateFromFile (damaged));
             EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.file ("missing"))));
             EXPECT_FALSE (app.window().loadStateFromFile (juce::File (dir.path().string())));
+            // Larger than any state: refused before it is read (a sparse file, so nothing is written).
+            const juce::File huge (dir.file ("huge"));
+            EXPECT_TRUE (huge.create().wasOk());
+            EXPECT_EQ (::truncate (huge.getFullPathName().toRawUTF8(), StandaloneFilterWindow::maxStateFileBytes + 1), 0);
+            EXPECT_FALSE (app.window().loadStateFromFile (huge));
             EXPECT_EQ (state (app), savedState);
-            return countAlerts ("Error whilst loading") == 3;
+            return countAlerts ("Error whilst loading") == 4;
         },
         [] (TestApp&) { return ! closeAlert ("Error whilst loading"); },
         // Saving where nothing can be written: the saving box, once; the old file stays.
@@ -304,11 +409,15 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
             EXPECT_EQ (state (app), savedState);
             return true;
         },
-        // Reset: a new plug-in with the default value, a new editor of it, playing again.
+        // Reset: a new plug-in with every parameter as a new plug-in has it (the stored default
+        // state), a new editor of it, playing again.
         [&] (TestApp& app) {
             StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::resetToDefault, &app.window());
             auto& p = *app.holder().processor;
-            EXPECT_EQ (p.parameter (param).value.load(), defaultValue);
+            VorlakPlugin fresh;
+            EXPECT_NE (hostValues (app), savedValues);
+            for (int i = 0; i < p.getNumParams(); ++i)
+                EXPECT_EQ (p.parameter (i).value.load(), fresh.parameter (i).value.load()) << p.parameter (i).name;
             auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (app.window().getContentComponent());
             EXPECT_TRUE (editor != nullptr && &editor->processor == &p);
             EXPECT_EQ (app.holder().player.getCurrentProcessor(), &p);

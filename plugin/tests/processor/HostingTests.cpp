@@ -88,6 +88,9 @@ protected:
         {
             EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);   // the side pairs start off
             EXPECT_TRUE (instance->enableAllBuses());
+            // Offline, the plug-in waits for its disk thread, so a loaded machine cannot starve the
+            // voices of the notes the tests listen for.
+            instance->setNonRealtime (true);
             instance->prepareToPlay (rate, 256);
         }
         return instance;
@@ -125,11 +128,26 @@ protected:
         return false;
     }
 
+    /** Plays silence until a block is quiet (a note's release tail can ring for seconds when
+        every sample read completes). */
+    static void ringOut (juce::AudioPluginInstance& p)
+    {
+        for (int k = 0; k < 40; ++k)
+        {
+            const auto audio = render (p, {}, 0.25, rate, 256, p.getTotalNumOutputChannels());
+            float peak = 0.0f;
+            for (float x : audio[0])
+                peak = std::max (peak, std::fabs (x));
+            if (peak < 1.0e-4f)
+                return;
+        }
+        ADD_FAILURE() << "the instrument did not fall silent";
+    }
+
     static void expectNotesOnPitchAtTheLatency (juce::AudioPluginInstance& p)
     {
-        const std::vector<Note> notes { { 45, 100, 0.2, 0.8 }, { 59, 100, 1.4, 0.8 } };
-        const auto audio = render (p, notesAt (notes, rate), 2.6, rate, 256, p.getTotalNumOutputChannels());
         // The plug-in tells the host its latency from a message-thread timer: let it run.
+        render (p, {}, 0.1, rate, 256, p.getTotalNumOutputChannels());
         for (int i = 0; i < 500 && p.getLatencySamples() <= 16; ++i)
         {
             pumpMessages();
@@ -138,15 +156,17 @@ protected:
         const int latency = p.getLatencySamples();
         EXPECT_GT (latency, 16);
         const auto leadIn = (std::int64_t) (rate * (VorlakPlugin::libraryLeadInMs - 30.0 * 0.261857) / 1000.0);
-        for (const auto& n : notes)
+        // Each note after silence, so that no earlier tail hides its onset.
+        for (const int key : { 45, 59 })
         {
-            SCOPED_TRACE (n.key);
+            SCOPED_TRACE (key);
+            ringOut (p);
+            const Note n { key, 100, 0.2, 0.8 };
+            const auto audio = render (p, notesAt ({ n }, rate), 1.2, rate, 256, p.getTotalNumOutputChannels());
             const auto from = (std::int64_t) std::llround (n.start * rate);
             const auto onset = onsetAfter (audio[0], from, 1.0e-3f);
             ASSERT_GE (onset, 0);
             EXPECT_NEAR ((double) (onset - from - latency + leadIn) / rate * 1000.0, 0.0, 8.0);
-            if (n.key != notes[0].key)
-                continue;   // the first note still rings under the second
             const double expected = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
             const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected, rate);
             ASSERT_GT (f, 0.0);
@@ -220,6 +240,7 @@ TEST_F (HostedInstrument, Lv2PlaysMidiAndShowsTheParameters)
         EXPECT_EQ (byName.count (name), 1u) << name;
 
     plugin->enableAllBuses();
+    plugin->setNonRealtime (true);   // as in loadVst3(): the disk thread keeps up under load
     plugin->prepareToPlay (rate, 256);
     ASSERT_TRUE (waitUntilItSounds (*plugin));
     expectNotesOnPitchAtTheLatency (*plugin);

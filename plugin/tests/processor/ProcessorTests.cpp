@@ -4,6 +4,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "AppDataFiles.h"
+#include "GuitarNeckInfo.h"
 #include "InstrumentParams.h"
 #include "UsageCounters.h"
 
@@ -222,11 +223,49 @@ TEST (VorlakPluginPlay, DisplayAndKeyboardStateFollowThePlaying)
     keys->writeKey (60 + 12, VorlakKeyboardState::released);
     render (*p, {}, 0.01, rate, 256);
     EXPECT_EQ (keys->keyDisplay[72].load() & 1, 0);
+}
 
-    // Notes the editor plays reach the engine.
-    call<int> (*p, "playNote", (std::uint8_t) 64, (std::uint16_t) 100);
-    render (*p, {}, 0.01, rate, 256);
-    EXPECT_EQ (keys->keyDisplay[76].load() & 1, 1);
+TEST (VorlakPluginPlay, TheNeckPlaysAStringAtAFretAndReleasesIt)
+{
+    // "playNote" as the neck calls it: string 1..7 as an 8-bit number, fret as a signed 16-bit
+    // number, -1 releasing the string.
+    auto p = makeLoaded (rate, 256);
+    p->setNonRealtime (true);
+    const auto playNote = [&p] (int string, int fret) { call<int> (*p, "playNote", (std::uint8_t) string, (std::int16_t) fret); };
+    const auto rms = [] (const std::vector<float>& x, double from, double to)
+    {
+        double sum = 0.0;
+        const auto a = (size_t) (from * rate), b = std::min (x.size(), (size_t) (to * rate));
+        for (size_t i = a; i < b; ++i)
+            sum += (double) x[i] * x[i];
+        return std::sqrt (sum / (double) std::max<size_t> (1, b - a));
+    };
+
+    playNote (3, 5);
+    const auto held = render (*p, {}, 1.0, rate, 256);
+    const auto onset = onsetAfter (held[0], 0, 1.0e-3f);
+    ASSERT_GE (onset, 0) << "the appointed string did not sound";
+    EXPECT_LT (onset, (std::int64_t) (0.15 * rate));
+    const double expected = 440.0 * std::pow (2.0, (GuitarNeckInfo::noteAt (3, 5, false) - 69) / 12.0);
+    const double f = fundamentalNear (held[0], onset + (std::int64_t) (0.2 * rate), 4800, expected, rate);
+    ASSERT_GT (f, 0.0);
+    EXPECT_NEAR (1200.0 * std::log2 (f / expected), 0.0, pitchToleranceCents);
+    EXPECT_EQ (call<std::int32_t> (*p, "GetThisStringPlayingFret", (std::int8_t) 2), 5);
+    const double ringing = rms (held[0], 0.8, 1.0);
+    ASSERT_GT (ringing, 1.0e-4);
+
+    // -1 releases the string: far below the level at which it was ringing.
+    playNote (3, -1);
+    const auto released = render (*p, {}, 1.0, rate, 256);
+    EXPECT_LT (rms (released[0], 0.8, 1.0), ringing * 0.01);
+
+    // Out of range: refused, nothing plays.
+    for (const auto& [string, fret] : std::vector<std::pair<int, int>> { { 0, 3 }, { 8, 3 }, { 255, 3 }, { 2, 25 }, { 2, -2 }, { 2, 32767 }, { 2, -32768 } })
+        playNote (string, fret);
+    const auto after = render (*p, {}, 0.5, rate, 256);
+    EXPECT_LT (rms (after[0], 0.0, 0.5), ringing * 0.01);
+    for (std::int8_t s = 0; s < 7; ++s)
+        EXPECT_EQ (call<std::int32_t> (*p, "GetThisStringPlayingFret", s), -1) << (int) s;
 }
 
 TEST (VorlakPluginPlay, LatencyCountsTheLeadInTheChordWaitAndTheSamplerBlock)

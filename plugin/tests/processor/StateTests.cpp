@@ -163,6 +163,28 @@ TEST (VorlakPluginState, DamagedStatesChangeNothing)
     EXPECT_EQ (chainText, good.getString ("rack_effects_chain_ids"));
 }
 
+TEST (VorlakPluginState, SwitchesAHostLeftBetweenOnAndOffLoadBackAsSaved)
+{
+    // A host may write any value to a chained effect's switch (0.8 reads as on, 0.3 as off);
+    // rebuilding the chain must not round them, or the state would not load to what was saved.
+    demoLibrary();
+    auto first = std::make_unique<VorlakPlugin>();
+    first->getRack().replaceChain ({ 3, 40 });
+    const int screamer = first->getRack().getRegistered (3)->getParamIndex (0);
+    const int other = first->getRack().getRegistered (40)->getParamIndex (0);
+    first->setParameterValue (screamer, true, true, 0.8f);
+    first->setParameterValue (other, true, true, 0.3f);
+    const auto saved = stateText (*first);
+
+    auto second = std::make_unique<VorlakPlugin>();
+    second->setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+    EXPECT_EQ (stateText (*second), saved);
+    EXPECT_EQ (second->parameter (screamer).value.load(), 0.8f);
+    EXPECT_EQ (second->parameter (other).value.load(), 0.3f);
+    EXPECT_TRUE (second->getRack().getRegistered (3)->isSwitchOn());
+    EXPECT_FALSE (second->getRack().getRegistered (40)->isSwitchOn());
+}
+
 TEST (VorlakPluginState, EmptyChainSwitchesTheLeavingEffectsOffAndObjectWithoutArrayLoadsEmpty)
 {
     demoLibrary();

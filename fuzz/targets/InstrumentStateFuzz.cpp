@@ -1,0 +1,59 @@
+// The instrument's saved state from a host, loaded into the whole instrument (VorlakPlugin with its
+// 102 effects): setStateInformation, then the state it holds must save and load back unchanged;
+// then the same bytes as the effect-rack section alone (what an effect-chain preset or the
+// editor's rack copy loads). After each load the chain holds at most 60 distinct effects, and
+// noise through it comes out finite.
+//
+// The instrument runs without a sample library (its per-user folder is a fresh temp folder), so
+// nothing but the state and the rack is exercised.
+
+#include "InstrumentFuzzSupport.h"
+
+#include "TSVSerializer.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    gvn::fuzz::instrument();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    using namespace gvn::fuzz;
+    auto& p = instrument();
+    restoreStartState();
+
+    p.setStateInformation (data, (int) size);
+    expectSoundRack();
+
+    juce::MemoryBlock first, second;
+    p.getStateInformation (first);
+    p.setStateInformation (first.getData(), (int) first.getSize());
+    p.getStateInformation (second);
+    if (first != second)
+        std::abort();
+
+    // The effect-rack section alone: it needs no preset names, so more of the chain parser runs.
+    restoreStartState();
+    TSVSerializer store;
+    if (store.parseText (reinterpret_cast<const char*> (data), size))
+    {
+        p.loadParametersFrom (store, 2);
+        expectSoundRack();
+
+        TSVSerializer a, b;
+        p.saveParametersTo (a, 2);
+        if (! p.loadParametersFrom (a, 2))
+            std::abort();
+        p.saveParametersTo (b, 2);
+        juce::MemoryBlock textA, textB;
+        a.writeToMemoryBlock (textA);
+        b.writeToMemoryBlock (textB);
+        if (textA != textB)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,188 @@
+-- Headless host check, run by tools/ardour-check.sh through Debian's ardour7-lua (no GUI, the
+-- Dummy backend): a new session, one track with the LV2 plug-in under test, live input heard on
+-- the track's meter, a recorded take, and the session exported to a WAV file that the shell script
+-- then checks for sound.
+--
+-- Settings come from the environment (ardour7-lua hands a script no arguments of its own):
+--   CHECK_URI    the plug-in's LV2 URI, found through LV2_PATH
+--   CHECK_TRACK  "midi": a MIDI track with the plug-in as its instrument, notes sent to its input;
+--                "audio": an audio track with the plug-in as an effect, fed by the backend's sine
+--   CHECK_DIR    an empty folder for the session ("session") and the export ("export/render.wav")
+--   CHECK_WAIT   seconds to wait for the plug-in's first sound (its sample library loads first)
+--
+-- Every line the shell script reads starts with "check:"; a failure prints "check: FAIL <why>"
+-- and stops the script with the session closed.
+
+local uri = assert (os.getenv ("CHECK_URI"), "CHECK_URI not set")
+local kind = os.getenv ("CHECK_TRACK") or "midi"
+local dir = assert (os.getenv ("CHECK_DIR"), "CHECK_DIR not set")
+local wait = tonumber (os.getenv ("CHECK_WAIT") or "60")
+local rate = 48000
+
+local function say (...) print ("check:", ...) end
+local function sleep (seconds) ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000)) end
+
+local failed = false
+local function fail (why)
+    say ("FAIL " .. why)
+    failed = true
+end
+
+-- The engine on the Dummy backend: silent inputs for the instrument, a sine for the effect.
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+if backend:isnil () then
+    say ("FAIL the Dummy backend is not available")
+    return
+end
+backend:set_device_name (kind == "audio" and "Sine Wave" or "Silence")
+AudioEngine:set_sample_rate (rate)
+AudioEngine:set_buffer_size (256)
+if AudioEngine:start (false) ~= 0 then
+    say ("FAIL the audio engine did not start")
+    return
+end
+say ("engine " .. AudioEngine:current_backend_name () .. ", " .. rate .. " Hz, 256 samples")
+
+if not create_session (dir .. "/session", "check", rate) then
+    say ("FAIL no session could be created in " .. dir .. "/session")
+    return
+end
+
+-- Everything below needs the session closed at the end, so it runs inside one function.
+local function run ()
+    local info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
+    if info:isnil () then
+        return fail ("no LV2 plug-in " .. uri .. " (LV2_PATH=" .. (os.getenv ("LV2_PATH") or "") .. ")")
+    end
+    say ("found " .. info.name .. " (" .. uri .. ")")
+
+    local track
+    if kind == "midi" then
+        local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+            ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, info, nil, nil, 1, "Checked",
+            ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+        track = tracks:front ()
+    else
+        local tracks = Session:new_audio_track (2, 2, nil, 1, "Checked", ARDOUR.PresentationInfo.max_order,
+            ARDOUR.TrackMode.Normal, true)
+        track = tracks:front ()
+        if track then
+            local plugin = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
+            if plugin:isnil () then return fail ("the plug-in could not be instantiated") end
+            if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then
+                return fail ("the plug-in could not be added to the audio track")
+            end
+        end
+    end
+    if not track then return fail ("no " .. kind .. " track could be made") end
+
+    local plugin = track:nth_plugin (0)
+    if plugin:isnil () then return fail ("the track holds no plug-in") end
+    say ("track \"" .. track:name () .. "\" with " .. plugin:display_name ())
+
+    -- MIDI input: Ardour's on-screen keyboard port, connected to the track's input.
+    local keyboard
+    local parser = ARDOUR.RawMidiParser ()
+    local function send (status, data1, data2)
+        for _, byte in ipairs ({ status, data1, data2 }) do
+            if parser:process_byte (byte) then
+                keyboard:write (parser:midi_buffer (), parser:buffer_size (), 0)
+            end
+        end
+    end
+    if kind == "midi" then
+        local _, ports = Session:engine ():get_ports (ARDOUR.DataType ("midi"), ARDOUR.PortList ())
+        for p in ports[2]:iter () do
+            if p:name () == "x-virtual-keyboard" then keyboard = p:to_asyncmidiport () end
+        end
+        if not keyboard or keyboard:isnil () then return fail ("no virtual keyboard port to send notes from") end
+        if track:input ():connect (track:input ():nth (0), "x-virtual-keyboard", nil) ~= 0 then
+            return fail ("the keyboard port could not be connected to the track's input")
+        end
+    end
+
+    -- The loudest audio channel of the track's meter (its MIDI channels, counted first, show
+    -- note velocities, not sound).
+    local function peak ()
+        local meter = track:peak_meter ()
+        local streams = meter:input_streams ()
+        local loudest = -200
+        for c = 0, streams:n_audio () - 1 do
+            loudest = math.max (loudest, meter:meter_level (streams:n_midi () + c, ARDOUR.MeterType.MeterPeak))
+        end
+        return loudest
+    end
+
+    -- Live: the track listens to its input; a note (or the sine) must reach the meter within
+    -- CHECK_WAIT seconds. The plug-in may still be loading its samples at first.
+    track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+    local heard, waited = -200, 0
+    while waited < wait do
+        if keyboard then send (0x90, 52, 100) end
+        local loudest = -200
+        for _ = 1, 10 do
+            sleep (0.05)
+            loudest = math.max (loudest, peak ())
+        end
+        if keyboard then send (0x80, 52, 0) end
+        sleep (0.2)
+        waited = waited + 0.7
+        heard = loudest
+        if heard > -60 then break end
+    end
+    if heard <= -60 then return fail (string.format ("live input gave no sound within %d s (peak %.1f dBFS)", wait, heard)) end
+    say (string.format ("live: peak %.1f dBFS on the track after %.1f s", heard, waited))
+    track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorAuto, PBD.GroupControlDisposition.NoGroup)
+    sleep (0.5)
+
+    -- A recorded take: a short phrase of single notes and a chord (or two seconds of the sine).
+    track:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+    Session:maybe_enable_record (false)
+    Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+    sleep (0.5)
+    if not Session:actively_recording () then return fail ("the transport did not start recording") end
+    if keyboard then
+        for _, note in ipairs ({ 40, 47, 52, 56, 59, 64 }) do
+            send (0x90, note, 96); sleep (0.25); send (0x80, note, 0); sleep (0.05)
+        end
+        for _, note in ipairs ({ 40, 47, 52, 55, 59, 64 }) do send (0x90, note, 110) end
+        sleep (0.8)
+        for _, note in ipairs ({ 40, 47, 52, 55, 59, 64 }) do send (0x80, note, 0) end
+    else
+        sleep (2.0)
+    end
+    sleep (0.5)
+    Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+    sleep (1.0)
+    track:rec_enable_control ():set_value (0, PBD.GroupControlDisposition.NoGroup)
+
+    local regions = 0
+    for r in track:playlist ():region_list ():iter () do
+        regions = regions + 1
+        local midi = r:to_midiregion ()
+        if not midi:isnil () then
+            say ("take \"" .. r:name () .. "\" with " .. ARDOUR.LuaAPI.note_list (midi:model ()):size () .. " notes")
+        else
+            say ("take \"" .. r:name () .. "\", " .. r:length ():samples () .. " samples")
+        end
+    end
+    if regions == 0 then return fail ("nothing was recorded") end
+
+    -- Export the session (the take plus a two-second tail) through the plug-in, offline.
+    local first, last = Session:current_start_sample (), Session:current_end_sample ()
+    local export = Session:simple_export ()
+    export:set_range (first, last + 2 * rate)
+    export:set_folder (dir .. "/export")
+    export:set_name ("render")
+    -- "WAV @ session-rate", one of Ardour's shipped export presets.
+    if not export:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348") then return fail ("no WAV export preset") end
+    if not export:check_outputs () then return fail ("the export has no outputs") end
+    if not export:run_export () then return fail ("the export failed") end
+    say ("exported " .. dir .. "/export/render.wav")
+
+    Session:save_state ("", false, false, false, false, false)
+end
+
+run ()
+close_session ()
+if not failed then say ("done") end
