@@ -23,7 +23,7 @@ gorvanth_add_library(gorvanth_editor
         shell/PlayingPageFactory.cpp
         shell/VorlakEditor.cpp
     DEPS gorvanth_editor_widgets gorvanth_editor_lookandfeel gorvanth_editor_resources gorvanth_gui
-         gorvanth_pluginbase gorvanth_appdata gorvanth_juce_opengl)
+         gorvanth_pluginbase gorvanth_appdata gorvanth_juce_opengl gorvanth_editor_playing)
 target_include_directories(gorvanth_editor PUBLIC "${CMAKE_CURRENT_LIST_DIR}/shell")
 # DisplayState.h only (VorlakKeyboardState); nothing of the processor is linked.
 target_include_directories(gorvanth_editor PRIVATE "${CMAKE_SOURCE_DIR}/plugin/processor")

@@ -1,5 +1,6 @@
 #include "PlayingPageSeam.h"
 
+#include "PlayingPage.h"
 #include "ResourcesPool.h"
 
 PlaceholderPlayingPage::PlaceholderPlayingPage()
@@ -17,6 +18,9 @@ void PlaceholderPlayingPage::paint (juce::Graphics& g)
 
 std::unique_ptr<EditorPlayingPage> createPlayingPage (VorlakKeyboardState* keyboardState, ComponentAction& action)
 {
-    juce::ignoreUnused (keyboardState, action);
-    return std::make_unique<PlaceholderPlayingPage>();
+    // Without the plug-in's keyboard state (nobody answered) the page could not play; the empty
+    // page stands in.
+    if (keyboardState == nullptr)
+        return std::make_unique<PlaceholderPlayingPage>();
+    return std::make_unique<PlayingPage> (*keyboardState, action);
 }

@@ -1,0 +1,429 @@
+// The playing page in a real window on an X display (a private Xvfb), over the real plug-in with
+// the generated demo library: notes light the neck and the keys, technique keys show their
+// texts, MIDI learn through the page, preset files, and screenshots of the page at rest and
+// while a chord sounds (build/gui-snapshots).
+#include "PlayingTestSupport.h"
+
+#include "GuiTestSupport.h"
+#include "ProcessorTestSupport.h"
+#include "VorlakEditor.h"
+#include "VorlakLookAndFeel.h"
+#include "XDisplay.h"
+
+#include <TempDir.h>
+
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
+}
+
+using namespace playingtest;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+std::string displayProblem = "not checked";
+
+struct DisplayEnvironment : ::testing::Environment
+{
+    void SetUp() override { displayProblem = guitest::ensureXDisplay(); }
+};
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
+
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+void pumpMessages()
+{
+    for (int i = 0; i < 200; ++i)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                break;
+        }
+}
+
+/** Drives the window's peer as the window system would, warping the real pointer along. */
+struct Mouse
+{
+    juce::Component& window;
+    juce::int64 time = 10000;
+
+    void send (juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        juce::Desktop::setMousePosition (window.localPointToGlobal (local));
+        juce::ModifierKeys::currentModifiers = mods;
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), mods,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, time += 20);
+    }
+
+    void drag (juce::Point<int> from, std::initializer_list<juce::Point<int>> steps)
+    {
+        time += 2000;
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        send (from, {});
+        send (from, held);
+        auto p = from;
+        for (auto s : steps)
+            send (p += s, held);
+        send (p, {});
+    }
+
+    void click (juce::Point<int> at) { drag (at, {}); }
+};
+
+struct PlayingPageWindow : ::testing::Test
+{
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    std::unique_ptr<SharedSingleton<VorlakLookAndFeel, true>::User> lookAndFeel;
+    std::unique_ptr<guitest::ManualClock> clock;
+    std::unique_ptr<VorlakPlugin> plugin;
+    std::unique_ptr<PageHost> host;
+
+    void SetUp() override
+    {
+        if (! displayProblem.empty())
+            GTEST_SKIP() << "GUI window tests skipped: no X display could be made: " << displayProblem;
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "GUI window tests skipped: JUCE could not open the display " << std::getenv ("DISPLAY");
+        lookAndFeel = std::make_unique<SharedSingleton<VorlakLookAndFeel, true>::User>();
+        clock = std::make_unique<guitest::ManualClock>();
+
+        plugin = gvn::plugintest::makeLoaded (rate, blockSize);
+        plugin->setNonRealtime (true);   // notes wait for the disk, whatever the load
+        plugin->prepareToPlay (rate, blockSize);
+
+        host = std::make_unique<PageHost> (*plugin, *plugin);
+        host->setBounds (20, 20, 1075, 557);
+        host->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        host->setVisible (true);
+        ASSERT_NE (host->getPeer(), nullptr);
+        page().poping();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        plugin.reset();
+        clock.reset();
+        lookAndFeel.reset();
+        gui.reset();
+    }
+
+    PlayingPage& page() { return *host->page; }
+
+    /** Ends every running fade (the transitions' clock is the test's). */
+    void settle()
+    {
+        for (int i = 0; i < 100 && host->actions.base().getNumRunning() > 0; ++i)
+        {
+            clock->advance (20);
+            host->actions.base().timerCallback();
+        }
+    }
+
+    /** Plays `seconds` of blocks, `events` at the start of the first. */
+    void play (const std::vector<juce::MidiMessage>& events, double seconds)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (const auto& m : events)
+            midi.addEvent (m, 0);
+        for (int done = 0; done < (int) (seconds * rate); done += blockSize)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            midi.clear();
+        }
+    }
+
+    juce::Image snapshot()
+    {
+        host->getPeer()->performAnyPendingRepaintsNow();
+        return host->createComponentSnapshot (host->getLocalBounds(), true, 1.0f);
+    }
+
+    /** The named call a controller box makes from its menu's learn entry. */
+    void learnFor (int parameter)
+    {
+        auto* box = page().ctrlBoxFor (parameter);
+        ASSERT_NE (box, nullptr);
+        int unused = 0;
+        ask (*box, "popAMidiLearningWindowPlease", unused, parameter);
+        ASSERT_NE (page().getLearnPage(), nullptr);
+        settle();   // the prompt's fade-in ends: the plug-in waits for a controller
+    }
+
+    void turnController (int controller)
+    {
+        play ({ juce::MidiMessage::controllerEvent (1, controller, 64) }, 0.01);
+        host->deliver();   // the editor tells the page what was learned
+    }
+
+    int controllerOf (int parameter) { return ask (*plugin, "getMidiController", 0, parameter); }
+};
+} // namespace
+
+TEST_F (PlayingPageWindow, NotesLightTheNeckAndKeysWithinTwoTicks)
+{
+    page().timerCallback();
+    settle();
+    writePng (snapshot(), "playing-page-rest.png");
+
+    // An E power chord held: E2, B2, E3.
+    const int chord[] = { 40, 47, 52 };
+    std::vector<juce::MidiMessage> on;
+    for (int n : chord)
+        on.push_back (juce::MidiMessage::noteOn (1, n, (juce::uint8) 110));
+    play (on, 0.25);
+
+    page().timerCallback();
+    page().timerCallback();
+    std::vector<int> sounding;
+    for (int s = 1; s <= 7; ++s)
+        if (page().m_neck.strings[s]->currentFret >= 0)
+            sounding.push_back (s);
+    EXPECT_GE (sounding.size(), 3u) << "the chord's strings (the plug-in may add an octave)";
+    for (int n : chord)
+        EXPECT_TRUE (page().m_keyboard.keys[n]->pressed) << n;
+    EXPECT_FALSE (page().m_keyboard.keys[41]->pressed);
+    EXPECT_GT (page().m_volKnob.level, 0.0f);
+    settle();   // the markers pop in
+    for (int s : sounding)
+        EXPECT_TRUE (page().m_neck.strings[s]->marker.isVisible()) << s;
+    writePng (snapshot(), "playing-page-chord.png");
+
+    std::vector<juce::MidiMessage> off;
+    for (int n : chord)
+        off.push_back (juce::MidiMessage::noteOff (1, n));
+    play (off, 0.6);
+    page().timerCallback();
+    page().timerCallback();
+    for (int n : chord)
+        EXPECT_FALSE (page().m_keyboard.keys[n]->pressed) << n;
+}
+
+TEST_F (PlayingPageWindow, TechniqueTextsFollowTheTechniqueKeys)
+{
+    struct Case
+    {
+        int key;
+        KeyboardText PlayingPage::*text;
+    };
+    const Case cases[] = { { 31, &PlayingPage::m_tappingText }, { 30, &PlayingPage::m_tremoloText }, { 10, &PlayingPage::m_ideaLightText } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.key);
+        play ({ juce::MidiMessage::noteOn (1, c.key, (juce::uint8) 100) }, 0.05);
+        page().timerCallback();
+        EXPECT_TRUE ((page().*c.text).isShown());
+        for (const auto& other : cases)
+            if (other.key != c.key)
+            {
+                EXPECT_FALSE ((page().*other.text).isShown()) << other.key;
+            }
+        settle();
+        EXPECT_TRUE ((page().*c.text).isVisible());
+
+        play ({ juce::MidiMessage::noteOff (1, c.key) }, 0.05);
+        page().timerCallback();
+        EXPECT_FALSE ((page().*c.text).isShown());
+        settle();
+        EXPECT_FALSE ((page().*c.text).isVisible());
+    }
+}
+
+TEST_F (PlayingPageWindow, MidiLearnAssignsAControllerAndAsksBeforeTakingOne)
+{
+    constexpr int controller = 85;
+    ASSERT_EQ (ask (*plugin, "getParamIndexByMidiController", -5, controller), -1) << "the controller starts free";
+
+    // A free controller goes to the parameter at once; the prompt closes.
+    learnFor (3);
+    turnController (controller);
+    EXPECT_EQ (controllerOf (3), controller);
+    EXPECT_EQ (page().getLearnPage(), nullptr);
+    EXPECT_EQ (page().getOverwritePrompt(), nullptr);
+    host->deliver();
+    EXPECT_EQ (page().ctrlBoxFor (3)->getText(), "085");
+
+    // Taken: the user is asked; Cancel keeps it where it was.
+    learnFor (1);
+    turnController (controller);
+    auto* prompt = dynamic_cast<juce::AlertWindow*> (page().getOverwritePrompt());
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->getProperties()[PlayingPage::messageProperty].toString(), "The MIDI controller you selected is assigned to \"tone knob\". Press OK to overwrite mapping.");
+    EXPECT_EQ (page().getLearnPage(), nullptr) << "the learn prompt closes in every case";
+    settle();
+    writePng (prompt->createComponentSnapshot (prompt->getLocalBounds()), "playing-page-learn-prompt.png");
+    prompt->exitModalState (0);
+    pumpMessages();
+    EXPECT_EQ (controllerOf (3), controller);
+    EXPECT_NE (controllerOf (1), controller);
+
+    // OK moves it.
+    learnFor (1);
+    turnController (controller);
+    prompt = dynamic_cast<juce::AlertWindow*> (page().getOverwritePrompt());
+    ASSERT_NE (prompt, nullptr);
+    prompt->exitModalState (1);
+    pumpMessages();
+    EXPECT_EQ (controllerOf (1), controller);
+    EXPECT_NE (controllerOf (3), controller);
+    host->deliver();
+    EXPECT_EQ (page().ctrlBoxFor (1)->getText(), "085");
+
+    // A press anywhere on the learn prompt closes it; a controller arriving later is ignored.
+    learnFor (5);
+    page().getLearnPage()->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                        page().getLearnPage(), page().getLearnPage(), juce::Time(), {}, juce::Time(), 1, false));
+    EXPECT_EQ (page().getLearnPage(), nullptr);
+    turnController (controller);
+    EXPECT_EQ (controllerOf (1), controller);
+    EXPECT_EQ (page().getOverwritePrompt(), nullptr);
+}
+
+TEST_F (PlayingPageWindow, APresetSavedChangedAndLoadedRestoresEveryParameter)
+{
+    gvn::test::TempDir dir;
+    auto& p = *plugin;
+    juce::Random random (34);
+    std::vector<int> stored;
+    for (int i = 0; i < p.getNumParams(); ++i)
+        if (p.parameter (i).storeMode == 1 && ! p.parameter (i).keepOnReset && p.parameter (i).section >= -1)
+            stored.push_back (i);   // the machine's own settings (sections below -1) are no part of a preset
+
+    for (int i : stored)
+        setFromOutside (p, i, random.nextFloat());
+    host->deliver();
+    std::vector<float> saved;
+    for (int i : stored)
+        saved.push_back (p.parameter (i).value.load());
+
+    const juce::File file (dir.file ("mine.gvn"));
+    ASSERT_TRUE (page().savePresetTo (file));
+    EXPECT_EQ (page().getPresetMessage(), nullptr);
+
+    for (int i : stored)
+        setFromOutside (p, i, random.nextFloat());
+    ASSERT_TRUE (page().loadPresetFrom (file));
+    size_t restored = 0;
+    for (size_t k = 0; k < stored.size(); ++k)
+    {
+        const bool same = p.parameter (stored[k]).value.load() == saved[k];
+        restored += same ? 1 : 0;
+        if (! same)
+            ADD_FAILURE() << stored[k] << " " << p.parameter (stored[k]).name << " " << saved[k] << " -> " << p.parameter (stored[k]).value.load();
+    }
+    EXPECT_EQ (restored, stored.size());
+
+    // The page follows the loaded values.
+    host->deliver();
+    EXPECT_EQ (page().m_doublingSwitch.m_state, p.parameter (0).value.load() >= 0.5f);
+    EXPECT_EQ (page().m_volKnob.m_value, p.parameter (1).value.load());
+
+    // Damaged or foreign files change nothing and say so.
+    const auto text = file.loadFileAsString();
+    const auto outOfRange = text.replace ("\nvol knob\t", "\nvol knob\t2139095040\nx\t");   // the bits of +infinity
+    const juce::String damaged[] = { "not a preset at all\x01\x02", text.substring (0, text.length() / 3) + "\tbroken", outOfRange };
+    for (const auto& bytes : damaged)
+    {
+        const juce::File bad (dir.file ("bad.gvn"));
+        bad.replaceWithText (bytes);
+        const bool loaded = page().loadPresetFrom (bad);
+        EXPECT_FALSE (loaded);
+        auto* message = page().getPresetMessage();
+        ASSERT_NE (message, nullptr);
+        EXPECT_TRUE (message->getProperties()[PlayingPage::messageProperty].toString().contains ("Nothing was changed")) << message->getProperties()[PlayingPage::messageProperty].toString();
+        size_t unchanged = 0;
+        for (size_t k = 0; k < stored.size(); ++k)
+            unchanged += p.parameter (stored[k]).value.load() == saved[k] ? 1 : 0;
+        EXPECT_EQ (unchanged, stored.size());
+        if (&bytes == &damaged[0])
+            writePng (message->createComponentSnapshot (message->getLocalBounds()), "playing-page-preset-refused.png");
+        message->exitModalState (1);
+        pumpMessages();
+    }
+    EXPECT_FALSE (page().loadPresetFrom (juce::File ("/dev/zero"))) << "not a plain file: never read";
+    EXPECT_FALSE (page().loadPresetFrom (juce::File (dir.path().string()))) << "a folder";
+}
+
+TEST_F (PlayingPageWindow, ThePluginsEditorShowsThePlayingPageAndRefreshesIt)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
+    auto* window = dynamic_cast<VorlakEditor*> (editor.get());
+    ASSERT_NE (window, nullptr);
+    auto* shown = dynamic_cast<PlayingPage*> (window->getPlayingPage());
+    ASSERT_NE (shown, nullptr) << "the library is loaded: the playing page at once";
+    EXPECT_EQ (shown->getBounds(), juce::Rectangle<int> (0, 0, 1075, 557));
+    EXPECT_TRUE (shown->isTimerRunning());
+    EXPECT_EQ (shown->getTimerInterval(), 20);
+    EXPECT_EQ (shown->m_downPickingSwitch.m_state, plugin->parameter (7).value.load() >= 0.5f);
+
+    // Its refresh shows a note the plug-in plays.
+    play ({ juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, 0.2);
+    shown->timerCallback();
+    EXPECT_TRUE (shown->m_keyboard.keys[64]->pressed);
+    editor.reset();
+}
+
+TEST_F (PlayingPageWindow, ControlsAnswerTheMouseAtTheirPlaces)
+{
+    Mouse mouse { *host };
+    auto& p = *plugin;
+    const auto centre = [&] (juce::Component& c) { return c.getBounds().getCentre(); };
+
+    const bool doubling = page().m_doublingSwitch.m_state;
+    mouse.click (centre (page().m_doublingSwitch));
+    EXPECT_EQ (p.parameter (0).value.load(), doubling ? 0.0f : 1.0f);
+
+    const float volume = p.parameter (1).value.load();
+    mouse.drag (centre (page().m_volKnob), { { 0, 12 }, { 0, 12 } });
+    EXPECT_LT (p.parameter (1).value.load(), volume) << "dragged down";
+    EXPECT_EQ (page().m_volKnob.m_value, p.parameter (1).value.load());
+
+    // A slider changed from elsewhere: a press on its thumb starts the drag from the value shown.
+    auto& slider = page().m_vibSpeedSlider;
+    slider.m_smoothedValue = 0.1f;   // what an earlier drag left
+    setFromOutside (p, 15, 0.8f);
+    host->deliver();
+    const auto thumb = slider.getPosition() + slider.m_pointer.getBounds().getCentre();
+    mouse.send (thumb, {});
+    mouse.send (thumb, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (slider.m_smoothedValue, 0.8f);
+    mouse.send (thumb + juce::Point<int> (3, 0), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    mouse.send (thumb + juce::Point<int> (3, 0), {});
+    EXPECT_GT (p.parameter (15).value.load(), 0.8f) << "moved right from 0.8, no jump back";
+
+    // The lowest-string button steps "string ctrl"; the higher-frets switch follows on the tick.
+    setStepFromOutside (p, 8, 1);
+    host->deliver();
+    mouse.click (centre (page().m_lowStringButton));
+    EXPECT_EQ (stepOf (p, 8), 2);
+    mouse.click (centre (page().m_higherFretsSwitch));
+    EXPECT_EQ (stepOf (p, 8), 0) << "switched off: automatic";
+    page().timerCallback();
+    EXPECT_EQ (page().m_lowStringButton.getNumber(), 0);
+
+    // The up-range stepper, clicked twice.
+    const int bend = stepOf (p, 32);
+    mouse.click (centre (page().m_bendUpLeftButton));
+    mouse.click (centre (page().m_bendUpLeftButton));
+    EXPECT_EQ (stepOf (p, 32), juce::jmin (12, bend + 2));
+}
