@@ -42,6 +42,7 @@ gorvanth_add_test(plugin_processor_tests
         tests/processor/ProcessorTests.cpp
         tests/processor/StateTests.cpp
         tests/processor/HostingTests.cpp
+        tests/processor/StrumTimingTests.cpp
         tests/processor/ThreadTests.cpp
     DEPS gorvanth_plugin_processor gorvanth_makelib)
 if(TARGET plugin_processor_tests)
@@ -53,3 +54,7 @@ if(TARGET plugin_processor_tests)
         GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_CURRENT_BINARY_DIR}/processor-test-library"
         GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/all_params.txt")
 endif()
+
+gorvanth_add_benchmark(plugin_bench
+    SOURCES bench/PluginBench.cpp
+    DEPS gorvanth_plugin_processor gorvanth_makelib)

@@ -102,6 +102,9 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     {
         if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (stateBytes))
             return fail ("cannot read the state file: " + stateFile.getFullPathName());
+        // An empty file is no state at all: refused, not rendered as if no --state were given.
+        if (stateBytes.getSize() == 0)
+            return fail ("the state file is empty: " + stateFile.getFullPathName());
     }
 
     ScratchUserFolder scratch;

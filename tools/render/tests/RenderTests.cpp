@@ -1,7 +1,8 @@
 // End to end through the offline renderer on a generated library (humanisation off, fixed seed):
 // onsets at their scheduled times, fundamentals on their MIDI notes, doubling separates left and
 // right, nothing non-finite, the demo phrase with headroom; no allocation per block once warm;
-// and the renderer's refusals.
+// and the renderer's refusals. Through the whole plug-in: a saved state's effect chain is heard,
+// and gorvanth-render refuses a damaged --state file without writing anything.
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
@@ -508,4 +509,155 @@ TEST_F (RenderFixture, DamagedLibrariesAreReportedNotPlayedSilently)
     report = renderMidiFile (o);
     ASSERT_TRUE (report.result.failed());
     EXPECT_TRUE (report.result.getErrorMessage().contains ("opn_solo_first_slow_str5.wav")) << report.result.getErrorMessage();
+}
+
+// The plug-in path: gorvanth-render runs the whole instrument plug-in, and --state loads a saved
+// plug-in state, its effect chain included.
+namespace
+{
+double energyOf (const std::vector<std::vector<float>>& a)
+{
+    double s = 0.0;
+    for (const auto& channel : a)
+        for (float v : channel)
+            s += (double) v * v;
+    return s;
+}
+
+/** The energy of a - b against the energy of b, in dB. */
+double differenceDb (const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b)
+{
+    double d = 0.0;
+    for (size_t c = 0; c < std::min (a.size(), b.size()); ++c)
+        for (size_t i = 0; i < std::min (a[c].size(), b[c].size()); ++i)
+            d += std::pow ((double) a[c][i] - b[c][i], 2.0);
+    return 10.0 * std::log10 (std::max (d, 1e-30) / std::max (energyOf (b), 1e-30));
+}
+
+/** The shipped demo state with one line's value replaced (the key must be there). */
+juce::String demoStateWith (const juce::String& key, const juce::String& value)
+{
+    auto lines = juce::StringArray::fromLines (juce::File (GORVANTH_DEMO_STATE).loadFileAsString());
+    for (auto& line : lines)
+        if (line.upToFirstOccurrenceOf ("\t", false, false) == key)
+        {
+            line = key + "\t" + value;
+            return lines.joinIntoString ("\n");
+        }
+    ADD_FAILURE() << "no key " << key << " in the demo state";
+    return {};
+}
+
+struct Run { int exitCode; juce::String output; };
+
+/** Runs gorvanth-render with the arguments; its exit code and what it printed. */
+Run runRenderer (const juce::StringArray& arguments)
+{
+    juce::StringArray command { GORVANTH_RENDER_EXE };
+    command.addArray (arguments);
+    juce::ChildProcess child;
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "cannot start " GORVANTH_RENDER_EXE };
+    auto output = child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (120000))
+    {
+        child.kill();
+        return { -1, output + "\n(timed out)" };
+    }
+    return { (int) child.getExitCode(), output };
+}
+} // namespace
+
+TEST_F (RenderFixture, AStateWithAnEffectChainChangesWhatThePluginRenders)
+{
+    const auto midi = writeNotes ("chain.mid", { { 40, 0.1, 0.6 }, { 47, 0.1, 0.6 }, { 52, 0.1, 0.6 }, { 57, 0.9, 0.8 } });
+    const auto o = options (midi);
+    const auto render = [&] (const juce::File& state) {
+        std::vector<std::vector<float>> audio;
+        const auto report = renderThroughPlugin (o, state, &audio);
+        EXPECT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+        EXPECT_FALSE (report.nonFinite);
+        return audio;
+    };
+    const auto plain = render ({});
+    ASSERT_EQ (plain.size(), 2u);
+    ASSERT_GT (energyOf (plain), 0.0);
+
+    // The same state with the chain emptied renders what no state renders: the state load itself
+    // changes nothing else.
+    const auto emptyChain = folder ("empty-chain.gvn");
+    ASSERT_TRUE (emptyChain.replaceWithText (demoStateWith ("rack_effects_chain_ids", "{\"array\": []}")));
+    const auto same = render (emptyChain);
+    EXPECT_LT (differenceDb (same, plain), -60.0);
+
+    // The shipped demo state (Screamer, AMP, Cabinets) is heard: a different sound, and as loud.
+    const auto chained = render (juce::File (GORVANTH_DEMO_STATE));
+    const double change = differenceDb (chained, plain);
+    const double gainDb = 10.0 * std::log10 (energyOf (chained) / energyOf (plain));
+    std::printf ("demo state: %.1f dB of difference, %+.1f dB of level against no state\n", change, gainDb);
+    EXPECT_GT (change, -3.0);
+    EXPECT_GT (gainDb, -20.0) << "the chain must not silence the guitar";
+}
+
+TEST_F (RenderFixture, TheRendererRefusesADamagedStateAndWritesNothing)
+{
+    const auto midi = writeNotes ("state-refusals.mid", { { 45, 0.1, 0.2 } });
+    const auto base = juce::StringArray { "--library", library.getFullPathName(), "--midi", midi.getFullPathName(),
+                                          "--tail", "1" };
+
+    // The demo state through the program itself: rendered, written, exit 0.
+    const auto good = folder ("state-good.wav");
+    good.deleteFile();
+    auto args = base;
+    args.addArray ({ "--state", GORVANTH_DEMO_STATE, "--out", good.getFullPathName() });
+    const auto ok = runRenderer (args);
+    EXPECT_EQ (ok.exitCode, 0) << ok.output;
+    EXPECT_TRUE (good.existsAsFile()) << ok.output;
+
+    const auto demo = juce::File (GORVANTH_DEMO_STATE).loadFileAsString();
+    juce::MemoryBlock noise (4096);
+    juce::Random random (29);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        noise[i] = (char) random.nextInt (256);
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> write;
+        const char* message;
+    };
+    const Case cases[] {
+        { "cut in half", [&] (const juce::File& f) { f.replaceWithText (demo.substring (0, demo.length() / 2)); }, "damaged" },
+        { "empty", [] (const juce::File& f) { f.replaceWithText (""); }, "empty" },
+        { "binary noise", [&] (const juce::File& f) { f.replaceWithData (noise.getData(), noise.getSize()); }, "damaged" },
+        { "chain JSON cut", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("rack_effects_chain_ids", "{\"array\": [3, 15")); }, "damaged" },
+        { "unknown effect", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("rack_effects_chain_ids", "{\"array\": [3, 999]}")); }, "damaged" },
+        { "NaN value", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("AMP Drive 1", "2143289344")); }, "damaged" },
+        { "missing", [] (const juce::File& f) { f.deleteFile(); }, "cannot read the state file" },
+        { "a folder", [] (const juce::File& f) { f.createDirectory(); }, "cannot read the state file" },
+    };
+    int k = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto state = folder ("damaged-state").getChildFile (juce::String (k));
+        const auto out = folder ("damaged-state").getChildFile (juce::String (k++) + ".wav");
+        state.getParentDirectory().createDirectory();
+        c.write (state);
+        // A render that fails leaves an existing output file as it was.
+        const bool keepOld = k % 2 == 0;
+        if (keepOld)
+            out.replaceWithText ("an older render");
+        else
+            out.deleteFile();
+        auto a = base;
+        a.addArray ({ "--state", state.getFullPathName(), "--out", out.getFullPathName() });
+        const auto run = runRenderer (a);
+        EXPECT_EQ (run.exitCode, 1) << run.output;
+        EXPECT_TRUE (run.output.contains (c.message)) << run.output;
+        EXPECT_TRUE (run.output.contains (state.getFullPathName())) << "the message names the file: " << run.output;
+        if (keepOld)
+            EXPECT_EQ (out.loadFileAsString(), "an older render");
+        else
+            EXPECT_FALSE (out.exists());
+    }
 }
