@@ -18,7 +18,12 @@ gorvanth_add_test(rack_amp_tests
         amp/tests/AmpStageTests.cpp
         amp/tests/AmpDataTests.cpp
         amp/tests/AmpEffectTests.cpp
+        amp/tests/AmpGoldenTests.cpp
     DEPS gorvanth_rack_amp gorvanth_rack_testhost)
+if(TARGET rack_amp_tests)
+    target_compile_definitions(rack_amp_tests PRIVATE
+        GORVANTH_AMP_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/amp/tests/golden/amp_stage_renders.txt")
+endif()
 
 gorvanth_add_benchmark(amp_bench
     SOURCES amp/bench/AmpBench.cpp

@@ -17,7 +17,12 @@ if(TARGET gorvanth_sampler_voicesource)
             ${CMAKE_CURRENT_LIST_DIR}/engine/tests/SamplerEngineTests.cpp
             ${CMAKE_CURRENT_LIST_DIR}/engine/tests/VoiceStartReleaseTests.cpp
             ${CMAKE_CURRENT_LIST_DIR}/engine/tests/VoiceRenderTests.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/engine/tests/VoiceGoldenTests.cpp
         DEPS gorvanth_sampler_engine gorvanth_samplewriter)
+    if(TARGET sampler_engine_tests)
+        target_compile_definitions(sampler_engine_tests PRIVATE
+            GORVANTH_VOICE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/engine/tests/golden/voice_renders.txt")
+    endif()
 
     # Benchmark (by hand): engine cost per voice and frame against libsamplerate voices when found.
     gorvanth_add_benchmark(sampler_engine_bench

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -175,6 +176,41 @@ TEST (AccumulatingConvolver, ImpulsesPassAndDelayTheInputWithChunkCalls)
             conv.process_online (x.data() + pos, y.data() + pos);
         for (size_t n = 0; n < x.size(); ++n)
             ASSERT_NEAR (y[n], n >= delay ? x[n - delay] : 0.0f, 2e-5f) << "delay " << delay << " sample " << n;
+    }
+}
+
+// A schedule phase moves where the long blocks fall due, never the output: every phase (also
+// past the planned size and between chunks) against the direct convolution, before and after a
+// clear, in chunk calls and in host blocks that use the step mode.
+TEST (AccumulatingConvolver, SchedulePhaseKeepsTheOutput)
+{
+    for (const size_t length : { size_t (4096), size_t (8195) })
+    {
+        const unsigned int kernelSize = kernelSizeFor (length);
+        const auto h = impulseResponse (length, 11);
+        const auto x = noise (length + 5000, 8);
+        const auto reference = directConvolution (h, x);
+        const double tolerance = toleranceFor (h, kernelSize);
+        for (const unsigned int phase : { chunk * 7, 1000u, kernelSize * 3 / 8, kernelSize + 48 })
+            for (const char* scheduleName : { "16", "mixed", "random" })
+            {
+                const auto& schedule = *std::find_if (schedules().begin(), schedules().end(),
+                                                      [&] (const Schedule& s) { return std::string (s.name) == scheduleName; });
+                SingleThreadAccumulatingConvolver conv;
+                conv.init (chunk, kernelSize);
+                conv.set_schedule_phase (phase);
+                conv.set_kernel (h.data(), unsigned (h.size()));
+                for (int round = 0; round < 2; ++round)   // the phase holds over a clear
+                {
+                    const auto y = runStream (conv, x, schedule, false);
+                    double worst = 0.0;
+                    for (size_t n = 0; n < x.size(); ++n)
+                        worst = std::max (worst, std::abs (double (y[n]) - reference[n]) + (std::isnan (y[n]) ? 1.0 : 0.0));
+                    EXPECT_LE (worst, tolerance) << "kernel " << length << ", phase " << phase << ", host blocks "
+                                                 << scheduleName << ", round " << round;
+                    conv.clear_buffer();
+                }
+            }
     }
 }
 

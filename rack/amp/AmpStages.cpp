@@ -1,5 +1,7 @@
 #include "AmpStages.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,6 +92,33 @@ void AmpTubeStage::prepare (double sampleRate)
     c.interPole = (cl - 1.0) / (cl + 1.0);
 }
 
+namespace
+{
+/** The triode lookup of TriodeTable::lookup for both lanes at once, term for term: the same
+    clamping (NaN and values below 0 give entry 0, -0 stays -0), truncation and interpolation. */
+inline __m128d lookupPair (const TriodeTable& table, __m128d grid) noexcept
+{
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0);
+    __m128d p = _mm_mul_pd (_mm_add_pd (grid, _mm_set1_pd (5.0)), _mm_set1_pd (200.0));
+    p = _mm_and_pd (_mm_cmpge_pd (p, zero), p);                                  // p >= 0 ? p : 0
+    const __m128d below = _mm_cmple_pd (p, top);
+    p = _mm_or_pd (_mm_and_pd (below, p), _mm_andnot_pd (below, top));           // p <= 1999 ? p : 1999
+    const __m128i index = _mm_cvttpd_epi32 (p);
+    const __m128d q = _mm_sub_pd (p, _mm_cvtepi32_pd (index));
+    const double* v = table.values.data();
+    const __m128d a0 = _mm_loadu_pd (v + _mm_cvtsi128_si32 (index));
+    const __m128d a1 = _mm_loadu_pd (v + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (index, 1)));
+    const __m128d lo = _mm_unpacklo_pd (a0, a1), hi = _mm_unpackhi_pd (a0, a1);
+    return _mm_add_pd (_mm_mul_pd (lo, _mm_sub_pd (_mm_set1_pd (1.0), q)), _mm_mul_pd (hi, q));
+}
+
+/** The memories of one triode section for both lanes, held in registers over a block. */
+struct SectionLanes
+{
+    __m128d preX1, preP1, preQ1, preQ2, t1, t2, f1, h1, m1, l1;
+};
+} // namespace
+
 void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
 {
     if (numFrames < 1)
@@ -99,54 +128,98 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
     const double levelStep = smoothingStep * (double) levelTarget;
     const double driveStep = smoothingStep * (double) driveTarget;
 
-    for (int n = 0; n < numFrames; ++n)
+    // Both channels run as one SSE2 pair (left in the low lane), with the arithmetic of the
+    // scalar form in the same order, so each lane rounds exactly as before.
+    SectionLanes lanes[3];
+    for (int t = 0; t < 3; ++t)
     {
-        level = smoothing * level + levelStep;
-        drive = smoothing * drive + driveStep;
+        const auto& s = sections[t];
+        lanes[t] = { _mm_load_pd (s.preX1), _mm_load_pd (s.preP1), _mm_load_pd (s.preQ1), _mm_load_pd (s.preQ2),
+                     _mm_load_pd (s.t1), _mm_load_pd (s.t2), _mm_load_pd (s.f1), _mm_load_pd (s.h1),
+                     _mm_load_pd (s.m1), _mm_load_pd (s.l1) };
+    }
+    const __m128d prePoleV = _mm_set1_pd (prePole), preA1V = _mm_set1_pd (preA1), preA2V = _mm_set1_pd (preA2);
+    const __m128d preGainV = _mm_set1_pd (preGain), two = _mm_set1_pd (2.0);
+    const __m128d hpGain = _mm_set1_pd (c.highPassGain), hpPole = _mm_set1_pd (c.highPassPole);
+    const __m128d interPole = _mm_set1_pd (c.interPole);
+    __m128d numerator[3], fbGain[3], fbPole[3], bias[3], offset[3], interGain[2];
+    for (int t = 0; t < 3; ++t)
+    {
+        numerator[t] = _mm_set1_pd (t == 0 ? k.inputCoefficient : preNumerator);
+        fbGain[t] = _mm_set1_pd (c.feedbackGain[t]);
+        fbPole[t] = _mm_set1_pd (c.feedbackPole[t]);
+        bias[t] = _mm_set1_pd (k.bias[(size_t) t]);
+        offset[t] = _mm_set1_pd (k.offset[(size_t) t]);
+        if (t < 2)
+            interGain[t] = _mm_set1_pd (c.interGain[t]);
+    }
+    const TriodeTable* const table[3] { tables[0], tables[1], tables[2] };
+    double lv = level, dr = drive;
 
-        // Both channels side by side through the three sections.
-        double x[2] { in[2 * n], in[2 * n + 1] };
-        for (int t = 0; t < 3; ++t)
+    // One triode section (and, for the first two, the inter-stage low-pass at that frame's drive).
+    auto section = [&] (int t, __m128d x, double frameDrive)
+    {
+        auto& s = lanes[t];
+        // Fixed pre-filter.
+        const __m128d p = _mm_sub_pd (_mm_mul_pd (numerator[t], _mm_add_pd (x, s.preX1)), _mm_mul_pd (prePoleV, s.preP1));
+        const __m128d q = _mm_sub_pd (p, _mm_add_pd (_mm_mul_pd (preA1V, s.preQ1), _mm_mul_pd (preA2V, s.preQ2)));
+        const __m128d a = _mm_mul_pd (preGainV, _mm_add_pd (_mm_add_pd (q, _mm_mul_pd (two, s.preQ1)), s.preQ2));
+        s.preX1 = x;
+        s.preP1 = p;
+        s.preQ2 = s.preQ1;
+        s.preQ1 = q;
+
+        // Triode with cathode feedback from its own last two outputs.
+        const __m128d f = _mm_add_pd (_mm_mul_pd (fbGain[t], _mm_add_pd (s.t1, s.t2)), _mm_mul_pd (fbPole[t], s.f1));
+        const __m128d v = _mm_add_pd (lookupPair (*table[t], _mm_add_pd (_mm_add_pd (a, f), bias[t])), offset[t]);
+        const __m128d h = _mm_add_pd (_mm_mul_pd (hpGain, _mm_sub_pd (v, s.t1)), _mm_mul_pd (hpPole, s.h1));
+        s.f1 = f;
+        s.t2 = s.t1;
+        s.t1 = v;
+        s.h1 = h;
+        if (t == 2)
+            return h;
+        const __m128d m = _mm_mul_pd (h, _mm_set1_pd (frameDrive));
+        const __m128d l = _mm_add_pd (_mm_mul_pd (interGain[t], _mm_add_pd (m, s.m1)), _mm_mul_pd (interPole, s.l1));
+        s.m1 = m;
+        s.l1 = l;
+        return l;
+    };
+
+    // Skewed over the frames: step n runs section 3 on frame n - 2, section 2 on frame n - 1 and
+    // section 1 on frame n. Each section still sees its frames in order with the same inputs (so
+    // every value is the same to the bit), but the three feedback loops of one step no longer
+    // wait for each other: the processor overlaps them.
+    __m128d toSecond = _mm_setzero_pd(), toThird = _mm_setzero_pd();   // section outputs in flight
+    double driveOfSecond = 0.0, levelOfSecond = 0.0, levelOfThird = 0.0;
+    for (int n = 0; n < numFrames + 2; ++n)
+    {
+        if (n >= 2)
+            _mm_storeu_pd (out + 2 * (n - 2), _mm_mul_pd (section (2, toThird, 0.0), _mm_set1_pd (levelOfThird)));
+        if (n >= 1 && n <= numFrames)
         {
-            auto& s = sections[t];
-            const double numerator = t == 0 ? k.inputCoefficient : preNumerator;
-            const auto& table = *tables[t];
-            const double bias = k.bias[(size_t) t], offset = k.offset[(size_t) t];
-            for (int lane = 0; lane < 2; ++lane)
-            {
-                // Fixed pre-filter.
-                const double p = numerator * (x[lane] + s.preX1[lane]) - prePole * s.preP1[lane];
-                const double q = p - (preA1 * s.preQ1[lane] + preA2 * s.preQ2[lane]);
-                const double a = preGain * (q + 2.0 * s.preQ1[lane] + s.preQ2[lane]);
-                s.preX1[lane] = x[lane];
-                s.preP1[lane] = p;
-                s.preQ2[lane] = s.preQ1[lane];
-                s.preQ1[lane] = q;
-
-                // Triode with cathode feedback from its own last two outputs.
-                const double f = c.feedbackGain[t] * (s.t1[lane] + s.t2[lane]) + c.feedbackPole[t] * s.f1[lane];
-                const double v = table.lookup (a + f + bias) + offset;
-                const double h = c.highPassGain * (v - s.t1[lane]) + c.highPassPole * s.h1[lane];
-                s.f1[lane] = f;
-                s.t2[lane] = s.t1[lane];
-                s.t1[lane] = v;
-                s.h1[lane] = h;
-                x[lane] = h;
-            }
-            if (t < 2)
-            {
-                for (int lane = 0; lane < 2; ++lane)
-                {
-                    const double m = x[lane] * drive;
-                    const double l = c.interGain[t] * (m + s.m1[lane]) + c.interPole * s.l1[lane];
-                    s.m1[lane] = m;
-                    s.l1[lane] = l;
-                    x[lane] = l;
-                }
-            }
+            toThird = section (1, toSecond, driveOfSecond);
+            levelOfThird = levelOfSecond;
         }
-        out[2 * n] = x[0] * level;
-        out[2 * n + 1] = x[1] * level;
+        if (n < numFrames)
+        {
+            lv = smoothing * lv + levelStep;
+            dr = smoothing * dr + driveStep;
+            toSecond = section (0, _mm_loadu_pd (in + 2 * n), dr);
+            driveOfSecond = dr;
+            levelOfSecond = lv;
+        }
+    }
+
+    level = lv;
+    drive = dr;
+    for (int t = 0; t < 3; ++t)
+    {
+        auto& s = sections[t];
+        const auto& l = lanes[t];
+        _mm_store_pd (s.preX1, l.preX1); _mm_store_pd (s.preP1, l.preP1); _mm_store_pd (s.preQ1, l.preQ1);
+        _mm_store_pd (s.preQ2, l.preQ2); _mm_store_pd (s.t1, l.t1); _mm_store_pd (s.t2, l.t2);
+        _mm_store_pd (s.f1, l.f1); _mm_store_pd (s.h1, l.h1); _mm_store_pd (s.m1, l.m1); _mm_store_pd (s.l1, l.l1);
     }
 }
 
@@ -195,6 +268,35 @@ void AmpDistStage::prepare (double sampleRate)
     targets.fill (std::numeric_limits<float>::quiet_NaN());
 }
 
+namespace
+{
+inline __m128d pairOf (double left, double right) noexcept { return _mm_set_pd (right, left); }
+inline void storePair (__m128d v, double& left, double& right) noexcept
+{
+    _mm_storel_pd (&left, v);
+    _mm_storeh_pd (&right, v);
+}
+
+/** AmpDistStage::shape for both lanes, term for term (NaN passes through as it does there). */
+inline __m128d shapePair (__m128d z) noexcept
+{
+    const __m128d minusOne = _mm_set1_pd (-1.0), one = _mm_set1_pd (1.0);
+    const __m128d low = _mm_cmplt_pd (z, minusOne), high = _mm_cmpgt_pd (z, one);
+    __m128d v = _mm_or_pd (_mm_and_pd (low, minusOne), _mm_andnot_pd (low, z));
+    v = _mm_or_pd (_mm_and_pd (high, one), _mm_andnot_pd (high, v));
+    return _mm_mul_pd (v, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (v, v), _mm_set1_pd (0.3333333333333333))));
+}
+
+/** A split's coefficients broadcast to both lanes. */
+struct SplitPair
+{
+    __m128d ct, c1, d, A1, A2p, A0p, A2, A0, ct2;
+};
+
+struct FirstPair { __m128d x1, y1; };
+struct SecondPair { __m128d w1, w2; };
+} // namespace
+
 void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
 {
     if (numFrames < 1)
@@ -205,57 +307,94 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
     for (int b = 0; b < 4; ++b)
         steps[b] = smoothingStep * (double) targets[(size_t) b];
 
-    auto lp1 = [] (const Split& s, First& m, double x) { const double y = s.c1 * (x + m.x1) + s.d * m.y1; m.x1 = x; m.y1 = y; return y; };
-    auto hp1 = [] (const Split& s, First& m, double x) { const double y = s.c1 * (s.ct * x - s.ct * m.x1) + s.d * m.y1; m.x1 = x; m.y1 = y; return y; };
-    auto lp2 = [] (const Split& s, Second& m, double y) {
-        const double w = y - (s.A1 * m.w1 + s.A2p * m.w2) / s.A0p;
-        const double o = (w + 2.0 * m.w1 + m.w2) / s.A0p;
+    // Both channels run as one SSE2 pair (left in the low lane) with the arithmetic of the scalar
+    // filters in the same order (divisions kept as divisions), so each lane rounds as before.
+    const __m128d two = _mm_set1_pd (2.0);
+    auto lp1 = [] (const SplitPair& s, FirstPair& m, __m128d x) {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (s.c1, _mm_add_pd (x, m.x1)), _mm_mul_pd (s.d, m.y1));
+        m.x1 = x; m.y1 = y; return y; };
+    auto hp1 = [] (const SplitPair& s, FirstPair& m, __m128d x) {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (s.c1, _mm_sub_pd (_mm_mul_pd (s.ct, x), _mm_mul_pd (s.ct, m.x1))), _mm_mul_pd (s.d, m.y1));
+        m.x1 = x; m.y1 = y; return y; };
+    auto lp2 = [two] (const SplitPair& s, SecondPair& m, __m128d y) {
+        const __m128d w = _mm_sub_pd (y, _mm_div_pd (_mm_add_pd (_mm_mul_pd (s.A1, m.w1), _mm_mul_pd (s.A2p, m.w2)), s.A0p));
+        const __m128d o = _mm_div_pd (_mm_add_pd (_mm_add_pd (w, _mm_mul_pd (two, m.w1)), m.w2), s.A0p);
         m.w2 = m.w1; m.w1 = w; return o; };
-    auto hp2 = [] (const Split& s, Second& m, double y) {
-        const double w = y - (s.A1 * m.w1 + s.A2p * m.w2) / s.A0p;
-        const double o = s.ct2 * (w - 2.0 * m.w1 + m.w2) / s.A0p;
+    auto hp2 = [two] (const SplitPair& s, SecondPair& m, __m128d y) {
+        const __m128d w = _mm_sub_pd (y, _mm_div_pd (_mm_add_pd (_mm_mul_pd (s.A1, m.w1), _mm_mul_pd (s.A2p, m.w2)), s.A0p));
+        const __m128d o = _mm_div_pd (_mm_mul_pd (s.ct2, _mm_add_pd (_mm_sub_pd (w, _mm_mul_pd (two, m.w1)), m.w2)), s.A0p);
         m.w2 = m.w1; m.w1 = w; return o; };
-    auto ap = [] (const Split& s, Second& m, double u) {
-        const double w = u - (s.A1 * m.w1 + s.A2 * m.w2) / s.A0;
-        const double o = (s.A2 * w + s.A1 * m.w1) / s.A0 + m.w2;
+    auto ap = [] (const SplitPair& s, SecondPair& m, __m128d u) {
+        const __m128d w = _mm_sub_pd (u, _mm_div_pd (_mm_add_pd (_mm_mul_pd (s.A1, m.w1), _mm_mul_pd (s.A2, m.w2)), s.A0));
+        const __m128d o = _mm_add_pd (_mm_div_pd (_mm_add_pd (_mm_mul_pd (s.A2, w), _mm_mul_pd (s.A1, m.w1)), s.A0), m.w2);
         m.w2 = m.w1; m.w1 = w; return o; };
 
-    const auto& s1 = split[0];
-    const auto& s2 = split[1];
-    const auto& s3 = split[2];
+    SplitPair sp[3];
+    for (int j = 0; j < 3; ++j)
+    {
+        const auto& q = split[j];
+        sp[j] = { _mm_set1_pd (q.ct), _mm_set1_pd (q.c1), _mm_set1_pd (q.d), _mm_set1_pd (q.A1), _mm_set1_pd (q.A2p),
+                  _mm_set1_pd (q.A0p), _mm_set1_pd (q.A2), _mm_set1_pd (q.A0), _mm_set1_pd (q.ct2) };
+    }
+    const auto& s1 = sp[0];
+    const auto& s2 = sp[1];
+    const auto& s3 = sp[2];
+
+    auto& L = ch[0];
+    auto& R = ch[1];
+    auto first = [] (const First& a, const First& b) { return FirstPair { pairOf (a.x1, b.x1), pairOf (a.y1, b.y1) }; };
+    auto second = [] (const Second& a, const Second& b) { return SecondPair { pairOf (a.w1, b.w1), pairOf (a.w2, b.w2) }; };
+    FirstPair hp3w3 = first (L.hp3w3, R.hp3w3), lp3w3 = first (L.lp3w3, R.lp3w3), hp3w2 = first (L.hp3w2, R.hp3w2),
+              lp3w2 = first (L.lp3w2, R.lp3w2), hp3w1 = first (L.hp3w1, R.hp3w1), lp3w1 = first (L.lp3w1, R.lp3w1),
+              lowPost = first (L.lowPost, R.lowPost), outPost = first (L.out, R.out);
+    SecondPair hp3w3s = second (L.hp3w3s, R.hp3w3s), lp3w3s = second (L.lp3w3s, R.lp3w3s), hp3w2s = second (L.hp3w2s, R.hp3w2s),
+               lp3w2s = second (L.lp3w2s, R.lp3w2s), hp3w1s = second (L.hp3w1s, R.hp3w1s), lp3w1s = second (L.lp3w1s, R.lp3w1s),
+               apHighW2 = second (L.apHighW2, R.apHighW2), apHighW1 = second (L.apHighW1, R.apHighW1),
+               apHighMidW1 = second (L.apHighMidW1, R.apHighMidW1);
+
+    const __m128d highMidWeight = _mm_set1_pd (k.highMidWeight), lowMidWeight = _mm_set1_pd (k.lowMidWeight);
+    const __m128d lowC1V = _mm_set1_pd (lowC1), lowDV = _mm_set1_pd (lowD), outC1V = _mm_set1_pd (outC1), outDV = _mm_set1_pd (outD);
+    double sm[4] { smoothed[0], smoothed[1], smoothed[2], smoothed[3] };
 
     for (int n = 0; n < numFrames; ++n)
     {
         for (int b = 0; b < 4; ++b)
-            smoothed[b] = smoothing * smoothed[b] + steps[b];
+            sm[b] = smoothing * sm[b] + steps[b];
 
-        for (int side = 0; side < 2; ++side)
-        {
-            auto& m = ch[side];
-            const double x = in[2 * n + side];
+        const __m128d x = _mm_loadu_pd (in + 2 * n);
+        const __m128d high = ap (s1, apHighW1, ap (s2, apHighW2, hp2 (s3, hp3w3s, hp1 (s3, hp3w3, x))));
+        const __m128d low3 = lp2 (s3, lp3w3s, lp1 (s3, lp3w3, x));
+        const __m128d highMid = ap (s1, apHighMidW1, hp2 (s2, hp3w2s, hp1 (s2, hp3w2, low3)));
+        const __m128d low2 = lp2 (s2, lp3w2s, lp1 (s2, lp3w2, low3));
+        const __m128d lowMid = hp2 (s1, hp3w1s, hp1 (s1, hp3w1, low2));
+        const __m128d low = lp2 (s1, lp3w1s, lp1 (s1, lp3w1, low2));
 
-            const double high = ap (s1, m.apHighW1, ap (s2, m.apHighW2, hp2 (s3, m.hp3w3s, hp1 (s3, m.hp3w3, x))));
-            const double low3 = lp2 (s3, m.lp3w3s, lp1 (s3, m.lp3w3, x));
-            const double highMid = ap (s1, m.apHighMidW1, hp2 (s2, m.hp3w2s, hp1 (s2, m.hp3w2, low3)));
-            const double low2 = lp2 (s2, m.lp3w2s, lp1 (s2, m.lp3w2, low3));
-            const double lowMid = hp2 (s1, m.hp3w1s, hp1 (s1, m.hp3w1, low2));
-            const double low = lp2 (s1, m.lp3w1s, lp1 (s1, m.lp3w1, low2));
+        const __m128d yH = shapePair (_mm_mul_pd (high, _mm_set1_pd (sm[3])));
+        const __m128d yHM = _mm_mul_pd (highMidWeight, shapePair (_mm_mul_pd (highMid, _mm_set1_pd (sm[2]))));
+        const __m128d yLM = _mm_mul_pd (lowMidWeight, shapePair (_mm_mul_pd (lowMid, _mm_set1_pd (sm[1]))));
+        const __m128d z = shapePair (_mm_mul_pd (low, _mm_set1_pd (sm[0])));
+        const __m128d yL = _mm_add_pd (_mm_mul_pd (lowC1V, _mm_add_pd (z, lowPost.x1)), _mm_mul_pd (lowDV, lowPost.y1));
+        lowPost.x1 = z;
+        lowPost.y1 = yL;
 
-            const double yH = shape (high * smoothed[3]);
-            const double yHM = k.highMidWeight * shape (highMid * smoothed[2]);
-            const double yLM = k.lowMidWeight * shape (lowMid * smoothed[1]);
-            const double z = shape (low * smoothed[0]);
-            const double yL = lowC1 * (z + m.lowPost.x1) + lowD * m.lowPost.y1;
-            m.lowPost.x1 = z;
-            m.lowPost.y1 = yL;
-
-            const double sum = ((yH + yL) + yHM) + yLM;
-            const double y = outC1 * (sum + m.out.x1) + outD * m.out.y1;
-            m.out.x1 = sum;
-            m.out.y1 = y;
-            out[2 * n + side] = y;
-        }
+        const __m128d sum = _mm_add_pd (_mm_add_pd (_mm_add_pd (yH, yL), yHM), yLM);
+        const __m128d y = _mm_add_pd (_mm_mul_pd (outC1V, _mm_add_pd (sum, outPost.x1)), _mm_mul_pd (outDV, outPost.y1));
+        outPost.x1 = sum;
+        outPost.y1 = y;
+        _mm_storeu_pd (out + 2 * n, y);
     }
+
+    for (int b = 0; b < 4; ++b)
+        smoothed[b] = sm[b];
+    auto keepFirst = [] (const FirstPair& p, First& a, First& b) { storePair (p.x1, a.x1, b.x1); storePair (p.y1, a.y1, b.y1); };
+    auto keepSecond = [] (const SecondPair& p, Second& a, Second& b) { storePair (p.w1, a.w1, b.w1); storePair (p.w2, a.w2, b.w2); };
+    keepFirst (hp3w3, L.hp3w3, R.hp3w3); keepFirst (lp3w3, L.lp3w3, R.lp3w3); keepFirst (hp3w2, L.hp3w2, R.hp3w2);
+    keepFirst (lp3w2, L.lp3w2, R.lp3w2); keepFirst (hp3w1, L.hp3w1, R.hp3w1); keepFirst (lp3w1, L.lp3w1, R.lp3w1);
+    keepFirst (lowPost, L.lowPost, R.lowPost); keepFirst (outPost, L.out, R.out);
+    keepSecond (hp3w3s, L.hp3w3s, R.hp3w3s); keepSecond (lp3w3s, L.lp3w3s, R.lp3w3s); keepSecond (hp3w2s, L.hp3w2s, R.hp3w2s);
+    keepSecond (lp3w2s, L.lp3w2s, R.lp3w2s); keepSecond (hp3w1s, L.hp3w1s, R.hp3w1s); keepSecond (lp3w1s, L.lp3w1s, R.lp3w1s);
+    keepSecond (apHighW2, L.apHighW2, R.apHighW2); keepSecond (apHighW1, L.apHighW1, R.apHighW1);
+    keepSecond (apHighMidW1, L.apHighMidW1, R.apHighMidW1);
 }
 
 //==============================================================================

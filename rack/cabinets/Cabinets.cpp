@@ -82,10 +82,17 @@ void Cabinets::prepare (double sampleRate)
     for (auto& side : m.input)
         side.allocate (CabinetEffectModel::subBlock);
     m.convolved.allocate (CabinetEffectModel::subBlock);
+    // The slots' convolvers share one block plan: started in step, all eight would run their
+    // longest blocks in the same 16-frame call. Each gets its own eighth of the longest block's
+    // period as its schedule phase, so those calls spread out (the output is unchanged).
+    unsigned convolverIndex = 0;
     for (auto& v : m.voices)
     {
         for (auto& c : v.convolvers)
+        {
             c.init (16, m.kernelSize, 0, 0, 0, 0);
+            c.set_schedule_phase (convolverIndex++ * (m.kernelSize / 2) / 8);
+        }
         for (auto& r : v.rings)
             r.allocate (ring);
         v.gainLeft = v.gainRight = 0.0f;

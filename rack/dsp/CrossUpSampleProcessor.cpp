@@ -1,5 +1,7 @@
 #include "CrossUpSampleProcessor.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,39 +22,42 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
 
     // Every frame passes the five sections in turn. Each section sees exactly the inputs it would
     // see running over the whole block before the next one, so the result is the same bit for
-    // bit, but the ten recursions (five sections, two channels) overlap in the pipeline. The
-    // memories live in locals so that the compiler keeps them in registers.
-    double b1[5], a1[5], a2[5], gain[5];
-    double x1[5][2], x2[5][2], y1[5][2], y2[5][2];
+    // bit, but the five recursions overlap in the pipeline. The two channels run as one SSE2 pair
+    // (left in the low lane) with the scalar arithmetic in the same order; the memories live in
+    // locals so that the compiler keeps them in registers.
+    __m128d b1[5], a1[5], a2[5], gain[5], x1[5], x2[5], y1[5], y2[5];
     for (size_t k = 0; k < 5; ++k)
     {
-        b1[k] = sections[k].b1; a1[k] = sections[k].a1; a2[k] = sections[k].a2; gain[k] = sections[k].gain;
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            x1[k][ch] = memories[k][ch].x1; x2[k][ch] = memories[k][ch].x2;
-            y1[k][ch] = memories[k][ch].y1; y2[k][ch] = memories[k][ch].y2;
-        }
+        b1[k] = _mm_set1_pd (sections[k].b1); a1[k] = _mm_set1_pd (sections[k].a1);
+        a2[k] = _mm_set1_pd (sections[k].a2); gain[k] = _mm_set1_pd (sections[k].gain);
+        x1[k] = _mm_set_pd (memories[k][1].x1, memories[k][0].x1);
+        x2[k] = _mm_set_pd (memories[k][1].x2, memories[k][0].x2);
+        y1[k] = _mm_set_pd (memories[k][1].y1, memories[k][0].y1);
+        y2[k] = _mm_set_pd (memories[k][1].y2, memories[k][0].y2);
     }
 
     for (int i = 0; i < numFrames; ++i)
     {
-        double l = frames[2 * i], r = frames[2 * i + 1];
+        __m128d v = _mm_loadu_pd (frames + 2 * i);
         for (size_t k = 0; k < 5; ++k)
         {
-            const double ly = l + b1[k] * x1[k][0] + x2[k][0] - a1[k] * y1[k][0] - a2[k] * y2[k][0];
-            const double ry = r + b1[k] * x1[k][1] + x2[k][1] - a1[k] * y1[k][1] - a2[k] * y2[k][1];
-            x2[k][0] = x1[k][0]; x1[k][0] = l; y2[k][0] = y1[k][0]; y1[k][0] = ly;
-            x2[k][1] = x1[k][1]; x1[k][1] = r; y2[k][1] = y1[k][1]; y1[k][1] = ry;
-            l = ly * gain[k];
-            r = ry * gain[k];
+            // v + b1 x1 + x2 - a1 y1 - a2 y2, summed left to right as the scalar form does.
+            const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (v, _mm_mul_pd (b1[k], x1[k])), x2[k]),
+                                                      _mm_mul_pd (a1[k], y1[k])),
+                                          _mm_mul_pd (a2[k], y2[k]));
+            x2[k] = x1[k]; x1[k] = v; y2[k] = y1[k]; y1[k] = y;
+            v = _mm_mul_pd (y, gain[k]);
         }
-        frames[2 * i] = l;
-        frames[2 * i + 1] = r;
+        _mm_storeu_pd (frames + 2 * i, v);
     }
 
     for (size_t k = 0; k < 5; ++k)
-        for (size_t ch = 0; ch < 2; ++ch)
-            memories[k][ch] = { x1[k][ch], x2[k][ch], y1[k][ch], y2[k][ch] };
+    {
+        _mm_storel_pd (&memories[k][0].x1, x1[k]); _mm_storeh_pd (&memories[k][1].x1, x1[k]);
+        _mm_storel_pd (&memories[k][0].x2, x2[k]); _mm_storeh_pd (&memories[k][1].x2, x2[k]);
+        _mm_storel_pd (&memories[k][0].y1, y1[k]); _mm_storeh_pd (&memories[k][1].y1, y1[k]);
+        _mm_storel_pd (&memories[k][0].y2, y2[k]); _mm_storeh_pd (&memories[k][1].y2, y2[k]);
+    }
 }
 
 CrossFixedIIR2X::CrossFixedIIR2X() noexcept : CrossFixedIIR (design()) {}

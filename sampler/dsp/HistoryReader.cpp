@@ -15,9 +15,8 @@ void SIMDHistoryBuffer::clearWindow() noexcept
     refills = 0;
 }
 
-const float* SIMDHistoryBuffer::getReadPointer (std::int64_t position, AlignedScratchArena& arena) noexcept
+const float* SIMDHistoryBuffer::refillAndPoint (std::int64_t position, AlignedScratchArena& arena) noexcept
 {
-    lastRequested = position;
     const std::int64_t roundedUp = (position + 3) & ~std::int64_t (3);
 
     while (roundedUp - windowStart >= blockLength)

@@ -41,7 +41,14 @@ public:
 
     /** Pointer to the source frame at `position`, refilling the window as needed; the caller
         may read up to 31 frames before it. Positions only move forwards between clears. */
-    const float* getReadPointer (std::int64_t position, AlignedScratchArena& arena) noexcept;
+    const float* getReadPointer (std::int64_t position, AlignedScratchArena& arena) noexcept
+    {
+        // Inline for the resampler's per-frame call: only a refill leaves this path.
+        lastRequested = position;
+        if (((position + 3) & ~std::int64_t (3)) - windowStart < blockLength)
+            return buffer.data() + historyLength + (position - windowStart);
+        return refillAndPoint (position, arena);
+    }
 
     /** Zeroes the buffer and restarts the window before source frame 0. */
     void clearWindow() noexcept;
@@ -56,6 +63,8 @@ public:
     int getRefillCount() const noexcept { return refills; }
 
 private:
+    const float* refillAndPoint (std::int64_t position, AlignedScratchArena& arena) noexcept;
+
     alignas (16) std::array<float, bufferLength> buffer {};
     std::int64_t deliveredBeforeEnd = 0;
     std::int64_t lastRequested = 0;

@@ -119,7 +119,7 @@ struct ReadPosition
     does not move it, one above maxStepFrames moves it by maxStepFrames). The window gives
     getReadPointer (integer position + 32) and the taps read the 31 frames before it and that
     frame (frames integer position + 1 .. integer position + 32). The inner loop is specialised
-    on the table stride (8, 16, 20 and any multiple of 4); all compute the same sum. */
+    on the table stride (8, 16, 20, 32 and any multiple of 4); all compute the same sum. */
 template <typename Window>
 void resample (const Kernel& kernel, Window& window, ReadPosition& position,
                const float* pitch, double stepBase, float* out, int count) noexcept;

@@ -125,6 +125,7 @@ void resample (const Kernel& kernel, Window& window, ReadPosition& position,
         case 8:  detail::run<8> (kernel, window, position, pitch, stepBase, out, count); break;
         case 16: detail::run<16> (kernel, window, position, pitch, stepBase, out, count); break;
         case 20: detail::run<20> (kernel, window, position, pitch, stepBase, out, count); break;
+        case 32: detail::run<32> (kernel, window, position, pitch, stepBase, out, count); break;
         default: detail::run<0> (kernel, window, position, pitch, stepBase, out, count); break;
     }
 }

@@ -147,6 +147,14 @@ void CrudeVibCurveGenerator::generate (float* out, const float* speed, const flo
         while (phase > end)
             phase -= loop;
 
+        // No depth: the blend below would be a finite, non-negative table value times +0, that
+        // is +0. The phase above still moves on as it would.
+        if (q == 0.0f)
+        {
+            out[k] = 0.0f;
+            continue;
+        }
+
         const float s = 2.0f * std::min (a, 1.0f), d = 2.0f * q;
         const int i0 = (int) std::floor (s), i1 = (int) std::ceil (s);
         const int j0 = (int) std::floor (d), j1 = (int) std::ceil (d);

@@ -9,19 +9,6 @@
 namespace qrm
 {
 //==============================================================================
-float VoiceMath::pitchRatio (float semitones) noexcept
-{
-    if (! std::isfinite (semitones))
-        return 1.0f;
-    const float octaves = std::clamp (semitones, -1200.0f, 1200.0f) / 12.0f;
-    const float whole = std::trunc (octaves);
-    const float f = (octaves - whole) * 0.69314718f;     // f ln 2
-    // e^y up to the 8th power (Horner form of sum y^k / k!)
-    float series = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120
-                   + f * (1.0f / 720 + f * (1.0f / 5040 + f * (1.0f / 40320))))))));
-    return std::ldexp (series, (int) whole);
-}
-
 double VoiceMath::sane (double v, double lo, double hi, double fallback) noexcept
 {
     if (std::isnan (v))

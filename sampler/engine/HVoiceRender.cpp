@@ -91,7 +91,8 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
         {
             vibSpeedEnv.renderGain (speed.get(), e);
             vibDepthEnv.renderGain (depth.get(), e);
-            for (int i = 0; i < e; ++i)
+            // The generator reads the first frame of every four only.
+            for (int i = 0; i < e; i += 4)
             {
                 speed.get()[i] = std::clamp (speed.get()[i] * in.vibratoSpeed[m + i], 0.0f, 1.0f);
                 depth.get()[i] = std::clamp (depth.get()[i] * in.vibratoDepth[m + i], 0.0f, 1.0f);
@@ -99,6 +100,10 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
             vibGenerator.generate (curve.get(), speed.get(), depth.get(), e / 4);
             for (int k = 0; k < e / 4; ++k)
             {
+                // A curve value of 0 gives the ratio 1 exactly: nothing to multiply (the common
+                // case: vibrato on, depth 0).
+                if (curve.get()[k] == 0.0f)
+                    continue;
                 const float f = VoiceMath::pitchRatio (curve.get()[k] * vibratoRange);
                 for (int j = 0; j < 4; ++j)
                     p[4 * k + j] *= f;
@@ -135,6 +140,15 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
         buf.segment[k] = segmentModulation (p[16 * k]);
 
     // Glide: start pitch during the delay, a linear move over the glide, then the ratio.
+    if (pitchFrame >= glideDelay + glideLength)
+    {
+        // Past the glide (or none): the same product and clamp as below, for the whole block.
+        const float f = (float) pitchRatio;
+        for (int i = 0; i < e; ++i)
+            p[i] = std::clamp (p[i] * f, 0.0f, 64.0f);
+        pitchFrame += e;
+        return;
+    }
     for (int i = 0; i < e; ++i)
     {
         const std::int64_t j = pitchFrame + i;
@@ -300,6 +314,27 @@ void HVoice::renderGain (float* g, int e) noexcept
 
     if (firstDone || secondDone || (dampOn && dampLevel <= 0.0f))
         tail -= e;
+
+    // Settled: every gain equal to the slew lanes (the slew moves nothing) and the one-pole at
+    // its fixed point for that gain (each step gives back the same value): the block is that
+    // value throughout, exactly as the loops below would write it.
+    if (e > 0)
+    {
+        const float level = g[0];
+        const float next = smoothK * smoothY + (1.0f - smoothK) * level;
+        bool settled = slew[0] == level && slew[1] == level && slew[2] == level && slew[3] == level
+                       && next == smoothY;
+        for (int i = 1; settled && i < e; ++i)
+            settled = g[i] == level;
+        if (settled)
+        {
+            // (next, not smoothY: the two may differ in the sign of a zero; from next on every
+            // step repeats next to the bit.)
+            std::fill (g, g + e, next);
+            smoothY = next;
+            return;
+        }
+    }
 
     // Slew limit per lane of 4-frame vectors, then a one-pole per frame.
     for (int i = 0; i + 3 < e; i += 4)

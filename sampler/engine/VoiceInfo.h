@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -86,8 +87,22 @@ struct VoiceReleaseInfo
 namespace VoiceMath
 {
     /** 2^(x/12) as the sampler computes pitch ratios: 2^trunc(x/12) times the Taylor series of
-        e^(f ln 2) up to the 8th power, f the remaining fraction. */
-    float pitchRatio (float semitones) noexcept;
+        e^(f ln 2) up to the 8th power, f the remaining fraction. Non-finite x gives 1, x is taken
+        within +-1200. Inline: the voices call it per block and per four frames. */
+    inline float pitchRatio (float semitones) noexcept
+    {
+        if (! std::isfinite (semitones))
+            return 1.0f;
+        const float octaves = std::clamp (semitones, -1200.0f, 1200.0f) / 12.0f;
+        const float whole = std::trunc (octaves);
+        const float f = (octaves - whole) * 0.69314718f;     // f ln 2
+        // e^y up to the 8th power (Horner form of sum y^k / k!)
+        const float series = 1.0f + f * (1.0f + f * (1.0f / 2 + f * (1.0f / 6 + f * (1.0f / 24 + f * (1.0f / 120
+                             + f * (1.0f / 720 + f * (1.0f / 5040 + f * (1.0f / 40320))))))));
+        // series lies within (1/2, 2) and whole within +-100: scaling by the power of two built
+        // from its exponent bits is exact, as ldexp would be, without the library call.
+        return series * std::bit_cast<float> ((std::uint32_t) ((int) whole + 127) << 23);
+    }
 
     /** Frames of a time in ms at a rate, truncated; NaN and negatives give 0, huge values are
         capped (about ten years), so the result is always a safe frame count. */

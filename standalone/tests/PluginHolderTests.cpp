@@ -141,11 +141,12 @@ TEST_F (PluginHolder, MidiInputPlaysTheGuitarAlsoAfterThePluginWasRebuilt)
 
 TEST (GorvanthApp, WithoutADisplaySaysSoAndExitsNonZero)
 {
-    // The program itself, with an environment that names no display.
+    // The program itself, with an environment whose display does not exist. (With DISPLAY unset
+    // JUCE tries ":0.0", which another test's Xvfb may be holding at that moment.)
     gvn::test::TempDir home ("standalone-home");
     juce::ChildProcess app;
-    const auto command = juce::String ("env -i HOME=") + home.path().string() + " GORVANTH_USER_DATA_DIR=" + home.path().string()
-                         + " " + GORVANTH_APP;
+    const auto command = juce::String ("env -i DISPLAY=:65000 HOME=") + home.path().string()
+                         + " GORVANTH_USER_DATA_DIR=" + home.path().string() + " " + GORVANTH_APP;
     ASSERT_TRUE (app.start (command, juce::ChildProcess::wantStdErr));
     const auto err = app.readAllProcessOutput();
     ASSERT_TRUE (app.waitForProcessToFinish (30000));

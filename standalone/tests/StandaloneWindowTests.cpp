@@ -304,7 +304,9 @@ TEST_F (Standalone, StartsShowsTheEditorAndQuitsThroughTheCloseButton)
     auto lines = startLines;
     lines.insert (lines.end(), { "CountedSingleton create:12BarChordDict", "creating VorlakEditor", "VorlakEditor create good",
                                  "Application dispatch loop started good",
-                                 "Application shutdown by user, it's normally" });
+                                 "Application shutdown by user, it's normally",
+                                 // the plug-in goes with the window, inside shutdown
+                                 "CountedSingleton delete:14GVNSamplePatch" });
     lines.insert (lines.end(), endLines.begin(), endLines.end());
     expectInOrder (err, lines);
     EXPECT_EQ (err.find ("Leaked objects"), std::string::npos) << err;

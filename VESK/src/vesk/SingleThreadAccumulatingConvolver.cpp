@@ -50,6 +50,7 @@ struct SingleThreadAccumulatingConvolver::Guts
     PlanArray m_backward_plans;
     ostrel::RefCountHolder<KernelBlocks> m_kernel { new KernelBlocks() };
     unsigned int m_position = 0;
+    unsigned int m_phase = 0; // schedule phase in samples (set_schedule_phase)
     std::atomic<int32_t> m_clear_request { 0 };
 
     unsigned int m_proc_size = 0;
@@ -97,7 +98,7 @@ struct SingleThreadAccumulatingConvolver::Guts
         if (m_clear_request.load() == 0 || m_clear_request.exchange (0) == 0)
             return;
 
-        m_position = 0;
+        m_position = phase_position();
         m_input.clear_content();
         m_output.clear_content();
         for (auto& x : m_x0)
@@ -112,6 +113,15 @@ struct SingleThreadAccumulatingConvolver::Guts
         m_step_ready = false;
         for (auto& k : m_fdl_key)
             k = no_key;
+    }
+
+    // Where a fresh history starts in the block schedule: the phase in whole chunks, within the
+    // planned size (as if that many chunks of silence had gone before).
+    unsigned int phase_position() const noexcept
+    {
+        if (m_proc_size == 0 || m_planned_size == 0)
+            return 0;
+        return (m_phase / m_proc_size * m_proc_size) % m_planned_size;
     }
 
     // Kernel samples the head of a mode covers: the two first blocks in chunk mode, the slices
@@ -401,11 +411,18 @@ void SingleThreadAccumulatingConvolver::init (unsigned int P, unsigned int K, un
     g.m_step_fd.allocate (g.m_max_step + 2);
     g.m_step_td.allocate (2 * size_t (g.m_max_step));
     g.m_proc_size = P;
+    g.m_position = g.phase_position();
 }
 
 void SingleThreadAccumulatingConvolver::clear_buffer()
 {
     m_guts->m_clear_request.store (1);
+}
+
+void SingleThreadAccumulatingConvolver::set_schedule_phase (unsigned int samples)
+{
+    m_guts->m_phase = samples;
+    clear_buffer();
 }
 
 void SingleThreadAccumulatingConvolver::set_kernel (const float* data, unsigned int length)

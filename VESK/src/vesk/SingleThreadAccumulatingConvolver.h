@@ -43,6 +43,14 @@ public:
     /** Asks for the signal history to be forgotten at the next processing call (any thread). */
     void clear_buffer() override;
 
+    /** Shifts the block schedule by `samples` (taken in whole chunks, within the planned size):
+        the convolver works as if that many samples of silence had gone before its first chunk.
+        The output stays the convolution of the input (to float rounding), but the long blocks
+        fall due on other chunks, so convolvers given different phases do not all run their
+        longest blocks in the same call. Kept over init and clear_buffer; asks for a clear (the
+        history is forgotten). Not while another thread processes. */
+    void set_schedule_phase (unsigned int samples);
+
     /** The kernel becomes the first kern_size samples of data (null: silence). */
     void set_kernel (const float* data, unsigned int length) override;
 

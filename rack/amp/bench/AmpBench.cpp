@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 
@@ -20,6 +21,15 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr double seconds = 4.0;
+/** CPU time of the calling thread in ns: a shared, loaded machine preempts the bench, and wall
+    time would count that. Both the AMP and the peer process in the calling thread. */
+double threadCpuNs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double) ts.tv_sec * 1e9 + (double) ts.tv_nsec;
+}
+
 const char* const peerUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
 
 double ampNsPerSample (int factor, int block)
@@ -36,9 +46,9 @@ double ampNsPerSample (int factor, int block)
     double best = 1.0e300;   // the best of three runs: the machine is shared
     for (int run = 0; run < 3; ++run)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuNs();
         RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block);
-        best = std::min (best, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
+        best = std::min (best, threadCpuNs() - start);
     }
     return best / n;
 }
@@ -78,9 +88,9 @@ double peerNsPerSample (juce::AudioPluginInstance& plugin, int block)
     double best = 1.0e300;
     for (int r = 0; r < 3; ++r)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuNs();
         run (n);
-        best = std::min (best, std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count());
+        best = std::min (best, threadCpuNs() - start);
     }
     plugin.releaseResources();
     return best / n;
@@ -98,22 +108,41 @@ int main()
     else
         std::printf ("peer: %s (LV2, through JUCE's hosting)\n", peer->getName().toRawUTF8());
 
+    // The machine is shared: the peer is measured three times (before, between and after the
+    // AMP rows) and each AMP row three times; medians are printed, ratios of the medians.
     const int blocks[] = { 16, 64, 512 };
-    double peerNs[3] {};
-    if (peer != nullptr)
+    double peerRuns[3][3] {};
+    auto measurePeer = [&] (int run) {
         for (int b = 0; b < 3; ++b)
-            peerNs[b] = peerNsPerSample (*peer, blocks[b]);
-
-    std::printf ("AMP at 48 kHz, ns per stereo sample (ratio = AMP / peer on the same blocks)\n");
-    std::printf ("%-8s %-7s %10s %10s %8s\n", "factor", "block", "AMP ns", "peer ns", "ratio");
-    for (int factor : { 1, 2, 4, 8 })
+            peerRuns[b][run] = peer != nullptr ? peerNsPerSample (*peer, blocks[b]) : 0.0;
+    };
+    auto median = [] (double a, double b, double c) { return std::max (std::min (a, b), std::min (std::max (a, b), c)); };
+    measurePeer (0);
+    double ampRuns[4][3] {};
+    for (int f = 0; f < 4; ++f)
+    {
+        if (f == 2)
+            measurePeer (1);
         for (int b = 0; b < 3; ++b)
         {
-            const double ns = ampNsPerSample (factor, blocks[b]);
+            double r[3];
+            for (auto& v : r)
+                v = ampNsPerSample (1 << f, blocks[b]);
+            ampRuns[f][b] = median (r[0], r[1], r[2]);
+        }
+    }
+    measurePeer (2);
+
+    std::printf ("AMP at 48 kHz, ns per stereo sample (ratio = AMP / peer on the same blocks, medians of 3)\n");
+    std::printf ("%-8s %-7s %10s %10s %8s\n", "factor", "block", "AMP ns", "peer ns", "ratio");
+    for (int f = 0; f < 4; ++f)
+        for (int b = 0; b < 3; ++b)
+        {
+            const double ns = ampRuns[f][b], p = median (peerRuns[b][0], peerRuns[b][1], peerRuns[b][2]);
             if (peer != nullptr)
-                std::printf ("%-8d %-7d %10.1f %10.1f %8.2f\n", factor, blocks[b], ns, peerNs[b], ns / peerNs[b]);
+                std::printf ("%-8d %-7d %10.1f %10.1f %8.2f\n", 1 << f, blocks[b], ns, p, ns / p);
             else
-                std::printf ("%-8d %-7d %10.1f %10s %8s\n", factor, blocks[b], ns, "-", "-");
+                std::printf ("%-8d %-7d %10.1f %10s %8s\n", 1 << f, blocks[b], ns, "-", "-");
         }
     return 0;
 }

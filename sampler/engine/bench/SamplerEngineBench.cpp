@@ -6,7 +6,8 @@
 // open-source resampler), resampling the same resident sample at the same ratio and mixing it
 // panned into a stereo pair, block by block. The ratio column is engine / peer (below 1: faster).
 //
-// Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2]
+// Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2] [held]
+// ("held": stop after the idle line and the 64-held-voices row)
 
 #include "engine/HSampler.h"
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,9 +87,14 @@ struct Library
 
 double ratioOf (int v) { return std::pow (2.0, ((v * 7) % 25 - 12) / 24.0); }   // within +-6 semitones
 
+/** The held-voices row: 64 voices spread geometrically over ratios 0.707 .. 1.335. */
+double spreadRatioOf (int v) { return 0.707 * std::pow (1.335 / 0.707, (double) ((v * 37) % 64) / 63.0); }
+
+using RatioFn = double (*) (int);
+
 /** Engine cost per voice and frame. Streamed rows pace the render at four times real time so
     the disk thread keeps up; only the render thread's CPU time is counted. */
-double engineNs (Library& lib, double rate, int level, int voices, bool streamed, double seconds)
+double engineNs (Library& lib, double rate, int level, int voices, bool streamed, double seconds, RatioFn ratio = ratioOf)
 {
     std::vector<qrm::DFDSample::Ptr> samples;
     for (auto& f : lib.files)
@@ -103,7 +110,7 @@ double engineNs (Library& lib, double rate, int level, int voices, bool streamed
     {
         qrm::VoiceStartInfo info;
         info.layers.samples[0] = samples[(size_t) (v % numSamples)];
-        info.pitchRatio = ratioOf (v);
+        info.pitchRatio = ratio (v);
         info.pan = (float) ((v % 3) - 1);
         info.bus = v % 7;
         info.gainDb = -12.0f;
@@ -136,7 +143,7 @@ double engineNs (Library& lib, double rate, int level, int voices, bool streamed
 
 #if GORVANTH_HAVE_SAMPLERATE
 /** The peer: libsamplerate voices over the same resident samples, mixed panned. */
-double peerNs (Library& lib, double rate, int converter, int voices, double seconds)
+double peerNs (Library& lib, double rate, int converter, int voices, double seconds, RatioFn ratio = ratioOf)
 {
     struct Voice { SRC_STATE* state; const std::vector<float>* src; long pos; double ratio; float gl, gr; };
     std::vector<Voice> vs;
@@ -145,7 +152,7 @@ double peerNs (Library& lib, double rate, int converter, int voices, double seco
         int err = 0;
         const float t = (float) ((v % 3) - 1 + 1) * 0.5f;
         vs.push_back ({ src_new (converter, 1, &err), &lib.floats[(size_t) (v % numSamples)], 0,
-                        rate / 48000.0 / ratioOf (v), t < 0.5f ? 1.0f : 2.0f - 2.0f * t, t < 0.5f ? 2.0f * t : 1.0f });
+                        rate / 48000.0 / ratio (v), t < 0.5f ? 1.0f : 2.0f - 2.0f * t, t < 0.5f ? 2.0f * t : 1.0f });
     }
     float mono[hostBlock], left[hostBlock], right[hostBlock];
     const int blocks = (int) (seconds * rate / hostBlock);
@@ -225,6 +232,35 @@ int main (int argc, char** argv)
         std::printf ("idle (no voice), 48 kHz, ns per %d-frame block: %.0f, full work (reference) %.0f, ratio %.2f\n\n",
                      hostBlock, now, reference, now / reference);
     }
+
+    // The held-voices row: 64 resident voices at ratios 0.707 .. 1.335, default parameters (the
+    // vibrato on, as every voice has it), 48 kHz, host block 64, against libsamplerate's fastest
+    // sinc converter on the same voices. Engine and peer alternate three times; medians are printed.
+    {
+        std::printf ("64 held voices, resident, ratios 0.707-1.335, default parameters, 48 kHz, block %d (median of 3)\n", hostBlock);
+        std::printf ("%5s | %9s %9s | %8s\n", "level", "engine", "peerFast", "eng/fast");
+        for (int level = 0; level <= 6; ++level)
+        {
+            double e[3], f[3];
+            for (int r = 0; r < 3; ++r)
+            {
+                e[r] = engineNs (lib, 48000.0, level, 64, false, seconds, spreadRatioOf);
+#if GORVANTH_HAVE_SAMPLERATE
+                f[r] = peerNs (lib, 48000.0, SRC_SINC_FASTEST, 64, seconds, spreadRatioOf);
+#else
+                f[r] = NAN;
+#endif
+            }
+            std::sort (e, e + 3);
+            std::sort (f, f + 3);
+            std::printf ("%5d | %9.1f %9.1f | %8.3f%s\n", level, e[1], f[1], e[1] / f[1],
+                         level == qrm::Resampler::defaultLevel ? "   (default level)" : "");
+            std::fflush (stdout);
+        }
+        std::printf ("\n");
+    }
+    if (argc > 2 && std::string (argv[2]) == "held")
+        return 0;
 
     struct Row { double rate; int level; };
     std::vector<Row> rows;

@@ -1,0 +1,128 @@
+// The AMP's stages of every model (distortion at the host rates, tubes at the oversampled ones)
+// and the oversampling filters, hashed bit for bit and compared with tests/golden/amp_stage_renders.txt. Work on the stages'
+// speed must keep every hash; regenerate after an intended change of sound with
+// GORVANTH_UPDATE_GOLDEN=1 and review the diff. (The whole effect is not hashed: its response
+// convolution plans its transforms by measuring the machine, so its last bits vary from run to run.)
+#include "AmpStages.h"
+#include "dsp/CrossUpSampleProcessor.h"
+#include "AmpTestTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace EffectRack;
+using namespace amptest;
+
+namespace
+{
+/** FNV-1a over the bits of every value. */
+std::uint64_t hashOf (const std::vector<double>& v)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (double s : v)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &s, sizeof bits);
+        for (int k = 0; k < 8; ++k)
+        {
+            h ^= (bits >> (8 * k)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+/** Interleaved stereo input: the guitar phrase left, a quieter, later copy right, with a loud
+    burst that drives every stage into its limits. */
+std::vector<double> stereoInput (double rate)
+{
+    const auto phrase = guitarPhrase (rate, 0.12);
+    std::vector<double> v (2 * phrase.size());
+    for (size_t i = 0; i < phrase.size(); ++i)
+    {
+        const double burst = (i > phrase.size() / 2 && i < phrase.size() / 2 + 400) ? 6.0 : 1.0;
+        v[2 * i] = burst * phrase[i];
+        v[2 * i + 1] = i >= 40 ? 0.6 * burst * phrase[i - 40] : 0.0;
+    }
+    return v;
+}
+
+/** Runs a stage over the input in blocks of 64 frames, the gain moved once half-way. */
+std::vector<double> run (AmpDspWrapperBase& stage, double rate, float gain)
+{
+    stage.prepare (rate);
+    stage.setGain (gain);
+    auto v = stereoInput (rate);
+    const int frames = (int) v.size() / 2;
+    for (int pos = 0; pos < frames; pos += 64)
+    {
+        if (pos == frames / 2 / 64 * 64)
+            stage.setGain (1.0f - 0.5f * gain);
+        double* p = v.data() + 2 * pos;
+        stage.process (&p, &p, std::min (64, frames - pos));
+    }
+    return v;
+}
+
+/** One line per stage, model and rate: "<tube|dist> <model> <rate> <hash>". */
+std::string renderAll()
+{
+    std::ostringstream out;
+    for (int m = 0; m < numAmpModels; ++m)
+    {
+        const float gain = 0.3f + 0.04f * (float) m;
+        const auto* name = ampModels()[(size_t) m].name;
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            out << "dist " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpDistStage (m), rate, gain)) << std::dec << "\n";
+        for (double rate : { 48000.0, 96000.0, 176400.0, 192000.0, 384000.0 })
+            out << "tube " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpTubeStage (m), rate, gain)) << std::dec << "\n";
+    }
+    for (int factor : { 2, 4, 8 })
+        for (bool up : { true, false })
+        {
+            std::unique_ptr<CrossFixedIIR> filter;
+            if (factor == 2) filter = std::make_unique<CrossFixedIIR2X>();
+            else if (factor == 4) filter = std::make_unique<CrossFixedIIR4X>();
+            else filter = std::make_unique<CorssFixedIIR8X>();
+            filter->init (factor, up);
+            auto v = stereoInput (48000.0 * factor);
+            const int frames = (int) v.size() / 2;
+            for (int pos = 0; pos < frames; pos += 64 * factor)
+                filter->process (v.data() + 2 * pos, std::min (64 * factor, frames - pos));
+            out << "filter x" << factor << (up ? " up " : " down ") << std::hex << hashOf (v) << std::dec << "\n";
+        }
+    return out.str();
+}
+} // namespace
+
+TEST (AmpGolden, EveryStageRendersAsRecorded)
+{
+    const std::string path = GORVANTH_AMP_GOLDEN;
+    const auto now = renderAll();
+    if (std::getenv ("GORVANTH_UPDATE_GOLDEN") != nullptr)
+    {
+        std::ofstream (path) << now;
+        GTEST_SKIP() << "golden renders rewritten: " << path;
+    }
+    std::ifstream in (path);
+    ASSERT_TRUE (in.good()) << "missing " << path;
+    std::stringstream golden;
+    golden << in.rdbuf();
+
+    std::istringstream a (golden.str()), b (now);
+    std::string expected, got;
+    int lines = 0;
+    while (std::getline (a, expected))
+    {
+        ASSERT_TRUE ((bool) std::getline (b, got)) << "fewer renders than recorded";
+        EXPECT_EQ (got, expected);
+        ++lines;
+    }
+    EXPECT_EQ (lines, 8 * numAmpModels + 6);
+}
