@@ -20,7 +20,9 @@ gorvanth_add_library(gorvanth_editor
     SOURCES
         shell/EditorDialogs.cpp
         shell/LoadingPage.cpp
+        shell/OverlayPages.cpp
         shell/PlayingPageFactory.cpp
+        shell/SettingPages.cpp
         shell/VorlakEditor.cpp
     DEPS gorvanth_editor_widgets gorvanth_editor_lookandfeel gorvanth_editor_resources gorvanth_gui
          gorvanth_pluginbase gorvanth_appdata gorvanth_juce_opengl gorvanth_editor_playing)
@@ -34,10 +36,36 @@ target_compile_definitions(gorvanth_editor PRIVATE
 gorvanth_add_test(editor_shell_tests
     SOURCES
         tests/EditorShellTests.cpp
+        tests/EditorPagesTests.cpp
     DEPS gorvanth_editor)
 if(TARGET editor_shell_tests)
     target_include_directories(editor_shell_tests PRIVATE
         "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/processor")
     target_compile_definitions(editor_shell_tests PRIVATE
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
+endif()
+
+# On an X display (a private Xvfb): the real instrument's editor in process and through JUCE's
+# VST3 hosting of the built bundle, with screenshots under build/gui-snapshots for review.
+if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
+    find_program(GORVANTH_XVFB Xvfb)
+    gorvanth_add_test(editor_shell_window_tests
+        SOURCES
+            tests/EditorWindowTests.cpp
+            tests/ScreenGrab.cpp
+            "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_makelib
+        TIMEOUT 600)
+    find_package(X11 REQUIRED)
+    target_link_libraries(editor_shell_window_tests PRIVATE X11::X11 X11::Xtst)
+    add_dependencies(editor_shell_window_tests GorvanthPlugin_VST3)
+    target_include_directories(editor_shell_window_tests PRIVATE
+        "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
+        "${CMAKE_SOURCE_DIR}/plugin/processor")
+    target_compile_definitions(editor_shell_window_tests PRIVATE
+        GORVANTH_XVFB="${GORVANTH_XVFB}"
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
+        GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
+        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library")
 endif()

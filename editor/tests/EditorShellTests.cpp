@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace editortest;
 using namespace guitest;
@@ -22,6 +23,18 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUC
 
 namespace
 {
+/** Headless on purpose: without DISPLAY, JUCE would open ":0.0", which another program on the
+    machine may start and stop meanwhile (the connection then dies with the server). */
+struct NoDisplay : ::testing::Environment
+{
+    void SetUp() override
+    {
+        if (std::getenv ("DISPLAY") == nullptr)
+            ::setenv ("DISPLAY", ":65535", 1);
+    }
+};
+const auto* const noDisplay = ::testing::AddGlobalTestEnvironment (new NoDisplay());
+
 juce::File settingFile (const char* name)
 {
     juce::File f;
@@ -241,7 +254,9 @@ TEST_F (EditorShell, VeilForEachLightValue)
         const auto veil = VorlakEditor::veilFor (c.light);
         EXPECT_NEAR (veil.getFloatAlpha(), c.alpha, 0.004f) << c.light;
         if (c.alpha > 0.0f)
+        {
             EXPECT_EQ (veil.getARGB() & 0xffffffu, c.rgb) << c.light;
+        }
     }
 }
 

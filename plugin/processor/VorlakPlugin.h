@@ -76,6 +76,10 @@ public:
         34 ms minus 30 ms x "sample start" of it is still heard as latency. */
     static constexpr double libraryLeadInMs = 34.0;
 
+    /** Frames of that lead-in still heard at a rate after the skip of a "sample start" value
+        (0..1; not finite counts as 0): trunc(rate x max(0, 34 - 30 x value) / 1000). */
+    static long long leadInFrames (double rate, float sampleStart) noexcept;
+
     /** The latency in samples at a rate: the lead-in left after the skip, the chord-detection
         wait and the sampler's 16-frame block. */
     int computeLatency (double rate) const noexcept;

@@ -216,6 +216,14 @@ void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& q
 }
 
 //==============================================================================
+long long VorlakPlugin::leadInFrames (double rate, float sampleStart) noexcept
+{
+    if (! (rate > 0.0) || ! std::isfinite (rate))
+        return 0;
+    const double pre = std::max (0.0, libraryLeadInMs - 30.0 * (std::isfinite (sampleStart) ? (double) sampleStart : 0.0));
+    return (long long) (rate * pre / 1000.0);
+}
+
 int VorlakPlugin::computeLatency (double rate) const noexcept
 {
     if (! (rate > 0.0) || ! std::isfinite (rate))
@@ -225,8 +233,7 @@ int VorlakPlugin::computeLatency (double rate) const noexcept
     float d = chord.converter ? chord.converter (ParamConversion::typedValue ({ chord.value.load(), chord.numChoices() })).f : 0.0f;
     if (! std::isfinite (d) || d < 0.0f)
         d = 0.0f;
-    const double pre = std::max (0.0, libraryLeadInMs - 30.0 * (std::isfinite (s) ? (double) s : 0.0));
-    const auto latency = (long long) (rate * pre / 1000.0) + (long long) ((double) d * rate / 1000.0) + 16;
+    const auto latency = leadInFrames (rate, s) + (long long) ((double) d * rate / 1000.0) + 16;
     return (int) juce::jlimit (0LL, (long long) std::numeric_limits<int>::max() / 2, latency);
 }
 

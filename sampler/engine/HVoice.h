@@ -97,6 +97,12 @@ public:
 
     static constexpr std::int64_t never = FadeOutRamp::never;
 
+    /** Source frames from the voice's reading position at its release frame to where its release
+        sample starts: at least how far the source can run ahead of the voice (the read-ahead, one
+        history window and the interpolation taps), so the release start never depends on where
+        the internal blocks fell. */
+    static constexpr std::int64_t releaseSourceLead = HistoryReader::readAheadLength + SIMDHistoryBuffer::blockLength + 64;
+
 private:
     struct Buffers
     {

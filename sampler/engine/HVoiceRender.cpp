@@ -171,11 +171,18 @@ void HVoice::resample (const Resampler::KernelGroup& kernels, AlignedScratchAren
 
     if (! releaseStarted && releaseFrame != never && releaseFrame - renderedFrames <= e)
     {
+        // The source frame the voice reads at the release frame: the position now plus the
+        // source distance to that frame.
         const std::int64_t r = releaseFrame - renderedFrames;
-        double d = 0.0;
+        double d = (double) position.fraction;
         for (std::int64_t i = 0; i < r; ++i)
             d += (double) buf.pitch[i] * stepBase;
-        pendingRelease.delay = r <= 0 ? 0 : std::llround (d);
+        const std::int64_t releaseSourceFrame = position.integer + std::llround (d);
+        // The source runs ahead of the voice by its read-ahead and the part of the history
+        // window not yet read, which depends on where the internal blocks fell. The release
+        // starts a fixed lead after the release's own source frame, so it falls on the same
+        // source frame whatever the host block size (never in the past of the source).
+        pendingRelease.delay = std::max<std::int64_t> (0, releaseSourceFrame + releaseSourceLead - source->getFramesRendered());
         source->startRelease (pendingRelease);
         pendingRelease.sample = nullptr;
         releaseStarted = true;

@@ -279,6 +279,9 @@ bool SamplerKernel::preparePluck (StrPluck* previous, StrPluck& p, PluckStart& o
         t += (std::int64_t) (fd.msAtFret24 * std::pow ((double) std::max (fret, 0) / 24.0, (double) fd.exponent) * sr / 1000.0);
     }
     const std::int64_t w = (std::int64_t) (z * sr / 1000.0);
+    // The skip into the sample in the sample's own frames (48 kHz): the same time at every host
+    // rate, as the latency's lead-in term assumes (in host frames it skipped twice as far at 96 kHz).
+    const std::int64_t w48 = (std::int64_t) (z * 48000.0 / 1000.0);
     auto& start = info.layers.start;
     if (open)
     {
@@ -288,7 +291,7 @@ bool SamplerKernel::preparePluck (StrPluck* previous, StrPluck& p, PluckStart& o
             start = std::max<std::int64_t> (0, (std::int64_t) ((float) start - v + perf.negativeDelayOffsetFrames));
         else
             t += toHost (v, sr);
-        start += std::max<std::int64_t> (-g2, 0);
+        start += g2 < 0 ? (std::int64_t) ((double) -g2 * 48000.0 / sr) : 0;
         t += std::max<std::int64_t> (g2, 0);
     }
     else if (PknMap::contains (pos))
@@ -301,7 +304,7 @@ bool SamplerKernel::preparePluck (StrPluck* previous, StrPluck& p, PluckStart& o
     }
     else
     {
-        const double y = (double) v + (double) (std::int64_t) perf.mutedOffsetFrames - (double) w;
+        const double y = (double) v + (double) (std::int64_t) perf.mutedOffsetFrames - (double) w48;
         if (y < 0.0)
             start -= (std::int64_t) y;
         else

@@ -1,5 +1,6 @@
 #include "MakeLib.h"
 
+#include "dyna/DynaStartupTables.h"
 #include "GuitarNeckInfo.h"
 #include "SampleCatalogue.h"
 #include "StringModel.h"
@@ -61,9 +62,9 @@ const std::vector<SizePlan>& sizes()
     static const std::vector<SizePlan> table {
         // Plucks are always picked at velocity index 100 (releases at 110): one velocity layer
         // serves them all, and the size goes into length, which the sound needs.
-        { "tiny", { 0, 12 }, { 64, 120 }, 2, 1, 0.05, 0.03, 0.05, 0.02 },
-        { "small", { 0, 7, 14, 21 }, { 120 }, 2, 1, 3.0, 1.2, 9.0, 0.12 },
-        { "large", { 0, 3, 6, 9, 12, 15, 18, 21, 24 }, { 50, 90, 127 }, 3, 3, 5.0, 2.5, 12.0, 0.4 },
+        { "tiny", { 0, 12 }, { 64, 120 }, 2, 1, 0.05, 0.03, 0.05, 0.02, 0.05 },
+        { "small", { 0, 7, 14, 21 }, { 120 }, 2, 1, 3.0, 1.2, 9.0, 0.12, 0.6 },
+        { "large", { 0, 3, 6, 9, 12, 15, 18, 21, 24 }, { 50, 90, 127 }, 3, 3, 5.0, 2.5, 12.0, 0.4, 0.6 },
     };
     return table;
 }
@@ -76,9 +77,12 @@ const SizePlan* sizeNamed (const juce::String& name)
     return nullptr;
 }
 
+int leadInFrames() { return (int) std::lround (leadInMs * StringModel::sampleRate / 1000.0); }
+
 namespace
 {
 bool isTail (Voice v) { return v == Voice::resonance || v == Voice::tailSolo || v == Voice::tailChord; }
+bool isStringTail (Voice v) { return v == Voice::tailSolo || v == Voice::tailChord; }
 bool isRelease (Voice v) { return v == Voice::releaseOpen || v == Voice::releaseMuted; }
 
 /** One sample to render. */
@@ -91,6 +95,13 @@ struct Job
     double seconds;
     std::uint32_t seed;
     int noiseNumber = -1;
+    /** The core open pluck and the tails: the zone's one string (seed, top velocity, pluck length
+        in frames with the lead-in) that they share, so they add up in phase. */
+    bool coherent = false;
+    std::uint32_t stringSeed = 0;
+    int stringVelocity = 127;
+    int openFrames = 0;
+    int roundRobin = 0;
     std::vector<std::int32_t> frames;
 };
 
@@ -126,6 +137,9 @@ double stiffnessOf (int note) { return 0.08 + 0.25 * std::clamp ((80.0 - note) /
     a smooth decay where the pluck fades. */
 constexpr double tailLevel = 0.6;
 
+/** The pick click that tells the round robins of the core open pluck apart, against its string. */
+constexpr double pickClickLevel = 0.1;
+
 /** RMS over a pluck's first 0.3 s against its peak that the levels are set to (a typical value
     of the string model's plucks). */
 constexpr double pluckRms = 0.2;
@@ -142,17 +156,129 @@ double rmsOf (const std::vector<float>& x, double from, double to)
 
 juce::String three (int v) { return juce::String (v).paddedLeft ('0', 3); }
 
+std::vector<float> withLeadIn (const std::vector<float>& x)
+{
+    std::vector<float> out ((size_t) leadInFrames(), 0.0f);
+    out.insert (out.end(), x.begin(), x.end());
+    return out;
+}
+
+//==============================================================================
+// The core open pluck and its tail. The voice plays its tail (layer 2) from 13.3 % of the pluck
+// sample's length on, fading it in from the voice's start with its own curve; a tail frame m
+// sounds with pluck frame m + D. Both are cut from one rendering S of the zone's string: the tail
+// is S from D on, the pluck is S until the tail has taken over, faded by exactly what the tail
+// gains. Pluck and tail then add up to S itself, with no cancellation where one hands over to the
+// other (two separately excited strings had partials of fixed, often opposite phase, and the
+// bands dipped by up to 11 dB there). Round robins differ in their pick click only.
+
+/** The string the core open pluck and the tails of a note share (brightness of the top layer). */
+StringModel::Pluck coherentString (int note, std::uint32_t stringSeed, int velocity, double seconds)
+{
+    StringModel::Pluck p;
+    p.frequency = frequencyOf (note);
+    p.seconds = seconds;
+    p.seed = stringSeed;
+    p.brightness = 0.35 + 0.55 * velocity / 127.0;
+    p.stiffness = stiffnessOf (note);
+    p.decaySeconds = decayOf (note);
+    p.fadeSeconds = 0.0;
+    return p;
+}
+
+/** The voice's tail hand-over for a pluck sample of n frames: where layer 2 enters (D) and its
+    fade-in gain at source frame t of the voice (as the voice's reader computes them). */
+struct TailHandOver
+{
+    std::int64_t entry = 0;
+    std::int64_t fadeFrames = 0;
+    double exponent = 1.0, gain = 1.0;   ///< the tail's own level in the voice
+
+    explicit TailHandOver (std::int64_t n)
+    {
+        const auto& other = DynaOtherData::getInstance();
+        entry = (((std::int64_t) ((float) n * other.tailStartFraction[0])) + 8) & ~std::int64_t (15);
+        fadeFrames = ((std::int64_t) other.tailFadeFrames + 2) & ~std::int64_t (3);
+        exponent = other.tailFadeExponent;
+        gain = std::pow (10.0, other.tailGainDb / 20.0);
+    }
+    double fadeAt (std::int64_t t) const { return t >= fadeFrames ? 1.0 : std::pow ((double) t / (double) fadeFrames, exponent); }
+};
+
+/** The tail's own fade-in in its file (so a pluck of another set under it meets it gently). */
+constexpr double tailFileFadeSeconds = 0.3;
+double tailFileFade (std::int64_t m) { return std::min (1.0, (double) m / (tailFileFadeSeconds * StringModel::sampleRate)); }
+
+/** The peak the core open pluck's string is written at (before the 24-bit scale), the pick click's
+    room included: the tail uses it too. */
+double coherentScale (const std::vector<float>& s, int velocity)
+{
+    const double v = velocity / 127.0;
+    const double loudness = rmsOf (s, 0.0, 0.3);
+    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
+    return pluckHeadroom * (0.25 + 0.6 * v) * gain / (1.0 + pickClickLevel);
+}
+
+void renderCoherent (Job& job)
+{
+    using namespace StringModel;
+    const int lead = leadInFrames();
+    const std::int64_t n = job.openFrames;
+    const TailHandOver hand (n);
+    if (isStringTail (job.voice))
+    {
+        const double seconds = (double) (hand.entry - lead) / sampleRate + job.seconds;
+        auto s = pluck (coherentString (job.note, job.stringSeed, job.stringVelocity, std::max (seconds, 0.31)));
+        const double scale = coherentScale (s, job.stringVelocity) / hand.gain;
+        const int length = std::max (1, (int) (job.seconds * sampleRate));
+        const int fade = std::max (1, (int) (0.3 * length));
+        std::vector<float> tail ((size_t) length);
+        for (int m = 0; m < length; ++m)
+        {
+            const std::int64_t i = m + hand.entry - lead;
+            double e = tailFileFade (m);
+            if (m >= length - fade)
+            {
+                const double t = (double) (m - (length - fade)) / fade;
+                e *= std::pow (10.0, -3.0 * t) * (t > 0.98 ? (1.0 - t) / 0.02 : 1.0);
+            }
+            tail[(size_t) m] = i >= 0 && i < (std::int64_t) s.size() ? (float) (s[(size_t) i] * e) : 0.0f;
+        }
+        job.frames = to24Bit (tail, std::min (1.0, scale));
+        return;
+    }
+
+    const auto s = pluck (coherentString (job.note, job.stringSeed, job.stringVelocity, (double) (n - lead) / sampleRate));
+    const double scale = coherentScale (s, job.stringVelocity) * (0.25 + 0.6 * job.velocity / 127.0) / (0.25 + 0.6 * job.stringVelocity / 127.0);
+    const auto click = noise (NoiseKind::pickClick, 0.015, 2500.0 + 700.0 * job.roundRobin, job.seed);
+    std::vector<float> x ((size_t) n, 0.0f);
+    for (std::int64_t t = lead; t < n; ++t)
+    {
+        const double handOver = t < hand.entry ? 1.0 : 1.0 - hand.fadeAt (t) * tailFileFade (t - hand.entry);
+        double y = s[(size_t) (t - lead)] * handOver;
+        if (t - lead < (std::int64_t) click.size())
+            y += pickClickLevel * click[(size_t) (t - lead)];
+        x[(size_t) t] = (float) y;
+    }
+    job.frames = to24Bit (x, std::min (1.0, scale));
+}
+
 void render (Job& job)
 {
     using namespace StringModel;
     const double v = job.velocity / 127.0;
     const double peak = pluckHeadroom * (0.25 + 0.6 * v);
+    if (job.coherent)
+    {
+        renderCoherent (job);
+        return;
+    }
     if (job.noiseNumber >= 0)
     {
         const int n = job.noiseNumber;
         const auto kind = n <= 6 ? NoiseKind::pickClick : n <= 33 ? NoiseKind::strumScrape : n <= 65 ? NoiseKind::bodyKnock
                                                                                                     : NoiseKind::fretSqueak;
-        job.frames = to24Bit (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed), noisePeak);
+        job.frames = to24Bit (withLeadIn (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed)), noisePeak);
         return;
     }
     if (isTail (job.voice))
@@ -180,7 +306,8 @@ void render (Job& job)
         const double wanted = tailLevel * (job.voice == Voice::resonance ? 0.5 : 1.0) * rmsOf (ring, 0.4, 0.7)
                               * pluckHeadroom * (0.25 + 0.6 * 120.0 / 127.0);
         const double have = rmsOf (tail, std::min (0.3, 0.5 * job.seconds), std::min (0.6, job.seconds));
-        job.frames = to24Bit (tail, have > 0 ? std::min (0.5, wanted / have) : 0.0);
+        // The resonance layer starts with the pluck, so it has the pluck's lead-in.
+        job.frames = to24Bit (job.voice == Voice::resonance ? withLeadIn (tail) : tail, have > 0 ? std::min (0.5, wanted / have) : 0.0);
         return;
     }
     if (isRelease (job.voice))
@@ -225,7 +352,7 @@ void render (Job& job)
     auto x = pluck (p);
     const double loudness = rmsOf (x, 0.0, std::min (0.3, job.seconds));
     const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
-    job.frames = to24Bit (x, peak * gain);
+    job.frames = to24Bit (withLeadIn (x), peak * gain);
 }
 
 /** Zone i of the frets: recording fret, lowest and highest fret it covers. */
@@ -267,6 +394,16 @@ std::vector<Job> jobsOfSet (const SetPlan& set, int string, const SizePlan& size
                 job.seconds = seconds;
                 job.seed = seed * 7919u + (std::uint32_t) (string * 131071 + z.fret * 8191 + velocity * 127 + rr * 17)
                            + (std::uint32_t) juce::String (set.name).hashCode();
+                job.roundRobin = rr;
+                if (isStringTail (set.voice) || (set.core && set.voice == Voice::open))
+                {
+                    job.coherent = true;
+                    job.stringSeed = seed * 7919u + (std::uint32_t) (string * 131071 + z.fret * 8191);
+                    job.stringVelocity = size.velocities.back();
+                    job.openFrames = leadInFrames() + (int) (size.openSeconds * StringModel::sampleRate);
+                    if (! isStringTail (set.voice))
+                        job.seconds = (double) job.openFrames / StringModel::sampleRate;
+                }
                 jobs.push_back (std::move (job));
             }
     return jobs;
@@ -317,6 +454,17 @@ juce::Array<juce::File> libraryFiles (const Options& options)
         for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
             add ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ".wav");
     return files;
+}
+
+bool markComplete (const juce::File& folder)
+{
+    return folder.getChildFile ("complete").replaceWithText ("gorvanth-makelib " + juce::String (generatorVersion) + "\n");
+}
+
+bool isCompleteAndCurrent (const juce::File& folder)
+{
+    const auto marker = folder.getChildFile ("complete");
+    return marker.existsAsFile() && marker.loadFileAsString().trim() == "gorvanth-makelib " + juce::String (generatorVersion);
 }
 
 int countSamples (const SizePlan& size)

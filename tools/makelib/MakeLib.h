@@ -52,7 +52,16 @@ struct SizePlan
     double coreSeconds, otherSeconds;  ///< pluck lengths; each ends in a slow fade the tail covers
     double tailSeconds;                ///< longest tail and resonance (shorter where the string dies sooner)
     double noiseSeconds;
+    double openSeconds;                ///< the core open pluck, which hands its string over to the tail in phase
 };
+
+/** Silence before the onset of every pluck, resonance and noise sample, as a recorded library
+    has it: the instrument reports it (less the "sample start" skip) as part of its latency, so
+    notes sound at the reported latency. Release samples start at once. */
+inline constexpr double leadInMs = 34.0;
+
+/** Frames of the lead-in at the library's 48 kHz. */
+int leadInFrames();
 
 /** "tiny" (tests, a few MB), "small" (the default, about 200 MB), "large" (1-2 GB, benchmarks). */
 const std::vector<SizePlan>& sizes();
@@ -81,4 +90,14 @@ juce::Array<juce::File> libraryFiles (const Options& options);
 
 /** Number of samples a size makes. */
 int countSamples (const SizePlan& size);
+
+/** What the generator writes changes with this number. Test fixtures that share one library
+    across processes mark it complete with it, and make it again when an older generator wrote it. */
+inline constexpr int generatorVersion = 2;
+
+/** Marks a made library complete (a "complete" file holding the generator version). */
+bool markComplete (const juce::File& folder);
+
+/** True when the folder holds a library this generator marked complete. */
+bool isCompleteAndCurrent (const juce::File& folder);
 } // namespace MakeLib

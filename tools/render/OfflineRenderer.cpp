@@ -9,6 +9,7 @@
 #include "AppDataFiles.h"
 
 #include "SamplerKernel.h"
+#include "VorlakPlugin.h"
 
 #include "../../performance/chords/BarChordDetector.h"
 #include "../../performance/engine/AudioPluginParameters.h"
@@ -343,7 +344,8 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         report.audioSeconds = (double) total / options.rate;
         report.renderCpuSeconds = cpu;
         report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
-        report.latencyFrames = engine.currentParamPackage()->chordWaitSamples + 16;
+        report.latencyFrames = (int) VorlakPlugin::leadInFrames (options.rate, plugin.parameter (InstrumentParam::sampleStart).value.load())
+                               + engine.currentParamPackage()->chordWaitSamples + 16;
 
         stop = 1;
         if (loader.joinable())

@@ -10,7 +10,8 @@
 
 /** Renders a standard MIDI file through the instrument's engine, string side, sampler object and
     sampler, block by block as a host would, into a 24-bit WAV. The output keeps the instrument's
-    latency (chord-detection wait + 16 frames), as a host hears it before compensation.
+    latency (the samples' lead-in left after the "sample start" skip, the chord-detection wait and
+    16 frames, as the plug-in reports it), as a host hears it before compensation.
 
     Until the plug-in processor exists it drives those objects directly; the effect rack is not
     heard. Runs on the calling thread (which plays the host's audio thread); the library is
@@ -45,7 +46,7 @@ struct RenderReport
     double audioSeconds = 0.0;
     double renderCpuSeconds = 0.0;   ///< thread CPU time of the block loop
     double realTimeFactor = 0.0;     ///< audio seconds / render CPU seconds
-    int latencyFrames = 0;           ///< chord wait + 16
+    int latencyFrames = 0;           ///< the library's lead-in left after the "sample start" skip + chord wait + 16 (as the plug-in reports)
     bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)
     float peak = 0.0f;               ///< largest magnitude of either channel, before the WAV's clip to full scale
 };

@@ -73,7 +73,9 @@ std::string startServer (const char* xvfb, const std::string& wanted)
         ::close (fds[0]);
         const std::string fd = std::to_string (fds[1]);
         const std::string display = ":" + wanted;
-        ::execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+        // A program that needs a bigger screen (two editors side by side) names it.
+        const char* screen = std::getenv ("GORVANTH_XVFB_SCREEN") != nullptr ? std::getenv ("GORVANTH_XVFB_SCREEN") : "1280x1024x24";
+        ::execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                  "tcp", "-noreset", (char*) nullptr);
         ::_exit (127);
     }

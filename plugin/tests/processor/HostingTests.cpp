@@ -155,7 +155,6 @@ protected:
         }
         const int latency = p.getLatencySamples();
         EXPECT_GT (latency, 16);
-        const auto leadIn = (std::int64_t) (rate * (VorlakPlugin::libraryLeadInMs - 30.0 * 0.261857) / 1000.0);
         // Each note after silence, so that no earlier tail hides its onset.
         for (const int key : { 45, 59 })
         {
@@ -166,7 +165,7 @@ protected:
             const auto from = (std::int64_t) std::llround (n.start * rate);
             const auto onset = onsetAfter (audio[0], from, 1.0e-3f);
             ASSERT_GE (onset, 0);
-            EXPECT_NEAR ((double) (onset - from - latency + leadIn) / rate * 1000.0, 0.0, 8.0);
+            EXPECT_NEAR ((double) (onset - from - latency) / rate * 1000.0, 0.0, 8.0);
             const double expected = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
             const double f = fundamentalNear (audio[0], onset + (std::int64_t) (0.2 * rate), 4800, expected, rate);
             ASSERT_GT (f, 0.0);

@@ -21,7 +21,7 @@ juce::File demoLibrary()
     static const juce::File folder = []
     {
         const juce::File f (GORVANTH_PROCESSOR_TEST_LIBRARY);
-        if (f.getChildFile ("complete").existsAsFile())
+        if (MakeLib::isCompleteAndCurrent (f))
             return f;
         const auto mine = f.getSiblingFile (f.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
         MakeLib::Options o;
@@ -31,7 +31,9 @@ juce::File demoLibrary()
         const auto r = MakeLib::make (o);
         if (r.failed())
             ADD_FAILURE() << r.getErrorMessage();
-        mine.getChildFile ("complete").create();
+        MakeLib::markComplete (mine);
+        if (f.isDirectory() && ! MakeLib::isCompleteAndCurrent (f))
+            f.deleteRecursively();   // an older generator's
         if (! mine.moveFileTo (f))
             mine.deleteRecursively();
         return f;

@@ -62,14 +62,13 @@ TEST (VorlakPluginPlay, SingleNotesSoundOnPitchAtTheReportedLatency)
     p->deliverMessageThreadWork();
     const int latency = p->getLatencySamples();
     EXPECT_EQ (latency, p->computeLatency (rate));
-    // The demo library's samples start at the attack, without the lead-in that the latency
-    // counts: its onsets come that much earlier.
-    const double sampleStart = p->parameter (P::sampleStart).value.load();
-    const auto missingLeadIn = (std::int64_t) (rate * (VorlakPlugin::libraryLeadInMs - 30.0 * sampleStart) / 1000.0);
+    // The latency counts the demo library's lead-in (less the "sample start" skip), the chord
+    // wait and the sampler's 16 frames: each onset is at its note time plus the latency.
+    EXPECT_GT (latency, (int) (rate * 0.020));
     for (const auto& n : notes)
     {
         SCOPED_TRACE (n.key);
-        const auto scheduled = (std::int64_t) std::llround (n.start * rate) + latency - missingLeadIn;
+        const auto scheduled = (std::int64_t) std::llround (n.start * rate) + latency;
         const auto onset = onsetAfter (audio[0], (std::int64_t) std::llround (n.start * rate), 1.0e-3f);
         ASSERT_GE (onset, 0);
         std::printf ("note %d: onset %+.2f ms from note + latency (%d)\n", n.key, (double) (onset - scheduled) / rate * 1000.0, latency);

@@ -114,11 +114,13 @@ TEST (VorlakPluginPlay, StrummedChordStringsStartOnTheTunedStrumCurve)
         {
             const double at = starts[(size_t) k] - starts[0];
             const double fraction = (double) k / m;
-            // Slack: 1 ms for a pluck's first audible sample against its start, and 1 % for the
-            // step as the engine rounds it (measured 0.4 % long).
+            // Slack: 1 ms for a pluck's first audible sample against its start (12 ms for
+            // palm-muted plucks, whose per-string timing terms move each string's onset within
+            // the samples' lead-in), and 1 % for the step as the engine rounds it (measured 0.4 % long).
+            const double slackMs = c.playing.velocityMuting ? 12.0 : 1.0;
             const double low = std::pow (fraction, eHigh) * m * stepMs, high = std::pow (fraction, eLow) * m * dHigh;
-            EXPECT_GE (at, low * 0.99 - 1.0) << "position " << k << ": " << heard;
-            EXPECT_LE (at, high * 1.01 + 1.0) << "position " << k << ": " << heard;
+            EXPECT_GE (at, low * 0.99 - slackMs) << "position " << k << ": " << heard;
+            EXPECT_LE (at, high * 1.01 + slackMs) << "position " << k << ": " << heard;
         }
         const double firstGap = starts[1] - starts[0];
         if (c.shape == Case::bent)

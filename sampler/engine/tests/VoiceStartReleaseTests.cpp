@@ -128,6 +128,45 @@ TEST_F (VoiceStartRelease, TheReleaseSampleTakesOverOnceRenderingReachesTheRelea
     EXPECT_TRUE (sampler.findVoice (id)->hasReleaseStarted());
 }
 
+TEST_F (VoiceStartRelease, TheReleaseSampleStartsAFixedLeadAfterTheReleaseFrameWhateverTheHostBlock)
+{
+    // A level of 0.5 whose release sample holds 0.25, switched without a cross-fade while the
+    // voice's own fade waits: the switch is where the output crosses the middle. The source runs
+    // ahead of the voice by an amount that depends on where the internal blocks fall; the release
+    // starts a fixed source lead after its frame, so every host block hears it at the same frame.
+    const auto quarter = files.constant ("quarter.wav", 0.25, 96000);
+    for (const std::int64_t releaseAt : { 9600, 9613, 20000 })
+    {
+        SCOPED_TRACE (releaseAt);
+        std::int64_t reference = -1;
+        for (int block : { 64, 1, 48, 1000, 4096 })
+        {
+            SCOPED_TRACE (block);
+            sampler.prepare (rate);
+            const auto id = sampler.startVoice (simpleVoice (dc), 0);
+            VoiceReleaseInfo rel;
+            rel.releaseSample = quarter;
+            rel.fadeDelayMs = 2000.0f;
+            sampler.releaseVoice (id, releaseAt, rel);
+            const auto out = renderFrames (sampler, 40000, block);
+            const float high = out.left[4000], low = out.left[39000];
+            ASSERT_NEAR (low / high, 0.5f, 1.0e-3f);
+            std::int64_t crossing = -1;
+            for (size_t i = 4000; i < out.left.size() && crossing < 0; ++i)
+                if (out.left[i] < 0.75f * high)
+                    crossing = (std::int64_t) i;
+            if (reference < 0)
+                reference = crossing;
+            EXPECT_EQ (crossing, reference);
+            // The release frame (rounded down to 4), the lead in source frames (1:1 here), rounded
+            // to 16 as the reader does, and the FIFO's 16 frames; the interpolation taps put the
+            // middle of the step within a few frames of it.
+            const auto expected = (((releaseAt & ~3) + HVoice::releaseSourceLead + 8) & ~15) + 16;
+            EXPECT_NEAR ((double) crossing, (double) expected, 24.0);
+        }
+    }
+}
+
 TEST_F (VoiceStartRelease, AZeroLengthFadeClosesTheGainAtItsStartAndTheVoiceEndsATenthOfASecondLater)
 {
     CountingReactor owner;

@@ -22,7 +22,7 @@ void writeMidi (const juce::File& file, const std::vector<Note>& notes)
 }
 
 Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,
-                 std::vector<std::pair<juce::String, juce::String>> params, int block, double tail)
+                 std::vector<std::pair<juce::String, juce::String>> params, int block, double tail, std::int64_t seed)
 {
     Rendered r;
     const auto midi = scratch.getChildFile ("probe.mid");
@@ -32,7 +32,7 @@ Rendered render (const juce::File& library, const juce::File& scratch, const std
     o.midi = midi;
     o.rate = rate;
     o.block = block;
-    o.seed = 3;
+    o.seed = seed;
     o.humanise = false;
     o.tailSeconds = tail;
     bool pedal = false;
@@ -51,6 +51,26 @@ Rendered render (const juce::File& library, const juce::File& scratch, const std
         r.latency = report.latencyFrames;
     }
     return r;
+}
+
+std::vector<double> loudnessByVelocity (const juce::File& library, const juce::File& scratch, int key, const std::vector<int>& velocities,
+                                        const std::vector<std::pair<juce::String, juce::String>>& params, int seeds)
+{
+    std::vector<Note> notes;
+    for (int v : velocities)
+        notes.push_back ({ key, v, 0.1 + 0.7 * (double) notes.size(), 0.6 });
+    std::vector<double> sum (notes.size(), 0.0);
+    for (int seed = 1; seed <= seeds; ++seed)
+    {
+        const auto r = render (library, scratch, notes, params, 64, 1.0, seed);
+        if (r.result.failed())
+            return {};
+        for (size_t i = 0; i < notes.size(); ++i)
+            sum[i] += SoundAnalysis::rmsDb (r.left, (std::int64_t) std::llround (notes[i].start * rate) + r.latency, (std::int64_t) (0.3 * rate));
+    }
+    for (auto& s : sum)
+        s /= seeds;
+    return sum;
 }
 
 const std::vector<std::pair<double, double>>& watchedBands()

@@ -36,7 +36,14 @@ struct Rendered
     int latency = 0;
 };
 Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,
-                 std::vector<std::pair<juce::String, juce::String>> params = {}, int block = 64, double tail = 1.0);
+                 std::vector<std::pair<juce::String, juce::String>> params = {}, int block = 64, double tail = 1.0,
+                 std::int64_t seed = 3);
+
+/** Loudness (dB) of each note by velocity, over its first 0.3 s after the reported latency, as the
+    mean over `seeds` renders with seeds 1, 2, ... (the kernel's random tone humanisation spreads
+    single notes by a few dB). The notes are one key, 0.7 s apart, 0.6 s long. */
+std::vector<double> loudnessByVelocity (const juce::File& library, const juce::File& scratch, int key, const std::vector<int>& velocities,
+                                        const std::vector<std::pair<juce::String, juce::String>>& params, int seeds);
 
 /** Sustain of one isolated note: strongest partial and its distance from a harmonic, the
     strongest partial that is no harmonic (a fifth, a wrong zone), the largest band change over

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 using namespace SoundProbes;
 
@@ -82,6 +83,14 @@ void velocity (const std::vector<std::pair<juce::String, juce::String>>& params,
         for (const auto& n : notes)
             std::printf (" %d:%.1f", n.velocity, SoundAnalysis::loudestDb (r.left, onsetOf (r, n.start), (std::int64_t) (0.3 * rate), rate));
         std::printf ("\n");
+        std::vector<int> velocities;
+        for (const auto& n : notes)
+            velocities.push_back (n.velocity);
+        const auto mean = loudnessByVelocity (library, scratch, key, velocities, params, 6);
+        std::printf ("%s key %d RMS dB (first 0.3 s, mean of 6 seeds):", label, key);
+        for (size_t i = 0; i < mean.size(); ++i)
+            std::printf (" %d:%.1f", velocities[i], mean[i]);
+        std::printf ("\n");
     }
 }
 
@@ -122,7 +131,22 @@ void repeats()
         for (size_t k = 2; k < levels.size(); ++k)
             if (levels[k][0] - levels[k - 2][0] >= 6.0 && (int) k - last >= 2 && levels[k][0] > -400.0)
                 ++bright, last = (int) k;
-        std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band\n", gap * 1000.0, (int) on.size(), bright);
+        // Per note: the largest 10 ms rise of the 2-8 kHz band from 5 ms before its scheduled
+        // onset to 15 ms after it (an attack heard when at least 6 dB).
+        int heard = 0;
+        std::string rises;
+        for (const auto& n : notes)
+        {
+            const auto at = (int) (onsetOf (r, n.start) / 240);
+            double rise = -400.0;
+            for (int k = std::max (2, at - 1); k <= at + 3 && k < (int) levels.size(); ++k)
+                rise = std::max (rise, levels[(size_t) k][0] - levels[(size_t) k - 2][0]);
+            heard += rise >= 6.0;
+
+            rises += " " + std::to_string ((int) std::lround (rise));
+        }
+        std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band; %d of 20 notes rise by 6 dB at their onset (dB:%s)\n",
+                     gap * 1000.0, (int) on.size(), bright, heard, rises.c_str());
     }
 }
 

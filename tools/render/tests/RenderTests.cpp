@@ -9,12 +9,15 @@
 #include "SoundAnalysis.h"
 #include "SoundProbes.h"
 
+#include "VorlakPlugin.h"
+
 #include <AllocationCounter.h>
 #include <TempDir.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <cmath>
@@ -25,6 +28,9 @@
 namespace
 {
 constexpr double rate = 48000.0;
+
+// The generated samples have the lead-in that the plug-in's latency counts.
+static_assert (MakeLib::leadInMs == VorlakPlugin::libraryLeadInMs);
 
 struct RenderFixture : ::testing::Test
 {
@@ -125,12 +131,14 @@ TEST_F (RenderFixture, SingleNotesStartOnTimeOnTheirPitch)
     ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
     EXPECT_FALSE (report.nonFinite);
     ASSERT_EQ (audio.size(), 2u);
+    EXPECT_GT (report.latencyFrames, (int) (0.020 * rate)) << "the lead-in counts";
 
     for (const auto& n : notes)
     {
         SCOPED_TRACE (testing::Message() << "note " << n[0]);
-        // Scheduled: the note time, plus the chord wait and the sampler's 16 frames (the latency),
-        // plus the pluck's own timing terms (a few ms at most for an open string).
+        // Scheduled: the note time plus the latency (the samples' lead-in left after the "sample
+        // start" skip, the chord wait and the sampler's 16 frames), give or take the pluck's own
+        // timing terms (a few ms at most for an open string).
         const auto scheduled = (std::int64_t) std::llround (n[1] * rate) + report.latencyFrames;
         const auto onset = onsetAfter (audio[0], scheduled - (std::int64_t) (0.05 * rate), 1.0e-3f);
         ASSERT_GE (onset, 0);
@@ -234,7 +242,7 @@ TEST_F (RenderFixture, TheHostBlockSizeDoesNotChangeTheSound)
             signal += (double) v * v;
     ASSERT_GT (signal, 0.0);
 
-    for (int block : { 1, 1024, 8192 })
+    for (int block : { 1, 17, 256, 1024, 8192 })
     {
         SCOPED_TRACE (testing::Message() << "block " << block);
         const auto x = render (block);
@@ -245,9 +253,9 @@ TEST_F (RenderFixture, TheHostBlockSizeDoesNotChangeTheSound)
             for (size_t i = 0; i < x[c].size(); ++i)
                 difference += std::pow ((double) x[c][i] - reference[c][i], 2.0);
         // Handing plucks over by block, or a controller acting on a package that closed before
-        // it, cost -6 to -3 dB here. What remains (about -26 dB) comes from where a voice's
-        // release falls within the sampler's internal blocks.
-        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -20.0) << "dB from block 64";
+        // it, cost -6 to -3 dB here; a release sample started from where the source happened to
+        // be when the release's internal block began, -26 dB. What remains is rounding.
+        EXPECT_LT (10.0 * std::log10 (std::max (difference, 1e-30) / signal), -60.0) << "dB from block 64";
     }
 }
 
@@ -440,7 +448,8 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
         EXPECT_LT (f.foreignDb, -20.0) << "key " << n.key << ": a partial at " << f.foreignHz << " Hz is no harmonic";
     }
 
-    // Held past the end of the pluck samples (3 s): the band levels move smoothly.
+    // Held past where the pluck samples hand over to the tails and past their end: the band levels
+    // move smoothly.
     notes.clear();
     for (int key = 35; key <= 88; key += 6)
         notes.push_back ({ key, 100, 0.1 + (double) notes.size() * 4.0, 3.8 });
@@ -449,12 +458,13 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
     for (const auto& n : notes)
     {
         const auto f = measureNote (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency, n.key, n.length);
-        EXPECT_LT (std::abs (f.change.db), 12.0) << "key " << n.key << ": band " << f.change.band << " moves "
+        EXPECT_LT (std::abs (f.change.db), 6.0) << "key " << n.key << ": band " << f.change.band << " moves "
                                                  << f.change.db << " dB in 50 ms at " << f.changeAtSeconds << " s";
     }
 
-    // Velocity: 1 to 126 with the default thresholds (tapping below 29), then 127 (a pinch
-    // harmonic). Everything sounds; louder with velocity inside each range.
+    // Velocity, with the default thresholds (tapping below 29, 127 a pinch harmonic): everything
+    // sounds, and inside each range loudness rises with velocity. The loudness of a note is the
+    // mean over three seeds: the kernel's random tone humanisation spreads single notes by a few dB.
     for (int key : { 52, 69 })
     {
         notes.clear();
@@ -463,14 +473,38 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
             notes.push_back ({ key, v, 0.1 + (double) notes.size() * 0.7, 0.6 });
         r = render (library, folder ("."), notes);
         ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
-        std::vector<double> level;
-        for (const auto& n : notes)
-            level.push_back (SoundAnalysis::loudestDb (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency,
-                                                       (std::int64_t) (0.3 * rate), rate));
-        for (size_t i = 0; i < level.size(); ++i)
-            EXPECT_GT (level[i], -45.0) << "key " << key << " velocity " << velocities[i] << " is (almost) silent";
-        EXPECT_LT (level[0], level[1]) << "key " << key << ": tapping range";
-        EXPECT_LT (level[2] + 3.0, level[4]) << "key " << key << ": picking range";
+        for (size_t i = 0; i < notes.size(); ++i)
+            EXPECT_GT (SoundAnalysis::loudestDb (r.left, (std::int64_t) std::llround (notes[i].start * rate) + r.latency, (std::int64_t) (0.3 * rate), rate),
+                       -45.0) << "key " << key << " velocity " << velocities[i] << " is (almost) silent";
+
+        const std::vector<std::vector<int>> ranges { { 2, 10, 20, 28 }, { 30, 50, 70, 90, 110, 126 } };   // tapping, picking
+        for (const auto& range : ranges)
+        {
+            const auto level = SoundProbes::loudnessByVelocity (library, folder ("."), key, range, {}, 3);
+            ASSERT_EQ (level.size(), range.size());
+            // No step is quieter than the one below it (beyond what three seeds leave of the
+            // spread); the range as a whole rises by several dB. The dynamics tables put most of
+            // the picking range's rise in its lower half (gain -4.2 dB at its bottom); the upper
+            // half adds accent to the attack and little to the sustain.
+            for (size_t i = 1; i < range.size(); ++i)
+                EXPECT_GT (level[i], level[i - 1] - 0.3) << "key " << key << ": velocity " << range[i] << " is quieter than " << range[i - 1];
+            EXPECT_GT (level.back(), level.front() + 4.0) << "key " << key << ": velocities " << range.front() << " to " << range.back();
+        }
+    }
+
+    // With "vel. muting" on, velocity picks the muting (pick noise below 30, palm-muted 30-83, open
+    // 84-126) and every note plays at the same amount: level is flat inside each range, and the
+    // palm-muted range is far below the open one.
+    {
+        const std::vector<int> velocities { 2, 14, 16, 28, 32, 56, 82, 86, 106, 126 };
+        const auto level = SoundProbes::loudnessByVelocity (library, folder ("."), 40, velocities, { { "vel. muting", "on" } }, 3);
+        ASSERT_EQ (level.size(), velocities.size());
+        for (const auto& [from, to] : { std::pair { 0, 4 }, std::pair { 4, 7 }, std::pair { 7, 10 } })
+        {
+            const auto [lo, hi] = std::minmax_element (level.begin() + from, level.begin() + to);
+            EXPECT_LT (*hi - *lo, 3.0) << "velocities " << velocities[(size_t) from] << " to " << velocities[(size_t) to - 1];
+        }
+        EXPECT_LT (level[5] + 10.0, level[8]) << "palm-muted against open";
     }
 }
 

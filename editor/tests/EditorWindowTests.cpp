@@ -1,0 +1,496 @@
+// The editor of the real instrument in windows on an X display (a private Xvfb): in process (the
+// plug-in object linked in) and through JUCE's VST3 hosting of the built bundle. Opens on the
+// loading page, switches once the demo library is loaded, the settings page's five sliders
+// dragged through the window's mouse path change the plug-in, editors close and reopen, two
+// instances side by side. Screenshots go to build/gui-snapshots for review.
+#include "AppDataFiles.h"
+#include "EditorDialogs.h"
+#include "LoadingPage.h"
+#include "OverlayPages.h"
+#include "ProcessorTestSupport.h"
+#include "SettingPages.h"
+#include "StderrCapture.h"
+#include "VorlakEditor.h"
+#include "ScreenGrab.h"
+#include "XDisplay.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
+}
+
+using namespace gvn::plugintest;
+using editortest::grabScreen;
+using editortest::clickScreen;
+
+namespace
+{
+std::string displayProblem = "not checked";
+
+struct DisplayEnvironment : ::testing::Environment
+{
+    void SetUp() override
+    {
+        ::setenv ("GORVANTH_XVFB_SCREEN", "2200x1200x24", 1);   // two editors side by side
+        displayProblem = guitest::ensureXDisplay();
+    }
+};
+const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
+
+void writeSetting (const char* name, const juce::String& text)
+{
+    juce::File f;
+    getAppDataFile (f, AppData::instrument, name);
+    f.deleteRecursively();
+    f.replaceWithText (text);
+}
+
+/** Runs the message loop (this thread's) for a while, or until `done` says so. */
+bool pumpUntil (const std::function<bool()>& done, double seconds)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        if (done && done())
+            return true;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return done && done();
+}
+
+void pumpFor (double seconds) { pumpUntil (nullptr, seconds); }
+
+void writePng (const juce::Image& image, const juce::String& name)
+{
+    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
+/** The mean absolute difference of two images over an area, per channel level. */
+double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * area.getWidth() * area.getHeight());
+}
+
+/** How many pixels of an area are nearly white. */
+int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.85f)
+                ++n;
+    return n;
+}
+
+/** Drives a top-level component's peer as the window system would. */
+struct Mouse
+{
+    juce::Component& window;
+    juce::int64 time = 10000;
+
+    void send (juce::Point<int> local, juce::ModifierKeys mods)
+    {
+        juce::Desktop::setMousePosition (window.localPointToGlobal (local));
+        juce::ModifierKeys::currentModifiers = mods;
+        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), mods,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, time += 20);
+    }
+
+    void drag (juce::Point<int> from, juce::Point<int> by, int steps = 4)
+    {
+        time += 2000;
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        send (from, {});
+        send (from, held);
+        auto p = from;
+        for (int i = 0; i < steps; ++i)
+            send (p += by / steps, held);
+        send (p, {});
+    }
+};
+
+/** Answers every question of the editor with "Yes" at once and counts the boxes. */
+struct AnswerYes
+{
+    int questions = 0, notices = 0;
+    EditorDialogs::Presenter previous = EditorDialogs::setPresenter ([this] (const EditorDialogs::Request& r, EditorDialogs::AnswerCallback cb)
+    {
+        ++(r.question ? questions : notices);
+        if (cb)
+            cb (EditorDialogs::yes);
+    });
+    ~AnswerYes() { EditorDialogs::setPresenter (previous); }
+};
+
+struct EditorWindow : ::testing::Test
+{
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+
+    void SetUp() override
+    {
+        if (! displayProblem.empty())
+            GTEST_SKIP() << "editor window tests skipped: no X display could be made: " << displayProblem;
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "editor window tests skipped: JUCE could not open the display";
+        writeSetting ("GPUConfig.txt", "0");   // software rendering on the test display
+        writeSetting ("light.txt", "0.5");
+        writeSetting ("scale.txt", "0");
+        demoLibrary();
+    }
+
+    void TearDown() override { gui.reset(); }
+
+    static std::unique_ptr<VorlakEditor> openEditor (VorlakPlugin& plugin, int x)
+    {
+        std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin.createEditor()));
+        if (editor == nullptr)
+            return editor;
+        editor->setTopLeftPosition (x, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        return editor;
+    }
+};
+
+/** The settings page laid over the playing page area as the playing page lays it. */
+std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor)
+{
+    auto page = std::make_unique<SettingPage> (editor.action);
+    editor.getPlayingPage()->addAndMakeVisible (*page);
+    page->setBounds (0, 0, 1075, 557);
+    page->show();
+    // The window is hidden while its fade-in runs (a snapshot stands in): wait for it.
+    pumpUntil ([&] { return page->window->isVisible() && editor.action.base().getNumRunning() == 0; }, 10.0);
+    return page;
+}
+
+/** Drags the thumb of a settings slider right by `by` pixels through the editor's peer. */
+void dragSlider (Mouse& mouse, SettingPage& page, VorlakRangeSilder2& slider, int by)
+{
+    const auto thumb = slider.m_pointer.getBounds().getCentre() + slider.getPosition() + page.window->getPosition();
+    mouse.drag (thumb, { by, 0 });
+}
+} // namespace
+
+TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
+{
+    AnswerYes answers;
+    // A wrong library folder first, so the editor surely opens while nothing is loaded: the load
+    // fails and the loading page offers the way out; "retry" after mending the folder loads it.
+    const auto empty = juce::File::createTempFile ("no-library");
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+
+    auto plugin = std::make_unique<VorlakPlugin>();
+    auto editor = openEditor (*plugin, 0);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->getPeer(), nullptr);
+    EXPECT_FALSE (editor->usesOpenGL());
+    ASSERT_NE (editor->getLoadingPage(), nullptr);
+
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, 30.0));
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
+
+    demoLibrary();
+    Mouse mouse { *editor };
+    mouse.drag ({ 363 + 70, 300 + 14 }, { 0, 0 }, 0);   // a click on "retry"
+    EXPECT_FALSE (editor->getLoadingPage()->showsFailure());
+    const auto loadingShown = pumpUntil ([&] {
+        const int counter = VorlakPlugin::samplePatch()->loadCounter.load();
+        return counter > 20 && counter < 100;
+    }, 60.0);
+    if (loadingShown && editor->getLoadingPage() != nullptr)
+        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
+
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
+    EXPECT_EQ (editor->getLoadingPage(), nullptr);
+    EXPECT_EQ (editor->getMask(), nullptr);
+    empty.deleteRecursively();
+    pumpFor (0.2);
+
+    auto settings = openSettings (*editor);
+    pumpFor (0.4);   // the 100 ms fade-in, in real time
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
+
+    const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,
+                buffer = plugin->parameter (43).value, legato = plugin->parameter (759).value;
+    const float light = editor->getLight();
+    auto& w = *settings->window;
+    dragSlider (mouse, *settings, w.chordSlider, 40);
+    dragSlider (mouse, *settings, w.sampleStartSlider, 40);
+    dragSlider (mouse, *settings, w.bufferSizeSlider, 40);
+    dragSlider (mouse, *settings, w.legatoSlider, 40);
+    dragSlider (mouse, *settings, w.lightSlider, 40);
+    pumpFor (0.1);
+    EXPECT_GT (plugin->parameter (42).value.load(), chord);
+    EXPECT_FLOAT_EQ (plugin->parameter (42).value.load(), w.chordSlider.m_value);
+    EXPECT_GT (plugin->parameter (48).value.load(), start);
+    EXPECT_EQ (answers.questions, 1);   // the buffer size asked once, answered "Yes"
+    EXPECT_GT (plugin->parameter (43).value.load(), buffer);
+    EXPECT_GT (plugin->parameter (759).value.load(), legato);
+    EXPECT_GT (editor->getLight(), light);
+    EXPECT_EQ (w.lightText.getText(), juce::String ((int) (200.0f * editor->getLight() - 100.0f)));
+
+    // The plug-in's own change (a factory reset) comes back to the sliders through the editor.
+    settings->factoryResetAnswered (EditorDialogs::yes);
+    pumpFor (0.2);
+    EXPECT_EQ (w.chordText.getText(), "15.0ms");
+    EXPECT_NEAR (w.chordSlider.m_value, 0.44204187f, 1.0e-6f);
+
+    // The about page over the playing page area.
+    settings.reset();
+    AboutPage about (editor->action);
+    editor->getPlayingPage()->addAndMakeVisible (about);
+    about.setBounds (0, 0, 1075, 557);
+    about.show();
+    pumpFor (0.4);
+    EXPECT_TRUE (about.link->isVisible());
+    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
+    about.getParentComponent()->removeChildComponent (&about);
+
+    editor.reset();
+    plugin.reset();
+}
+
+TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
+{
+    auto first = std::make_unique<VorlakPlugin>();
+    ASSERT_TRUE (waitForLibrary (90.0));
+    const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
+
+    // The audio thread plays on while editors open and close.
+    first->prepareToPlay (48000.0, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (first->getTotalNumOutputChannels(), 256);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            first->processBlock (buffer, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+    int stalledOpenings = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        const int before = blocks.load();
+        auto editor = openEditor (*first, 0);
+        ASSERT_NE (editor->getPlayingPage(), nullptr);   // loaded: straight to the playing page
+        EXPECT_EQ (editor->getLoadingPage(), nullptr);
+        pumpFor (0.005);
+        editor.reset();
+        // Blocks kept coming while this editor lived (a wait of the audio thread on the editor
+        // would stop them for good).
+        if (! pumpUntil ([&] { return blocks.load() > before; }, 5.0))
+            ++stalledOpenings;
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (stalledOpenings, 0);
+    pumpFor (0.1);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
+    EXPECT_EQ (first->openEditors.load(), 0);
+
+    auto second = std::make_unique<VorlakPlugin>();
+    auto a = openEditor (*first, 0);
+    auto b = openEditor (*second, 1100);
+    ASSERT_NE (a->getPlayingPage(), nullptr);
+    ASSERT_NE (b->getPlayingPage(), nullptr);
+    EXPECT_EQ (first->openEditors.load(), 1);
+    EXPECT_EQ (second->openEditors.load(), 1);
+
+    auto settingsA = openSettings (*a);
+    auto settingsB = openSettings (*b);
+    pumpFor (0.3);
+    const float legatoA = first->parameter (759).value;
+    Mouse mouse { *b };
+    dragSlider (mouse, *settingsB, settingsB->window->legatoSlider, 60);
+    EXPECT_GT (second->parameter (759).value.load(), legatoA);
+    EXPECT_FLOAT_EQ (first->parameter (759).value.load(), legatoA);   // the other instance is untouched
+
+    float dark = 0.0f;
+    helper::DynamicMethodParamStack s;
+    s.setArg (0, &dark);
+    a->callDynamicMethod ("setLight", s);
+    EXPECT_FLOAT_EQ (a->getLight(), 0.0f);
+    EXPECT_GT (b->getLight(), 0.0f);
+    pumpFor (0.2);
+    auto side = juce::Image (juce::Image::RGB, 2175, 557, true);
+    {
+        juce::Graphics g (side);
+        g.drawImageAt (a->createComponentSnapshot (a->getLocalBounds()), 0, 0);
+        g.drawImageAt (b->createComponentSnapshot (b->getLocalBounds()), 1100, 0);
+    }
+    writePng (side, "editor-two-instances.png");
+
+    settingsA.reset();
+    settingsB.reset();
+    a.reset();
+    b.reset();
+    second.reset();
+    first.reset();
+}
+
+//==============================================================================
+namespace
+{
+juce::File vst3Bundle()
+{
+    return juce::File (GORVANTH_PLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadVst3 (juce::VST3PluginFormat& format)
+{
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay (48000.0, 256);
+    }
+    return instance;
+}
+
+/** A host window around a hosted plug-in's editor. */
+struct HostWindow
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    HostWindow (juce::AudioPluginInstance& p, int x)
+    {
+        editor.reset (p.createEditorIfNeeded());
+        if (editor == nullptr)
+            return;
+        editor->setTopLeftPosition (x, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+    }
+
+    ~HostWindow() { editor.reset(); }
+
+    juce::Image grab() const { return grabScreen (editor->getScreenBounds()); }
+};
+
+/** Plays blocks until the hosted instrument sounds (its library is loaded), `seconds` at most. */
+bool playUntilItSounds (juce::AudioPluginInstance& p, double seconds)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        pumpFor (0.02);
+        const auto audio = render (p, notesAt ({ { 52, 100, 0.0, 0.05 } }, 48000.0), 0.3, 48000.0, 256,
+                                   p.getTotalNumOutputChannels());
+        for (float x : audio[0])
+            if (std::fabs (x) > 1.0e-3f)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
+{
+    gvn::test::StderrCapture err;
+    // The library folder is wrong at first: the hosted instrument's load fails, and its editor
+    // shows the loading page with the way out; the right folder and "retry" then load it.
+    const auto empty = juce::File::createTempFile ("no-library");
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+
+    juce::VST3PluginFormat format;
+    auto first = loadVst3 (format);
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->hasEditor());
+
+    juce::Image loading;
+    {
+        HostWindow window (*first, 0);
+        ASSERT_NE (window.editor, nullptr);
+        EXPECT_EQ (window.editor->getWidth(), 1075);
+        EXPECT_EQ (window.editor->getHeight(), 557);
+        // The loader's start delay and the failed attempt: the offer's white text appears.
+        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 30.0))
+            << "the hosted editor never offered the way out of the failed load";
+        loading = window.grab();
+        writePng (loading, "editor-vst3-failed-load.png");
+
+        demoLibrary();   // the right folder in "SamplePath.txt"
+        pumpFor (0.3);
+        ASSERT_TRUE (clickScreen (window.editor->getScreenPosition() + juce::Point<int> (363 + 70, 300 + 14)));
+        ASSERT_TRUE (playUntilItSounds (*first, 90.0)) << "the hosted instrument never loaded its library";
+        pumpFor (1.0);   // a poll and the closing fades
+        const auto playing = window.grab();
+        writePng (playing, "editor-vst3-playing.png");
+        // The loading bar's place shows the playing page's picture now.
+        EXPECT_GT (meanDifference (loading, playing, { 207, 102, 653, 36 }), 10.0);
+    }
+    empty.deleteRecursively();
+
+    // Reopened: straight to the playing page, again and again.
+    juce::Image reopened;
+    for (int i = 0; i < 5; ++i)
+    {
+        HostWindow window (*first, 0);
+        ASSERT_NE (window.editor, nullptr);
+        pumpFor (0.3);
+        if (i == 4)
+            reopened = window.grab();
+    }
+    EXPECT_GT (meanDifference (loading, reopened, { 207, 102, 653, 36 }), 10.0);
+
+    // Two instances, two editors side by side, each drawing its page.
+    auto second = loadVst3 (format);
+    ASSERT_NE (second, nullptr);
+    {
+        HostWindow a (*first, 0), b (*second, 1100);
+        ASSERT_NE (a.editor, nullptr);
+        ASSERT_NE (b.editor, nullptr);
+        pumpFor (0.5);
+        const auto left = a.grab(), right = b.grab();
+        const juce::Image black (juce::Image::RGB, 1075, 557, true);
+        EXPECT_GT (meanDifference (left, black, { 0, 0, 1075, 557 }), 5.0);
+        EXPECT_GT (meanDifference (right, black, { 0, 0, 1075, 557 }), 5.0);
+        EXPECT_GT (meanDifference (loading, right, { 207, 102, 653, 36 }), 10.0);
+    }
+    pumpFor (0.2);
+    second.reset();
+    first.reset();
+    pumpFor (0.2);
+    err.stop();
+    int created = 0;
+    for (const auto& line : err.lines())
+        if (line == "VorlakEditor create good")
+            ++created;
+    EXPECT_GE (created, 1 + 5 + 2);   // the host may also open a view of its own while loading
+}
