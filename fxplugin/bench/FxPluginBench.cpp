@@ -141,7 +141,14 @@ std::unique_ptr<juce::AudioPluginInstance> loadVorlakFx (juce::VST3PluginFormat&
     juce::String error;
     auto p = format.createInstanceFromDescription (*types[0], rate, 256, error);
     if (p != nullptr)
-        p->setStateInformation (state.getData(), (int) state.getSize());
+    {
+        // JUCE's VST3 hosting keeps a state as the component's bytes (base64) in an XML wrapper.
+        juce::XmlElement xml ("VST3PluginState");
+        xml.createNewChildElement ("IComponent")->addTextElement (state.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+        p->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
     return p;
 }
 
