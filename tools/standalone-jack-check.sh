@@ -81,13 +81,9 @@ pids+=($!)
 jack_wait -w -t 15 >/dev/null 2>&1 || fail "the JACK server did not start (see $work/jackd.log)"
 
 # A private X display.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$root/tools/private-xvfb.sh"
+start_private_xvfb "$work" || fail "Xvfb did not start"
+pids+=("$XVFB_PID")
 
 # MIDI through ALSA's sequencer where there is one.
 midi_port="" midi_input=""

@@ -30,18 +30,9 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "standalone-leak-check: FAILED: $*" >&2; tail -n 60 "$work/valgrind.log" >&2 || true; exit 1; }
 
-# A private display numbered from 140 up, so ":0" (where JUCE looks when DISPLAY is unset) stays free.
-display=""
-for n in $(seq 140 239); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$xvfb" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then pids+=("$xvfb"); display=":$n"; break; fi
-    wait "$xvfb" 2>/dev/null || true
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY="$display"
+. "$root/tools/private-xvfb.sh"
+start_private_xvfb "$work" || fail "Xvfb did not start"
+pids+=("$XVFB_PID")
 
 # A library: the standalone tests' own, the main command's demo library, or a new small one.
 library=""

@@ -248,13 +248,20 @@ TEST_F (KnobTest, PitchWheelSpringsBackAfterTheGestureModulationWheelStays)
         pointer.position = { 5, 500 };
         wheel.mouseDown (eventAt (wheel, pointer.position, button));
         EXPECT_FALSE (wheel.followsHost) << "the page leaves a held wheel alone";
-        pointer.position.y -= (int) std::lround (0.1 / 9.0 / wheel.m_invScreenHeight);
+        // A whole number of pixels near 0.1 of travel: what it gives depends on the screen height.
+        const int pixels = (int) std::lround (0.1 / 9.0 / wheel.m_invScreenHeight);
+        const float moved = 0.5f + (float) pixels * 9.0f * wheel.m_invScreenHeight;
+        pointer.position.y -= pixels;
         wheel.mouseDrag (eventAt (wheel, pointer.position, button));
         EXPECT_FALSE (wheel.followsHost);
         wheel.mouseUp (eventAt (wheel, { 400, 900 }));   // released anywhere
         EXPECT_TRUE (wheel.followsHost);
-        EXPECT_EQ (take(), c.expected);
-        EXPECT_NEAR (wheel.m_value, 0.6f, 0.002f) << "the frame follows the plug-in on the next tick";
+        auto sent = take();
+        ASSERT_EQ (sent.size(), c.expected.size());
+        EXPECT_NEAR (std::stof (sent[1]), moved, 0.0006f);
+        sent[1] = c.expected[1];
+        EXPECT_EQ (sent, c.expected);
+        EXPECT_NEAR (wheel.m_value, moved, 0.002f) << "the frame follows the plug-in on the next tick";
     }
 }
 

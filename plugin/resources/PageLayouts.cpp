@@ -12,7 +12,8 @@ using W = Well;
 // The playing page, 1075 x 557. Control rows give the wells under the widgets; "caption" rows
 // (place `at`) are hand-placed where the page has room, since its widgets sit close together.
 constexpr LayoutRow playingPage[] = {
-    { "logo", 424, 14, 224, 56, "GORVANTH", P::title, W::none },
+    // The word itself is carried by the logo light drawn over this spot.
+    { "logo", 424, 14, 224, 56, "", P::none, W::none },
     { "m_levelMeterLeft", 19, 0, 411, 23, "", P::none, W::frame },
     { "m_levelMeterRight", 645, 0, 411, 23, "", P::none, W::frame },
     { "m_neck", 180, 205, 552, 92, "", P::none, W::neck },
