@@ -15,3 +15,19 @@ function(gorvanth_lv2_drop_empty_contact target)
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:${target}_LV2>/dsp.ttl" -P "${GORVANTH_LV2_DROP_SCRIPT}"
         VERBATIM)
 endfunction()
+
+# gorvanth_lv2_mark_effect(<plugin target>)
+#
+# JUCE's LV2 manifest step gives every plug-in that is not a synth the plain class "lv2:Plugin".
+# An effect plug-in is also declared an "lv2:EffectPlugin", so hosts list it with the audio
+# effects. Call it after gorvanth_lv2_drop_empty_contact.
+set(GORVANTH_LV2_MARK_EFFECT_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/Lv2MarkEffect.cmake")
+
+function(gorvanth_lv2_mark_effect target)
+    if(NOT TARGET ${target}_LV2)
+        return()
+    endif()
+    add_custom_command(TARGET ${target}_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:${target}_LV2>/dsp.ttl" -P "${GORVANTH_LV2_MARK_EFFECT_SCRIPT}"
+        VERBATIM)
+endfunction()

@@ -13,6 +13,7 @@
 #include "SmallDisplay.h"
 #include "VorlakKeyboard.h"
 #include "VorlakLookAndFeel.h"
+#include "WindowMouse.h"
 #include "XDisplay.h"
 
 using namespace guitest;
@@ -29,35 +30,7 @@ struct DisplayEnvironment : ::testing::Environment
 };
 const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
 
-/** Drives a window's peer as the window system would, warping the real pointer along. */
-struct Mouse
-{
-    juce::Component& window;
-    juce::int64 time = 10000;
-
-    void send (juce::Point<int> local, juce::ModifierKeys mods)
-    {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (local));
-        juce::ModifierKeys::currentModifiers = mods;
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), mods,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, time += 20);
-    }
-
-    void drag (juce::Point<int> from, std::initializer_list<juce::Point<int>> steps)
-    {
-        time += 2000;
-        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
-        send (from, {});
-        send (from, held);
-        auto p = from;
-        for (auto s : steps)
-            send (p += s, held);
-        send (p, {});
-    }
-
-    void click (juce::Point<int> at) { drag (at, {}); }
-};
+using Mouse = guitest::WindowMouse;
 
 void writePng (const juce::Image& image, const juce::String& name)
 {

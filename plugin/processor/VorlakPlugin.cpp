@@ -7,11 +7,14 @@
 #include "InstrumentParams.h"
 #include "InstrumentValueTexts.h"
 #include "SafeFileName.h"
-#include "SampleLoadThread.h"
 #include "SettingsFileWriter.h"
 #include "TSVSerializer.h"
 #include "UsageCounters.h"
 #include "UserDataFolder.h"
+
+#if ! GORVANTH_EFFECTS_ONLY
+ #include "SampleLoadThread.h"
+#endif
 
 #include <cmath>
 
@@ -53,7 +56,11 @@ int oversamplingFromText (const juce::String& text)
 //==============================================================================
 juce::AudioProcessor::BusesProperties VorlakPlugin::instrumentBuses()
 {
-    return BusesProperties()
+    auto buses = BusesProperties();
+#if GORVANTH_EFFECTS_ONLY
+    buses = buses.withInput ("input", juce::AudioChannelSet::stereo(), true);   // or mono
+#endif
+    return buses
         .withOutput ("gvn master", juce::AudioChannelSet::stereo(), true)
         .withOutput ("gvn left", juce::AudioChannelSet::stereo(), false)
         .withOutput ("gvn right", juce::AudioChannelSet::stereo(), false);
@@ -63,6 +70,13 @@ VorlakPlugin::VorlakPlugin()
     : AudioPlugin (instrumentBuses()),
       settingWrites (settingsFileWriter())
 {
+#if GORVANTH_EFFECTS_ONLY
+    pluginName = "VorlakFX";
+
+    // The sampler engine as the input stage (it starts the disk thread with the first instance
+    // of the process, which stays idle here).
+    kernel = std::make_unique<Kernel> (*this);
+#else
     pluginName = "GorvanthPlugin";
 
     // The loader's dialogs: JUCE boxes when a display is there, immediate answers otherwise.
@@ -74,6 +88,7 @@ VorlakPlugin::VorlakPlugin()
     patchUser = new SamplePatch::User (*samplePatch()->patch);
     samplePatch()->patch->addUser (patchUser.get());
     kernel = std::make_unique<Kernel> (*this, patchUser);
+#endif
     strings = std::make_unique<GuitarStrings> (*kernel);
     engineParams = std::make_unique<AudioPluginParameters> (*this);
     chords = std::make_unique<BarChordDetector>();
@@ -102,7 +117,9 @@ VorlakPlugin::VorlakPlugin()
     // The string side's tuned timings, before the first prepare.
     strings->setTimings (StringSideTimings::tuned());
 
+#if ! GORVANTH_EFFECTS_ONLY
     SampleLoadThread::launch (*samplePatch());
+#endif
 
     loadDefaultState();
     applyOneValueOverrides();
@@ -131,9 +148,11 @@ VorlakPlugin::~VorlakPlugin()
     engineParams.reset();
     strings.reset();
     kernel.reset();
+#if ! GORVANTH_EFFECTS_ONLY
     if (patchUser != nullptr)
         samplePatch()->patch->removeUser (patchUser.get());
     patchUser = nullptr;
+#endif
 }
 
 void VorlakPlugin::installSettingsAndTexts()
@@ -180,8 +199,16 @@ void VorlakPlugin::applyOneValueOverrides()
 //==============================================================================
 bool VorlakPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+#if GORVANTH_EFFECTS_ONLY
+    // One input, mono or stereo; a mono input is the left side, the right counts as silence.
+    if (layouts.inputBuses.size() != 1)
+        return false;
+    if (const auto in = layouts.getMainInputChannelSet(); in != juce::AudioChannelSet::mono() && in != juce::AudioChannelSet::stereo())
+        return false;
+#else
     if (! layouts.inputBuses.isEmpty() && ! layouts.getMainInputChannelSet().isDisabled())
         return false;
+#endif
     if (layouts.outputBuses.isEmpty() || layouts.outputBuses.size() > 3)
         return false;
     if (layouts.outputBuses[0] != juce::AudioChannelSet::stereo())
@@ -209,9 +236,11 @@ juce::String VorlakPlugin::getStandaloneSettingsFilePath() const
     return getAppDataFile (f, AppData::instrument, ConfigOnMyComputer::standaloneSettingsFile) ? f.getFullPathName() : juce::String();
 }
 
+#if ! GORVANTH_EFFECTS_ONLY
 SamplerKernel& VorlakPlugin::getKernel() noexcept { return *kernel; }
 
 void VorlakPlugin::setOfflineWait (const std::atomic<bool>* flag) noexcept { kernel->setOfflineWaitFlag (flag); }
+#endif
 
 void VorlakPlugin::deliverMessageThreadWork()
 {

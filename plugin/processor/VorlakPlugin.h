@@ -4,9 +4,21 @@
 #include "DisplayState.h"
 #include "LoopPlayer.h"
 #include "RackEffectSystem.h"
-#include "SamplePatchUser.h"
-#include "SamplerKernel.h"
 #include "SettingWrites.h"
+
+// The effects-only build (VorlakFX) compiles this class with GORVANTH_EFFECTS_ONLY=1: no sample
+// patch, no sampler object, no loader thread; the host's input runs through the rack instead.
+#ifndef GORVANTH_EFFECTS_ONLY
+ #define GORVANTH_EFFECTS_ONLY 0
+#endif
+
+#if GORVANTH_EFFECTS_ONLY
+ #include "HSampler.h"
+ #include "../../performance/engine/EngineOutput.h"
+#else
+ #include "SamplePatchUser.h"
+ #include "SamplerKernel.h"
+#endif
 
 #include "../../performance/chords/BarChordDetector.h"
 #include "../../performance/engine/AudioPluginParameters.h"
@@ -32,9 +44,16 @@
     writes.
 
     Output: three stereo buses, "gvn master" (the guitar through the rack), "gvn left" (left of
-    the master on its first channel) and "gvn right" (right of the master on its second). */
+    the master on its first channel) and "gvn right" (right of the master on its second).
+
+    The effects-only build (GORVANTH_EFFECTS_ONLY, the deliverable VorlakFX) is the same class
+    without the sample patch, the sampler object and the loader thread: the sampler engine stays
+    as the 16-frame stage that carries the host's input (mono or stereo) through the rack, 16
+    frames late; the performance engine is built but never runs. See docs/fx-plugin.md. */
 class VorlakPlugin : public AudioPlugin,
+#if ! GORVANTH_EFFECTS_ONLY
                      private gvn::params::GVNSamplePatchUser,
+#endif
                      public HDisplayManager,
                      public VorlakKeyboardState,
                      private juce::Timer
@@ -50,7 +69,9 @@ public:
     static constexpr int numParameters = 1049;
     static constexpr int numHostParameters = 796;
     static constexpr int reportedLatencyAtStart = 16;
+    static constexpr bool effectsOnly = GORVANTH_EFFECTS_ONLY != 0;
 
+#if ! GORVANTH_EFFECTS_ONLY
     /** The silent lead-in of a library's samples (ms) that the "sample start" skip cuts into:
         34 ms minus 30 ms x "sample start" of it is still heard as latency. */
     static constexpr double libraryLeadInMs = 34.0;
@@ -62,6 +83,7 @@ public:
     /** The latency in samples at a rate: the lead-in left after the skip, the chord-detection
         wait and the sampler's 16-frame block. */
     int computeLatency (double rate) const noexcept;
+#endif
 
     //==============================================================================
     // juce::AudioProcessor
@@ -81,13 +103,19 @@ public:
     // Parts the tests, the renderer and the editor reach.
 
     EffectRack::RackEffectSystem& getRack() noexcept { return *rack; }
-    SamplerKernel& getKernel() noexcept;
     VorlakScriptEngine& getEngine() noexcept { return *engine; }
     GuitarStrings& getStrings() noexcept { return *strings; }
     LoopPlayerRecord& getLoopPlayer() noexcept { return loopPlayer; }
 
+#if GORVANTH_EFFECTS_ONLY
+    /** The sampler engine as the input stage (16-frame blocks, the rack hook, the meter). */
+    qrm::HSampler& getStage() noexcept;
+#else
+    SamplerKernel& getKernel() noexcept;
+
     /** The shared sample patch of the process (valid while this object lives). */
     static GVNSamplePatch* samplePatch() noexcept { return gvn::params::GVNSamplePatchUser::get(); }
+#endif
 
     /** The host tempo of the last block (120 until a host tells one). */
     float getHostTempo() const noexcept { return hostTempo.load(); }
@@ -103,8 +131,10 @@ public:
     juce::String getCurrentPatchName() const;
     juce::String getCurrentPresetName() const;
 
+#if ! GORVANTH_EFFECTS_ONLY
     /** Offline rendering (the renderer): voices wait for late disk data instead of dropping it. */
     void setOfflineWait (const std::atomic<bool>* flag) noexcept;
+#endif
 
     /** The longest name "currPatch" and "currPreset" keep. */
     static constexpr int maxPresetNameLength = 256;
@@ -131,6 +161,7 @@ protected:
 private:
     static BusesProperties instrumentBuses();
 
+    /** The sampler side: the instrument's sampler object, or the effects-only input stage. */
     class Kernel;
     friend class Kernel;
 
@@ -142,6 +173,9 @@ private:
     void applyOneValueOverrides();
 
     // Audio thread.
+    bool readHostPosition() noexcept;
+    static void layOutOutputChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    void measureOutputLevel (const float* const* channels, int frames) noexcept;
     void updateLatency() noexcept;
     void keyboardToMidi (juce::MidiBuffer& midi) noexcept;
     void updateKeyDisplay (const juce::MidiBuffer& midi) noexcept;
@@ -161,7 +195,9 @@ private:
     std::unique_ptr<AudioPluginParameters> engineParams;
     std::unique_ptr<BarChordDetector> chords;
     std::unique_ptr<VorlakScriptEngine> engine;
+#if ! GORVANTH_EFFECTS_ONLY
     SamplePatch::User::Ptr patchUser;
+#endif
 
     LoopPlayerRecord loopPlayer;
     LoopPosition loopPosition;
@@ -169,7 +205,6 @@ private:
     mutable std::mutex nameLock;
     juce::String currentPatch, currentPreset;
 
-    AlignedScratchArena rackArena { SamplerKernel::arenaBytes, 64 };
     juce::ReferenceCountedObjectPtr<EffectRack::RackEffectSystem> rack;
 
     juce::AudioPlayHead::CurrentPositionInfo transport;

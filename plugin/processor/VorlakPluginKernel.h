@@ -2,6 +2,9 @@
 
 #include "VorlakPlugin.h"
 
+#if GORVANTH_EFFECTS_ONLY
+ #include "VorlakFxKernel.h"
+#else
 /** The plug-in's sampler object: the engine's output interface forwarded to the sampler, with
     the display bookkeeping of plucks and chord names, the latency report, and the sampler's two
     hooks (level meter, effect chain). Audio thread, like its base. */
@@ -23,3 +26,4 @@ public:
 private:
     VorlakPlugin& plugin;
 };
+#endif

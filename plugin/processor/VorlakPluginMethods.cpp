@@ -6,9 +6,12 @@
 
 #include "AppDataFiles.h"
 #include "InstrumentParams.h"
-#include "SampleLoadThread.h"
 #include "TSVSerializer.h"
 #include "VorlakEditor.h"
+
+#if ! GORVANTH_EFFECTS_ONLY
+ #include "SampleLoadThread.h"
+#endif
 
 using namespace gvn::params;
 
@@ -52,6 +55,13 @@ void VorlakPlugin::registerNamedMethods()
         factoryResetParameters (-1);
         s.result<bool>() = saveDefaultPreset (false);
     });
+#if GORVANTH_EFFECTS_ONLY
+    // Nothing loads in the effects-only build: it reads as loaded from the start.
+    bind ("GetLoadingCounter", [] (Stack& s) { s.result<std::int32_t>() = 100; });
+    bind ("GetLoadingCounterFloat", [] (Stack& s) { s.result<float>() = 1.0f; });
+    bind ("StartLoadingSamples", [] (Stack&) {});
+    bind ("FetchLoadingMessageTo", [] (Stack&) {});
+#else
     bind ("GetLoadingCounter", [] (Stack& s) { s.result<std::int32_t>() = samplePatch()->loadCounter.load(); });
     bind ("GetLoadingCounterFloat", [] (Stack& s) { s.result<float>() = samplePatch()->loadProgress.load(); });
     bind ("StartLoadingSamples", [] (Stack&) { SampleLoadThread::launch (*samplePatch()); });
@@ -69,6 +79,7 @@ void VorlakPlugin::registerNamedMethods()
         if (counter >= 0 && counter < 100)
             s.arg<juce::StringArray> (0) = samplePatch()->fetchLoadingMessages();
     });
+#endif
     bind ("getDropAIsOn", [this] (Stack& s) { s.result<bool>() = dropA.load() == 1; });
     bind ("getSpecTech", [this] (Stack& s) { s.result<std::int32_t>() = engine->display().specialTechnique.load(); });
     bind ("getSlideInOn", [this] (Stack& s) { s.result<bool>() = engine->display().specialTechnique.load() == 3; });

@@ -13,6 +13,7 @@
 using namespace gvn::params;
 
 //==============================================================================
+#if ! GORVANTH_EFFECTS_ONLY   // the effects-only build has its own (fxplugin/VorlakPluginFx.cpp)
 void VorlakPlugin::prepare (int, double rate)
 {
     kernel->prepare (rate);
@@ -33,6 +34,7 @@ void VorlakPlugin::prepare (int, double rate)
     kernel->setResampleLevel (ConfigOnMyComputer::GetResampleLevel());
     kernel->setOfflineWaitFlag (&offlineWait);
 }
+#endif
 
 //==============================================================================
 void VorlakPlugin::preprocessMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -111,7 +113,7 @@ void VorlakPlugin::handleMidiMessage (const juce::MidiMessage& message)
 }
 
 //==============================================================================
-void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& queue)
+bool VorlakPlugin::readHostPosition() noexcept
 {
     bool justStopped = false;
     if (auto* head = getPlayHead())
@@ -135,6 +137,46 @@ void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& q
         justStopped = ! transport.isPlaying && wasPlaying;
         wasPlaying = transport.isPlaying;
     }
+    return justStopped;
+}
+
+void VorlakPlugin::layOutOutputChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // 0/1 master, 2 = left copy, 3 and 4 silent, 5 = right copy, the rest silent.
+    const int k = buffer.getNumChannels();
+    const int n = buffer.getNumSamples();
+    if (k >= 3)
+        buffer.copyFrom (2, 0, buffer, 0, 0, n);
+    if (k >= 4)
+        buffer.clear (3, 0, n);
+    if (k >= 5)
+        buffer.clear (4, 0, n);
+    if (k >= 6)
+        buffer.copyFrom (5, 0, buffer, 1, 0, n);
+    for (int c = 6; c < k; ++c)
+        buffer.clear (c, 0, n);
+}
+
+void VorlakPlugin::measureOutputLevel (const float* const* channels, int frames) noexcept
+{
+    if (frames < 1)
+        return;
+    for (int c = 0; c < 2; ++c)
+    {
+        const float* x = channels[c];
+        if (x == nullptr)
+            continue;
+        float sum = 0.0f;
+        for (int i = 0; i < frames; i += 4)
+            sum += x[i] * x[i];
+        outputLevel[(size_t) c].store (std::sqrt (sum / (float) frames * 0.25f));
+    }
+}
+
+#if ! GORVANTH_EFFECTS_ONLY
+void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& queue)
+{
+    const bool justStopped = readHostPosition();
 
     buffer.clear();
     offlineWait.store (isNonRealtime());
@@ -170,17 +212,7 @@ void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& q
         nonFiniteBlocks.fetch_add (1);
     }
 
-    // Output layout: 0/1 master, 2 = left copy, 3 and 4 silent, 5 = right copy, the rest silent.
-    if (k >= 3)
-        buffer.copyFrom (2, 0, buffer, 0, 0, n);
-    if (k >= 4)
-        buffer.clear (3, 0, n);
-    if (k >= 5)
-        buffer.clear (4, 0, n);
-    if (k >= 6)
-        buffer.copyFrom (5, 0, buffer, 1, 0, n);
-    for (int c = 6; c < k; ++c)
-        buffer.clear (c, 0, n);
+    layOutOutputChannels (buffer);
 }
 
 //==============================================================================
@@ -236,16 +268,6 @@ void VorlakPlugin::Kernel::processEffectRack (float* const* channels, float* con
 
 void VorlakPlugin::Kernel::measureOutputLevel (const float* const* channels, int frames) noexcept
 {
-    if (frames < 1)
-        return;
-    for (int c = 0; c < 2; ++c)
-    {
-        const float* x = channels[c];
-        if (x == nullptr)
-            continue;
-        float sum = 0.0f;
-        for (int i = 0; i < frames; i += 4)
-            sum += x[i] * x[i];
-        plugin.outputLevel[(size_t) c].store (std::sqrt (sum / (float) frames * 0.25f));
-    }
+    plugin.measureOutputLevel (channels, frames);
 }
+#endif

@@ -145,7 +145,7 @@ void HSampler::setOutputBuffer (float* const* channels, int length) noexcept
     outputLength = length;
 }
 
-int HSampler::render() noexcept
+int HSampler::render (bool captureInput) noexcept
 {
     const int n = outputLength;
     if (n <= 0 || currentTime < 0)
@@ -154,7 +154,7 @@ int HSampler::render() noexcept
         outputLength = -1;
         return 0;
     }
-    processHostBlock (outputChannels, 2, n);
+    processHostBlock (outputChannels, 2, n, captureInput);
     currentTime += n;
     outputChannels = nullptr;
     outputLength = -1;
@@ -165,12 +165,22 @@ void HSampler::processEffectRack (float* const*, float* const*, int, AlignedScra
 void HSampler::measureOutputLevel (const float* const*, int) noexcept {}
 
 //==============================================================================
-void HSampler::processBlock (bool active, float* const* view, int count) noexcept
+void HSampler::processBlock (bool captureInput, float* const* view, int count) noexcept
 {
     std::fill (side[0], side[0] + count, 0.0f);
     std::fill (side[1], side[1] + count, 0.0f);
 
-    if (active)
+    if (captureInput)
+    {
+        // The view holds the host's input: straight to the chain and the meter.
+        float* stereo[2] = { view[0], view[1] };
+        processEffectRack (stereo, side.data(), count, arena);
+        const float* meter[2] = { view[0], view[1] };
+        measureOutputLevel (meter, count);
+        renderTime += count;
+        return;
+    }
+
     {
         sortActiveVoices();
         renderVoices (count);
@@ -210,7 +220,6 @@ void HSampler::processBlock (bool active, float* const* view, int count) noexcep
     float* stereo[2] = { view[0], view[1] };
     processEffectRack (stereo, side.data(), count, arena);
 
-    if (active)
     {
         ScopedArenaFloats gain (arena, count);
         if (gain)

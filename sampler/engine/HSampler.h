@@ -61,8 +61,13 @@ public:
     void setOutputBuffer (float* const* channels, int length) noexcept;
 
     /** Renders the frames set by setOutputBuffer into its channels, then forgets the buffer.
-        Returns the frame count (0 without a buffer). */
-    int render() noexcept;
+        Returns the frame count (0 without a buffer).
+
+        With `captureInput` (the effects-only plug-in) nothing is rendered: channels 0 and 1 of the
+        buffer are the input, taken in 16-frame blocks through the effect-chain hook and the
+        level-meter hook and written back 16 frames late. No voice, tone stage, output gain or
+        fixed voice gain touches them; a missing right channel is taken as silence. */
+    int render (bool captureInput = false) noexcept;
 
     /** Offline rendering: while `flag` is true, a voice whose sample data has not arrived yet waits
         for the disk thread (1 ms at a time) instead of fading out, so nothing is dropped. Null
@@ -120,7 +125,7 @@ public:
     static std::int64_t nextVoiceId() noexcept;
 
 protected:
-    void processBlock (bool active, float* const* view, int count) noexcept override;
+    void processBlock (bool captureInput, float* const* view, int count) noexcept override;
 
 private:
     void renderControls (int count) noexcept;

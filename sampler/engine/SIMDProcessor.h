@@ -24,6 +24,10 @@ std::unique_ptr<float[], AlignedDeleter> allocateAlignedFloats (std::size_t coun
     block size - granularity - 4); after each chunk the rendered frames not yet handed out move to
     the front of the buffer, at an offset of 1 to 4 frames that keeps the next render aligned.
 
+    With input capture (the effects-only plug-in) the same FIFO carries the host's input: each
+    chunk of channels 0 and 1 is copied in at the write position first, and every 16-frame block
+    is processed on its own, so the result does not depend on the host's block lengths.
+
     prepareFifo allocates (not on the audio thread); processHostBlock runs on the audio thread. */
 class SIMDProcessor
 {
@@ -44,8 +48,11 @@ public:
     void prepareFifo();
 
     /** Hands `frames` frames to the output channels (null channels are skipped), rendering as
-        much as the granularity allows. Only channels 0 and 1 of the renderer reach the host. */
-    void processHostBlock (float* const* out, int numOut, int frames) noexcept;
+        much as the granularity allows. Only channels 0 and 1 of the renderer reach the host.
+        With `captureInput`, channels 0 and 1 of `io` are read first as the input of the same
+        frames (a null or missing channel reads as silence) and then overwritten with the output,
+        16 frames late. */
+    void processHostBlock (float* const* io, int numIo, int frames, bool captureInput = false) noexcept;
 
     int getRenderPosition() const noexcept { return renderPos; }
     int getReadPosition() const noexcept { return readPos; }
@@ -54,8 +61,10 @@ public:
 
 protected:
     /** Renders `count` frames (a multiple of 16, at most 1008) into view channels 0 and 1 (8
-        channels; channels 2 to 7 are silent and must stay so). */
-    virtual void processBlock (bool active, float* const* view, int count) noexcept = 0;
+        channels; channels 2 to 7 are silent and must stay so). With `captureInput`, channels 0
+        and 1 already hold the host's input for these frames (16 of them per call) and are
+        processed in place. */
+    virtual void processBlock (bool captureInput, float* const* view, int count) noexcept = 0;
 
 private:
     std::unique_ptr<float[], AlignedDeleter> memory;
