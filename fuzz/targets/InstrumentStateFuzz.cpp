@@ -1,8 +1,9 @@
 // The instrument's saved state from a host, loaded into the whole instrument (VorlakPlugin with its
 // 102 effects): setStateInformation, then the state it holds must save and load back unchanged;
 // then the same bytes as the effect-rack section alone (what an effect-chain preset or the
-// editor's rack copy loads). After each load the chain holds at most 60 distinct effects, and
-// noise through it comes out finite.
+// editor's rack copy loads), and as the default preset file "presets/default.gvn" read the way
+// construction reads it. After each load the chain holds at most 60 distinct effects, and noise
+// through it comes out finite.
 //
 // The instrument runs without a sample library (its per-user folder is a fresh temp folder), so
 // nothing but the state and the rack is exercised.
@@ -55,5 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (textA != textB)
             std::abort();
     }
+
+    // The default preset file.
+    restoreStartState();
+    static const auto defaultPreset = UserDataFolder::root().getChildFile ("presets").getChildFile ("default.gvn");
+    if (! defaultPreset.replaceWithData (data, size))
+        std::abort();
+    TSVSerializer fromFile;
+    if (fromFile.loadFromFile (defaultPreset))
+        p.loadParametersFrom (fromFile, -1);
+    expectSoundRack();
     return 0;
 }
