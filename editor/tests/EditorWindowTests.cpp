@@ -13,7 +13,8 @@
 #include "StderrCapture.h"
 #include "VorlakEditor.h"
 #include "ScreenGrab.h"
-#include "XDisplay.h"
+#include "WindowMouse.h"
+#include "WindowTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,28 +22,15 @@
 
 #include <thread>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
-}
-
 using namespace gvn::plugintest;
 using editortest::grabScreen;
 using editortest::clickScreen;
+using guitest::pumpFor;
+using guitest::pumpUntil;
 
 namespace
 {
-std::string displayProblem = "not checked";
-
-struct DisplayEnvironment : ::testing::Environment
-{
-    void SetUp() override
-    {
-        ::setenv ("GORVANTH_XVFB_SCREEN", "2200x1200x24", 1);   // two editors side by side
-        displayProblem = guitest::ensureXDisplay();
-    }
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
+const bool display = guitest::useXDisplay ("2200x1200x24");   // two editors side by side
 
 void writeSetting (const char* name, const juce::String& text)
 {
@@ -52,32 +40,7 @@ void writeSetting (const char* name, const juce::String& text)
     f.replaceWithText (text);
 }
 
-/** Runs the message loop (this thread's) for a while, or until `done` says so. */
-bool pumpUntil (const std::function<bool()>& done, double seconds)
-{
-    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-    {
-        if (done && done())
-            return true;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return done && done();
-}
-
-void pumpFor (double seconds) { pumpUntil (nullptr, seconds); }
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
+void writePng (const juce::Image& image, const juce::String& name) { guitest::writeSnapshot (image, name); }
 
 /** The mean absolute difference of two images over an area, per channel level. */
 double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -103,33 +66,7 @@ int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
     return n;
 }
 
-/** Drives a top-level component's peer as the window system would. */
-struct Mouse
-{
-    juce::Component& window;
-    juce::int64 time = 10000;
-
-    void send (juce::Point<int> local, juce::ModifierKeys mods)
-    {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (local));
-        juce::ModifierKeys::currentModifiers = mods;
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), mods,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, time += 20);
-    }
-
-    void drag (juce::Point<int> from, juce::Point<int> by, int steps = 4)
-    {
-        time += 2000;
-        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
-        send (from, {});
-        send (from, held);
-        auto p = from;
-        for (int i = 0; i < steps; ++i)
-            send (p += by / steps, held);
-        send (p, {});
-    }
-};
+using Mouse = guitest::WindowMouse;
 
 /** Answers every question of the editor with "Yes" at once and counts the boxes. */
 struct AnswerYes
@@ -144,24 +81,18 @@ struct AnswerYes
     ~AnswerYes() { EditorDialogs::setPresenter (previous); }
 };
 
-struct EditorWindow : ::testing::Test
+struct EditorWindow : guitest::WindowTest
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-
     void SetUp() override
     {
-        if (! displayProblem.empty())
-            GTEST_SKIP() << "editor window tests skipped: no X display could be made: " << displayProblem;
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "editor window tests skipped: JUCE could not open the display";
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
         writeSetting ("GPUConfig.txt", "0");   // software rendering on the test display
         writeSetting ("light.txt", "0.5");
         writeSetting ("scale.txt", "0");
         demoLibrary();
     }
-
-    void TearDown() override { gui.reset(); }
 
     static std::unique_ptr<VorlakEditor> openEditor (VorlakPlugin& plugin, int x)
     {
@@ -191,7 +122,7 @@ std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor)
 void dragSlider (Mouse& mouse, SettingPage& page, VorlakRangeSilder2& slider, int by)
 {
     const auto thumb = slider.m_pointer.getBounds().getCentre() + slider.getPosition() + page.window->getPosition();
-    mouse.drag (thumb, { by, 0 });
+    mouse.dragBy (thumb, { by, 0 });
 }
 } // namespace
 
@@ -216,7 +147,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
 
     demoLibrary();
     Mouse mouse { *editor };
-    mouse.drag ({ 363 + 70, 300 + 14 }, { 0, 0 }, 0);   // a click on "retry"
+    mouse.click ({ 363 + 70, 300 + 14 });   // a click on "retry"
     EXPECT_FALSE (editor->getLoadingPage()->showsFailure());
     const auto loadingShown = pumpUntil ([&] {
         const int counter = VorlakPlugin::samplePatch()->loadCounter.load();
@@ -296,14 +227,14 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
     pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, 10.0);   // the intro
 
     Mouse mouse { *editor };
-    const auto click = [&] (juce::Component& c) { mouse.drag (editor->getLocalPoint (&c, c.getLocalBounds().getCentre()), { 0, 0 }, 0); };
+    const auto click = [&] (juce::Component& c) { mouse.click (editor->getLocalPoint (&c, c.getLocalBounds().getCentre())); };
     const auto settled = [&] { return editor->action.base().getNumRunning() == 0; };
 
     // About: opens over the page, its link shows after the fade-in; a click beside the link closes it.
     click (page->m_aboutButton);
     ASSERT_TRUE (pumpUntil ([&] { auto* a = overlayOn<AboutPage> (*page); return a != nullptr && a->link->isVisible(); }, 10.0));
     writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
-    mouse.drag ({ 60, 60 }, { 0, 0 }, 0);
+    mouse.click ({ 60, 60 });
     EXPECT_TRUE (pumpUntil ([&] { return overlayOn<AboutPage> (*page) == nullptr && settled(); }, 10.0));
 
     // Settings: opens over the page with the button held down; OK closes it and lets the button up;
