@@ -9,6 +9,7 @@
 // every processBlock is bracketed by those counts: a block that waited shows, whatever the load.
 // The longest block with and without editors opening is printed for the record.
 #include "AppDataFiles.h"
+#include "EditorSettingsFiles.h"
 #include "MakeLib.h"
 #include "TempDir.h"
 #include "VorlakEditor.h"
@@ -36,13 +37,6 @@ namespace
 {
 const bool display = guitest::useXDisplay();
 
-void writeSetting (const char* name, const juce::String& text)
-{
-    juce::File f;
-    getAppDataFile (f, AppData::instrument, name);
-    f.deleteRecursively();
-    f.replaceWithText (text);
-}
 
 long voluntarySwitches()
 {
@@ -136,9 +130,7 @@ struct EditorOpenClose : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
-        writeSetting ("GPUConfig.txt", "0");   // software rendering on the test display
-        writeSetting ("light.txt", "0.5");
-        writeSetting ("scale.txt", "0");
+        editortest::writeWindowTestSettings();
 
         // The smallest generated library: enough for the instrument to load and play.
         library = std::make_unique<gvn::test::TempDir> ("gorvanth-open-close-library");

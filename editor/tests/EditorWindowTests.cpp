@@ -4,6 +4,7 @@
 // dragged through the window's mouse path change the plug-in, editors close and reopen, two
 // instances side by side. Screenshots go to build/gui-snapshots for review.
 #include "AppDataFiles.h"
+#include "EditorSettingsFiles.h"
 #include "EditorDialogs.h"
 #include "LoadingPage.h"
 #include "OverlayPages.h"
@@ -27,20 +28,11 @@ using editortest::grabScreen;
 using editortest::clickScreen;
 using guitest::pumpFor;
 using guitest::pumpUntil;
+using guitest::writeSnapshot;
 
 namespace
 {
 const bool display = guitest::useXDisplay ("2200x1200x24");   // two editors side by side
-
-void writeSetting (const char* name, const juce::String& text)
-{
-    juce::File f;
-    getAppDataFile (f, AppData::instrument, name);
-    f.deleteRecursively();
-    f.replaceWithText (text);
-}
-
-void writePng (const juce::Image& image, const juce::String& name) { guitest::writeSnapshot (image, name); }
 
 /** The mean absolute difference of two images over an area, per channel level. */
 double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -88,9 +80,7 @@ struct EditorWindow : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
-        writeSetting ("GPUConfig.txt", "0");   // software rendering on the test display
-        writeSetting ("light.txt", "0.5");
-        writeSetting ("scale.txt", "0");
+        editortest::writeWindowTestSettings();
         demoLibrary();
     }
 
@@ -143,7 +133,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     ASSERT_NE (editor->getLoadingPage(), nullptr);
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, 30.0));
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
 
     demoLibrary();
     Mouse mouse { *editor };
@@ -154,7 +144,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
         return counter > 20 && counter < 100;
     }, 60.0);
     if (loadingShown && editor->getLoadingPage() != nullptr)
-        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
+        writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
     EXPECT_EQ (editor->getLoadingPage(), nullptr);
@@ -164,7 +154,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
 
     auto settings = openSettings (*editor);
     pumpFor (0.4);   // the 100 ms fade-in, in real time
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
 
     const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,
                 buffer = plugin->parameter (43).value, legato = plugin->parameter (759).value;
@@ -199,7 +189,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     about.show();
     pumpFor (0.4);
     EXPECT_TRUE (about.link->isVisible());
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
     about.getParentComponent()->removeChildComponent (&about);
 
     editor.reset();
@@ -233,7 +223,7 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
     // About: opens over the page, its link shows after the fade-in; a click beside the link closes it.
     click (page->m_aboutButton);
     ASSERT_TRUE (pumpUntil ([&] { auto* a = overlayOn<AboutPage> (*page); return a != nullptr && a->link->isVisible(); }, 10.0));
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
     mouse.click ({ 60, 60 });
     EXPECT_TRUE (pumpUntil ([&] { return overlayOn<AboutPage> (*page) == nullptr && settled(); }, 10.0));
 
@@ -248,7 +238,7 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
         EXPECT_FALSE (settings->window->chordText.getText().isEmpty()) << "refreshed from the plug-in at the opening";
         if (round == 1)
             break;
-        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-from-button.png");
+        writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-from-button.png");
         click (settings->window->okButton);
         EXPECT_TRUE (pumpUntil ([&] { return overlayOn<SettingPage> (*page) == nullptr && settled(); }, 10.0));
         EXPECT_FALSE (page->m_settingButton.m_isDown);
@@ -330,7 +320,7 @@ TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
         g.drawImageAt (a->createComponentSnapshot (a->getLocalBounds()), 0, 0);
         g.drawImageAt (b->createComponentSnapshot (b->getLocalBounds()), 1100, 0);
     }
-    writePng (side, "editor-two-instances.png");
+    writeSnapshot (side, "editor-two-instances.png");
 
     settingsA.reset();
     settingsB.reset();
@@ -426,7 +416,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 30.0))
             << "the hosted editor never offered the way out of the failed load";
         loading = window.grab();
-        writePng (loading, "editor-vst3-failed-load.png");
+        writeSnapshot (loading, "editor-vst3-failed-load.png");
 
         demoLibrary();   // the right folder in "SamplePath.txt"
         pumpFor (0.3);
@@ -434,7 +424,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_TRUE (playUntilItSounds (*first, 90.0)) << "the hosted instrument never loaded its library";
         pumpFor (1.0);   // a poll and the closing fades
         const auto playing = window.grab();
-        writePng (playing, "editor-vst3-playing.png");
+        writeSnapshot (playing, "editor-vst3-playing.png");
         // The loading bar's place shows the playing page's picture now.
         EXPECT_GT (meanDifference (loading, playing, { 207, 102, 653, 36 }), 10.0);
     }
