@@ -172,17 +172,22 @@ std::vector<float> withLeadIn (const std::vector<float>& x)
 // other (two separately excited strings had partials of fixed, often opposite phase, and the
 // bands dipped by up to 11 dB there). Round robins differ in their pick click only.
 
-/** The string the core open pluck and the tails of a note share (brightness of the top layer). */
-StringModel::Pluck coherentString (int note, std::uint32_t stringSeed, int velocity, double seconds)
+/** The string the core open pluck and the tails of a note share. */
+StringModel::Pluck coherentString (int note, std::uint32_t stringSeed, double seconds)
 {
     StringModel::Pluck p;
     p.frequency = frequencyOf (note);
     p.seconds = seconds;
     p.seed = stringSeed;
-    p.brightness = 0.35 + 0.55 * velocity / 127.0;
+    // Picked hard and bright; the highs then fall fast for the first tens of milliseconds. A note
+    // picked again over a ringing one so rises above it in the highs, as on a real string, and the
+    // pick does not leave the note's whole first second bright.
+    p.brightness = 1.0;
     p.stiffness = stiffnessOf (note);
     p.decaySeconds = decayOf (note);
     p.fadeSeconds = 0.0;
+    p.earlyDamping = 20.0;
+    p.earlyDampingSeconds = 0.025;
     return p;
 }
 
@@ -228,7 +233,7 @@ void renderCoherent (Job& job)
     if (isStringTail (job.voice))
     {
         const double seconds = (double) (hand.entry - lead) / sampleRate + job.seconds;
-        auto s = pluck (coherentString (job.note, job.stringSeed, job.stringVelocity, std::max (seconds, 0.31)));
+        auto s = pluck (coherentString (job.note, job.stringSeed, std::max (seconds, 0.31)));
         const double scale = coherentScale (s, job.stringVelocity) / hand.gain;
         const int length = std::max (1, (int) (job.seconds * sampleRate));
         const int fade = std::max (1, (int) (0.3 * length));
@@ -248,7 +253,7 @@ void renderCoherent (Job& job)
         return;
     }
 
-    const auto s = pluck (coherentString (job.note, job.stringSeed, job.stringVelocity, (double) (n - lead) / sampleRate));
+    const auto s = pluck (coherentString (job.note, job.stringSeed, (double) (n - lead) / sampleRate));
     const double scale = coherentScale (s, job.stringVelocity) * (0.25 + 0.6 * job.velocity / 127.0) / (0.25 + 0.6 * job.stringVelocity / 127.0);
     const auto click = noise (NoiseKind::pickClick, 0.015, 2500.0 + 700.0 * job.roundRobin, job.seed);
     std::vector<float> x ((size_t) n, 0.0f);
@@ -331,7 +336,7 @@ void render (Job& job)
         case Voice::open: break;
         case Voice::muted:   // palm on the bridge: short and dull, the palm soaks up the highs
             p.decaySeconds = 0.18, p.brightness *= 0.35, p.body = 0.5, p.pickPosition = 0.2;
-            p.lowpassHz = std::max (800.0, 6.0 * p.frequency);
+            p.lowpassHz = std::max (600.0, 4.0 * p.frequency);
             break;
         case Voice::picked:   // picked close to the bridge, damped by the picking hand
             p.decaySeconds = 0.6, p.pickPosition = 0.06, p.brightness = std::min (1.0, p.brightness + 0.2);

@@ -140,15 +140,24 @@ std::vector<float> pluck (const Pluck& p)
     // allpasses tuned to the inharmonicity, whose delay at the fundamental comes off the line.
     const double refW = 2 * pi * std::min (4000.0, 0.35 * sampleRate) / sampleRate;
     const double perKhz = 12.0;
-    const double excess = perKhz * (refW * sampleRate / (2 * pi) / 1000.0) / 8.685889638 / f0;   // nepers per trip at refW
-    const double c = std::exp (-2.0 * excess);
-    const double q = 1.0 - c * std::cos (refW);
-    const double pole = c < 1.0 ? std::clamp ((q - std::sqrt (std::max (0.0, q * q - (1 - c) * (1 - c)))) / (1 - c), 0.0, 0.95) : 0.0;
-    const auto lowpassAt = [&] (double w) { return (1.0 - pole) / (1.0 - pole * std::polar (1.0, -w)); };
-    const double lowpassGain = std::abs (lowpassAt (w0));
-    const double loss = std::min (0.99999, std::pow (10.0, -3.0 / (p.decaySeconds * f0)) / lowpassGain);
     const double a = dispersionCoefficient (f0, std::clamp (p.stiffness, 0.0, 0.5) * inharmonicityPerStiffness);
-    const double loopFilterDelay = -std::arg (lowpassAt (w0)) / w0 + dispersionSections * allpassDelay (a, w0);
+    // The loop filter for a high-frequency loss of `k` dB/s per kHz, with the fundamental's decay
+    // and the tuning kept: its pole, loss gain and the delay it adds at the fundamental.
+    double pole = 0.0, loss = 0.0, loopFilterDelay = 0.0;
+    const auto tuneLoop = [&] (double k) {
+        const double excess = k * (refW * sampleRate / (2 * pi) / 1000.0) / 8.685889638 / f0;   // nepers per trip at refW
+        const double c = std::exp (-2.0 * excess);
+        const double q = 1.0 - c * std::cos (refW);
+        pole = c < 1.0 ? std::clamp ((q - std::sqrt (std::max (0.0, q * q - (1 - c) * (1 - c)))) / (1 - c), 0.0, 0.95) : 0.0;
+        const auto lowpassAt = [&] (double w) { return (1.0 - pole) / (1.0 - pole * std::polar (1.0, -w)); };
+        loss = std::min (0.99999, std::pow (10.0, -3.0 / (p.decaySeconds * f0)) / std::abs (lowpassAt (w0)));
+        loopFilterDelay = -std::arg (lowpassAt (w0)) / w0 + dispersionSections * allpassDelay (a, w0);
+    };
+    // Right after the pick the highs die faster (a plucked string turns mellow within a few tens of
+    // milliseconds); the loop is retuned every 32 frames until the extra loss has gone.
+    double early = std::max (0.0, p.earlyDamping);
+    const double earlyFall = std::exp (-32.0 / (std::max (1.0e-3, p.earlyDampingSeconds) * sampleRate));
+    tuneLoop (perKhz * (1.0 + early));
 
     const int bufferSize = (int) (period * 2.5) + 16;
     std::vector<double> line ((size_t) bufferSize, 0.0);
@@ -188,6 +197,11 @@ std::vector<float> pluck (const Pluck& p)
 
     for (int n = 0; n < length; ++n)
     {
+        if (early > 0.0 && n % 32 == 0 && n > 0)
+        {
+            early = early * earlyFall < 0.001 ? 0.0 : early * earlyFall;
+            tuneLoop (perKhz * (1.0 + early));
+        }
         double pitch = 1.0;
         if (p.glideSemitones != 0.0)
         {

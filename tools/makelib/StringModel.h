@@ -26,6 +26,8 @@ struct Pluck
     double body = 0.35;           ///< mix of the guitar-body resonances
     double fadeSeconds = 0.02;    ///< fade at the end: linear when short, from 0.1 s on an exponential fall by 60 dB
     double lowpassHz = 0.0;       ///< > 0: a two-pole low-pass on the output (a palm on the strings)
+    double earlyDamping = 0.0;    ///< extra loss of the highs right after the pick, as a multiple of the string's own ...
+    double earlyDampingSeconds = 0.03;   ///< ... falling away with this time constant (the bright pick turns mellow)
     std::uint32_t seed = 1;
 };
 

@@ -73,6 +73,21 @@ std::vector<double> loudnessByVelocity (const juce::File& library, const juce::F
     return sum;
 }
 
+std::vector<double> attackRises (const Rendered& r, const std::vector<Note>& notes)
+{
+    const auto levels = SoundAnalysis::bandLevels (r.left, rate, { { 2000.0, 8000.0 } }, 240, 256);
+    std::vector<double> rises;
+    for (const auto& n : notes)
+    {
+        const auto at = (int) (((std::int64_t) std::llround (n.start * rate) + r.latency) / 240);
+        double rise = -400.0;
+        for (int k = std::max (2, at - 1); k <= at + 3 && k < (int) levels.size(); ++k)
+            rise = std::max (rise, levels[(size_t) k][0] - levels[(size_t) k - 2][0]);
+        rises.push_back (rise);
+    }
+    return rises;
+}
+
 const std::vector<std::pair<double, double>>& watchedBands()
 {
     static const std::vector<std::pair<double, double>> bands { { 80.0, 300.0 }, { 300.0, 1000.0 }, { 1000.0, 3000.0 }, { 3000.0, 6000.0 } };

@@ -61,6 +61,11 @@ struct NoteFigures
 };
 NoteFigures measureNote (const std::vector<float>& x, std::int64_t onset, int key, double length, double settle = 0.15);
 
+/** The attack of each note of a render, heard when at least 6 dB: the largest 10 ms rise of the
+    2-8 kHz band (the pick's brightness; 5 ms frames) from 5 ms before the note's onset (its start
+    plus the reported latency) to 15 ms after it. */
+std::vector<double> attackRises (const Rendered& r, const std::vector<Note>& notes);
+
 /** The bands the band-change figure watches. */
 const std::vector<std::pair<double, double>>& watchedBands();
 } // namespace SoundProbes

@@ -131,18 +131,12 @@ void repeats()
         for (size_t k = 2; k < levels.size(); ++k)
             if (levels[k][0] - levels[k - 2][0] >= 6.0 && (int) k - last >= 2 && levels[k][0] > -400.0)
                 ++bright, last = (int) k;
-        // Per note: the largest 10 ms rise of the 2-8 kHz band from 5 ms before its scheduled
-        // onset to 15 ms after it (an attack heard when at least 6 dB).
+        // Per note: the largest 10 ms rise of the 2-8 kHz band around its onset (heard from 6 dB).
         int heard = 0;
         std::string rises;
-        for (const auto& n : notes)
+        for (double rise : attackRises (r, notes))
         {
-            const auto at = (int) (onsetOf (r, n.start) / 240);
-            double rise = -400.0;
-            for (int k = std::max (2, at - 1); k <= at + 3 && k < (int) levels.size(); ++k)
-                rise = std::max (rise, levels[(size_t) k][0] - levels[(size_t) k - 2][0]);
             heard += rise >= 6.0;
-
             rises += " " + std::to_string ((int) std::lround (rise));
         }
         std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band; %d of 20 notes rise by 6 dB at their onset (dB:%s)\n",

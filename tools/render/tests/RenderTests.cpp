@@ -492,6 +492,21 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
         }
     }
 
+    // Fast repeats: the previous note on the string fades within 61 ms of the new pick, and the
+    // new pick's highs rise over what is left of it (2-8 kHz band up by 6 dB within 10 ms).
+    // Every repeat is heard down to 60 ms; at 40 ms a note drawn dark by the random equaliser
+    // after one drawn bright may be lost.
+    for (const auto& [gap, least] : { std::pair { 0.1, 20 }, std::pair { 0.06, 19 }, std::pair { 0.04, 18 } })
+    {
+        notes.clear();
+        for (int i = 0; i < 20; ++i)
+            notes.push_back ({ 52, 100, 0.2 + i * gap, gap * 0.9 });
+        r = render (library, folder ("."), notes);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        const auto rises = SoundProbes::attackRises (r, notes);
+        EXPECT_GE (std::count_if (rises.begin(), rises.end(), [] (double d) { return d >= 6.0; }), least) << "repeats " << gap * 1000.0 << " ms apart";
+    }
+
     // Velocity 127 plays the pinch harmonic, a set the sampler reads on one layer for every
     // string: every key sounds with it, not far under the loudest picked notes.
     notes.clear();
