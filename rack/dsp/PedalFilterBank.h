@@ -112,6 +112,22 @@ public:
     /** process() with a chosen kernel (tests and benchmarks). */
     void process (float* samples, int count, Kernel kernel) noexcept;
 
+    /** How processPair runs two settled banks: both channels in one 256-bit register (AVX, when
+        the processor has it: the default), or two 128-bit chains interleaved (SSE, any x86-64),
+        or each bank on its own as process() does (the reference). */
+    enum class PairKernel { automatic, sse, avx, separate };
+
+    /** Filters two channels at once: `left` through bank `a`, `right` through bank `b` (distinct
+        banks; buffers as for process()). The results are those of a.process (left, count) and
+        b.process (right, count) to the bit; when both banks are settled and run the same number
+        of sections, their recursions run side by side, which hides most of their latency. */
+    static void processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
+                             PairKernel kernel = PairKernel::automatic) noexcept;
+
+    /** Whether this processor runs `kernel` (automatic, sse and separate always; avx on
+        processors and systems with AVX); processPair falls back to sse otherwise. */
+    static bool hasPairKernel (PairKernel kernel) noexcept;
+
     /** Designs a section from its settings and starts a glide from its current coefficients. */
     static void designSection (Section& section) noexcept;
 
@@ -130,4 +146,8 @@ public:
 private:
     PedalFilterBank();
     static void runStage (Stage& stage, float* samples, int count) noexcept;
+
+    /** Designs what needs it and lists the running stages in order; returns how many. */
+    int collectStages (Stage** running, bool& gliding) noexcept;
+    static void runCollected (Stage* const* running, int n, bool gliding, float* samples, int count, Kernel kernel) noexcept;
 };

@@ -51,18 +51,17 @@ void Brit800::process (float** channels, int numSamples, AlignedScratchArena& sc
     const float level = gainOfDecibels ((paramValue (7) - 0.5f) * 25.0f - 27.5f);
     writeSections();
 
-    work.run (channels, numSamples, scratch, [&] (float** ch, float* lead, int n)
+    // Both channels go through each bank role together (PedalFilterBank::processPair).
+    work.run (channels, numSamples, scratch, [&] (float** x, float** lead, int n)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* x = ch[c];
-            std::copy (x, x + n, lead);
-            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
-            runShapedPath (banks (c, leadPre), leadGain, leadCurve, banks (c, leadPost), lead, n);
+            std::copy (x[c], x[c] + n, lead[c]);
+        runShapedPath (banks, normalPre, normalGain, normalCurve, normalPost, x, n);
+        runShapedPath (banks, leadPre, leadGain, leadCurve, leadPost, lead, n);
+        for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                x[i] = (x[i] + lead[i]) * level;
-            banks (c, tone).process (x, n);
-        }
+                x[c][i] = (x[c][i] + lead[c][i]) * level;
+        banks.processPair (tone, x, n);
     });
 }
 

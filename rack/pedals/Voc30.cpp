@@ -54,19 +54,19 @@ void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scra
     const float attenuation = sum > 1.5f ? gainOfDecibels ((sum - 1.0f) * -6.0f) : 1.0f;
     const float brilliantWeight = 0.20417379f * attenuation;
 
-    work.run (channels, numSamples, scratch, [&] (float** ch, float* y, int n)
+    // Both channels go through each bank role together (PedalFilterBank::processPair).
+    work.run (channels, numSamples, scratch, [&] (float** x, float** y, int n)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* x = ch[c];
-            std::copy (x, x + n, y);
-            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
-            runShapedPath (banks (c, brilliantPre), brilliantGain, brilliantCurve, banks (c, brilliantPost), y, n);
+            std::copy (x[c], x[c] + n, y[c]);
+        runShapedPath (banks, normalPre, normalGain, normalCurve, normalPost, x, n);
+        runShapedPath (banks, brilliantPre, brilliantGain, brilliantCurve, brilliantPost, y, n);
+        for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] * 0.2238721f + y[i] * brilliantWeight;
-            banks (c, tone).process (x, n);
-            scale (x, n, level);
-        }
+                x[c][i] = x[c][i] * 0.2238721f + y[c][i] * brilliantWeight;
+        banks.processPair (tone, x, n);
+        for (int c = 0; c < 2; ++c)
+            scale (x[c], n, level);
     });
 }
 

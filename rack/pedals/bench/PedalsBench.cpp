@@ -3,8 +3,9 @@
 // LV2 plug-in doing the most comparable work (`peerTable`), hosted through JUCE's LV2 hosting in the
 // same run on the same noise, rate and block size at the peer's own defaults. Ratios compare the cost
 // per channel sample (a mono peer runs one channel per frame, the pedals two). A peer that is not
-// installed is skipped with a message. `--quick` times one second of audio once instead of four
-// seconds three times.
+// installed is skipped with a message. Times are the best of twelve rounds of one second of audio in
+// thread CPU time (a loaded machine's descheduled time is not counted); `--quick` times one round,
+// `--banks` stops after the filter-bank rows.
 
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -16,7 +17,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,8 +30,16 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 16;
-constexpr int fullSeconds = 4;
-constexpr int fullRounds = 3;
+constexpr int fullSeconds = 1;
+constexpr int fullRounds = 12;
+
+/** This thread's CPU time: on a loaded machine, time spent descheduled is not counted. */
+double cpuNanoseconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
+}
 
 std::vector<float> noise (int n, int seed)
 {
@@ -55,9 +64,9 @@ double pedalNsPerSample (const PedalTypeInfo& type, int seconds, int rounds)
     double best = 1e30;
     for (int round = 0; round < rounds; ++round)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuNanoseconds();
         RackTestHost::renderStandalone (*effect, left.data(), right.data(), n, host.getScratch(), {}, block);
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        const double ns = cpuNanoseconds() - start;
         best = std::min (best, ns / n);
     }
     return best;
@@ -155,9 +164,9 @@ PeerFigure measurePeer (juce::AudioPluginFormatManager& formats, juce::AudioPlug
     double best = 1e30;
     for (int round = 0; round < rounds; ++round)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuNanoseconds();
         run (n);
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+        const double ns = cpuNanoseconds() - start;
         best = std::min (best, ns / (n / block * block));
     }
     instance->releaseResources();
@@ -173,9 +182,18 @@ struct BankDeleter
     void operator() (PedalFilterBank* b) const noexcept { PedalFilterBank::destroy (b); }
 };
 
-/** ns per biquad-sample of a 27-section stereo bank (four banks: 8 + 8 + 8 + 3 sections on), run
-    by `kernel`, or (kernel null) the same sections through juce::dsp::IIR::Filter, in 16-frame blocks. */
-double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds, int rounds)
+/** How the bank rows run the two channels: each bank on its own with a kernel, both channels at
+    once through processPair with a pair kernel, or the same sections through juce::dsp::IIR::Filter. */
+struct BankRun
+{
+    enum { single, pair, juceFilter } how = juceFilter;
+    PedalFilterBank::Kernel kernel = PedalFilterBank::Kernel::sideBySide;
+    PedalFilterBank::PairKernel pairKernel = PedalFilterBank::PairKernel::automatic;
+};
+
+/** ns per biquad-sample of a 27-section stereo bank (four banks per channel: 8 + 8 + 8 + 3 sections
+    on) run as `run` says, in 16-frame blocks. */
+double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
 {
     constexpr int sections = 27;
     std::vector<std::unique_ptr<PedalFilterBank, BankDeleter>> banks;
@@ -210,27 +228,40 @@ double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds
     double best = 1e30;
     for (int round = 0; round < rounds; ++round)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuNanoseconds();
         for (int pos = 0; pos + block <= n; pos += block)
-            for (int side = 0; side < 2; ++side)
+        {
+            std::copy_n (left.data() + pos, block, buffer[0]);
+            std::copy_n (right.data() + pos, block, buffer[1]);
+            if (run.how == BankRun::pair)
             {
-                float* x = buffer[side];
-                std::copy_n ((side == 0 ? left : right).data() + pos, block, x);
-                if (kernel != nullptr)
-                {
-                    for (int b = 0; b < 4; ++b)
-                        banks[(size_t) (4 * side + b)]->process (x, block, *kernel);
-                }
-                else
-                {
-                    juce::dsp::AudioBlock<float> audio (&x, 1, (size_t) block);
-                    juce::dsp::ProcessContextReplacing<float> context (audio);
-                    for (int i = 0; i < sections; ++i)
-                        filters[(size_t) (side * sections + i)].process (context);
-                }
-                std::copy_n (x, block, (side == 0 ? left : right).data() + pos);
+                for (int b = 0; b < 4; ++b)
+                    PedalFilterBank::processPair (*banks[(size_t) b], *banks[(size_t) (4 + b)], buffer[0], buffer[1], block,
+                                                  run.pairKernel);
             }
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+            else
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    float* x = buffer[side];
+                    if (run.how == BankRun::single)
+                    {
+                        for (int b = 0; b < 4; ++b)
+                            banks[(size_t) (4 * side + b)]->process (x, block, run.kernel);
+                    }
+                    else
+                    {
+                        juce::dsp::AudioBlock<float> audio (&x, 1, (size_t) block);
+                        juce::dsp::ProcessContextReplacing<float> context (audio);
+                        for (int i = 0; i < sections; ++i)
+                            filters[(size_t) (side * sections + i)].process (context);
+                    }
+                }
+            }
+            std::copy_n (buffer[0], block, left.data() + pos);
+            std::copy_n (buffer[1], block, right.data() + pos);
+        }
+        const double ns = cpuNanoseconds() - start;
         best = std::min (best, ns / ((double) n * 2.0 * sections));
     }
     return best;
@@ -239,22 +270,37 @@ double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    const juce::StringArray args (argv + 1, argc - 1);
+    const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks");
     const int seconds = quick ? 1 : fullSeconds;
     const int rounds = quick ? 1 : fullRounds;
 
     {
         using Kernel = PedalFilterBank::Kernel;
-        const double peer = bankNsPerBiquadSample (nullptr, seconds, rounds);
+        using PairKernel = PedalFilterBank::PairKernel;
+        const double peer = bankNsPerBiquadSample ({}, seconds, rounds);
         std::printf ("27-section stereo filter bank, ns per biquad-sample (ratio to juce::dsp::IIR::Filter on the same sections):\n");
-        std::printf ("  juce::dsp::IIR::Filter %8.3f\n", peer);
-        const Kernel sideBySide = Kernel::sideBySide, reference = Kernel::stageByStage;
-        for (const auto& [name, kernel] : { std::pair { "stage by stage (before)", &reference }, std::pair { "side by side", &sideBySide } })
+        std::printf ("  %-36s %8.3f\n", "juce::dsp::IIR::Filter", peer);
+        const std::pair<const char*, BankRun> rows[] {
+            { "stage by stage, per channel", { BankRun::single, Kernel::stageByStage } },
+            { "side by side, per channel", { BankRun::single, Kernel::sideBySide } },
+            { "channel pair, SSE", { BankRun::pair, Kernel::sideBySide, PairKernel::sse } },
+            { "channel pair, AVX", { BankRun::pair, Kernel::sideBySide, PairKernel::avx } },
+        };
+        for (const auto& [name, run] : rows)
         {
-            const double ns = bankNsPerBiquadSample (kernel, seconds, rounds);
-            std::printf ("  %-24s %8.3f  %6.2fx\n", name, ns, ns / peer);
+            if (run.how == BankRun::pair && ! PedalFilterBank::hasPairKernel (run.pairKernel))
+            {
+                std::printf ("  %-36s (this processor has no AVX)\n", name);
+                continue;
+            }
+            const double ns = bankNsPerBiquadSample (run, seconds, rounds);
+            std::printf ("  %-36s %8.3f  %6.2fx\n", name, ns, ns / peer);
         }
     }
+
+    if (banksOnly)
+        return 0;
 
     std::vector<std::pair<const PedalTypeInfo*, double>> figures;
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
@@ -280,7 +326,7 @@ int main (int argc, char** argv)
         if (row.peerUri != nullptr && lv2 != nullptr && peers.count (row.peerUri) == 0)
             peers[row.peerUri] = measurePeer (formats, *lv2, installed, row.peerUri, left, right, rounds);
 
-    std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d; ns per frame (pedals: stereo frames);\n"
+    std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d in thread CPU time; ns per frame (pedals: stereo frames);\n"
                  "ratio = pedal ns per channel sample / peer ns per channel sample\n",
                  seconds, rounds);
     std::printf ("%-12s %10s  %-26s %-6s %10s %8s\n", "pedal", "ns/frame", "peer", "peer", "ns/frame", "ratio");

@@ -13,14 +13,19 @@ inline void configureToneStack (PedalFilterBank& bank) noexcept
                            { 2, PedalFilterBank::peaking, 3689.32, 0.251602, 0 }, { 3, PedalFilterBank::highShelf, 2949.37, 0.515721, 0 } });
 }
 
-/** One shaped path of a two-path pedal (Brit800, Voc30): `pre`, times `gain`, `curve`, `post`. */
-inline void runShapedPath (PedalFilterBank& pre, float gain, const ShaperTable& curve, PedalFilterBank& post,
-                           float* x, int count) noexcept
+/** One shaped path of a two-path pedal (Brit800, Voc30) on both channels x[0], x[1]: the banks of
+    role `pre`, times `gain`, `curve`, the banks of role `post`. */
+template <int nBanks>
+void runShapedPath (PedalBanks<nBanks>& banks, int pre, float gain, const ShaperTable& curve, int post,
+                    float* const* x, int count) noexcept
 {
-    pre.process (x, count);
-    scale (x, count, gain);
-    curve.process (x, count);
-    post.process (x, count);
+    banks.processPair (pre, x, count);
+    for (int c = 0; c < 2; ++c)
+    {
+        scale (x[c], count, gain);
+        curve.process (x[c], count);
+    }
+    banks.processPair (post, x, count);
 }
 
 /** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
