@@ -230,13 +230,13 @@ void PedalFilterBank::runStage (Stage& st, float* x, int count) noexcept
 
 void PedalFilterBank::process (float* samples, int count) noexcept
 {
-    process (samples, count, Kernel::sideBySide);
+    process (samples, count, Kernel::inRegisters);
 }
 
 int PedalFilterBank::collectStages (Stage** running, bool& gliding) noexcept
 {
     int n = 0;
-    gliding = false;
+    bool anyGliding = false;
     for (auto& s : sections)
     {
         if (! s.enabled)
@@ -249,9 +249,10 @@ int PedalFilterBank::collectStages (Stage** running, bool& gliding) noexcept
         if (s.activeStages > 0 && ! s.bypassed)
         {
             running[n++] = &s.stage;
-            gliding = gliding || s.stage.glidePosition != glideLength;
+            anyGliding = anyGliding || s.stage.glidePosition != glideLength;
         }
     }
+    gliding = anyGliding;
     return n;
 }
 
@@ -306,15 +307,11 @@ void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float
     const int na = a.collectStages (runningA, glidingA);
     const int nb = b.collectStages (runningB, glidingB);
 
-    if (kernel == PairKernel::separate || glidingA || glidingB || na != nb || na == 0 || count <= 0)
+    if (kernel != PairKernel::sse && ! glidingA && ! glidingB && na == nb && na > 0 && count > 0 && processorHasAvx())
     {
-        runCollected (runningA, na, glidingA, left, count, Kernel::sideBySide);
-        runCollected (runningB, nb, glidingB, right, count, Kernel::sideBySide);
+        runSettledPairAvx (runningA, runningB, na, left, right, count);
         return;
     }
-
-    if (kernel != PairKernel::sse && processorHasAvx())
-        runSettledPairAvx (runningA, runningB, na, left, right, count);
-    else
-        runSettledPairSse (runningA, runningB, na, left, right, count);
+    runCollected (runningA, na, glidingA, left, count, Kernel::inRegisters);
+    runCollected (runningB, nb, glidingB, right, count, Kernel::inRegisters);
 }

@@ -278,10 +278,10 @@ TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
     PedalFilterBank::destroy (bank);
 }
 
-// The settled sections run side by side and give the stage-by-stage results to the bit, over
+// The settled sections run in registers and give the stage-by-stage results to the bit, over
 // calls of odd lengths, with sections disabled or bypassed, through a glide, and after a
 // non-finite sample.
-TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
+TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
 {
     using Kernel = PedalFilterBank::Kernel;
     struct Case
@@ -324,7 +324,7 @@ TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
                 for (auto& b : banks)
                     b->section (0).frequency = 300.0;   // a glide: both run stage by stage
             banks[0]->process (x.data() + pos, n, Kernel::stageByStage);
-            banks[1]->process (y.data() + pos, n, Kernel::sideBySide);
+            banks[1]->process (y.data() + pos, n, Kernel::inRegisters);
             pos += (size_t) ((n + 3) / 4 * 4);
         }
         float peak = 0.0f;
@@ -340,10 +340,10 @@ TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
         bad[5] = std::numeric_limits<float>::infinity();
         auto bad2 = bad;
         banks[0]->process (bad.data(), 64, Kernel::stageByStage);
-        banks[1]->process (bad2.data(), 64, Kernel::sideBySide);
+        banks[1]->process (bad2.data(), 64, Kernel::inRegisters);
         std::vector<float> quiet (64, 0.25f), quiet2 (64, 0.25f);
         banks[0]->process (quiet.data(), 64, Kernel::stageByStage);
-        banks[1]->process (quiet2.data(), 64, Kernel::sideBySide);
+        banks[1]->process (quiet2.data(), 64, Kernel::inRegisters);
         for (size_t i = 0; i < quiet.size(); ++i)
         {
             ASSERT_TRUE (std::isfinite (quiet2[i])) << c.name;

@@ -5,7 +5,7 @@
 // per channel sample (a mono peer runs one channel per frame, the pedals two). A peer that is not
 // installed is skipped with a message. Times are the best of twelve rounds of one second of audio in
 // thread CPU time (a loaded machine's descheduled time is not counted); `--quick` times one round,
-// `--banks` stops after the filter-bank rows.
+// `--banks` stops after the filter-bank rows, `--only Name` times one pedal and its peer (for profiling).
 
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -187,7 +187,7 @@ struct BankDeleter
 struct BankRun
 {
     enum { single, pair, juceFilter } how = juceFilter;
-    PedalFilterBank::Kernel kernel = PedalFilterBank::Kernel::sideBySide;
+    PedalFilterBank::Kernel kernel = PedalFilterBank::Kernel::inRegisters;
     PedalFilterBank::PairKernel pairKernel = PedalFilterBank::PairKernel::automatic;
 };
 
@@ -272,9 +272,12 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv + 1, argc - 1);
     const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks");
+    const int onlyAt = args.indexOf ("--only");
+    const juce::String only = onlyAt >= 0 ? args[onlyAt + 1] : juce::String();
     const int seconds = quick ? 1 : fullSeconds;
     const int rounds = quick ? 1 : fullRounds;
 
+    if (only.isEmpty())
     {
         using Kernel = PedalFilterBank::Kernel;
         using PairKernel = PedalFilterBank::PairKernel;
@@ -283,9 +286,8 @@ int main (int argc, char** argv)
         std::printf ("  %-36s %8.3f\n", "juce::dsp::IIR::Filter", peer);
         const std::pair<const char*, BankRun> rows[] {
             { "stage by stage, per channel", { BankRun::single, Kernel::stageByStage } },
-            { "side by side, per channel", { BankRun::single, Kernel::sideBySide } },
-            { "channel pair, SSE", { BankRun::pair, Kernel::sideBySide, PairKernel::sse } },
-            { "channel pair, AVX", { BankRun::pair, Kernel::sideBySide, PairKernel::avx } },
+            { "in registers, per channel (SSE)", { BankRun::single, Kernel::inRegisters } },
+            { "channel pair, AVX", { BankRun::pair, Kernel::inRegisters, PairKernel::avx } },
         };
         for (const auto& [name, run] : rows)
         {
@@ -305,7 +307,8 @@ int main (int argc, char** argv)
     std::vector<std::pair<const PedalTypeInfo*, double>> figures;
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
         for (const auto& type : *types)
-            figures.emplace_back (&type, pedalNsPerSample (type, seconds, rounds));
+            if (only.isEmpty() || only == type.name)
+                figures.emplace_back (&type, pedalNsPerSample (type, seconds, rounds));
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -323,7 +326,7 @@ int main (int argc, char** argv)
     const auto left = noise (n, 1), right = noise (n, 2);
     std::map<juce::String, PeerFigure> peers;
     for (const auto& row : peerTable)
-        if (row.peerUri != nullptr && lv2 != nullptr && peers.count (row.peerUri) == 0)
+        if (row.peerUri != nullptr && lv2 != nullptr && peers.count (row.peerUri) == 0 && (only.isEmpty() || only == row.pedal))
             peers[row.peerUri] = measurePeer (formats, *lv2, installed, row.peerUri, left, right, rounds);
 
     std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d in thread CPU time; ns per frame (pedals: stereo frames);\n"

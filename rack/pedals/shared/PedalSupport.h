@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace EffectRack::pedals
 {
@@ -25,6 +26,28 @@ inline float gainOfDecibels (double dB) noexcept
 {
     return dB <= -100.0 ? 0.0f : (float) std::pow (10.0, dB / 20.0);
 }
+
+/** The last result of a costly function of one knob value, worked out again only when the value
+    changes: knobs are read once per block and most blocks repeat the last value. The result is
+    the function's own, to the bit. */
+class KnobCache
+{
+public:
+    template <typename Fn>
+    float operator() (float knob, Fn&& fn) noexcept
+    {
+        if (! (knob == lastKnob))   // NaN at first: computed on the first call
+        {
+            lastKnob = knob;
+            lastResult = fn (knob);
+        }
+        return lastResult;
+    }
+
+private:
+    float lastKnob = std::numeric_limits<float>::quiet_NaN();
+    float lastResult = 0.0f;
+};
 
 /** Section `index` of a fixed bank, enabled. */
 struct FixedSection
