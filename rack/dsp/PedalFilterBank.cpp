@@ -307,7 +307,8 @@ void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float
     const int na = a.collectStages (runningA, glidingA);
     const int nb = b.collectStages (runningB, glidingB);
 
-    if (kernel != PairKernel::sse && ! glidingA && ! glidingB && na == nb && na > 0 && count > 0 && processorHasAvx())
+    if (kernel != PairKernel::sse && ! glidingA && ! glidingB && na == nb && na > 0 && count > 0 && left != right
+        && processorHasAvx())
     {
         runSettledPairAvx (runningA, runningB, na, left, right, count);
         return;

@@ -120,9 +120,9 @@ public:
     enum class PairKernel { automatic, sse, avx };
 
     /** Filters two channels at once: `left` through bank `a`, `right` through bank `b` (distinct
-        banks, distinct buffers, each as for process()). The results are those of
-        a.process (left, count) and b.process (right, count) to the bit; when both banks are
-        settled and run the same number of sections, the AVX kernel filters both channels with one
+        banks; buffers as for process()). The results are those of a.process (left, count) and
+        then b.process (right, count) to the bit; when both banks are settled and run the same
+        number of sections and the buffers differ, the AVX kernel filters both channels with one
         instruction stream. */
     static void processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
                              PairKernel kernel = PairKernel::automatic) noexcept;

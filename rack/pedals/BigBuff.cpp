@@ -35,8 +35,7 @@ void BigBuff::process (float** channels, int numSamples, AlignedScratchArena& sc
 
     work.run (channels, numSamples, scratch, [&] (float** ch, float** dry, int n)
     {
-        for (int c = 0; c < 2; ++c)
-            runBlendedChain (c, ch[c], dry[c], n, 0.895364761f, sustain, blend, level, mid, tone);
+        runBlendedChain (ch, dry, n, 0.895364761f, sustain, blend, level, mid, tone);
     });
 }
 

@@ -36,8 +36,7 @@ void SuperDrunk::process (float** channels, int numSamples, AlignedScratchArena&
 
     work.run (channels, numSamples, scratch, [&] (float** ch, float** clean, int n)
     {
-        for (int c = 0; c < 2; ++c)
-            runBlendedChain (c, ch[c], clean[c], n, 0.70794576f, drive, wet, level, output, tone);
+        runBlendedChain (ch, clean, n, 0.70794576f, drive, wet, level, output, tone);
     });
 }
 
