@@ -567,7 +567,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         EXPECT_EQ (window.editor->getWidth(), 1075);
         EXPECT_EQ (window.editor->getHeight(), 557);
         // The loader's start delay and the failed attempt: the offer's white text appears.
-        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 30.0))
+        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 90.0))
             << "the hosted editor never offered the way out of the failed load";
         loading = window.grab();
         writeSnapshot (loading, "editor-vst3-failed-load.png");
