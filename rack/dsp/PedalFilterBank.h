@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
 
@@ -82,13 +84,23 @@ public:
 
         bool settingsMatchDesign() const noexcept
         {
-            // One branch for the lot: every call of every bank asks this of every section.
-            return (designed.type == type) & (designed.order == order) & (designed.frequency == frequency)
-                 & (designed.Q == Q) & (designed.gain == gain) & (designed.sampleRate == sampleRate);
+            // Every call of every bank asks this of every section: the four frequencies, Qs, gains
+            // and rates compared two at a time (equal as numbers, as ==: a NaN never matches).
+            const __m128d live0 = _mm_loadu_pd (&frequency), live1 = _mm_loadu_pd (&gain);
+            const __m128d design0 = _mm_loadu_pd (&designed.frequency), design1 = _mm_loadu_pd (&designed.gain);
+            const int same = _mm_movemask_pd (_mm_and_pd (_mm_cmpeq_pd (live0, design0), _mm_cmpeq_pd (live1, design1)));
+            return (same == 3) & (designed.type == type) & (designed.order == order);
         }
 
         Stage stage;   ///< after the settings, so that a call's checks and its kernel read one run of memory
     };
+    static_assert (offsetof (Section, Q) == offsetof (Section, frequency) + 8 && offsetof (Section, gain) == offsetof (Section, Q) + 8
+                       && offsetof (Section, sampleRate) == offsetof (Section, gain) + 8,
+                   "settingsMatchDesign reads frequency, Q, gain and sample rate as two pairs");
+    static_assert (offsetof (Section::Designed, Q) == offsetof (Section::Designed, frequency) + 8
+                       && offsetof (Section::Designed, gain) == offsetof (Section::Designed, Q) + 8
+                       && offsetof (Section::Designed, sampleRate) == offsetof (Section::Designed, gain) + 8,
+                   "settingsMatchDesign reads the designed frequency, Q, gain and sample rate as two pairs");
 
     /** A new bank with default sections (identity stages, glide complete). Throws std::bad_alloc. */
     static PedalFilterBank* create();
