@@ -343,13 +343,16 @@ int runMemory (const juce::File& library, int most)
             const long kb = residentKb();
             const double perInstance = (double) (kb - baseKb) / 1024.0 / n;
             const double added = n > 1 ? (double) (kb - afterFirstKb) / 1024.0 / (n - 1) : perInstance;
-            overTarget = overTarget || perInstance > targetMbPerInstance;
+            // One instance also holds the loaded library and the process-wide pools, which every
+            // further instance shares: the target is judged with several instances.
+            const bool over = n > 1 && perInstance > targetMbPerInstance;
+            overTarget = overTarget || over;
             std::printf ("  %2d instance%s: RSS %7.1f MB, growth %7.1f MB, per instance %6.1f MB%s (each after the first: %.1f MB)\n",
                          n, n == 1 ? " " : "s", (double) kb / 1024.0, (double) (kb - baseKb) / 1024.0, perInstance,
-                         perInstance > targetMbPerInstance ? " OVER" : "", added);
+                         over ? " OVER" : (n == 1 ? " (with the library)" : ""), added);
         }
     }
-    std::printf ("target: at most %.0f MB per instance: %s\n", targetMbPerInstance, overTarget ? "MISSED" : "met");
+    std::printf ("target: at most %.0f MB per instance with several instances: %s\n", targetMbPerInstance, overTarget ? "MISSED" : "met");
     return 0;
 }
 /** The detail child: RSS that one instance of each effect type adds when built (with its

@@ -11,8 +11,8 @@
     lookup (x): x clamped to [-4, 4] (NaN counts as -4), u = (x + 4) x 0.25 x 10240 in single
     precision, k = trunc u, y = value[k] + (u - k) slope[k]; x = 4 gives the last value.
 
-    A pedal fills its table once in its constructor (fill or fillFromCurve); lookups never
-    allocate. */
+    A table is filled once (fill); the pedals share one per curve per process
+    (pedals::driveCurveTable). Lookups never allocate. */
 class ShaperTable
 {
 public:

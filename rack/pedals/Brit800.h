@@ -2,6 +2,7 @@
 
 #include "shared/ShapedPedal.h"
 #include "dsp/ShaperTable.h"
+#include "shared/DriveCurves.h"
 
 namespace EffectRack
 {
@@ -26,7 +27,7 @@ public:
 private:
     void writeSections() noexcept override;
 
-    ShaperTable leadCurve, normalCurve;
+    pedals::SharedShaper leadCurve, normalCurve;   // process-wide tables
     pedals::WorkBuffer work;
     std::array<pedals::KnobCache, 7> gains;   ///< normal, lead, level, then the bands of knobs 2-5
 };

@@ -2,6 +2,7 @@
 
 #include "shared/PedalSupport.h"
 #include "dsp/ShaperTable.h"
+#include "shared/DriveCurves.h"
 
 namespace EffectRack
 {
@@ -23,7 +24,7 @@ public:
     void handleInit() override { pedals::installPercentTexts (*this, 1, 2); }
 
 private:
-    ShaperTable shaper;
+    pedals::SharedShaper shaper;   // process-wide tables
     pedals::PedalBanks<2> banks;
 };
 } // namespace EffectRack

@@ -2,6 +2,7 @@
 
 #include "shared/ShapedPedal.h"
 #include "dsp/ShaperTable.h"
+#include "shared/DriveCurves.h"
 
 namespace EffectRack
 {
@@ -26,7 +27,7 @@ public:
 private:
     void writeSections() noexcept override;
 
-    ShaperTable normalCurve, brilliantCurve;
+    pedals::SharedShaper normalCurve, brilliantCurve;   // process-wide tables
     pedals::WorkBuffer work;
     std::array<pedals::KnobCache, 9> gains;   ///< normal, brilliant, level, attenuation, the four bands, mid frequency
 };

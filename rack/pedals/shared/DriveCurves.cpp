@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 namespace EffectRack::pedals
@@ -123,6 +124,20 @@ const std::array<DriveCurveRecipe, numDriveCurves>& recipes()
 const DriveCurveRecipe& driveCurveRecipe (DriveCurve curve)
 {
     return recipes()[(size_t) curve];
+}
+
+const ShaperTable& driveCurveTable (DriveCurve curve)
+{
+    static std::array<std::unique_ptr<ShaperTable>, numDriveCurves> tables;
+    static std::array<std::once_flag, numDriveCurves> built;
+    const auto i = (size_t) curve;
+    std::call_once (built[i], [i, curve]
+    {
+        auto table = std::make_unique<ShaperTable>();
+        table->fill (driveCurveValues (curve));
+        tables[i] = std::move (table);
+    });
+    return *tables[i];
 }
 
 const std::vector<float>& driveCurveValues (DriveCurve curve)

@@ -34,6 +34,28 @@ const DriveCurveRecipe& driveCurveRecipe (DriveCurve curve);
     built once per process on first use (thread-safe), then shared read-only. */
 const std::vector<float>& driveCurveValues (DriveCurve curve);
 
-/** Fills a pedal's table with a curve. */
+/** Fills a table with a curve. */
 inline void fillShaper (ShaperTable& table, DriveCurve curve) { table.fill (driveCurveValues (curve)); }
+
+/** The table of a curve, filled once per process on first use (thread-safe), then shared
+    read-only: every pedal instance of every plug-in instance looks its curve up there. */
+const ShaperTable& driveCurveTable (DriveCurve curve);
+
+/** A pedal's curve: a view of the curve's shared table (set by fillShaper in the pedal's
+    constructor), with the table's lookups. */
+class SharedShaper
+{
+public:
+    float lookup (float x) const noexcept { return table->lookup (x); }
+    void process (float* samples, int count) const noexcept { table->process (samples, count); }
+    operator const ShaperTable&() const noexcept { return *table; }
+
+    void use (DriveCurve curve) { table = &driveCurveTable (curve); }
+
+private:
+    const ShaperTable* table = &driveCurveTable (DriveCurve::bassGuy);
+};
+
+/** Points a pedal's curve at the shared table of `curve`. */
+inline void fillShaper (SharedShaper& shaper, DriveCurve curve) { shaper.use (curve); }
 } // namespace EffectRack::pedals

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PedalSupport.h"
+#include "DriveCurves.h"
 #include "dsp/ShaperTable.h"
 
 namespace EffectRack::pedals
@@ -94,6 +95,6 @@ protected:
         (banks.processPair ((int) after, x, count), ...);
     }
 
-    ShaperTable shaper;
+    SharedShaper shaper;   // the process-wide table of the pedal's curve
 };
 } // namespace EffectRack::pedals
