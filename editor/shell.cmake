@@ -20,6 +20,7 @@ gorvanth_add_library(gorvanth_editor
     SOURCES
         shell/EditorDialogs.cpp
         shell/LoadingPage.cpp
+        shell/OpenGLCheck.cpp
         shell/OverlayPages.cpp
         shell/PlayingPageFactory.cpp
         shell/SettingPages.cpp
@@ -67,6 +68,24 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
         GORVANTH_XVFB="${GORVANTH_XVFB}"
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
         GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
+        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library")
+
+    # On a display without GLX: "GPUConfig.txt" asks for OpenGL, the editor falls back to software.
+    gorvanth_add_test(editor_opengl_fallback_tests
+        SOURCES
+            tests/EditorOpenGLFallbackTests.cpp
+            tests/ScreenGrab.cpp
+            "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_makelib
+        TIMEOUT 300)
+    target_link_libraries(editor_opengl_fallback_tests PRIVATE X11::X11 X11::Xtst)
+    target_include_directories(editor_opengl_fallback_tests PRIVATE
+        "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
+        "${CMAKE_SOURCE_DIR}/plugin/processor")
+    target_compile_definitions(editor_opengl_fallback_tests PRIVATE
+        GORVANTH_XVFB="${GORVANTH_XVFB}"
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
         GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library")
 endif()
 

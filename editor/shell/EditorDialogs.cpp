@@ -22,20 +22,20 @@ void present (const EditorDialogs::Request& request, EditorDialogs::AnswerCallba
     if (request.question)
     {
         options = options.withIconType (juce::MessageBoxIconType::QuestionIcon)
-                      .withButton ("Yes").withButton ("Cancel").withButton ("No");
+                      .withButton ("Yes").withButton ("No").withButton ("Cancel");
     }
     else
     {
         options = options.withIconType (juce::MessageBoxIconType::InfoIcon).withButton ("OK");
     }
-    juce::NativeMessageBox::showAsync (options, [question = request.question, cb = std::move (onAnswer)] (int result)
+    juce::AlertWindow::showAsync (options, [question = request.question, cb = std::move (onAnswer)] (int result)
     {
         if (cb)
         {
-            // The box answers with the index of the button in the order given.
-            static constexpr int answers[] = { EditorDialogs::yes, EditorDialogs::cancel, EditorDialogs::no };
+            // JUCE's box answers 1 for the first button, 2 for the second and 0 for the third,
+            // which escape also presses: "Yes", "No", "Cancel" are the answers' own numbers.
             cb (! question ? (int) EditorDialogs::yes
-                           : juce::isPositiveAndBelow (result, 3) ? answers[result] : (int) EditorDialogs::cancel);
+                           : juce::isPositiveAndBelow (result, 3) ? result : (int) EditorDialogs::cancel);
         }
     });
 }

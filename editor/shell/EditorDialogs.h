@@ -13,7 +13,7 @@ namespace EditorDialogs
 /** The answers of a question box, as JUCE's yes/no/cancel box gives them. */
 enum Answer { cancel = 0, yes = 1, no = 2 };
 
-/** One box: a question ("Yes", "Cancel", "No"; the answer goes to onAnswer) or a notice with one
+/** One box: a question ("Yes", "No", "Cancel", escape answering cancel; the answer goes to onAnswer) or a notice with one
     "OK" button (onAnswer is called with yes when it is closed). */
 struct Request
 {
@@ -30,6 +30,6 @@ void ask (const juce::String& title, const juce::String& text, AnswerCallback on
 /** Shows a notice with the information icon and one "OK" button. */
 void tell (const juce::String& title, const juce::String& text);
 
-/** Installs a presenter (an empty one restores JUCE's native boxes); returns the previous one. */
+/** Installs a presenter (an empty one restores JUCE's own boxes); returns the previous one. */
 Presenter setPresenter (Presenter presenter);
 } // namespace EditorDialogs

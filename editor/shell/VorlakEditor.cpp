@@ -101,7 +101,8 @@ VorlakEditor::VorlakEditor (AudioPlugin& p)
     setSize (width, height);
     setOpaque (true);
 
-    if (wantsOpenGL (readSetting (gpuConfigFile, "1")))
+    // Where the display cannot give a context at all, software rendering from the start.
+    if (wantsOpenGL (readSetting (gpuConfigFile, "1")) && displayOffersOpenGL())
     {
         openGL = std::make_unique<juce::OpenGLContext>();
         glWatch = std::make_unique<GLWatch> (*this);

@@ -43,6 +43,11 @@ public:
         integer 1 from its leading characters). */
     static bool wantsOpenGL (const juce::String& gpuConfigText);
 
+    /** Whether the display can give an OpenGL context of the kind the editor attaches (on X: GLX
+        and a framebuffer of the default pixel format). Where it cannot, the editor renders in
+        software from the start, without attaching a context. */
+    static bool displayOffersOpenGL();
+
     /** The scale the editor applies on top of the host's (1 in the standalone application). */
     float getUserScale() const noexcept { return userScale; }
 

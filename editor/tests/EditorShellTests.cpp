@@ -282,11 +282,12 @@ TEST_F (EditorShell, OpenGLFromTheSettingsFile)
                     Case { "11", false } })
         EXPECT_EQ (VorlakEditor::wantsOpenGL (c.text), c.gl) << '"' << c.text << '"';
 
-    // A missing file is created with "1".
+    // A missing file is created with "1"; a context is attached only where the display can give
+    // one (here, with no display, none: the window tests show both kinds of display).
     settingFile ("GPUConfig.txt").deleteFile();
     plugin.loadCounter = 100;
     auto editor = open();
-    EXPECT_TRUE (editor->usesOpenGL());
+    EXPECT_EQ (editor->usesOpenGL(), VorlakEditor::displayOffersOpenGL());
     EXPECT_EQ (settingFile ("GPUConfig.txt").loadFileAsString(), "1");
 }
 

@@ -11,6 +11,7 @@
 #include "PlayingPage.h"
 #include "ProcessorTestSupport.h"
 #include "SettingPages.h"
+#include "ResourcesPool.h"
 #include "StderrCapture.h"
 #include "VorlakEditor.h"
 #include "ScreenGrab.h"
@@ -26,26 +27,15 @@
 using namespace gvn::plugintest;
 using editortest::grabScreen;
 using editortest::clickScreen;
+using editortest::dragScreen;
+using editortest::meanDifference;
 using guitest::pumpFor;
 using guitest::pumpUntil;
 using guitest::writeSnapshot;
 
 namespace
 {
-const bool display = guitest::useXDisplay ("2200x1200x24");   // two editors side by side
-
-/** The mean absolute difference of two images over an area, per channel level. */
-double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-{
-    double sum = 0.0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * area.getWidth() * area.getHeight());
-}
+const bool display = guitest::useXDisplay ({ "2200x1200x24" });   // two editors side by side
 
 /** How many pixels of an area are nearly white. */
 int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
@@ -196,6 +186,43 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     plugin.reset();
 }
 
+TEST_F (EditorWindow, TheQuestionBoxAnswersWithTheButtonPressed)
+{
+    // JUCE's own box as the user sees it (no presenter installed), each button pressed through
+    // the box's window, and escape.
+    struct Case { const char* press; int answer; };
+    for (const auto c : { Case { "Yes", EditorDialogs::yes }, Case { "No", EditorDialogs::no },
+                          Case { "Cancel", EditorDialogs::cancel }, Case { "escape", EditorDialogs::cancel } })
+    {
+        int answer = -1;
+        EditorDialogs::ask ("Question", "Which one?", [&answer] (int a) { answer = a; });
+        juce::AlertWindow* box = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
+                box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
+            return box != nullptr && box->isShowing();
+        }, 10.0)) << c.press;
+        pumpFor (0.1);
+        if (juce::String (c.press) == "escape")
+        {
+            static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        }
+        else
+        {
+            juce::Button* button = nullptr;
+            for (auto* child : box->getChildren())
+                if (auto* b = dynamic_cast<juce::Button*> (child); b != nullptr && b->getButtonText() == c.press)
+                    button = b;
+            ASSERT_NE (button, nullptr) << c.press;
+            Mouse mouse { *box };
+            mouse.click (box->getLocalPoint (button, button->getLocalBounds().getCentre()));
+        }
+        ASSERT_TRUE (pumpUntil ([&] { return answer != -1; }, 10.0)) << c.press;
+        EXPECT_EQ (answer, c.answer) << c.press;
+        pumpFor (0.1);
+    }
+}
+
 /** The visible overlay page of a kind laid over the playing page, or null. */
 template <class Page>
 Page* overlayOn (juce::Component& playingPage)
@@ -243,6 +270,30 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
         EXPECT_TRUE (pumpUntil ([&] { return overlayOn<SettingPage> (*page) == nullptr && settled(); }, 10.0));
         EXPECT_FALSE (page->m_settingButton.m_isDown);
     }
+    editor.reset();
+    plugin.reset();
+}
+
+TEST_F (EditorWindow, OpenGLFromTheSettingsFileDrawsThePageWhereTheDisplayHasIt)
+{
+    // This display has GLX (Mesa's software rasteriser behind Xvfb), so the context comes up and
+    // the editor keeps it past the grace period; what the X server shows is the page as the
+    // software renderer draws it. Where no context comes up, see EditorOpenGLFallbackTests.cpp.
+    editortest::writeSetting ("GPUConfig.txt", "1");
+    auto plugin = std::make_unique<VorlakPlugin>();
+    ASSERT_TRUE (waitForLibrary (90.0));
+    auto editor = openEditor (*plugin, 0);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->usesOpenGL());
+    pumpFor (VorlakEditor::openGLGraceMs / 1000.0 + 1.0);
+    EXPECT_TRUE (editor->usesOpenGL()) << "the context never came up on a display that has GLX";
+
+    const auto shown = grabScreen (editor->getScreenBounds());
+    writeSnapshot (shown, "editor-opengl.png");
+    const auto software = editor->createComponentSnapshot (editor->getLocalBounds());
+    const juce::Image black (juce::Image::RGB, 1075, 557, true);
+    EXPECT_GT (meanDifference (shown, black, { 0, 0, 1075, 557 }), 20.0);
+    EXPECT_LT (meanDifference (shown, software, { 0, 0, 1075, 557 }), 4.0);
     editor.reset();
     plugin.reset();
 }
@@ -392,6 +443,108 @@ bool playUntilItSounds (juce::AudioPluginInstance& p, double seconds)
 }
 } // namespace
 
+/** A one-value settings file of the per-user folder the hosted instrument shares with this program. */
+double settingNumber (const char* name)
+{
+    juce::File f;
+    getAppDataFile (f, AppData::instrument, name);
+    return f.existsAsFile() ? f.loadFileAsString().getDoubleValue() : -1.0;
+}
+
+/** The settings window's values as the per-user files the instrument reads at its start and
+    writes back whenever they change: chord detection, sample start and legato release
+    (normalised), the disk buffer in kB, the editor's light. */
+const char* const settingFiles[] = { "chord_norm.txt", "sample_offset_norm.txt", "QXV.qxv", "legato_norm.txt", "light.txt" };
+
+void writeSettingsBelowTheMiddle()
+{
+    const char* const values[] = { "0.2", "0.1", "60", "0.3", "0.5" };
+    for (int i = 0; i < 5; ++i)
+        editortest::writeSetting (settingFiles[i], values[i]);
+}
+
+/** The centre of the leftmost button (dark on the box's light face) in the lowest row of
+    buttons of a message box's picture; (0, 0) when none shows. */
+juce::Point<int> firstButtonOf (const juce::Image& box)
+{
+    for (int y = box.getHeight() - 3; y > box.getHeight() / 2; --y)
+    {
+        int run = 0;
+        for (int x = 0; x < box.getWidth(); ++x)
+        {
+            if (box.getPixelAt (x, y).getBrightness() < 0.4f)
+                ++run;
+            else if (run >= 20)
+            {
+                // The run is the button's lowest row; its middle is halfway up a dark column
+                // near its left end (its text, light, stands in the middle).
+                const int cx = x - run + 3;
+                int top = y;
+                while (top > 0 && box.getPixelAt (cx, top - 1).getBrightness() < 0.4f)
+                    --top;
+                return { x - run / 2, (top + y) / 2 };
+            }
+            else
+                run = 0;
+        }
+    }
+    return {};
+}
+
+/** Through the hosted editor's own window (real pointer and key events from the X server): the
+    playing page's settings button opens the settings page, and its five sliders, dragged right,
+    change the instrument, which writes the new values to its settings files (the settings
+    window's parameters are neither host parameters nor part of the saved state); the disk
+    buffer after "Yes" to the plug-in's question. */
+void settingsSlidersChangeTheHostedPlugin (HostWindow& window)
+{
+    // The page's layout, from the same code the plug-in runs.
+    ComponentAction layoutAction;
+    SettingPage layout (layoutAction);
+    const auto origin = window.editor->getScreenPosition();
+    const juce::Rectangle<int> settingButton (5, 209, 92, 30);
+
+    double before[5];
+    for (int i = 0; i < 5; ++i)
+        before[i] = settingNumber (settingFiles[i]);
+
+    ASSERT_TRUE (clickScreen (origin + settingButton.getCentre()));
+    pumpFor (1.0);   // the fade-in
+    auto shown = window.grab();
+    writeSnapshot (shown, "editor-vst3-settings-page.png");
+
+    const auto& thumb = ResourcesPool::get().range_pointer;
+    auto& w = *layout.window;
+    for (auto* slider : { &w.chordSlider, &w.sampleStartSlider, &w.bufferSizeSlider, &w.legatoSlider, &w.lightSlider })
+    {
+        const auto track = slider->getBounds() + w.getPosition();
+        const auto at = editortest::findPicture (window.grab(), thumb, track);
+        ASSERT_TRUE (dragScreen (origin + at + juce::Point<int> (thumb.getWidth() / 2, thumb.getHeight() / 2), { 40, 0 }, 4));
+        pumpFor (0.3);
+        if (slider == &w.bufferSizeSlider)
+        {
+            // "Change the disk-stream buffer size:" in a box of the plug-in's, in the screen's middle.
+            const auto middle = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getCentre();
+            const auto box = editortest::windowAt (middle);
+            ASSERT_FALSE (box.isEmpty()) << "no question box";
+            const auto yes = firstButtonOf (grabScreen (box));
+            ASSERT_FALSE (yes.isOrigin()) << "no buttons on the box";
+            ASSERT_TRUE (clickScreen (box.getPosition() + yes));
+            pumpFor (0.5);
+        }
+    }
+    pumpFor (0.5);   // the settings files are written from a timer
+
+    for (int i = 0; i < 5; ++i)
+        EXPECT_GT (settingNumber (settingFiles[i]), before[i]) << settingFiles[i];
+    writeSnapshot (window.grab(), "editor-vst3-settings-dragged.png");
+
+    // OK closes the page again.
+    ASSERT_TRUE (clickScreen (origin + w.okButton.getBounds().getCentre() + w.getPosition()));
+    pumpFor (0.5);
+    EXPECT_GT (meanDifference (shown, window.grab(), w.getBounds()), 10.0) << "the settings window stayed";
+}
+
 TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
 {
     gvn::test::StderrCapture err;
@@ -400,6 +553,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
     const auto empty = juce::File::createTempFile ("no-library");
     ASSERT_TRUE (empty.createDirectory().wasOk());
     ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+    writeSettingsBelowTheMiddle();   // read by the instrument at its start, shown by the settings page
 
     juce::VST3PluginFormat format;
     auto first = loadVst3 (format);
@@ -413,7 +567,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         EXPECT_EQ (window.editor->getWidth(), 1075);
         EXPECT_EQ (window.editor->getHeight(), 557);
         // The loader's start delay and the failed attempt: the offer's white text appears.
-        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 30.0))
+        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 90.0))
             << "the hosted editor never offered the way out of the failed load";
         loading = window.grab();
         writeSnapshot (loading, "editor-vst3-failed-load.png");
@@ -427,6 +581,8 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         writeSnapshot (playing, "editor-vst3-playing.png");
         // The loading bar's place shows the playing page's picture now.
         EXPECT_GT (meanDifference (loading, playing, { 207, 102, 653, 36 }), 10.0);
+
+        settingsSlidersChangeTheHostedPlugin (window);
     }
     empty.deleteRecursively();
 

@@ -30,26 +30,36 @@ inline std::string& displayProblem()
     return problem;
 }
 
-/** Makes the program's display before the first test. A program that needs a bigger screen than
-    1280 x 1024 (two editors side by side) names it ("2200x1200x24"). */
+/** How the program's private display is made. */
+struct XDisplayOptions
+{
+    /** A bigger screen than 1280 x 1024 (two editors side by side: "2200x1200x24"). */
+    const char* screen = nullptr;
+    /** A server without GLX, where no OpenGL context can be had. */
+    bool withoutOpenGL = false;
+};
+
+/** Makes the program's display before the first test. */
 struct XDisplayEnvironment : ::testing::Environment
 {
-    const char* screen = nullptr;
+    XDisplayOptions options;
 
-    explicit XDisplayEnvironment (const char* screenSize = nullptr) : screen (screenSize) {}
+    explicit XDisplayEnvironment (XDisplayOptions o) : options (o) {}
 
     void SetUp() override
     {
-        if (screen != nullptr)
-            ::setenv ("GORVANTH_XVFB_SCREEN", screen, 1);
+        if (options.screen != nullptr)
+            ::setenv ("GORVANTH_XVFB_SCREEN", options.screen, 1);
+        if (options.withoutOpenGL)
+            ::setenv ("GORVANTH_XVFB_WITHOUT_GLX", "1", 1);
         displayProblem() = ensureXDisplay();
     }
 };
 
 /** Registers the display's environment; call once, from a namespace-scope initialiser. */
-inline bool useXDisplay (const char* screenSize = nullptr)
+inline bool useXDisplay (XDisplayOptions options = {})
 {
-    ::testing::AddGlobalTestEnvironment (new XDisplayEnvironment (screenSize));
+    ::testing::AddGlobalTestEnvironment (new XDisplayEnvironment (options));
     return true;
 }
 

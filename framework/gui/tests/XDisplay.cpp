@@ -75,6 +75,11 @@ std::string startServer (const char* xvfb, const std::string& wanted)
         const std::string display = ":" + wanted;
         // A program that needs a bigger screen (two editors side by side) names it.
         const char* screen = std::getenv ("GORVANTH_XVFB_SCREEN") != nullptr ? std::getenv ("GORVANTH_XVFB_SCREEN") : "1280x1024x24";
+        // A program that checks what happens where OpenGL cannot be had turns the server's GLX off.
+        const char* noGlx = std::getenv ("GORVANTH_XVFB_WITHOUT_GLX");
+        if (noGlx != nullptr && std::strcmp (noGlx, "1") == 0)
+            ::execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
+                     "tcp", "-noreset", "-extension", "GLX", (char*) nullptr);
         ::execl (xvfb, xvfb, display.c_str(), "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten",
                  "tcp", "-noreset", (char*) nullptr);
         ::_exit (127);

@@ -8,6 +8,7 @@ namespace guitest
     that parallel test programs never race for a display number (the reason xvfb-run -a is not
     used), or, without Xvfb, the display named by DISPLAY. Returns an empty string, or why no
     display could be made. The private server is stopped at exit. Its screen is 1280 x 1024 unless the environment
-    variable GORVANTH_XVFB_SCREEN names another ("2200x1200x24"). */
+    variable GORVANTH_XVFB_SCREEN names another ("2200x1200x24"); GORVANTH_XVFB_WITHOUT_GLX=1
+    starts it without its GLX extension (no OpenGL on that display). */
 std::string ensureXDisplay();
 } // namespace guitest

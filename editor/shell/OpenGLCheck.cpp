@@ -1,0 +1,48 @@
+// Whether the display can give the editor an OpenGL context at all. On its own, since it needs
+// the X and GLX headers, whose macros must not meet the rest of the editor.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_opengl/juce_opengl.h>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <GL/glx.h>
+#endif
+
+#include "VorlakEditor.h"
+
+bool VorlakEditor::displayOffersOpenGL()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // JUCE's context asks for a framebuffer of the default pixel format; where the display has
+    // none (no GLX on the server, no matching visual) it goes on with no window of its own and
+    // the next X call on that window is an X error that ends the host. Asked the same way first.
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    if (display == nullptr)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    int errorBase = 0, eventBase = 0;
+    if (! glXQueryExtension (display, &errorBase, &eventBase))
+        return false;
+
+    const juce::OpenGLPixelFormat format;
+    const int attributes[] = { GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                               GLX_DOUBLEBUFFER, True,
+                               GLX_RED_SIZE, format.redBits,
+                               GLX_GREEN_SIZE, format.greenBits,
+                               GLX_BLUE_SIZE, format.blueBits,
+                               GLX_ALPHA_SIZE, format.alphaBits,
+                               GLX_DEPTH_SIZE, format.depthBufferBits,
+                               GLX_STENCIL_SIZE, format.stencilBufferBits,
+                               GLX_ACCUM_RED_SIZE, format.accumulationBufferRedBits,
+                               GLX_ACCUM_GREEN_SIZE, format.accumulationBufferGreenBits,
+                               GLX_ACCUM_BLUE_SIZE, format.accumulationBufferBlueBits,
+                               GLX_ACCUM_ALPHA_SIZE, format.accumulationBufferAlphaBits,
+                               None };
+    int found = 0;
+    auto* configs = glXChooseFBConfig (display, juce::X11Symbols::getInstance()->xDefaultScreen (display), attributes, &found);
+    if (configs != nullptr)
+        juce::X11Symbols::getInstance()->xFree (configs);
+    return configs != nullptr && found > 0;
+#else
+    return true;
+#endif
+}
