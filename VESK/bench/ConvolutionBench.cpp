@@ -21,6 +21,7 @@
 // different FFTs.
 
 #include <vesk/SingleThreadAccumulatingConvolver.h>
+#include <vesk/SpreadConvolver.h>
 
 #include <juce_dsp/juce_dsp.h>
 #include <zita-convolver.h>
@@ -59,6 +60,20 @@ struct KitEngine : Engine
     KitEngine (const std::vector<float>& ir, unsigned int procSize) : chunk (procSize)
     {
         conv.init (procSize, irLength);
+        conv.set_kernel (ir.data(), irLength);
+    }
+
+    void process (float* block, unsigned int n) override { conv.process (block, block, n); }
+};
+
+// The spread convolver (the Cabinets slots'): every long block's work spread over its period.
+struct SpreadEngine : Engine
+{
+    vesk::SpreadConvolver conv;
+
+    explicit SpreadEngine (const std::vector<float>& ir)
+    {
+        conv.init (16, irLength);
         conv.set_kernel (ir.data(), irLength);
     }
 
@@ -305,6 +320,27 @@ int main (int argc, char** argv)
         const Result r = measure (kit, input, 64, runBlocks (*kit.make(), input, 64));
         std::printf ("%8u %14.1f %13.1f%% %13.1f%%\n", length, r.worstCallUs, 100.0 * r.worstCallUs / (64.0 / 48000.0 * 1e6),
                      100.0 * r.worstCallUs / (64.0 / 96000.0 * 1e6));
+    }
+
+    // Doubling against spread plan in the rack's 16-frame calls: the worst call (best of the
+    // repeats per call position), the average call, both against a 16-frame block.
+    std::printf ("\n=== 16-frame calls: doubling plan vs spread plan, worst and average call ===\n");
+    std::printf ("%8s %10s %10s %10s %10s %13s %13s\n", "taps", "dbl worst", "dbl avg", "spr worst", "spr avg",
+                 "spr worst@48k", "spr worst@96k");
+    for (unsigned int length : { 2048u, 4096u, 8192u, 16384u, 32768u })
+    {
+        if (only != 0 && length != only)
+            continue;
+        irLength = length;
+        const auto ir = makeImpulseResponse();
+        std::vector<float> input (size_t (length) * 4, 0.25f);
+        const Contender kit { "kit", [&] { return std::make_unique<KitEngine> (ir, kitChunk); } };
+        const Contender spread { "spread", [&] { return std::make_unique<SpreadEngine> (ir); } };
+        const auto expected = runBlocks (*kit.make(), input, 16);
+        const Result d = measure (kit, input, 16, expected), sp = measure (spread, input, 16, expected);
+        std::printf ("%8u %8.1fus %8.2fus %8.1fus %8.2fus %12.1f%% %12.1f%%\n", length, d.worstCallUs, d.callNsPerSample * 16e-3,
+                     sp.worstCallUs, sp.callNsPerSample * 16e-3, 100.0 * sp.worstCallUs / (16.0 / 48000.0 * 1e6),
+                     100.0 * sp.worstCallUs / (16.0 / 96000.0 * 1e6));
     }
     return 0;
 }

@@ -62,8 +62,8 @@ struct CabinetEffectModel
 };
 
 /** The rack's loudspeaker-cabinet simulation: four slots, each an impulse response of the cabinet
-    library with on, polarity, delay (0-10 ms), level (-24..+6 dB) and pan, summed into a left and a
-    right kernel and convolved at zero latency. With no slot on the audio passes untouched.
+    library with on, polarity, delay (0-10 ms), level (-24..+6 dB) and pan, each convolved on its own
+    at zero latency and mixed per side. With no slot on the audio passes untouched.
 
     Parameters (effect-local order): type of slots 1, 2; phase 1, 2; on 1, 2; type 3, 4; phase 3, 4;
     on 3, 4; delay 1, 2; level 1, pan 1, level 2, pan 2; delay 3, 4; level 3, pan 3, level 4, pan 4

@@ -1,8 +1,10 @@
 // Cabinets cost per sample, run by hand. Four slots on (built-in responses) at 48 and 96 kHz,
 // host blocks of 16, 64 and 512 frames: static settings, and with a level, a pan, a polarity or a
-// delay automated (a new value before every call), with the worst single call. The peer, run on the same
-// input in the same program, is the plain convolution the effect rests on: two of the kit's
-// convolvers with one fixed kernel of the same size. Ratios above 1 are the effect's overhead.
+// delay automated (a new value before every call), with single calls: worst, percentiles and the
+// busiest place of the block schedule, beside a flat workload that shows the machine's own
+// spread. The peer, run on the same input in the same program, is the plain convolution the
+// effect rests on: two of the kit's convolvers with one fixed kernel of the same size. Ratios
+// above 1 are the effect's overhead.
 
 #include "Cabinets.h"
 #include "RackTestHost.h"
@@ -10,11 +12,14 @@
 #include "BlockLock.h"
 
 #include <vesk/SingleThreadAccumulatingConvolver.h>
+#include <vesk/SpreadConvolver.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+
+#include <sys/resource.h>
 
 using namespace EffectRack;
 
@@ -42,13 +47,23 @@ double threadCpuNs()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return 1e9 * (double) ts.tv_sec + (double) ts.tv_nsec;
 }
+
+/** Context switches of the calling thread so far: a call during which this changed was taken off
+    the processor and came back to caches that others used. */
+long contextSwitches()
+{
+    rusage u {};
+    getrusage (RUSAGE_THREAD, &u);
+    return u.ru_nvcsw + u.ru_nivcsw;
+}
 } // namespace
 
 /** Per-call times of one run, in nanoseconds. */
 struct CallTimes
 {
     double totalNs = 0.0;
-    std::vector<double> calls;   ///< in call order
+    std::vector<double> calls;         ///< in call order
+    std::vector<double> uninterrupted; ///< the calls without a context switch
 };
 
 double percentile (std::vector<double> v, double p)
@@ -85,9 +100,10 @@ int main()
     std::printf ("Four slots on. ns per sample (the effect: thread CPU time, median of %d runs taken in turn with the\n"
                  "automated runs; plain: wall time); \"auto/st\" is the automated cost over the static cost; \"worst\",\n"
                  "\"p99.9\" and \"p99\" are single calls' CPU time as a share of the block's duration over all runs; \"sched\"\n"
-                 "is the busiest place in the block schedule (median per place, see busiestPlaceNs).\n", repeats);
-    std::printf ("%-6s %-5s %8s %8s | %-6s %9s %8s %8s %8s %8s %8s\n", "rate", "block", "plain", "static", "auto", "ns/smp",
-                 "auto/st", "worst%", "p99.9%", "p99%", "sched%");
+                 "is the busiest place in the block schedule (median per place, see busiestPlaceNs); \"p99.9u\" the 99.9th\n"
+                 "percentile of the calls without a context switch (\"sw%%\": the share of calls that had one).\n", repeats);
+    std::printf ("%-6s %-5s %8s %8s | %-6s %9s %8s %8s %8s %8s %8s %8s %6s\n", "rate", "block", "plain", "static", "auto", "ns/smp",
+                 "auto/st", "worst%", "p99.9%", "p99%", "sched%", "p99.9u%", "sw%");
     for (double rate : { 48000.0, 96000.0 })
         for (int block : { 16, 64, 512 })
         {
@@ -111,10 +127,13 @@ int main()
                 for (int pos = 0; pos < total; pos += block)
                 {
                     automate (pos / block);
+                    const long s0 = contextSwitches();
                     const double c0 = threadCpuNs();
                     RackTestHost::renderStandalone (*fx, left.data() + pos, right.data() + pos, block, host.getScratch(), {}, block);
                     t.calls.push_back (threadCpuNs() - c0);
                     t.totalNs += t.calls.back();
+                    if (contextSwitches() == s0)
+                        t.uninterrupted.push_back (t.calls.back());
                 }
                 return t;
             };
@@ -152,11 +171,14 @@ int main()
                     totals.push_back (r.totalNs);
                 return median (totals);
             };
-            auto pooled = [] (const std::vector<CallTimes>& runs)
+            auto pooled = [] (const std::vector<CallTimes>& runs, bool uninterrupted)
             {
                 std::vector<double> all;
                 for (const auto& r : runs)
-                    all.insert (all.end(), r.calls.begin(), r.calls.end());
+                {
+                    const auto& v = uninterrupted ? r.uninterrupted : r.calls;
+                    all.insert (all.end(), v.begin(), v.end());
+                }
                 return all;
             };
             const size_t period = std::max<size_t> (1, m.kernelSize / (size_t) block);
@@ -180,18 +202,52 @@ int main()
 
             auto row = [&] (const char* name, const std::vector<CallTimes>& runs)
             {
-                const auto all = pooled (runs);
+                const auto all = pooled (runs, false), kept = pooled (runs, true);
                 const double ns = medianTotal (runs);
-                std::printf ("%-6.0f %-5d %8.1f %8.1f | %-6s %9.1f %8.2f %8.1f %8.1f %8.1f %8.1f\n", rate, block, plainNs,
+                std::printf ("%-6.0f %-5d %8.1f %8.1f | %-6s %9.1f %8.2f %8.1f %8.1f %8.1f %8.1f %8.1f %6.1f\n", rate, block, plainNs,
                              staticNs / total, name, ns / total, ns / staticNs, 100.0 * percentile (all, 1.0) / blockNs,
                              100.0 * percentile (all, 0.999) / blockNs, 100.0 * percentile (all, 0.99) / blockNs,
-                             100.0 * busiestPlaceNs (runs, period) / blockNs);
+                             100.0 * busiestPlaceNs (runs, period) / blockNs, 100.0 * percentile (kept, 0.999) / blockNs,
+                             100.0 * (double) (all.size() - kept.size()) / (double) all.size());
             };
             row ("static", staticRuns);
             for (int a = 0; a < 4; ++a)
                 row (automated[a].name, autoRuns[a]);
             std::printf ("%-6.0f %-5d kernel %u, schedule period %zu calls, average call %.1f%% of the block\n", rate, block,
                          m.kernelSize, period, 100.0 * staticNs / (total / block) / blockNs);
+
+            // The machine's own spread: eight convolvers of 64 taps (the same work in every call, no
+            // schedule) timed the same way. Their percentiles over their median show how much of
+            // the effect's percentiles is the shared machine.
+            std::vector<vesk::SpreadConvolver> flat (8);
+            const auto shortKernel = noise (64, 4, 0.1f);
+            std::vector<float> y ((size_t) block);
+            for (auto& c : flat)
+            {
+                c.init (16, 64);
+                c.set_kernel (shortKernel.data(), 64);
+            }
+            std::vector<CallTimes> flatRuns;
+            for (int r = 0; r < repeats; ++r)
+            {
+                CallTimes t;
+                for (int pos = 0; pos < total; pos += block)
+                {
+                    const long s0 = contextSwitches();
+                    const double c0 = threadCpuNs();
+                    for (size_t j = 0; j < flat.size(); ++j)
+                        flat[j].process ((j & 1) == 0 ? left.data() + pos : right.data() + pos, y.data(), (unsigned) block);
+                    t.calls.push_back (threadCpuNs() - c0);
+                    if (contextSwitches() == s0)
+                        t.uninterrupted.push_back (t.calls.back());
+                }
+                flatRuns.push_back (std::move (t));
+            }
+            const auto flatAll = pooled (flatRuns, false), flatKept = pooled (flatRuns, true);
+            const double flatMedian = median (flatAll);
+            std::printf ("%-6.0f %-5d flat work of %.1f%% of the block (median): p99 %.1fx, p99.9 %.1fx, p99.9u %.1fx the median\n",
+                         rate, block, 100.0 * flatMedian / blockNs, percentile (flatAll, 0.99) / flatMedian,
+                         percentile (flatAll, 0.999) / flatMedian, percentile (flatKept, 0.999) / flatMedian);
         }
     return 0;
 }
