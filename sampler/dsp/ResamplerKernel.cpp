@@ -87,6 +87,25 @@ void Kernel::prepare (int newHalfOrder, int newPhases, double newRate)
     rateRatio = (float) (Resampler::referenceRate / newRate);
 }
 
+namespace
+{
+std::atomic<bool> wideAllowed { true };
+
+bool processorHasAvx2Fma() noexcept
+{
+#if QRM_RESAMPLER_HAS_WIDE_PATH
+    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+bool wideKernelInUse() noexcept { return processorHasAvx2Fma() && wideAllowed.load (std::memory_order_relaxed); }
+
+void allowWideKernel (bool allowed) noexcept { wideAllowed.store (allowed, std::memory_order_relaxed); }
+
 void KernelGroup::prepareKernels (double rate)
 {
     for (std::size_t i = 0; i < kernels.size(); ++i)
