@@ -14,6 +14,7 @@
 // column shows as process CPU time beyond the calling thread's).
 #include "Amp.h"
 #include "BlockLock.h"
+#include "dsp/WideLoops.h"
 #include "RackTestHost.h"
 #include "../tests/AmpTestTable.h"
 
@@ -35,7 +36,6 @@ using namespace EffectRack;
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int peerMaxBlock = 512;
 
 double clockNs (clockid_t clock)
 {
@@ -131,12 +131,15 @@ private:
 
 const char* const peerUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
 
-/** The peer, prepared once for blocks up to 512 frames and kept prepared (preparing it again
-    for every run made it wait on its own threads now and then). */
+/** The peer on one block size: an instance of its own, prepared once and kept prepared. (Preparing
+    one instance again for every run made it wait on its own threads now and then, and handing it
+    blocks of another size than it was prepared for makes it rebuild its convolution on a thread
+    of its own while processing: it crashed.) */
 class PeerRunner
 {
 public:
-    PeerRunner (juce::LV2PluginFormat& format, const std::vector<float>& phraseIn, juce::String& why) : phrase (phraseIn)
+    PeerRunner (juce::LV2PluginFormat& format, const std::vector<float>& phraseIn, int blockSize, juce::String& why)
+        : phrase (phraseIn), block (blockSize)
     {
         juce::OwnedArray<juce::PluginDescription> types;
         format.findAllTypesForFile (types, peerUri);
@@ -145,14 +148,15 @@ public:
             why = "no LV2 plug-in " + juce::String (peerUri) + " on this machine (Debian package guitarix-lv2)";
             return;
         }
-        plugin = format.createInstanceFromDescription (*types[0], rate, peerMaxBlock, why);
+        plugin = format.createInstanceFromDescription (*types[0], rate, block, why);
         if (plugin == nullptr)
             return;
         plugin->enableAllBuses();
-        plugin->prepareToPlay (rate, peerMaxBlock);
-        buffer.setSize (std::max (2, plugin->getTotalNumOutputChannels()), peerMaxBlock);
-        for (int b : { 16, 64, 512 })
-            run (b, false);
+        plugin->prepareToPlay (rate, block);
+        buffer.setSize (std::max (2, plugin->getTotalNumOutputChannels()), block);
+        run (false);   // warm-up, then time for its own threads to settle
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        run (false);
     }
 
     ~PeerRunner()
@@ -164,17 +168,16 @@ public:
     bool isLoaded() const noexcept { return plugin != nullptr; }
     juce::String getName() const { return plugin->getName(); }
 
-    Timing run (int block, bool timed = true)
+    Timing run (bool timed = true)
     {
         const int n = (int) phrase.size() / block * block;
-        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), block);
         ScopedDenormalGuard guard;
         auto render = [&] {
             for (int pos = 0; pos + block <= n; pos += block)
             {
-                for (int c = 0; c < view.getNumChannels(); ++c)
-                    view.copyFrom (c, 0, phrase.data() + pos, block);
-                plugin->processBlock (view, midi);
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    buffer.copyFrom (c, 0, phrase.data() + pos, block);
+                plugin->processBlock (buffer, midi);
             }
         };
         if (! timed)
@@ -187,6 +190,7 @@ public:
 
 private:
     const std::vector<float>& phrase;
+    int block;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
@@ -217,41 +221,60 @@ int main (int argc, char** argv)
     const auto phrase = amptest::guitarPhrase (rate, seconds);
     juce::String why;
     stage = "loading the peer";
-    PeerRunner peer (format, phrase, why);
+    const int blocks[] = { 16, 64, 512 };
+    std::vector<std::unique_ptr<PeerRunner>> peers;
+    for (int block : blocks)
+        peers.push_back (std::make_unique<PeerRunner> (format, phrase, block, why));
     ++progress;
-    if (! peer.isLoaded())
+    if (! peers[0]->isLoaded())
         std::printf ("peer skipped: %s\n", why.toRawUTF8());
     else
-        std::printf ("peer: %s (LV2, through JUCE's hosting)\n", peer.getName().toRawUTF8());
+        std::printf ("peer: %s (LV2, through JUCE's hosting, one instance per block size)\n", peers[0]->getName().toRawUTF8());
 
-    std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP and peer in turns;\n"
-                 "figures are medians, ratios the median of the repetitions' AMP / peer\n", reps, seconds);
-    std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu", "ratio",
-                 "AMP wall", "peer wall", "ratio", "peer other threads");
+    // Where the processor has AVX2/FMA, every repetition also runs the AMP on its SSE2 loops (the
+    // arithmetic before the wide loops, bit for bit): the "SSE2" columns are the before figures.
+    const bool wide = WideLoops::inUse();
+    std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP%s and peer in turns;\n"
+                 "figures are medians, ratios the median of the repetitions' AMP / peer; loops in use: %s\n",
+                 reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "", wide ? "AVX2/FMA" : "SSE2");
+    std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu", "ratio",
+                 "AMP wall", "peer wall", "ratio", "SSE2 cpu", "ratio", "peer other threads");
     for (int factor : { 1, 2, 4, 8 })
-        for (int block : { 16, 64, 512 })
+        for (int b = 0; b < 3; ++b)
         {
+            const int block = blocks[b];
+            auto& peer = *peers[(size_t) b];
             stage = "an AMP row";
             AmpRunner amp (factor, block, phrase);
-            std::vector<double> ampCpu, ampWall, peerCpu, peerWall, peerOther, ratioCpu, ratioWall;
+            std::vector<double> ampCpu, ampWall, sseCpu, peerCpu, peerWall, peerOther, ratioCpu, ratioWall, ratioSse;
             for (int r = 0; r < reps; ++r)
             {
-                Timing a, p;
+                Timing a, o, p;
+                auto runAmp = [&] {
+                    a = amp.run();
+                    if (wide)
+                    {
+                        WideLoops::allow (false);
+                        o = amp.run();
+                        WideLoops::allow (true);
+                    }
+                };
                 if (r % 2 == 0)
                 {
-                    a = amp.run();
+                    runAmp();
                     if (peer.isLoaded())
-                        p = peer.run (block);
+                        p = peer.run();
                 }
                 else
                 {
                     if (peer.isLoaded())
-                        p = peer.run (block);
-                    a = amp.run();
+                        p = peer.run();
+                    runAmp();
                 }
                 ++progress;
                 ampCpu.push_back (a.cpu);
                 ampWall.push_back (a.wall);
+                sseCpu.push_back (o.cpu);
                 peerCpu.push_back (p.cpu);
                 peerWall.push_back (p.wall);
                 peerOther.push_back (p.otherThreads);
@@ -259,15 +282,16 @@ int main (int argc, char** argv)
                 {
                     ratioCpu.push_back (a.cpu / p.cpu);
                     ratioWall.push_back (a.wall / p.wall);
+                    ratioSse.push_back (o.cpu / p.cpu);
                 }
             }
             if (peer.isLoaded())
-                std::printf ("%-6d %-5d | %8.1f %8.1f %7.3f | %8.1f %8.1f %7.3f | %.1f\n", factor, block, median (ampCpu),
-                             median (peerCpu), median (ratioCpu), median (ampWall), median (peerWall), median (ratioWall),
-                             median (peerOther));
+                std::printf ("%-6d %-5d | %8.1f %8.1f %7.3f | %8.1f %8.1f %7.3f | %8.1f %7.3f | %.1f\n", factor, block,
+                             median (ampCpu), median (peerCpu), median (ratioCpu), median (ampWall), median (peerWall),
+                             median (ratioWall), median (sseCpu), median (ratioSse), median (peerOther));
             else
-                std::printf ("%-6d %-5d | %8.1f %8s %7s | %8.1f %8s %7s |\n", factor, block, median (ampCpu), "-", "-",
-                             median (ampWall), "-", "-");
+                std::printf ("%-6d %-5d | %8.1f %8s %7s | %8.1f %8s %7s | %8.1f %7s |\n", factor, block, median (ampCpu), "-", "-",
+                             median (ampWall), "-", "-", median (sseCpu), "-");
             std::fflush (stdout);
         }
     return 0;
