@@ -5,6 +5,7 @@
 //
 //   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]
 //   amp_bench profile <factor> <block> <seconds>      (the AMP alone, for a profiler)
+//   amp_bench stages                                  (each wide loop against its SSE2 form)
 //
 // The machine is shared, so each row runs the AMP and the peer in turns (repetition r runs the
 // AMP first when r is even, the peer first when it is odd), both already prepared, on the same
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -196,6 +198,58 @@ private:
     juce::MidiBuffer midi;
 };
 
+/** Each wide loop on its own against its SSE2 form, in turns (model Armageddon, drive 0.75,
+    48 kHz, factor 4, blocks of 64 host frames): ns per stereo host sample, medians of 9. */
+int stagesOnly()
+{
+    const auto phrase = amptest::guitarPhrase (rate, 2.0);
+    const int frames = (int) phrase.size() / 64 * 64;
+    std::vector<double> host (2 * (size_t) frames), over (8 * (size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        host[2 * (size_t) i] = host[2 * (size_t) i + 1] = phrase[(size_t) i];
+    CrossUpSampleProcessor::upSample (4, over.data(), host.data(), 2 * frames);
+
+    auto tube = makeAmpTubeStage (0);
+    auto dist = makeAmpDistStage (0);
+    tube->prepare (4 * rate);
+    dist->prepare (rate);
+    tube->setGain (0.75f);
+    dist->setGain (0.75f);
+    CrossFixedIIR4X up, down;
+    up.init (4, true);
+    down.init (4, false);
+    up.allowWideLoop (true);
+    down.allowWideLoop (true);
+
+    struct Loop { const char* name; std::function<void()> run; };
+    std::vector<double> work;
+    const Loop loops[] = {
+        { "tube stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { double* b = work.data() + 2 * p; tube->process (&b, &b, 256); } } },
+        { "distortion stage", [&] { work = host; for (int p = 0; p < frames; p += 64) { double* b = work.data() + 2 * p; dist->process (&b, &b, 64); } } },
+        { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { up.process (work.data() + 2 * p, 256); down.process (work.data() + 2 * p, 256); } } },
+    };
+    std::printf ("loops on their own, ns per stereo host sample (medians of 9, wide and SSE2 in turns): %s\n",
+                 WideLoops::inUse() ? "AVX2/FMA available" : "no AVX2/FMA: both columns SSE2");
+    ScopedDenormalGuard guard;
+    for (const auto& loop : loops)
+    {
+        std::vector<double> wide, narrow;
+        for (int r = 0; r < 9; ++r)
+        {
+            for (bool w : { r % 2 == 0, r % 2 != 0 })
+            {
+                WideLoops::allow (w);
+                const double t0 = clockNs (CLOCK_THREAD_CPUTIME_ID);
+                loop.run();
+                (w ? wide : narrow).push_back ((clockNs (CLOCK_THREAD_CPUTIME_ID) - t0) / frames);
+            }
+        }
+        WideLoops::allow (true);
+        std::printf ("  %-36s wide %7.1f  SSE2 %7.1f  ratio %.2f\n", loop.name, median (wide), median (narrow), median (wide) / median (narrow));
+    }
+    return 0;
+}
+
 int profileOnly (int factor, int block, double seconds)
 {
     const auto phrase = amptest::guitarPhrase (rate, seconds);
@@ -208,6 +262,8 @@ int profileOnly (int factor, int block, double seconds)
 
 int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string (argv[1]) == "stages")
+        return stagesOnly();
     if (argc > 1 && std::string (argv[1]) == "profile")
         return profileOnly (argc > 2 ? std::atoi (argv[2]) : 4, argc > 3 ? std::max (16, std::atoi (argv[3])) : 64,
                             argc > 4 ? std::max (0.5, std::atof (argv[4])) : 20.0);
