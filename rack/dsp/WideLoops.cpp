@@ -8,18 +8,21 @@ namespace
 {
 std::atomic<bool> allowed { true };
 
-bool processorHasThem() noexcept
+bool detect() noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return has;
+    __builtin_cpu_init();   // this runs among the static initialisers
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
     return false;
 #endif
 }
+
+// Checked once when the library loads, so the audio thread never meets a first-use guard.
+const bool processorHasThem = detect();
 } // namespace
 
-bool inUse() noexcept { return processorHasThem() && allowed.load (std::memory_order_relaxed); }
+bool inUse() noexcept { return processorHasThem && allowed.load (std::memory_order_relaxed); }
 
 void allow (bool on) noexcept { allowed.store (on, std::memory_order_relaxed); }
 } // namespace EffectRack::WideLoops

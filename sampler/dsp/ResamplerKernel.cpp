@@ -91,18 +91,21 @@ namespace
 {
 std::atomic<bool> wideAllowed { true };
 
-bool processorHasAvx2Fma() noexcept
+bool detect() noexcept
 {
 #if QRM_RESAMPLER_HAS_WIDE_PATH
-    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return has;
+    __builtin_cpu_init();   // this runs among the static initialisers
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
     return false;
 #endif
 }
+
+// Checked once when the library loads, so the audio thread never meets a first-use guard.
+const bool processorHasAvx2Fma = detect();
 } // namespace
 
-bool wideKernelInUse() noexcept { return processorHasAvx2Fma() && wideAllowed.load (std::memory_order_relaxed); }
+bool wideKernelInUse() noexcept { return processorHasAvx2Fma && wideAllowed.load (std::memory_order_relaxed); }
 
 void allowWideKernel (bool allowed) noexcept { wideAllowed.store (allowed, std::memory_order_relaxed); }
 
