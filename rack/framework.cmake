@@ -8,7 +8,12 @@ target_sources(gorvanth_rack_dsp PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/dsp/PitchShiftDelay.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/ShaperTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/TonePresetTable.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dsp/LagrangeRateConverter.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/LagrangeRateConverter.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/WideLoops.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide.cpp)
+# The oversampling filters' AVX2/FMA loop, chosen at run time (WideLoops::inUse); everything else
+# stays baseline x86-64.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
 
 gorvanth_add_library(gorvanth_rack_framework
     SOURCES

@@ -150,6 +150,8 @@ void AMP::prepare (double R)
     {
         upFilter->init (factor, true);
         downFilter->init (factor, false);
+        upFilter->allowWideLoop (true);
+        downFilter->allowWideLoop (true);
     }
     downFactor = factor;
 

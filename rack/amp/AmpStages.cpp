@@ -1,5 +1,7 @@
 #include "AmpStages.h"
 
+#include "dsp/WideLoops.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ constexpr double preA1 = 1.8405051250752198, preA2 = 0.8612942439318627, preGain
 inline float dbGain (float db) noexcept { return db > -100.0f ? std::pow (10.0f, db * 0.05f) : 0.0f; }
 } // namespace
 
+//==============================================================================
 int AmpDspWrapperBase::integerRate (double sampleRate) noexcept
 {
     if (! (sampleRate >= 1.0))
@@ -41,7 +44,10 @@ double AmpDspWrapperBase::prewarp (double w, int rate) noexcept
 AmpTubeStage::AmpTubeStage (const TubeConstants& constants) : k (constants)
 {
     for (int i = 0; i < 3; ++i)
+    {
         tables[i] = &sharedTriodeTable (k.tables[(size_t) i]);
+        slopeTables[i] = &sharedTriodeSlopeTable (k.tables[(size_t) i], k.offset[(size_t) i]);
+    }
 }
 
 float AmpTubeStage::levelCurvePosition (float x) const noexcept
@@ -127,6 +133,26 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
     double* out = outputs[0];
     const double levelStep = smoothingStep * (double) levelTarget;
     const double driveStep = smoothingStep * (double) driveTarget;
+
+    if (WideLoops::inUse())
+    {
+        AmpWide::TubeConstantsView v {};
+        for (int t = 0; t < 3; ++t)
+        {
+            v.numerator[t] = t == 0 ? k.inputCoefficient : preNumerator;
+            v.feedbackGain[t] = c.feedbackGain[t];
+            v.feedbackPole[t] = c.feedbackPole[t];
+            v.bias[t] = k.bias[(size_t) t];
+            v.tables[t] = slopeTables[t]->entries.data();
+            if (t < 2)
+                v.interGain[t] = c.interGain[t];
+        }
+        v.prePole = prePole; v.preA1 = preA1; v.preA2 = preA2; v.preGain = preGain;
+        v.highPassGain = c.highPassGain; v.highPassPole = c.highPassPole; v.interPole = c.interPole;
+        v.smoothing = smoothing; v.levelStep = levelStep; v.driveStep = driveStep;
+        AmpWide::runTube (v, sections, level, drive, in, out, numFrames);
+        return;
+    }
 
     // Both channels run as one SSE2 pair (left in the low lane), with the arithmetic of the
     // scalar form in the same order, so each lane rounds exactly as before.
@@ -263,19 +289,13 @@ void AmpDistStage::prepare (double sampleRate)
     outD = (cOut - 1.0) / (cOut + 1.0);
 
     std::memset (smoothed, 0, sizeof (smoothed));
-    ch[0] = ch[1] = Channel {};
+    memory = {};
     lastGain = std::numeric_limits<float>::quiet_NaN();
     targets.fill (std::numeric_limits<float>::quiet_NaN());
 }
 
 namespace
 {
-inline __m128d pairOf (double left, double right) noexcept { return _mm_set_pd (right, left); }
-inline void storePair (__m128d v, double& left, double& right) noexcept
-{
-    _mm_storel_pd (&left, v);
-    _mm_storeh_pd (&right, v);
-}
 
 /** AmpDistStage::shape for both lanes, term for term (NaN passes through as it does there). */
 inline __m128d shapePair (__m128d z) noexcept
@@ -306,6 +326,23 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
     double steps[4];
     for (int b = 0; b < 4; ++b)
         steps[b] = smoothingStep * (double) targets[(size_t) b];
+
+    if (WideLoops::inUse())
+    {
+        AmpWide::DistConstantsView v {};
+        for (int j = 0; j < 3; ++j)
+        {
+            const auto& q = split[j];
+            v.ct[j] = q.ct; v.c1[j] = q.c1; v.d[j] = q.d; v.A1[j] = q.A1; v.A2p[j] = q.A2p;
+            v.A0p[j] = q.A0p; v.A2[j] = q.A2; v.A0[j] = q.A0; v.ct2[j] = q.ct2;
+        }
+        v.lowC1 = lowC1; v.lowD = lowD; v.outC1 = outC1; v.outD = outD;
+        v.highMidWeight = k.highMidWeight; v.lowMidWeight = k.lowMidWeight; v.smoothing = smoothing;
+        for (int b = 0; b < 4; ++b)
+            v.steps[b] = steps[b];
+        AmpWide::runDist (v, memory, smoothed, in, out, numFrames);
+        return;
+    }
 
     // Both channels run as one SSE2 pair (left in the low lane) with the arithmetic of the scalar
     // filters in the same order (divisions kept as divisions), so each lane rounds as before.
@@ -340,17 +377,17 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
     const auto& s2 = sp[1];
     const auto& s3 = sp[2];
 
-    auto& L = ch[0];
-    auto& R = ch[1];
-    auto first = [] (const First& a, const First& b) { return FirstPair { pairOf (a.x1, b.x1), pairOf (a.y1, b.y1) }; };
-    auto second = [] (const Second& a, const Second& b) { return SecondPair { pairOf (a.w1, b.w1), pairOf (a.w2, b.w2) }; };
-    FirstPair hp3w3 = first (L.hp3w3, R.hp3w3), lp3w3 = first (L.lp3w3, R.lp3w3), hp3w2 = first (L.hp3w2, R.hp3w2),
-              lp3w2 = first (L.lp3w2, R.lp3w2), hp3w1 = first (L.hp3w1, R.hp3w1), lp3w1 = first (L.lp3w1, R.lp3w1),
-              lowPost = first (L.lowPost, R.lowPost), outPost = first (L.out, R.out);
-    SecondPair hp3w3s = second (L.hp3w3s, R.hp3w3s), lp3w3s = second (L.lp3w3s, R.lp3w3s), hp3w2s = second (L.hp3w2s, R.hp3w2s),
-               lp3w2s = second (L.lp3w2s, R.lp3w2s), hp3w1s = second (L.hp3w1s, R.hp3w1s), lp3w1s = second (L.lp3w1s, R.lp3w1s),
-               apHighW2 = second (L.apHighW2, R.apHighW2), apHighW1 = second (L.apHighW1, R.apHighW1),
-               apHighMidW1 = second (L.apHighMidW1, R.apHighMidW1);
+    // Memories: split pair p (split 3, 2, 1), filter f (0 high-pass, 1 low-pass), lanes left and right.
+    auto& mem = memory;
+    auto first = [&mem] (int p, int f) { return FirstPair { _mm_loadu_pd (mem.first[p][0][f]), _mm_loadu_pd (mem.first[p][1][f]) }; };
+    auto second = [&mem] (int p, int f) { return SecondPair { _mm_loadu_pd (mem.second[p][0][f]), _mm_loadu_pd (mem.second[p][1][f]) }; };
+    auto allPass = [&mem] (int a) { return SecondPair { _mm_loadu_pd (mem.allPass[a][0]), _mm_loadu_pd (mem.allPass[a][1]) }; };
+    FirstPair hp3w3 = first (0, 0), lp3w3 = first (0, 1), hp3w2 = first (1, 0), lp3w2 = first (1, 1), hp3w1 = first (2, 0),
+              lp3w1 = first (2, 1), lowPost { _mm_loadu_pd (mem.lowPost[0]), _mm_loadu_pd (mem.lowPost[1]) },
+              outPost { _mm_loadu_pd (mem.outPost[0]), _mm_loadu_pd (mem.outPost[1]) };
+    SecondPair hp3w3s = second (0, 0), lp3w3s = second (0, 1), hp3w2s = second (1, 0), lp3w2s = second (1, 1),
+               hp3w1s = second (2, 0), lp3w1s = second (2, 1), apHighW2 = allPass (0), apHighW1 = allPass (1),
+               apHighMidW1 = allPass (2);
 
     const __m128d highMidWeight = _mm_set1_pd (k.highMidWeight), lowMidWeight = _mm_set1_pd (k.lowMidWeight);
     const __m128d lowC1V = _mm_set1_pd (lowC1), lowDV = _mm_set1_pd (lowD), outC1V = _mm_set1_pd (outC1), outDV = _mm_set1_pd (outD);
@@ -386,15 +423,16 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
 
     for (int b = 0; b < 4; ++b)
         smoothed[b] = sm[b];
-    auto keepFirst = [] (const FirstPair& p, First& a, First& b) { storePair (p.x1, a.x1, b.x1); storePair (p.y1, a.y1, b.y1); };
-    auto keepSecond = [] (const SecondPair& p, Second& a, Second& b) { storePair (p.w1, a.w1, b.w1); storePair (p.w2, a.w2, b.w2); };
-    keepFirst (hp3w3, L.hp3w3, R.hp3w3); keepFirst (lp3w3, L.lp3w3, R.lp3w3); keepFirst (hp3w2, L.hp3w2, R.hp3w2);
-    keepFirst (lp3w2, L.lp3w2, R.lp3w2); keepFirst (hp3w1, L.hp3w1, R.hp3w1); keepFirst (lp3w1, L.lp3w1, R.lp3w1);
-    keepFirst (lowPost, L.lowPost, R.lowPost); keepFirst (outPost, L.out, R.out);
-    keepSecond (hp3w3s, L.hp3w3s, R.hp3w3s); keepSecond (lp3w3s, L.lp3w3s, R.lp3w3s); keepSecond (hp3w2s, L.hp3w2s, R.hp3w2s);
-    keepSecond (lp3w2s, L.lp3w2s, R.lp3w2s); keepSecond (hp3w1s, L.hp3w1s, R.hp3w1s); keepSecond (lp3w1s, L.lp3w1s, R.lp3w1s);
-    keepSecond (apHighW2, L.apHighW2, R.apHighW2); keepSecond (apHighW1, L.apHighW1, R.apHighW1);
-    keepSecond (apHighMidW1, L.apHighMidW1, R.apHighMidW1);
+    auto keepFirst = [&mem] (const FirstPair& v, int p, int f) { _mm_storeu_pd (mem.first[p][0][f], v.x1); _mm_storeu_pd (mem.first[p][1][f], v.y1); };
+    auto keepSecond = [&mem] (const SecondPair& v, int p, int f) { _mm_storeu_pd (mem.second[p][0][f], v.w1); _mm_storeu_pd (mem.second[p][1][f], v.w2); };
+    auto keepAllPass = [&mem] (const SecondPair& v, int a) { _mm_storeu_pd (mem.allPass[a][0], v.w1); _mm_storeu_pd (mem.allPass[a][1], v.w2); };
+    keepFirst (hp3w3, 0, 0); keepFirst (lp3w3, 0, 1); keepFirst (hp3w2, 1, 0); keepFirst (lp3w2, 1, 1);
+    keepFirst (hp3w1, 2, 0); keepFirst (lp3w1, 2, 1);
+    _mm_storeu_pd (mem.lowPost[0], lowPost.x1); _mm_storeu_pd (mem.lowPost[1], lowPost.y1);
+    _mm_storeu_pd (mem.outPost[0], outPost.x1); _mm_storeu_pd (mem.outPost[1], outPost.y1);
+    keepSecond (hp3w3s, 0, 0); keepSecond (lp3w3s, 0, 1); keepSecond (hp3w2s, 1, 0); keepSecond (lp3w2s, 1, 1);
+    keepSecond (hp3w1s, 2, 0); keepSecond (lp3w1s, 2, 1);
+    keepAllPass (apHighW2, 0); keepAllPass (apHighW1, 1); keepAllPass (apHighMidW1, 2);
 }
 
 //==============================================================================

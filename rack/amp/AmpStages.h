@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AmpModels.h"
+#include "AmpWideKernels.h"
 
 #include <juce_core/juce_core.h>
 
@@ -61,16 +62,13 @@ private:
         double highPassGain, highPassPole;
         double interGain[2], interPole;
     };
-    /** Memories of one triode section, one lane per channel (left, right). */
-    struct alignas (16) Section
-    {
-        double preX1[2], preP1[2], preQ1[2], preQ2[2];   // pre-filter
-        double t1[2], t2[2], f1[2], h1[2];               // triode outputs, feedback, coupling high-pass
-        double m1[2], l1[2];                             // inter-stage (sections 1 and 2)
-    };
+    /** Memories of one triode section, one lane per channel (left, right); the same layout for
+        the SSE2 and the wide loop. */
+    using Section = AmpWide::TubeSectionMemory;
 
     TubeConstants k;
     const TriodeTable* tables[3];
+    const TriodeSlopeTable* slopeTables[3];   ///< the same tables with the offsets, for the wide loop
     Coefficients c {};
     Section sections[3] {};
     double level = 0.0, drive = 0.0;
@@ -102,20 +100,13 @@ private:
     {
         double ct, c1, d, A1, A2p, A0p, A2, A0, ct2;
     };
-    struct First { double x1 = 0, y1 = 0; };
-    struct Second { double w1 = 0, w2 = 0; };
-    struct Channel
-    {
-        First hp3w3, lp3w3, hp3w2, lp3w2, hp3w1, lp3w1, lowPost, out;
-        Second hp3w3s, lp3w3s, hp3w2s, lp3w2s, hp3w1s, lp3w1s, apHighW2, apHighW1, apHighMidW1;
-    };
 
     DistConstants k;
     Split split[3] {};
     double lowC1 = 0, lowD = 0, outC1 = 0, outD = 0;
     std::array<float, 4> targets {};
     double smoothed[4] {};
-    Channel ch[2] {};
+    AmpWide::DistMemory memory {};   ///< every filter memory, both channels (SSE2 and wide loop)
     int rate = 1;
 };
 

@@ -172,4 +172,23 @@ const TriodeTable& sharedTriodeTable (const TriodeTableSpec& spec)
     }
     return *slot;
 }
+
+const TriodeSlopeTable& sharedTriodeSlopeTable (const TriodeTableSpec& spec, double offset)
+{
+    const TriodeTable& table = sharedTriodeTable (spec);
+    static std::mutex lock;
+    static std::map<std::pair<const TriodeTable*, double>, std::unique_ptr<TriodeSlopeTable>> tables;
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& slot = tables[{ &table, offset }];
+    if (slot == nullptr)
+    {
+        slot = std::make_unique<TriodeSlopeTable>();
+        for (size_t i = 0; i + 1 < TriodeTable::size; ++i)
+        {
+            slot->entries[2 * i] = table.values[i] + offset;
+            slot->entries[2 * i + 1] = table.values[i + 1] - table.values[i];
+        }
+    }
+    return *slot;
+}
 } // namespace EffectRack

@@ -26,6 +26,14 @@ struct TriodeTable
     }
 };
 
+/** A triode table laid out for the AMP's wide tube loop, with the section's offset added: entry i
+    (i = 0..1999) holds values[i] + offset and values[i + 1] - values[i], so one 16-byte load gives
+    the value at a grid point and the slope to the next. */
+struct TriodeSlopeTable
+{
+    std::array<double, 2 * (TriodeTable::size - 1)> entries {};
+};
+
 /** Which table a triode uses: a mix of base curve 1..5 with share `mixPercent`, or one of the
     sampled curves (baseCurve 0, `sampledCurve` an index into sampledTriodeCurves()). */
 struct TriodeTableSpec
@@ -48,4 +56,8 @@ void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table);
 /** The process-wide table of a spec, built on first use and kept (same spec, same object).
     Allocates on first use: call it from constructors, never on the audio thread. */
 const TriodeTable& sharedTriodeTable (const TriodeTableSpec& spec);
+
+/** The process-wide slope table of a spec and offset, built on first use from sharedTriodeTable
+    and kept. Allocates on first use: call it from constructors, never on the audio thread. */
+const TriodeSlopeTable& sharedTriodeSlopeTable (const TriodeTableSpec& spec, double offset);
 } // namespace EffectRack

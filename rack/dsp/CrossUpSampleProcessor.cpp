@@ -1,5 +1,7 @@
 #include "CrossUpSampleProcessor.h"
 
+#include "WideLoops.h"
+
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -12,13 +14,23 @@ void CrossFixedIIR::init (int, bool forUpSampling) noexcept
 {
     sections = design.sections;
     sections[4].gain = forUpSampling ? design.upGain5 : design.downGain5;
-    memories = {};
+    for (auto& m : memories)
+        m = {};
 }
 
 void CrossFixedIIR::process (double* frames, int numFrames) noexcept
 {
     if (numFrames <= 0)
         return;
+
+    if (wideLoop && WideLoops::inUse())
+    {
+        IirWide::Section wide[5];
+        for (size_t k = 0; k < 5; ++k)
+            wide[k] = { sections[k].b1, sections[k].a1, sections[k].a2, sections[k].gain };
+        IirWide::run (wide, memories, frames, numFrames);
+        return;
+    }
 
     // Every frame passes the five sections in turn. Each section sees exactly the inputs it would
     // see running over the whole block before the next one, so the result is the same bit for
@@ -30,10 +42,10 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
     {
         b1[k] = _mm_set1_pd (sections[k].b1); a1[k] = _mm_set1_pd (sections[k].a1);
         a2[k] = _mm_set1_pd (sections[k].a2); gain[k] = _mm_set1_pd (sections[k].gain);
-        x1[k] = _mm_set_pd (memories[k][1].x1, memories[k][0].x1);
-        x2[k] = _mm_set_pd (memories[k][1].x2, memories[k][0].x2);
-        y1[k] = _mm_set_pd (memories[k][1].y1, memories[k][0].y1);
-        y2[k] = _mm_set_pd (memories[k][1].y2, memories[k][0].y2);
+        x1[k] = _mm_load_pd (memories[k].x1);
+        x2[k] = _mm_load_pd (memories[k].x2);
+        y1[k] = _mm_load_pd (memories[k].y1);
+        y2[k] = _mm_load_pd (memories[k].y2);
     }
 
     for (int i = 0; i < numFrames; ++i)
@@ -53,10 +65,10 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
 
     for (size_t k = 0; k < 5; ++k)
     {
-        _mm_storel_pd (&memories[k][0].x1, x1[k]); _mm_storeh_pd (&memories[k][1].x1, x1[k]);
-        _mm_storel_pd (&memories[k][0].x2, x2[k]); _mm_storeh_pd (&memories[k][1].x2, x2[k]);
-        _mm_storel_pd (&memories[k][0].y1, y1[k]); _mm_storeh_pd (&memories[k][1].y1, y1[k]);
-        _mm_storel_pd (&memories[k][0].y2, y2[k]); _mm_storeh_pd (&memories[k][1].y2, y2[k]);
+        _mm_store_pd (memories[k].x1, x1[k]);
+        _mm_store_pd (memories[k].x2, x2[k]);
+        _mm_store_pd (memories[k].y1, y1[k]);
+        _mm_store_pd (memories[k].y2, y2[k]);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CrossFixedIIRWide.h"
 #include "filters/AlignedScratchArena.h"
 
 #include <array>
@@ -38,6 +39,10 @@ public:
     /** Runs the five sections over numFrames interleaved stereo frames in place. */
     virtual void process (double* frames, int numFrames) noexcept;
 
+    /** Lets process() use the AVX2/FMA loop where WideLoops::inUse() (off by default: owners whose
+        output is recorded bit for bit keep the SSE2 loop). The wide loop rounds differently. */
+    void allowWideLoop (bool allowed) noexcept { wideLoop = allowed; }
+
     /** The current coefficients of section k (0-4). */
     const Coefficients& getSection (int k) const noexcept { return sections[(size_t) k]; }
 
@@ -45,14 +50,10 @@ protected:
     explicit CrossFixedIIR (const Design& d) noexcept : design (d) {}
 
 private:
-    struct Memory
-    {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    };
-
     const Design& design;
     std::array<Coefficients, 5> sections {};
-    std::array<std::array<Memory, 2>, 5> memories {};
+    IirWide::Memory memories[5] {};   ///< one lane per channel; the same for the SSE2 and the wide loop
+    bool wideLoop = false;
 };
 
 /** Cascade for 2x oversampling. */

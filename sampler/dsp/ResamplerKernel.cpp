@@ -87,6 +87,28 @@ void Kernel::prepare (int newHalfOrder, int newPhases, double newRate)
     rateRatio = (float) (Resampler::referenceRate / newRate);
 }
 
+namespace
+{
+std::atomic<bool> wideAllowed { true };
+
+bool detect() noexcept
+{
+#if QRM_RESAMPLER_HAS_WIDE_PATH
+    __builtin_cpu_init();   // this runs among the static initialisers
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+// Checked once when the library loads, so the audio thread never meets a first-use guard.
+const bool processorHasAvx2Fma = detect();
+} // namespace
+
+bool wideKernelInUse() noexcept { return processorHasAvx2Fma && wideAllowed.load (std::memory_order_relaxed); }
+
+void allowWideKernel (bool allowed) noexcept { wideAllowed.store (allowed, std::memory_order_relaxed); }
+
 void KernelGroup::prepareKernels (double rate)
 {
     for (std::size_t i = 0; i < kernels.size(); ++i)

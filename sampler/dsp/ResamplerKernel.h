@@ -114,12 +114,22 @@ struct ReadPosition
     void advance (double frames) noexcept;
 };
 
+/** True when the 32-tap kernels (levels 4-6) run their AVX2/FMA loop: the processor has both
+    and nothing switched the loop off. The result differs from the SSE2 loop by float rounding
+    only (fused multiply-adds, eight partial sums). */
+bool wideKernelInUse() noexcept;
+
+/** Lets the 32-tap kernels use their AVX2/FMA loop where the processor has it (the default), or
+    keeps them on the SSE2 loop (for tests and comparisons). Any thread. */
+void allowWideKernel (bool allowed) noexcept;
+
 /** Interpolates `count` output frames through `kernel` from a source window, advancing the
     reading position by pitch[i] x stepBase after frame i (a step that is NaN or not positive
     does not move it, one above maxStepFrames moves it by maxStepFrames). The window gives
     getReadPointer (integer position + 32) and the taps read the 31 frames before it and that
     frame (frames integer position + 1 .. integer position + 32). The inner loop is specialised
-    on the table stride (8, 16, 20, 32 and any multiple of 4); all compute the same sum. */
+    on the table stride (8, 16, 20, 32 and any multiple of 4); all compute the same sum (stride
+    32 through the AVX2/FMA loop where wideKernelInUse(), to within float rounding). */
 template <typename Window>
 void resample (const Kernel& kernel, Window& window, ReadPosition& position,
                const float* pitch, double stepBase, float* out, int count) noexcept;

@@ -3,6 +3,13 @@
 
 #include <emmintrin.h>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+ #define QRM_RESAMPLER_HAS_WIDE_PATH 1
+#else
+ #define QRM_RESAMPLER_HAS_WIDE_PATH 0
+#endif
+
 #include <cmath>
 
 namespace qrm::Resampler
@@ -114,6 +121,42 @@ namespace detail
         }
         store (position, integer, fraction);
     }
+#if QRM_RESAMPLER_HAS_WIDE_PATH
+    /** The loop of run<32> for processors with AVX2 and FMA (chosen at run time; the binary
+        still runs on baseline x86-64): the interpolated coefficients and the products in eight
+        lanes with fused multiply-adds, two accumulators, one horizontal sum. */
+    template <typename Window>
+    __attribute__ ((target ("avx2,fma"))) void run32Wide (const Kernel& kernel, Window& window, ReadPosition& position,
+                                                          const float* pitch, double stepBase, float* out, int count) noexcept
+    {
+        const int phases = kernel.phases;
+        const float fp = (float) phases;
+        std::int64_t integer = position.integer;
+        double fraction = position.fraction;
+        for (int i = 0; i < count; ++i)
+        {
+            const float* src = window.getReadPointer (integer + 32) - 31;
+            const float scaled = (float) fraction * fp;
+            int h = (int) scaled;
+            if (h >= phases)
+                h = phases - 1;
+            const __m256 vl = _mm256_set1_ps (scaled - (float) h);
+            const float* r0 = kernel.row (2 * h);
+            const float* r1 = r0 + kernel.stride;
+            __m256 acc0 = _mm256_mul_ps (_mm256_fmadd_ps (vl, _mm256_loadu_ps (r1), _mm256_loadu_ps (r0)), _mm256_loadu_ps (src));
+            __m256 acc1 = _mm256_mul_ps (_mm256_fmadd_ps (vl, _mm256_loadu_ps (r1 + 8), _mm256_loadu_ps (r0 + 8)), _mm256_loadu_ps (src + 8));
+            acc0 = _mm256_fmadd_ps (_mm256_fmadd_ps (vl, _mm256_loadu_ps (r1 + 16), _mm256_loadu_ps (r0 + 16)), _mm256_loadu_ps (src + 16), acc0);
+            acc1 = _mm256_fmadd_ps (_mm256_fmadd_ps (vl, _mm256_loadu_ps (r1 + 24), _mm256_loadu_ps (r0 + 24)), _mm256_loadu_ps (src + 24), acc1);
+            const __m256 acc = _mm256_add_ps (acc0, acc1);
+            __m128 s = _mm_add_ps (_mm256_castps256_ps128 (acc), _mm256_extractf128_ps (acc, 1));
+            s = _mm_add_ps (s, _mm_movehl_ps (s, s));
+            s = _mm_add_ss (s, _mm_shuffle_ps (s, s, 1));
+            out[i] = _mm_cvtss_f32 (s);
+            step (integer, fraction, (double) pitch[i] * stepBase);
+        }
+        store (position, integer, fraction);
+    }
+#endif
 } // namespace detail
 
 template <typename Window>
@@ -125,7 +168,16 @@ void resample (const Kernel& kernel, Window& window, ReadPosition& position,
         case 8:  detail::run<8> (kernel, window, position, pitch, stepBase, out, count); break;
         case 16: detail::run<16> (kernel, window, position, pitch, stepBase, out, count); break;
         case 20: detail::run<20> (kernel, window, position, pitch, stepBase, out, count); break;
-        case 32: detail::run<32> (kernel, window, position, pitch, stepBase, out, count); break;
+        case 32:
+#if QRM_RESAMPLER_HAS_WIDE_PATH
+            if (wideKernelInUse())
+            {
+                detail::run32Wide (kernel, window, position, pitch, stepBase, out, count);
+                break;
+            }
+#endif
+            detail::run<32> (kernel, window, position, pitch, stepBase, out, count);
+            break;
         default: detail::run<0> (kernel, window, position, pitch, stepBase, out, count); break;
     }
 }

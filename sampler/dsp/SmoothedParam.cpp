@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace qrm
 {
@@ -123,7 +124,28 @@ void SmoothedParam::render (std::int64_t blockTime, float* out, int count) noexc
     }
     std::fill (out + j, out + count, value);
 
+    if (j == 0 && settledShortcut && isSettled())
+    {
+        // Every frame k of four would come out as lane k's value (all lanes equal, as a rule).
+        for (int i = 0; i < count; ++i)
+            out[i] = lowPassState[(size_t) (i & 3)];
+        return;
+    }
     smooth (out, count);
+}
+
+bool SmoothedParam::isSettled() const noexcept
+{
+    // One step of smooth() on input `value`, lane by lane, compared bit for bit (a signed zero
+    // that a step would flip counts as a change).
+    for (size_t k = 0; k < 4; ++k)
+    {
+        const float s = slewState[k] + std::clamp (value - slewState[k], -step, step);
+        const float y = oneMinusA * s + a * lowPassState[k];
+        if (std::memcmp (&s, &slewState[k], sizeof s) != 0 || std::memcmp (&y, &lowPassState[k], sizeof y) != 0)
+            return false;
+    }
+    return true;
 }
 
 void SmoothedParam::smooth (float* x, int count) noexcept

@@ -60,6 +60,12 @@ public:
     /** The smoothing of rendered frames (slew limit, then one-pole), four lanes at a time. */
     void smooth (float* frames, int count) noexcept;
 
+    /** Settled shortcut (on by default): a block without a change, whose slew lanes hold the
+        value and whose one-pole lanes sit at their fixed point (a step would give back the same
+        bits), is filled with the lanes' values instead of being smoothed frame by frame. The
+        output is the same to the bit either way; off gives the full work (the reference). */
+    void setSettledShortcut (bool on) noexcept { settledShortcut = on; }
+
     /** Low-pass coefficient a and slew step per four frames for a time constant and rate. */
     static float lowPassCoefficient (double timeConstantMs, double rate) noexcept;
     static float slewStep (double timeConstantMs, double rate) noexcept;
@@ -77,6 +83,10 @@ private:
     alignas (16) std::array<float, 4> slewState {};
     std::int64_t latestTime = 0;
     bool neverSet = true;
+    bool settledShortcut = true;
+
+    /** True when a block of constant input `value` would leave every lane as it is. */
+    bool isSettled() const noexcept;
 
     void updateCoefficients() noexcept;
     void setStates (float v) noexcept;

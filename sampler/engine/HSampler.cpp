@@ -139,6 +139,15 @@ void HSampler::prepare (double rate)
     busExtent.fill (0);
 }
 
+void HSampler::setIdleShortcuts (bool on) noexcept
+{
+    idleShortcuts = on;
+    for (auto& p : mixer)
+        p.setSettledShortcut (on);
+    for (auto* p : { &outputGain, &modeAmount, &modeGain, &shapedGain, &smoothingCoefficient })
+        p->setSettledShortcut (on);
+}
+
 void HSampler::setOutputBuffer (float* const* channels, int length) noexcept
 {
     outputChannels = channels;

@@ -115,11 +115,12 @@ public:
     const AlignedScratchArena& getArena() const noexcept { return arena; }
     SmoothedParam& getMixerLevel (int index) noexcept { return mixer[(size_t) index]; }
 
-    /** Idle shortcuts (on by default): with no voice the control conversions are skipped, and the
-        tone stage is skipped over silence while its memories are zero. Off gives the full work
-        of every block (the reference the tests and the bench compare with); the output is the
-        same to the bit either way. */
-    void setIdleShortcuts (bool on) noexcept { idleShortcuts = on; }
+    /** Idle shortcuts (on by default): with no voice the control conversions are skipped, the
+        tone stage is skipped over silence while its memories are zero, and settled levels fill
+        their blocks (SmoothedParam::setSettledShortcut). Off gives the full work of every block
+        (the reference the tests and the bench compare with); the output is the same to the bit
+        either way. */
+    void setIdleShortcuts (bool on) noexcept;
 
     /** The process-wide voice-id counter's next value (ids are unique per process). */
     static std::int64_t nextVoiceId() noexcept;

@@ -2,147 +2,353 @@
 // oversampling factors 1, 2, 4 and 8 and blocks of 16, 64 and 512 frames, against an open amplifier
 // plug-in of this machine (the stereo amplifier of Debian's guitarix LV2 bundle) loaded through
 // JUCE's LV2 hosting on the same blocks. Without that bundle the peer is skipped with a message.
+//
+//   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]
+//   amp_bench profile <factor> <block> <seconds>      (the AMP alone, for a profiler)
+//   amp_bench stages                                  (each wide loop against its SSE2 form)
+//
+// The machine is shared, so each row runs the AMP and the peer in turns (repetition r runs the
+// AMP first when r is even, the peer first when it is odd), both already prepared, on the same
+// phrase; a row's ratio is the median of the repetitions' ratios. Both the calling thread's CPU
+// time and the wall time are printed: CPU time leaves out preemption by other processes, wall
+// time counts it (and any work the peer hands to threads of its own, which the "other threads"
+// column shows as process CPU time beyond the calling thread's).
 #include "Amp.h"
 #include "BlockLock.h"
+#include "dsp/WideLoops.h"
 #include "RackTestHost.h"
 #include "../tests/AmpTestTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 using namespace EffectRack;
 
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr double seconds = 4.0;
-/** CPU time of the calling thread in ns: a shared, loaded machine preempts the bench, and wall
-    time would count that. Both the AMP and the peer process in the calling thread. */
-double threadCpuNs()
+
+double clockNs (clockid_t clock)
 {
     timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime (clock, &ts);
     return (double) ts.tv_sec * 1e9 + (double) ts.tv_nsec;
 }
 
+/** The three clocks of one measured run, in ns per stereo sample. */
+struct Timing
+{
+    double cpu = 0, wall = 0, otherThreads = 0;
+};
+
+template <typename Fn>
+Timing timeRun (int frames, Fn&& fn)
+{
+    const double t0 = clockNs (CLOCK_THREAD_CPUTIME_ID), w0 = clockNs (CLOCK_MONOTONIC), p0 = clockNs (CLOCK_PROCESS_CPUTIME_ID);
+    fn();
+    const double t1 = clockNs (CLOCK_THREAD_CPUTIME_ID), w1 = clockNs (CLOCK_MONOTONIC), p1 = clockNs (CLOCK_PROCESS_CPUTIME_ID);
+    return { (t1 - t0) / frames, (w1 - w0) / frames, std::max (0.0, (p1 - p0) - (t1 - t0)) / frames };
+}
+
+double median (std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    const size_t h = v.size() / 2;
+    return v.size() % 2 == 1 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+}
+
+/** Progress seen by the watchdog: a bench that stops moving is ended with a message instead of
+    hanging (a plug-in waiting on its own threads). */
+std::atomic<int> progress { 0 };
+std::atomic<const char*> stage { "start" };
+
+void startWatchdog (int limitSeconds)
+{
+    std::thread ([limitSeconds] {
+        int last = -1, still = 0;
+        for (;;)
+        {
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+            const int now = progress.load();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            if (still >= limitSeconds)
+            {
+                std::fprintf (stderr, "amp_bench: no progress for %d s (%s); stopping\n", limitSeconds, stage.load());
+                std::fflush (stdout);
+                std::_Exit (3);
+            }
+        }
+    }).detach();
+}
+
+/** One prepared AMP on its own, rendering the phrase in blocks. */
+class AmpRunner
+{
+public:
+    AmpRunner (int factor, int blockSize, const std::vector<float>& phraseIn) : block (blockSize), phrase (phraseIn)
+    {
+        amp = host.addEffect (new AMP (factor), 1);
+        host.prepareHost (rate, block);
+        host.setEffectParam (*amp, 0, 1.0f);
+        left = right = phrase;
+        run (false);   // warm-up: past the model-change mute, response converted
+    }
+
+    Timing run (bool timed = true)
+    {
+        left = phrase;
+        right = phrase;
+        const int n = (int) phrase.size() / block * block;
+        ScopedDenormalGuard guard;
+        auto render = [&] { RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block); };
+        if (! timed)
+        {
+            render();
+            return {};
+        }
+        return timeRun (n, render);
+    }
+
+private:
+    RackTestHost host;
+    RackEffect* amp = nullptr;
+    int block;
+    const std::vector<float>& phrase;
+    std::vector<float> left, right;
+};
+
 const char* const peerUri = "http://guitarix.sourceforge.net/plugins/gx_amp_stereo#GUITARIX_ST";
 
-double ampNsPerSample (int factor, int block)
+/** The peer on one block size: an instance of its own, prepared once and kept prepared. (Preparing
+    one instance again for every run made it wait on its own threads now and then, and handing it
+    blocks of another size than it was prepared for makes it rebuild its convolution on a thread
+    of its own while processing: it crashed.) */
+class PeerRunner
 {
-    RackTestHost host;
-    auto* amp = host.addEffect (new AMP (factor), 1);
-    host.prepareHost (rate, block);
-    host.setEffectParam (*amp, 0, 1.0f);
-    auto left = amptest::guitarPhrase (rate, seconds), right = left;
-    const int n = (int) left.size();
-
-    ScopedDenormalGuard guard;
-    RackTestHost::renderStandalone (*amp, left.data(), right.data(), n / 4, host.getScratch(), {}, block);   // warm-up
-    double best = 1.0e300;   // the best of three runs: the machine is shared
-    for (int run = 0; run < 3; ++run)
+public:
+    PeerRunner (juce::LV2PluginFormat& format, const std::vector<float>& phraseIn, int blockSize, juce::String& why)
+        : phrase (phraseIn), block (blockSize)
     {
-        const double start = threadCpuNs();
-        RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block);
-        best = std::min (best, threadCpuNs() - start);
-    }
-    return best / n;
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPeer (juce::LV2PluginFormat& format, juce::String& why)
-{
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, peerUri);
-    if (types.isEmpty())
-    {
-        why = "no LV2 plug-in " + juce::String (peerUri) + " on this machine (Debian package guitarix-lv2)";
-        return nullptr;
-    }
-    auto plugin = format.createInstanceFromDescription (*types[0], rate, 512, why);
-    return plugin;
-}
-
-double peerNsPerSample (juce::AudioPluginInstance& plugin, int block)
-{
-    plugin.enableAllBuses();
-    plugin.prepareToPlay (rate, block);
-    const auto phrase = amptest::guitarPhrase (rate, seconds);
-    const int n = (int) phrase.size() / block * block;
-    juce::AudioBuffer<float> buffer (std::max (2, plugin.getTotalNumOutputChannels()), block);
-    juce::MidiBuffer midi;
-
-    ScopedDenormalGuard guard;
-    auto run = [&] (int frames) {
-        for (int pos = 0; pos + block <= frames; pos += block)
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, peerUri);
+        if (types.isEmpty())
         {
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                buffer.copyFrom (c, 0, phrase.data() + pos, block);
-            plugin.processBlock (buffer, midi);
+            why = "no LV2 plug-in " + juce::String (peerUri) + " on this machine (Debian package guitarix-lv2)";
+            return;
         }
-    };
-    run (n / 4);
-    double best = 1.0e300;
-    for (int r = 0; r < 3; ++r)
-    {
-        const double start = threadCpuNs();
-        run (n);
-        best = std::min (best, threadCpuNs() - start);
+        plugin = format.createInstanceFromDescription (*types[0], rate, block, why);
+        if (plugin == nullptr)
+            return;
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (rate, block);
+        buffer.setSize (std::max (2, plugin->getTotalNumOutputChannels()), block);
+        run (false);   // warm-up, then time for its own threads to settle
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        run (false);
     }
-    plugin.releaseResources();
-    return best / n;
+
+    ~PeerRunner()
+    {
+        if (plugin != nullptr)
+            plugin->releaseResources();
+    }
+
+    bool isLoaded() const noexcept { return plugin != nullptr; }
+    juce::String getName() const { return plugin->getName(); }
+
+    Timing run (bool timed = true)
+    {
+        const int n = (int) phrase.size() / block * block;
+        ScopedDenormalGuard guard;
+        auto render = [&] {
+            for (int pos = 0; pos + block <= n; pos += block)
+            {
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    buffer.copyFrom (c, 0, phrase.data() + pos, block);
+                plugin->processBlock (buffer, midi);
+            }
+        };
+        if (! timed)
+        {
+            render();
+            return {};
+        }
+        return timeRun (n, render);
+    }
+
+private:
+    const std::vector<float>& phrase;
+    int block;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+/** Each wide loop on its own against its SSE2 form, in turns (model Armageddon, drive 0.75,
+    48 kHz, factor 4, blocks of 64 host frames): ns per stereo host sample, medians of 9. */
+int stagesOnly()
+{
+    const auto phrase = amptest::guitarPhrase (rate, 2.0);
+    const int frames = (int) phrase.size() / 64 * 64;
+    std::vector<double> host (2 * (size_t) frames), over (8 * (size_t) frames);
+    for (int i = 0; i < frames; ++i)
+        host[2 * (size_t) i] = host[2 * (size_t) i + 1] = phrase[(size_t) i];
+    CrossUpSampleProcessor::upSample (4, over.data(), host.data(), 2 * frames);
+
+    auto tube = makeAmpTubeStage (0);
+    auto dist = makeAmpDistStage (0);
+    tube->prepare (4 * rate);
+    dist->prepare (rate);
+    tube->setGain (0.75f);
+    dist->setGain (0.75f);
+    CrossFixedIIR4X up, down;
+    up.init (4, true);
+    down.init (4, false);
+    up.allowWideLoop (true);
+    down.allowWideLoop (true);
+
+    struct Loop { const char* name; std::function<void()> run; };
+    std::vector<double> work;
+    const Loop loops[] = {
+        { "tube stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { double* b = work.data() + 2 * p; tube->process (&b, &b, 256); } } },
+        { "distortion stage", [&] { work = host; for (int p = 0; p < frames; p += 64) { double* b = work.data() + 2 * p; dist->process (&b, &b, 64); } } },
+        { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { up.process (work.data() + 2 * p, 256); down.process (work.data() + 2 * p, 256); } } },
+    };
+    std::printf ("loops on their own, ns per stereo host sample (medians of 9, wide and SSE2 in turns): %s\n",
+                 WideLoops::inUse() ? "AVX2/FMA available" : "no AVX2/FMA: both columns SSE2");
+    ScopedDenormalGuard guard;
+    for (const auto& loop : loops)
+    {
+        std::vector<double> wide, narrow;
+        for (int r = 0; r < 9; ++r)
+        {
+            for (bool w : { r % 2 == 0, r % 2 != 0 })
+            {
+                WideLoops::allow (w);
+                const double t0 = clockNs (CLOCK_THREAD_CPUTIME_ID);
+                loop.run();
+                (w ? wide : narrow).push_back ((clockNs (CLOCK_THREAD_CPUTIME_ID) - t0) / frames);
+            }
+        }
+        WideLoops::allow (true);
+        std::printf ("  %-36s wide %7.1f  SSE2 %7.1f  ratio %.2f\n", loop.name, median (wide), median (narrow), median (wide) / median (narrow));
+    }
+    return 0;
+}
+
+int profileOnly (int factor, int block, double seconds)
+{
+    const auto phrase = amptest::guitarPhrase (rate, seconds);
+    AmpRunner amp (factor, block, phrase);
+    const Timing t = amp.run();
+    std::printf ("AMP alone, factor %d, block %d: %.1f ns per stereo sample (thread CPU), %.1f wall\n", factor, block, t.cpu, t.wall);
+    return 0;
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (argc > 1 && std::string (argv[1]) == "stages")
+        return stagesOnly();
+    if (argc > 1 && std::string (argv[1]) == "profile")
+        return profileOnly (argc > 2 ? std::atoi (argv[2]) : 4, argc > 3 ? std::max (16, std::atoi (argv[3])) : 64,
+                            argc > 4 ? std::max (0.5, std::atof (argv[4])) : 20.0);
+
+    const int reps = argc > 1 ? std::clamp (std::atoi (argv[1]), 1, 99) : 7;
+    const double seconds = argc > 2 ? std::max (0.25, std::atof (argv[2])) : 2.0;
+    startWatchdog (120);
+
     juce::ScopedJuceInitialiser_GUI juce;
     juce::LV2PluginFormat format;
+    const auto phrase = amptest::guitarPhrase (rate, seconds);
     juce::String why;
-    auto peer = loadPeer (format, why);
-    if (peer == nullptr)
+    stage = "loading the peer";
+    const int blocks[] = { 16, 64, 512 };
+    std::vector<std::unique_ptr<PeerRunner>> peers;
+    for (int block : blocks)
+        peers.push_back (std::make_unique<PeerRunner> (format, phrase, block, why));
+    ++progress;
+    if (! peers[0]->isLoaded())
         std::printf ("peer skipped: %s\n", why.toRawUTF8());
     else
-        std::printf ("peer: %s (LV2, through JUCE's hosting)\n", peer->getName().toRawUTF8());
+        std::printf ("peer: %s (LV2, through JUCE's hosting, one instance per block size)\n", peers[0]->getName().toRawUTF8());
 
-    // The machine is shared: the peer is measured three times (before, between and after the
-    // AMP rows) and each AMP row three times; medians are printed, ratios of the medians.
-    const int blocks[] = { 16, 64, 512 };
-    double peerRuns[3][3] {};
-    auto measurePeer = [&] (int run) {
-        for (int b = 0; b < 3; ++b)
-            peerRuns[b][run] = peer != nullptr ? peerNsPerSample (*peer, blocks[b]) : 0.0;
-    };
-    auto median = [] (double a, double b, double c) { return std::max (std::min (a, b), std::min (std::max (a, b), c)); };
-    measurePeer (0);
-    double ampRuns[4][3] {};
-    for (int f = 0; f < 4; ++f)
-    {
-        if (f == 2)
-            measurePeer (1);
+    // Where the processor has AVX2/FMA, every repetition also runs the AMP on its SSE2 loops (the
+    // arithmetic before the wide loops, bit for bit): the "SSE2" columns are the before figures.
+    const bool wide = WideLoops::inUse();
+    std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP%s and peer in turns;\n"
+                 "figures are medians, ratios the median of the repetitions' AMP / peer; loops in use: %s\n",
+                 reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "", wide ? "AVX2/FMA" : "SSE2");
+    std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu", "ratio",
+                 "AMP wall", "peer wall", "ratio", "SSE2 cpu", "ratio", "peer other threads");
+    for (int factor : { 1, 2, 4, 8 })
         for (int b = 0; b < 3; ++b)
         {
-            double r[3];
-            for (auto& v : r)
-                v = ampNsPerSample (1 << f, blocks[b]);
-            ampRuns[f][b] = median (r[0], r[1], r[2]);
-        }
-    }
-    measurePeer (2);
-
-    std::printf ("AMP at 48 kHz, ns per stereo sample (ratio = AMP / peer on the same blocks, medians of 3)\n");
-    std::printf ("%-8s %-7s %10s %10s %8s\n", "factor", "block", "AMP ns", "peer ns", "ratio");
-    for (int f = 0; f < 4; ++f)
-        for (int b = 0; b < 3; ++b)
-        {
-            const double ns = ampRuns[f][b], p = median (peerRuns[b][0], peerRuns[b][1], peerRuns[b][2]);
-            if (peer != nullptr)
-                std::printf ("%-8d %-7d %10.1f %10.1f %8.2f\n", 1 << f, blocks[b], ns, p, ns / p);
+            const int block = blocks[b];
+            auto& peer = *peers[(size_t) b];
+            stage = "an AMP row";
+            AmpRunner amp (factor, block, phrase);
+            std::vector<double> ampCpu, ampWall, sseCpu, peerCpu, peerWall, peerOther, ratioCpu, ratioWall, ratioSse;
+            for (int r = 0; r < reps; ++r)
+            {
+                Timing a, o, p;
+                auto runAmp = [&] {
+                    a = amp.run();
+                    if (wide)
+                    {
+                        WideLoops::allow (false);
+                        o = amp.run();
+                        WideLoops::allow (true);
+                    }
+                };
+                if (r % 2 == 0)
+                {
+                    runAmp();
+                    if (peer.isLoaded())
+                        p = peer.run();
+                }
+                else
+                {
+                    if (peer.isLoaded())
+                        p = peer.run();
+                    runAmp();
+                }
+                ++progress;
+                ampCpu.push_back (a.cpu);
+                ampWall.push_back (a.wall);
+                sseCpu.push_back (o.cpu);
+                peerCpu.push_back (p.cpu);
+                peerWall.push_back (p.wall);
+                peerOther.push_back (p.otherThreads);
+                if (peer.isLoaded())
+                {
+                    ratioCpu.push_back (a.cpu / p.cpu);
+                    ratioWall.push_back (a.wall / p.wall);
+                    ratioSse.push_back (o.cpu / p.cpu);
+                }
+            }
+            if (peer.isLoaded())
+                std::printf ("%-6d %-5d | %8.1f %8.1f %7.3f | %8.1f %8.1f %7.3f | %8.1f %7.3f | %.1f\n", factor, block,
+                             median (ampCpu), median (peerCpu), median (ratioCpu), median (ampWall), median (peerWall),
+                             median (ratioWall), median (sseCpu), median (ratioSse), median (peerOther));
             else
-                std::printf ("%-8d %-7d %10.1f %10s %8s\n", 1 << f, blocks[b], ns, "-", "-");
+                std::printf ("%-6d %-5d | %8.1f %8s %7s | %8.1f %8s %7s | %8.1f %7s |\n", factor, block, median (ampCpu), "-", "-",
+                             median (ampWall), "-", "-", median (sseCpu), "-");
+            std::fflush (stdout);
         }
     return 0;
 }

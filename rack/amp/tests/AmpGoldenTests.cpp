@@ -5,11 +5,14 @@
 // convolution plans its transforms by measuring the machine, so its last bits vary from run to run.)
 #include "AmpStages.h"
 #include "dsp/CrossUpSampleProcessor.h"
+#include "dsp/WideLoops.h"
 #include "AmpTestTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,6 +24,10 @@ using namespace amptest;
 
 namespace
 {
+/** Largest difference between a render on the wide loops and on the SSE2 loops, relative to the
+    render's peak (measured: see docs/rack-amp.md). */
+constexpr double wideLoopTolerance = 1.0e-10;
+
 /** FNV-1a over the bits of every value. */
 std::uint64_t hashOf (const std::vector<double>& v)
 {
@@ -70,18 +77,24 @@ std::vector<double> run (AmpDspWrapperBase& stage, double rate, float gain)
     return v;
 }
 
-/** One line per stage, model and rate: "<tube|dist> <model> <rate> <hash>". */
-std::string renderAll()
+struct Render
 {
-    std::ostringstream out;
+    std::string name;
+    std::vector<double> samples;
+};
+
+/** Every stage of every model at its rates, and the oversampling filters, on the loop in use. */
+std::vector<Render> renderAll()
+{
+    std::vector<Render> renders;
     for (int m = 0; m < numAmpModels; ++m)
     {
         const float gain = 0.3f + 0.04f * (float) m;
-        const auto* name = ampModels()[(size_t) m].name;
+        const std::string name = ampModels()[(size_t) m].name;
         for (double rate : { 44100.0, 48000.0, 96000.0 })
-            out << "dist " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpDistStage (m), rate, gain)) << std::dec << "\n";
+            renders.push_back ({ "dist " + name + " " + std::to_string ((int) rate), run (*makeAmpDistStage (m), rate, gain) });
         for (double rate : { 48000.0, 96000.0, 176400.0, 192000.0, 384000.0 })
-            out << "tube " << name << " " << (int) rate << " " << std::hex << hashOf (run (*makeAmpTubeStage (m), rate, gain)) << std::dec << "\n";
+            renders.push_back ({ "tube " + name + " " + std::to_string ((int) rate), run (*makeAmpTubeStage (m), rate, gain) });
     }
     for (int factor : { 2, 4, 8 })
         for (bool up : { true, false })
@@ -91,20 +104,34 @@ std::string renderAll()
             else if (factor == 4) filter = std::make_unique<CrossFixedIIR4X>();
             else filter = std::make_unique<CorssFixedIIR8X>();
             filter->init (factor, up);
+            filter->allowWideLoop (true);   // as the AMP runs them
             auto v = stereoInput (48000.0 * factor);
             const int frames = (int) v.size() / 2;
             for (int pos = 0; pos < frames; pos += 64 * factor)
                 filter->process (v.data() + 2 * pos, std::min (64 * factor, frames - pos));
-            out << "filter x" << factor << (up ? " up " : " down ") << std::hex << hashOf (v) << std::dec << "\n";
+            renders.push_back ({ "filter x" + std::to_string (factor) + (up ? " up" : " down"), std::move (v) });
         }
+    return renders;
+}
+
+/** One line per render: "<tube|dist> <model> <rate> <hash>" or "filter x<factor> <up|down> <hash>". */
+std::string hashLines (const std::vector<Render>& renders)
+{
+    std::ostringstream out;
+    for (const auto& r : renders)
+        out << r.name << " " << std::hex << hashOf (r.samples) << std::dec << "\n";
     return out.str();
 }
 } // namespace
 
 TEST (AmpGolden, EveryStageRendersAsRecorded)
 {
+    // The SSE2 loops, which keep the recorded arithmetic bit for bit on every x86-64 processor.
+    WideLoops::allow (false);
+    const auto renders = renderAll();
+    WideLoops::allow (true);
     const std::string path = GORVANTH_AMP_GOLDEN;
-    const auto now = renderAll();
+    const auto now = hashLines (renders);
     if (std::getenv ("GORVANTH_UPDATE_GOLDEN") != nullptr)
     {
         std::ofstream (path) << now;
@@ -125,4 +152,44 @@ TEST (AmpGolden, EveryStageRendersAsRecorded)
         ++lines;
     }
     EXPECT_EQ (lines, 8 * numAmpModels + 6);
+}
+
+TEST (AmpGolden, WideLoopsStayWithinFloatRoundingOfTheRecordedLoops)
+{
+    // The AVX2/FMA loops (fused multiply-adds, reciprocals for divisions, reassociated sums) against
+    // the SSE2 loops whose hashes are recorded above, sample by sample over the same renders. The
+    // bound is relative to each render's peak: rounding differences of about 1e-16 grow through
+    // the stages' gains and feedback to far below it, while any change of a coefficient, a
+    // memory or the order of the pipeline moves whole stretches of a render by much more.
+    WideLoops::allow (true);
+    if (! WideLoops::inUse())
+        GTEST_SKIP() << "no AVX2/FMA on this processor: the SSE2 loops run everywhere";
+    const auto wide = renderAll();
+    WideLoops::allow (false);
+    const auto reference = renderAll();
+    WideLoops::allow (true);
+
+    ASSERT_EQ (wide.size(), reference.size());
+    double worst = 0.0;
+    std::string worstName;
+    for (size_t r = 0; r < wide.size(); ++r)
+    {
+        const auto& a = wide[r].samples;
+        const auto& b = reference[r].samples;
+        ASSERT_EQ (a.size(), b.size()) << wide[r].name;
+        double peak = 0.0, diff = 0.0;
+        for (size_t i = 0; i < b.size(); ++i)
+        {
+            peak = std::max (peak, std::abs (b[i]));
+            diff = std::max (diff, std::abs (a[i] - b[i]));
+        }
+        ASSERT_GT (peak, 0.0) << wide[r].name;
+        EXPECT_LE (diff, wideLoopTolerance * peak) << wide[r].name;
+        if (diff / peak > worst)
+        {
+            worst = diff / peak;
+            worstName = wide[r].name;
+        }
+    }
+    std::printf ("largest difference wide - SSE2 loop: %.3g of the render's peak (%s)\n", worst, worstName.c_str());
 }

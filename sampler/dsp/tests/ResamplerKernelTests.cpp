@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <complex>
 #include <random>
@@ -164,19 +166,27 @@ TEST (ResamplerKernel, VectorLoopEqualsScalarReference)
 
     KernelGroup group;
     group.prepareKernels (96000.0);
-    for (int lvl = 0; lvl < 7; ++lvl)
+    // Both loops of the 32-tap kernels: the AVX2/FMA one where the processor has it, and SSE2.
+    for (bool wide : { true, false })
     {
-        ArrayWindow window { src.data() + 64 };
-        ReadPosition a, b;
-        a.fraction = b.fraction = 0.37f;
-        std::vector<float> fast (pitch.size()), ref (pitch.size());
-        resample (group.getKernel (lvl), window, a, pitch.data(), 0.5, fast.data(), (int) fast.size());
-        resampleScalar (group.getKernel (lvl), window, b, pitch.data(), 0.5, ref.data(), (int) ref.size());
-        EXPECT_EQ (a.integer, b.integer);
-        EXPECT_EQ (a.fraction, b.fraction);
-        for (size_t i = 0; i < fast.size(); ++i)
-            ASSERT_NEAR (fast[i], ref[i], 2e-6f) << "level " << lvl << " frame " << i;
+        allowWideKernel (wide);
+        if (wide && ! wideKernelInUse())
+            std::printf ("no AVX2/FMA on this processor: the wide loop is not exercised\n");
+        for (int lvl = 0; lvl < 7; ++lvl)
+        {
+            ArrayWindow window { src.data() + 64 };
+            ReadPosition a, b;
+            a.fraction = b.fraction = 0.37f;
+            std::vector<float> fast (pitch.size()), ref (pitch.size());
+            resample (group.getKernel (lvl), window, a, pitch.data(), 0.5, fast.data(), (int) fast.size());
+            resampleScalar (group.getKernel (lvl), window, b, pitch.data(), 0.5, ref.data(), (int) ref.size());
+            EXPECT_EQ (a.integer, b.integer);
+            EXPECT_EQ (a.fraction, b.fraction);
+            for (size_t i = 0; i < fast.size(); ++i)
+                ASSERT_NEAR (fast[i], ref[i], 2e-6f) << "level " << lvl << " frame " << i << (wide ? " (wide loop)" : " (SSE2)");
+        }
     }
+    allowWideKernel (true);
 }
 
 TEST (ResamplerKernel, ResampleLevelOutsideTheRangeBecomesFour)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using qrm::SmoothedParam;
@@ -165,6 +166,36 @@ TEST (SmoothedParam, FullQueueKeepsTheNewestValue)
     std::vector<float> out (4096);
     p.render (0, out.data(), 4096);
     EXPECT_NEAR (out.back(), (float) (SmoothedParam::maxPendingEvents + 9), 0.01f);
+}
+
+TEST (SmoothedParam, SettledShortcutGivesTheSameBits)
+{
+    // Long holds let every lane settle (the shortcut fills those blocks); steps, a signed zero
+    // after a positive value and a negative zero target, odd block lengths and time constants
+    // from instant to slow. Every frame must carry the same bits as the full smoothing.
+    struct Case { double ms; std::vector<std::pair<std::int64_t, float>> changes; };
+    const Case cases[] = {
+        { 10.0, { { 0, 1.0f }, { 3000, 0.25f }, { 9000, 0.25f }, { 20000, 0.0f } } },
+        { instantMs, { { 0, 0.5f }, { 37, -0.0f }, { 500, 0.0f }, { 1201, -0.0f }, { 4000, 1.0e-30f } } },
+        { 500.0, { { 0, 0.0f }, { 10, 1.0f }, { 60000, 0.3f } } },
+        { 0.5, { { 5, -2.0f }, { 333, 2.0f }, { 334, -0.0f } } },
+    };
+    for (const auto& c : cases)
+    {
+        SmoothedParam fast (c.ms, 48000.0), full (c.ms, 48000.0);
+        full.setSettledShortcut (false);
+        for (auto* p : { &fast, &full })
+            for (const auto& [time, value] : c.changes)
+                p->scheduleValue (time, value);
+        std::int64_t t = 0;
+        for (int b = 0; b < 1500; ++b)
+        {
+            const int count = 16 + 16 * (b % 4) + (b % 7 == 3 ? 3 : 0);
+            const auto x = renderBlock (fast, t, count), y = renderBlock (full, t, count);
+            ASSERT_EQ (std::memcmp (x.data(), y.data(), sizeof (float) * (size_t) count), 0) << c.ms << " ms, block at " << t;
+            t += count;
+        }
+    }
 }
 
 TEST (SmoothedParam, SchedulingAndRenderingAllocateNothing)

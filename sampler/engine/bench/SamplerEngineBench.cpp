@@ -7,7 +7,7 @@
 // panned into a stereo pair, block by block. The ratio column is engine / peer (below 1: faster).
 //
 // Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2] [held]
-// ("held": stop after the idle line and the 64-held-voices row)
+// ("held": stop after the idle line and the 64-held-voices row; "idle": after the idle line)
 
 #include "engine/HSampler.h"
 
@@ -232,6 +232,8 @@ int main (int argc, char** argv)
         std::printf ("idle (no voice), 48 kHz, ns per %d-frame block: %.0f, full work (reference) %.0f, ratio %.2f\n\n",
                      hostBlock, now, reference, now / reference);
     }
+    if (argc > 2 && std::string (argv[2]) == "idle")
+        return 0;
 
     // The held-voices row: 64 resident voices at ratios 0.707 .. 1.335, default parameters (the
     // vibrato on, as every voice has it), 48 kHz, host block 64, against libsamplerate's fastest

@@ -202,26 +202,38 @@ TEST (VoiceGolden, EveryLevelSoundsAsRecorded)
 
     const auto golden = readGolden();
     ASSERT_EQ (golden.size(), 7u) << "missing or damaged " << goldenPath();
-    for (const auto& [level, r] : now)
+
+    // The same scene with the 32-tap kernels kept on their SSE2 loop (the renders above used the
+    // AVX2/FMA loop where the processor has it): both must match the recording.
+    std::map<int, Record> baseline;
+    qrm::Resampler::allowWideKernel (false);
+    for (int level = 4; level <= 6; ++level)
+        baseline[level] = recordOf (renderScene (files, level));
+    qrm::Resampler::allowWideKernel (true);
+
+    for (const auto* renders : { &now, &baseline })
     {
-        SCOPED_TRACE ("level " + std::to_string (level));
-        const auto& g = golden.at (level);
-        ASSERT_EQ (g.left.size(), r.left.size());
-        ASSERT_EQ (g.energy.size(), r.energy.size());
-
-        float peakValue = 0.0f;
-        for (size_t i = 0; i < g.left.size(); ++i)
-            peakValue = std::max ({ peakValue, std::fabs (g.left[i]), std::fabs (g.right[i]) });
-        ASSERT_GT (peakValue, 0.05f) << "the scene must make sound";
-
-        // Float rounding moves a frame by far less than this; a changed path moves it by more.
-        const float tolerance = 5.0e-6f * peakValue;
-        for (size_t i = 0; i < g.left.size(); ++i)
+        for (const auto& [level, r] : *renders)
         {
-            EXPECT_NEAR (r.left[i], g.left[i], tolerance) << "frame " << i * pickEvery;
-            EXPECT_NEAR (r.right[i], g.right[i], tolerance) << "frame " << i * pickEvery;
+            SCOPED_TRACE ("level " + std::to_string (level) + (renders == &baseline ? " (SSE2 loop)" : ""));
+            const auto& g = golden.at (level);
+            ASSERT_EQ (g.left.size(), r.left.size());
+            ASSERT_EQ (g.energy.size(), r.energy.size());
+
+            float peakValue = 0.0f;
+            for (size_t i = 0; i < g.left.size(); ++i)
+                peakValue = std::max ({ peakValue, std::fabs (g.left[i]), std::fabs (g.right[i]) });
+            ASSERT_GT (peakValue, 0.05f) << "the scene must make sound";
+
+            // Float rounding moves a frame by far less than this; a changed path moves it by more.
+            const float tolerance = 5.0e-6f * peakValue;
+            for (size_t i = 0; i < g.left.size(); ++i)
+            {
+                EXPECT_NEAR (r.left[i], g.left[i], tolerance) << "frame " << i * pickEvery;
+                EXPECT_NEAR (r.right[i], g.right[i], tolerance) << "frame " << i * pickEvery;
+            }
+            for (size_t i = 0; i < g.energy.size(); ++i)
+                EXPECT_NEAR (r.energy[i], g.energy[i], 1.0e-4 * g.energy[i] + 1.0e-9) << "window " << i;
         }
-        for (size_t i = 0; i < g.energy.size(); ++i)
-            EXPECT_NEAR (r.energy[i], g.energy[i], 1.0e-4 * g.energy[i] + 1.0e-9) << "window " << i;
     }
 }

@@ -1,0 +1,322 @@
+// The AMP's AVX2/FMA loops (this file alone is compiled with -mavx2 -mfma; see AmpWideKernels.h
+// for why it includes nothing but intrinsics). Everything here is internal except the entries.
+#include "AmpWideKernels.h"
+
+#include <immintrin.h>
+
+namespace EffectRack::AmpWide
+{
+namespace
+{
+inline __m256d pairTwice (__m128d v) noexcept { return _mm256_set_m128d (v, v); }
+inline __m256d pairs (double low, double high) noexcept { return _mm256_setr_pd (low, low, high, high); }
+inline __m256d loadPairs (const double (&low)[2], const double (&high)[2]) noexcept
+{
+    return _mm256_set_m128d (_mm_load_pd (high), _mm_load_pd (low));
+}
+inline void storePairs (__m256d v, double (&low)[2], double (&high)[2]) noexcept
+{
+    _mm_store_pd (low, _mm256_castpd256_pd128 (v));
+    _mm_store_pd (high, _mm256_extractf128_pd (v, 1));
+}
+
+// Table lookups, on the grid position less one half, r = p - 1/2, clamped to -1/2 .. 1998.5 (NaN to
+// -1/2). r + 1.5 x 2^52 rounds r to a whole number k in its low mantissa bits: k = floor (p), except
+// at whole p, where k = p - 1 and the fraction is 1 (the same value up to rounding). The index and
+// the fraction come from one add instead of a conversion.
+constexpr double magic = 6755399441055744.0;   // 1.5 x 2^52
+
+struct Masked { static constexpr bool value = true; };
+struct Plain { static constexpr bool value = false; };
+
+inline __m256d clampPosition (__m256d r) noexcept { return _mm256_min_pd (_mm256_max_pd (r, _mm256_set1_pd (-0.5)), _mm256_set1_pd (1998.5)); }
+inline __m128d clampPosition (__m128d r) noexcept { return _mm_min_pd (_mm_max_pd (r, _mm_set1_pd (-0.5)), _mm_set1_pd (1998.5)); }
+
+/** Interpolated value (offset included) of each lane: lanes 0-1 read tableLow, lanes 2-3 tableHigh
+    (TriodeSlopeTable entries). */
+inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d r) noexcept
+{
+    const __m256d m = _mm256_add_pd (r, _mm256_set1_pd (magic));
+    const __m256d q = _mm256_add_pd (_mm256_sub_pd (r, _mm256_sub_pd (m, _mm256_set1_pd (magic))), _mm256_set1_pd (0.5));
+    const __m128i low = _mm256_castsi256_si128 (_mm256_castpd_si256 (m)), high = _mm256_extracti128_si256 (_mm256_castpd_si256 (m), 1);
+    const __m128d e0 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_cvtsi128_si32 (low));
+    const __m128d e1 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_extract_epi32 (low, 2));
+    const __m128d e2 = _mm_loadu_pd (tableHigh + 2 * (unsigned) _mm_cvtsi128_si32 (high));
+    const __m128d e3 = _mm_loadu_pd (tableHigh + 2 * (unsigned) _mm_extract_epi32 (high, 2));
+    const __m256d value = _mm256_set_m128d (_mm_unpacklo_pd (e2, e3), _mm_unpacklo_pd (e0, e1));
+    const __m256d slope = _mm256_set_m128d (_mm_unpackhi_pd (e2, e3), _mm_unpackhi_pd (e0, e1));
+    return _mm256_fmadd_pd (q, slope, value);
+}
+
+inline __m128d lookup2 (const double* table, __m128d r) noexcept
+{
+    const __m128d m = _mm_add_pd (r, _mm_set1_pd (magic));
+    const __m128d q = _mm_add_pd (_mm_sub_pd (r, _mm_sub_pd (m, _mm_set1_pd (magic))), _mm_set1_pd (0.5));
+    const __m128i bits = _mm_castpd_si128 (m);
+    const __m128d e0 = _mm_loadu_pd (table + 2 * (unsigned) _mm_cvtsi128_si32 (bits));
+    const __m128d e1 = _mm_loadu_pd (table + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
+    return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
+}
+} // namespace
+
+//==============================================================================
+void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
+              const double* in, double* out, int numFrames) noexcept
+{
+    if (numFrames < 1)
+        return;
+
+    // Sections 1 and 2 run as one four-lane vector (section 1 in the low half, on frame n;
+    // section 2 in the high half, on frame n - 1), section 3 as a pair on frame n - 2: the three
+    // feedback loops of one step are independent, and a step is one pass over two vectors.
+    // The grid position (less one half) is worked out as 200 g t1 + 200 (a + g t2 + pole f1) +
+    // 200 (bias + 5) - 1/2, the table value as (value + offset) + q x slope from a
+    // TriodeSlopeTable, with fused multiply-adds: the same quantities, rounded differently.
+    auto& s0 = sections[0];
+    auto& s1 = sections[1];
+    auto& s2 = sections[2];
+    __m256d preX1 = loadPairs (s0.preX1, s1.preX1), preP1 = loadPairs (s0.preP1, s1.preP1);
+    __m256d preQ1 = loadPairs (s0.preQ1, s1.preQ1), preQ2 = loadPairs (s0.preQ2, s1.preQ2);
+    __m256d t1 = loadPairs (s0.t1, s1.t1), t2 = loadPairs (s0.t2, s1.t2), f1 = loadPairs (s0.f1, s1.f1);
+    __m256d h1 = loadPairs (s0.h1, s1.h1), m1 = loadPairs (s0.m1, s1.m1), l1 = loadPairs (s0.l1, s1.l1);
+    __m128d bPreX1 = _mm_load_pd (s2.preX1), bPreP1 = _mm_load_pd (s2.preP1), bPreQ1 = _mm_load_pd (s2.preQ1);
+    __m128d bPreQ2 = _mm_load_pd (s2.preQ2), bT1 = _mm_load_pd (s2.t1), bT2 = _mm_load_pd (s2.t2);
+    __m128d bF1 = _mm_load_pd (s2.f1), bH1 = _mm_load_pd (s2.h1);
+
+    const __m256d numerator = pairs (k.numerator[0], k.numerator[1]);
+    const __m256d fbGain = pairs (k.feedbackGain[0], k.feedbackGain[1]), fbPole = pairs (k.feedbackPole[0], k.feedbackPole[1]);
+    const __m256d base = pairs ((k.bias[0] + 5.0) * 200.0 - 0.5, (k.bias[1] + 5.0) * 200.0 - 0.5);
+    const __m256d gridGain = pairs (200.0 * k.feedbackGain[0], 200.0 * k.feedbackGain[1]);
+    const __m256d interGain = pairs (k.interGain[0], k.interGain[1]);
+    const __m256d prePole = _mm256_set1_pd (k.prePole), preA1 = _mm256_set1_pd (k.preA1), preA2 = _mm256_set1_pd (k.preA2);
+    const __m256d preGain = _mm256_set1_pd (k.preGain), hpGain = _mm256_set1_pd (k.highPassGain);
+    const __m256d hpPole = _mm256_set1_pd (k.highPassPole), interPole = _mm256_set1_pd (k.interPole);
+    const __m256d two = _mm256_set1_pd (2.0), scale = _mm256_set1_pd (200.0);
+    const __m128d bNumerator = _mm_set1_pd (k.numerator[2]), bFbGain = _mm_set1_pd (k.feedbackGain[2]);
+    const __m128d bFbPole = _mm_set1_pd (k.feedbackPole[2]), bBase = _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - 0.5);
+    const __m128d bGridGain = _mm_set1_pd (200.0 * k.feedbackGain[2]);
+    const double* const tableA = k.tables[0];
+    const double* const tableB = k.tables[1];
+    const double* const tableC = k.tables[2];
+
+    // Sections 1 and 2 on one step. `valid` masks lanes whose frame lies outside the block at the
+    // pipeline's ends: their memories stay as they are.
+    auto stepAB = [&] (__m256d x, __m256d frameDrive, bool masked, __m256d valid) {
+        const __m256d p = _mm256_fnmadd_pd (prePole, preP1, _mm256_mul_pd (numerator, _mm256_add_pd (x, preX1)));
+        const __m256d q = _mm256_sub_pd (p, _mm256_fmadd_pd (preA1, preQ1, _mm256_mul_pd (preA2, preQ2)));
+        const __m256d a = _mm256_mul_pd (preGain, _mm256_add_pd (_mm256_fmadd_pd (two, preQ1, q), preQ2));
+        // The feedback loop: only the last output t1 waits for the last step (one multiply-add
+        // to the grid position, the lookup, one multiply-add to the value).
+        const __m256d rest = _mm256_fmadd_pd (fbGain, t2, _mm256_mul_pd (fbPole, f1));
+        const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
+        const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_add_pd (a, rest), base));
+        const __m256d v = lookup4 (tableA, tableB, clampPosition (position));
+        const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
+        const __m256d m = _mm256_mul_pd (h, frameDrive);
+        const __m256d l = _mm256_fmadd_pd (interGain, _mm256_add_pd (m, m1), _mm256_mul_pd (interPole, l1));
+        if (masked)
+        {
+            auto keep = [valid] (__m256d& memory, __m256d next) { memory = _mm256_blendv_pd (memory, next, valid); };
+            keep (preQ2, preQ1); keep (preQ1, q); keep (preX1, x); keep (preP1, p);
+            keep (t2, t1); keep (t1, v); keep (f1, f); keep (h1, h); keep (m1, m); keep (l1, l);
+        }
+        else
+        {
+            preQ2 = preQ1; preQ1 = q; preX1 = x; preP1 = p;
+            t2 = t1; t1 = v; f1 = f; h1 = h; m1 = m; l1 = l;
+        }
+        return l;
+    };
+    auto stepC = [&] (__m128d x) {
+        const __m128d p = _mm_fnmadd_pd (_mm256_castpd256_pd128 (prePole), bPreP1, _mm_mul_pd (bNumerator, _mm_add_pd (x, bPreX1)));
+        const __m128d q = _mm_sub_pd (p, _mm_fmadd_pd (_mm256_castpd256_pd128 (preA1), bPreQ1,
+                                                       _mm_mul_pd (_mm256_castpd256_pd128 (preA2), bPreQ2)));
+        const __m128d a = _mm_mul_pd (_mm256_castpd256_pd128 (preGain),
+                                      _mm_add_pd (_mm_fmadd_pd (_mm256_castpd256_pd128 (two), bPreQ1, q), bPreQ2));
+        const __m128d rest = _mm_fmadd_pd (bFbGain, bT2, _mm_mul_pd (bFbPole, bF1));
+        const __m128d f = _mm_fmadd_pd (bFbGain, bT1, rest);
+        const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (_mm256_castpd256_pd128 (scale), _mm_add_pd (a, rest), bBase));
+        const __m128d v = lookup2 (tableC, clampPosition (position));
+        const __m128d h = _mm_fmadd_pd (_mm256_castpd256_pd128 (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (_mm256_castpd256_pd128 (hpPole), bH1));
+        bPreQ2 = bPreQ1; bPreQ1 = q; bPreX1 = x; bPreP1 = p;
+        bT2 = bT1; bT1 = v; bF1 = f; bH1 = h;
+        return h;
+    };
+
+    // Smoothed drive and level per frame; the pipeline needs the drive of frames n and n - 1 and
+    // the level of frame n - 2.
+    double lv = level, dr = drive, drivePrev = 0.0, levelPrev = 0.0, levelPrev2 = 0.0;
+    __m256d outAB = _mm256_setzero_pd();   // last step's [section 1 on frame n - 1 | section 2 on frame n - 2]
+    // Step n; the pipeline's first two and last two steps mask the lanes whose frame lies outside
+    // the block, the steps between run every lane without tests.
+    auto stepAt = [&] (int n, auto masked) {
+        constexpr bool isMasked = decltype (masked)::value;
+        const bool hasFirst = ! isMasked || n < numFrames, hasSecond = ! isMasked || (n >= 1 && n <= numFrames);
+        double drNow = 0.0, lvNow = 0.0;
+        if (hasFirst)
+        {
+            lv = k.smoothing * lv + k.levelStep;
+            dr = k.smoothing * dr + k.driveStep;
+            drNow = dr;
+            lvNow = lv;
+        }
+        // Section 3 takes section 2's output of the last step (frame n - 2).
+        if (! isMasked || n >= 2)
+        {
+            const __m128d y = stepC (_mm256_extractf128_pd (outAB, 1));
+            _mm_storeu_pd (out + 2 * (n - 2), _mm_mul_pd (y, _mm_set1_pd (levelPrev2)));
+        }
+        if (hasFirst || hasSecond)
+        {
+            const __m128d x = hasFirst ? _mm_loadu_pd (in + 2 * n) : _mm_setzero_pd();
+            const __m256d input = _mm256_set_m128d (_mm256_castpd256_pd128 (outAB), x);
+            const __m256d frameDrive = pairs (drNow, drivePrev);
+            if (! isMasked)
+                outAB = stepAB (input, frameDrive, false, _mm256_setzero_pd());
+            else
+            {
+                const __m256d valid = _mm256_castsi256_pd (_mm256_setr_epi64x (hasFirst ? -1 : 0, hasFirst ? -1 : 0,
+                                                                               hasSecond ? -1 : 0, hasSecond ? -1 : 0));
+                outAB = stepAB (input, frameDrive, true, valid);
+            }
+        }
+        levelPrev2 = levelPrev;
+        levelPrev = lvNow;
+        drivePrev = drNow;
+    };
+    int n = 0;
+    for (; n < 2 && n < numFrames; ++n)
+        stepAt (n, Masked {});
+    for (; n < numFrames; ++n)
+        stepAt (n, Plain {});
+    for (; n < numFrames + 2; ++n)
+        stepAt (n, Masked {});
+    level = lv;
+    drive = dr;
+
+    storePairs (preX1, s0.preX1, s1.preX1); storePairs (preP1, s0.preP1, s1.preP1);
+    storePairs (preQ1, s0.preQ1, s1.preQ1); storePairs (preQ2, s0.preQ2, s1.preQ2);
+    storePairs (t1, s0.t1, s1.t1); storePairs (t2, s0.t2, s1.t2); storePairs (f1, s0.f1, s1.f1);
+    storePairs (h1, s0.h1, s1.h1); storePairs (m1, s0.m1, s1.m1); storePairs (l1, s0.l1, s1.l1);
+    _mm_store_pd (s2.preX1, bPreX1); _mm_store_pd (s2.preP1, bPreP1); _mm_store_pd (s2.preQ1, bPreQ1);
+    _mm_store_pd (s2.preQ2, bPreQ2); _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2);
+    _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
+}
+
+//==============================================================================
+void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4], const double* in, double* out,
+              int numFrames) noexcept
+{
+    if (numFrames < 1)
+        return;
+
+    // The high-pass and low-pass of each split run side by side in one four-lane vector
+    // ([high-pass left, right | low-pass left, right]); divisions become multiplications by the
+    // reciprocal. Split index: 0 = split 1 (lowest), 2 = split 3.
+    struct Pair
+    {
+        __m256d inScale, pastScale, c1, d, A1, A2p, recip, outSign, outScale;
+    };
+    Pair pr[3];   // pair p runs split index 2 - p (split 3, 2, 1)
+    for (int p = 0; p < 3; ++p)
+    {
+        const int s = 2 - p;
+        const double r = 1.0 / k.A0p[s];
+        pr[p] = { pairs (k.ct[s], 1.0), pairs (-k.ct[s], 1.0), _mm256_set1_pd (k.c1[s]), _mm256_set1_pd (k.d[s]),
+                  _mm256_set1_pd (k.A1[s]), _mm256_set1_pd (k.A2p[s]), _mm256_set1_pd (r), pairs (-2.0, 2.0),
+                  pairs (k.ct2[s] * r, r) };
+    }
+    __m256d x1[3], y1[3], w1[3], w2[3];
+    for (int p = 0; p < 3; ++p)
+    {
+        x1[p] = _mm256_loadu_pd (&mem.first[p][0][0][0]);
+        y1[p] = _mm256_loadu_pd (&mem.first[p][1][0][0]);
+        w1[p] = _mm256_loadu_pd (&mem.second[p][0][0][0]);
+        w2[p] = _mm256_loadu_pd (&mem.second[p][1][0][0]);
+    }
+    // All-passes: [high through split 2 | high-mid through split 1] together, then high through split 1.
+    __m256d apW1 = loadPairs (mem.allPass[0][0], mem.allPass[2][0]), apW2 = loadPairs (mem.allPass[0][1], mem.allPass[2][1]);
+    __m128d ap1W1 = _mm_load_pd (mem.allPass[1][0]), ap1W2 = _mm_load_pd (mem.allPass[1][1]);
+    const __m256d apA1 = pairs (k.A1[1], k.A1[0]), apA2 = pairs (k.A2[1], k.A2[0]), apR = pairs (1.0 / k.A0[1], 1.0 / k.A0[0]);
+    const __m128d ap1A1 = _mm_set1_pd (k.A1[0]), ap1A2 = _mm_set1_pd (k.A2[0]), ap1R = _mm_set1_pd (1.0 / k.A0[0]);
+    __m128d lowX1 = _mm_load_pd (mem.lowPost[0]), lowY1 = _mm_load_pd (mem.lowPost[1]);
+    __m128d outX1 = _mm_load_pd (mem.outPost[0]), outY1 = _mm_load_pd (mem.outPost[1]);
+    const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
+    const __m256d weightsHigh = pairs (1.0, k.highMidWeight), weightsLow = pairs (k.lowMidWeight, 1.0);
+    const __m256d smoothing = _mm256_set1_pd (k.smoothing), steps = _mm256_loadu_pd (k.steps);
+    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), third = _mm256_set1_pd (0.3333333333333333);
+    __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
+
+    auto splitPair = [&] (int p, __m256d x) {
+        const Pair& c = pr[p];
+        const __m256d y = _mm256_fmadd_pd (c.c1, _mm256_fmadd_pd (c.inScale, x, _mm256_mul_pd (c.pastScale, x1[p])), _mm256_mul_pd (c.d, y1[p]));
+        x1[p] = x;
+        y1[p] = y;
+        const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (c.A1, w1[p], _mm256_mul_pd (c.A2p, w2[p])), c.recip, y);
+        const __m256d o = _mm256_mul_pd (c.outScale, _mm256_fmadd_pd (c.outSign, w1[p], _mm256_add_pd (w, w2[p])));
+        w2[p] = w1[p];
+        w1[p] = w;
+        return o;   // [high-pass | low-pass]
+    };
+    auto shape = [&] (__m256d z) {
+        const __m256d v = _mm256_min_pd (one, _mm256_max_pd (minusOne, z));   // NaN passes, as in shape()
+        return _mm256_mul_pd (v, _mm256_fnmadd_pd (_mm256_mul_pd (v, v), third, one));
+    };
+
+    for (int n = 0; n < numFrames; ++n)
+    {
+        sm = _mm256_fmadd_pd (smoothing, sm, steps);
+        const __m128d xs = _mm_loadu_pd (in + 2 * n);
+        const __m256d o3 = splitPair (0, pairTwice (xs));                              // [high | low3]
+        const __m256d o2 = splitPair (1, _mm256_permute2f128_pd (o3, o3, 0x11));        // [highMid | low2]
+        const __m256d o1 = splitPair (2, _mm256_permute2f128_pd (o2, o2, 0x11));        // [lowMid | low]
+
+        // [high through split 2 | high-mid through split 1], then high through split 1.
+        const __m256d u = _mm256_permute2f128_pd (o3, o2, 0x20);
+        const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (apA1, apW1, _mm256_mul_pd (apA2, apW2)), apR, u);
+        const __m256d ap = _mm256_add_pd (_mm256_mul_pd (_mm256_fmadd_pd (apA2, w, _mm256_mul_pd (apA1, apW1)), apR), apW2);
+        apW2 = apW1;
+        apW1 = w;
+        const __m128d u1 = _mm256_castpd256_pd128 (ap);
+        const __m128d w1s = _mm_fnmadd_pd (_mm_fmadd_pd (ap1A1, ap1W1, _mm_mul_pd (ap1A2, ap1W2)), ap1R, u1);
+        const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_fmadd_pd (ap1A2, w1s, _mm_mul_pd (ap1A1, ap1W1)), ap1R), ap1W2);
+        ap1W2 = ap1W1;
+        ap1W1 = w1s;
+
+        // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
+        const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
+        const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
+        const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (ap, 1), high);
+        const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shape (_mm256_mul_pd (upper, gHigh)));   // [yH | yHM]
+        const __m256d shapedLow = _mm256_mul_pd (weightsLow, shape (_mm256_mul_pd (o1, gLow)));          // [yLM | z]
+        const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
+        const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
+        lowX1 = z;
+        lowY1 = yL;
+        const __m128d sum = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (shapedHigh), yL),
+                                                    _mm256_extractf128_pd (shapedHigh, 1)),
+                                        _mm256_castpd256_pd128 (shapedLow));
+        const __m128d y = _mm_fmadd_pd (outC1, _mm_add_pd (sum, outX1), _mm_mul_pd (outD, outY1));
+        outX1 = sum;
+        outY1 = y;
+        _mm_storeu_pd (out + 2 * n, y);
+    }
+
+    _mm256_storeu_pd (smoothed, sm);
+    for (int p = 0; p < 3; ++p)
+    {
+        _mm256_storeu_pd (&mem.first[p][0][0][0], x1[p]);
+        _mm256_storeu_pd (&mem.first[p][1][0][0], y1[p]);
+        _mm256_storeu_pd (&mem.second[p][0][0][0], w1[p]);
+        _mm256_storeu_pd (&mem.second[p][1][0][0], w2[p]);
+    }
+    storePairs (apW1, mem.allPass[0][0], mem.allPass[2][0]);
+    storePairs (apW2, mem.allPass[0][1], mem.allPass[2][1]);
+    _mm_store_pd (mem.allPass[1][0], ap1W1);
+    _mm_store_pd (mem.allPass[1][1], ap1W2);
+    _mm_store_pd (mem.lowPost[0], lowX1);
+    _mm_store_pd (mem.lowPost[1], lowY1);
+    _mm_store_pd (mem.outPost[0], outX1);
+    _mm_store_pd (mem.outPost[1], outY1);
+}
+} // namespace EffectRack::AmpWide

@@ -1,0 +1,25 @@
+#pragma once
+
+// The AVX2/FMA loop of the oversampling filters (CrossFixedIIR), chosen at run time through
+// WideLoops::inUse. CrossFixedIIRWide.cpp alone is compiled with -mavx2 -mfma; this header and
+// that file include nothing with inline functions of external linkage, so no AVX2 copy of a
+// shared inline function can reach the rest of the program.
+
+namespace EffectRack::IirWide
+{
+/** One section: y = x + b1 x1 + x2 - a1 y1 - a2 y2, output y x gain. */
+struct Section
+{
+    double b1, a1, a2, gain;
+};
+
+/** One section's memories, one lane per channel (left, right). */
+struct alignas (16) Memory
+{
+    double x1[2], x2[2], y1[2], y2[2];
+};
+
+/** Runs the five sections over numFrames interleaved stereo frames in place. The same filter as
+    CrossFixedIIR::process, rounded differently (fused multiply-adds, the sum reassociated). */
+void run (const Section (&sections)[5], Memory (&memories)[5], double* frames, int numFrames) noexcept;
+} // namespace EffectRack::IirWide
