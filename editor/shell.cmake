@@ -55,7 +55,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
             tests/ScreenGrab.cpp
             "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
-        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_makelib
+        DEPS gorvanth_editor gorvanth_instrument_testsupport
         TIMEOUT 600)
     find_package(X11 REQUIRED)
     target_link_libraries(editor_shell_window_tests PRIVATE X11::X11 X11::Xtst)
@@ -66,6 +66,5 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
     target_compile_definitions(editor_shell_window_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}"
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
-        GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
-        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library")
+        GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>")
 endif()
