@@ -68,3 +68,26 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
         GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>")
 endif()
+
+# In the sanitizer build (tools/fuzz-replay.sh, AddressSanitizer with LeakSanitizer): the real
+# instrument's editor opened and closed 100 times in a window on a private Xvfb while an audio
+# thread plays; LeakSanitizer reports what the openings leave behind, the audio thread's blocks
+# must never wait. CTest label "sanitizer".
+if(GORVANTH_BUILD_TESTS AND GORVANTH_SANITIZE STREQUAL "address" AND TARGET gorvanth_plugin_processor)
+    find_program(GORVANTH_XVFB Xvfb)
+    find_package(X11 REQUIRED)
+    add_executable(editor_open_close_sanitizer_check
+        tests/EditorOpenCloseCheck.cpp
+        "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp")
+    target_link_libraries(editor_open_close_sanitizer_check PRIVATE
+        gorvanth_testsupport gorvanth_editor gorvanth_plugin_processor gorvanth_makelib GTest::gtest X11::X11)
+    target_compile_options(editor_open_close_sanitizer_check PRIVATE ${GORVANTH_WARNINGS})
+    target_include_directories(editor_open_close_sanitizer_check PRIVATE "${CMAKE_SOURCE_DIR}/framework/gui/tests")
+    target_compile_definitions(editor_open_close_sanitizer_check PRIVATE
+        GORVANTH_XVFB="${GORVANTH_XVFB}"
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
+    add_test(NAME editor_open_close_sanitizer COMMAND editor_open_close_sanitizer_check)
+    set_tests_properties(editor_open_close_sanitizer PROPERTIES
+        LABELS sanitizer
+        TIMEOUT 600)
+endif()

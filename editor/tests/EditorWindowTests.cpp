@@ -4,6 +4,7 @@
 // dragged through the window's mouse path change the plug-in, editors close and reopen, two
 // instances side by side. Screenshots go to build/gui-snapshots for review.
 #include "AppDataFiles.h"
+#include "EditorSettingsFiles.h"
 #include "EditorDialogs.h"
 #include "LoadingPage.h"
 #include "OverlayPages.h"
@@ -13,7 +14,8 @@
 #include "StderrCapture.h"
 #include "VorlakEditor.h"
 #include "ScreenGrab.h"
-#include "XDisplay.h"
+#include "WindowMouse.h"
+#include "WindowTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,63 +23,16 @@
 
 #include <thread>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
-}
-
 using namespace gvn::plugintest;
 using editortest::grabScreen;
 using editortest::clickScreen;
+using guitest::pumpFor;
+using guitest::pumpUntil;
+using guitest::writeSnapshot;
 
 namespace
 {
-std::string displayProblem = "not checked";
-
-struct DisplayEnvironment : ::testing::Environment
-{
-    void SetUp() override
-    {
-        ::setenv ("GORVANTH_XVFB_SCREEN", "2200x1200x24", 1);   // two editors side by side
-        displayProblem = guitest::ensureXDisplay();
-    }
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
-
-void writeSetting (const char* name, const juce::String& text)
-{
-    juce::File f;
-    getAppDataFile (f, AppData::instrument, name);
-    f.deleteRecursively();
-    f.replaceWithText (text);
-}
-
-/** Runs the message loop (this thread's) for a while, or until `done` says so. */
-bool pumpUntil (const std::function<bool()>& done, double seconds)
-{
-    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-    {
-        if (done && done())
-            return true;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-    }
-    return done && done();
-}
-
-void pumpFor (double seconds) { pumpUntil (nullptr, seconds); }
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
+const bool display = guitest::useXDisplay ("2200x1200x24");   // two editors side by side
 
 /** The mean absolute difference of two images over an area, per channel level. */
 double meanDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
@@ -103,33 +58,7 @@ int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
     return n;
 }
 
-/** Drives a top-level component's peer as the window system would. */
-struct Mouse
-{
-    juce::Component& window;
-    juce::int64 time = 10000;
-
-    void send (juce::Point<int> local, juce::ModifierKeys mods)
-    {
-        juce::Desktop::setMousePosition (window.localPointToGlobal (local));
-        juce::ModifierKeys::currentModifiers = mods;
-        window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(), mods,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation, time += 20);
-    }
-
-    void drag (juce::Point<int> from, juce::Point<int> by, int steps = 4)
-    {
-        time += 2000;
-        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
-        send (from, {});
-        send (from, held);
-        auto p = from;
-        for (int i = 0; i < steps; ++i)
-            send (p += by / steps, held);
-        send (p, {});
-    }
-};
+using Mouse = guitest::WindowMouse;
 
 /** Answers every question of the editor with "Yes" at once and counts the boxes. */
 struct AnswerYes
@@ -144,24 +73,16 @@ struct AnswerYes
     ~AnswerYes() { EditorDialogs::setPresenter (previous); }
 };
 
-struct EditorWindow : ::testing::Test
+struct EditorWindow : guitest::WindowTest
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-
     void SetUp() override
     {
-        if (! displayProblem.empty())
-            GTEST_SKIP() << "editor window tests skipped: no X display could be made: " << displayProblem;
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "editor window tests skipped: JUCE could not open the display";
-        writeSetting ("GPUConfig.txt", "0");   // software rendering on the test display
-        writeSetting ("light.txt", "0.5");
-        writeSetting ("scale.txt", "0");
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        editortest::writeWindowTestSettings();
         demoLibrary();
     }
-
-    void TearDown() override { gui.reset(); }
 
     static std::unique_ptr<VorlakEditor> openEditor (VorlakPlugin& plugin, int x)
     {
@@ -191,7 +112,7 @@ std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor)
 void dragSlider (Mouse& mouse, SettingPage& page, VorlakRangeSilder2& slider, int by)
 {
     const auto thumb = slider.m_pointer.getBounds().getCentre() + slider.getPosition() + page.window->getPosition();
-    mouse.drag (thumb, { by, 0 });
+    mouse.dragBy (thumb, { by, 0 });
 }
 } // namespace
 
@@ -212,18 +133,18 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     ASSERT_NE (editor->getLoadingPage(), nullptr);
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, 30.0));
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
 
     demoLibrary();
     Mouse mouse { *editor };
-    mouse.drag ({ 363 + 70, 300 + 14 }, { 0, 0 }, 0);   // a click on "retry"
+    mouse.click ({ 363 + 70, 300 + 14 });   // a click on "retry"
     EXPECT_FALSE (editor->getLoadingPage()->showsFailure());
     const auto loadingShown = pumpUntil ([&] {
         const int counter = VorlakPlugin::samplePatch()->loadCounter.load();
         return counter > 20 && counter < 100;
     }, 60.0);
     if (loadingShown && editor->getLoadingPage() != nullptr)
-        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
+        writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
     EXPECT_EQ (editor->getLoadingPage(), nullptr);
@@ -233,7 +154,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
 
     auto settings = openSettings (*editor);
     pumpFor (0.4);   // the 100 ms fade-in, in real time
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
 
     const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,
                 buffer = plugin->parameter (43).value, legato = plugin->parameter (759).value;
@@ -268,7 +189,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     about.show();
     pumpFor (0.4);
     EXPECT_TRUE (about.link->isVisible());
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
     about.getParentComponent()->removeChildComponent (&about);
 
     editor.reset();
@@ -296,14 +217,14 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
     pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, 10.0);   // the intro
 
     Mouse mouse { *editor };
-    const auto click = [&] (juce::Component& c) { mouse.drag (editor->getLocalPoint (&c, c.getLocalBounds().getCentre()), { 0, 0 }, 0); };
+    const auto click = [&] (juce::Component& c) { mouse.click (editor->getLocalPoint (&c, c.getLocalBounds().getCentre())); };
     const auto settled = [&] { return editor->action.base().getNumRunning() == 0; };
 
     // About: opens over the page, its link shows after the fade-in; a click beside the link closes it.
     click (page->m_aboutButton);
     ASSERT_TRUE (pumpUntil ([&] { auto* a = overlayOn<AboutPage> (*page); return a != nullptr && a->link->isVisible(); }, 10.0));
-    writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
-    mouse.drag ({ 60, 60 }, { 0, 0 }, 0);
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
+    mouse.click ({ 60, 60 });
     EXPECT_TRUE (pumpUntil ([&] { return overlayOn<AboutPage> (*page) == nullptr && settled(); }, 10.0));
 
     // Settings: opens over the page with the button held down; OK closes it and lets the button up;
@@ -317,7 +238,7 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
         EXPECT_FALSE (settings->window->chordText.getText().isEmpty()) << "refreshed from the plug-in at the opening";
         if (round == 1)
             break;
-        writePng (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-from-button.png");
+        writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-from-button.png");
         click (settings->window->okButton);
         EXPECT_TRUE (pumpUntil ([&] { return overlayOn<SettingPage> (*page) == nullptr && settled(); }, 10.0));
         EXPECT_FALSE (page->m_settingButton.m_isDown);
@@ -399,7 +320,7 @@ TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
         g.drawImageAt (a->createComponentSnapshot (a->getLocalBounds()), 0, 0);
         g.drawImageAt (b->createComponentSnapshot (b->getLocalBounds()), 1100, 0);
     }
-    writePng (side, "editor-two-instances.png");
+    writeSnapshot (side, "editor-two-instances.png");
 
     settingsA.reset();
     settingsB.reset();
@@ -495,7 +416,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 30.0))
             << "the hosted editor never offered the way out of the failed load";
         loading = window.grab();
-        writePng (loading, "editor-vst3-failed-load.png");
+        writeSnapshot (loading, "editor-vst3-failed-load.png");
 
         demoLibrary();   // the right folder in "SamplePath.txt"
         pumpFor (0.3);
@@ -503,7 +424,7 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_TRUE (playUntilItSounds (*first, 90.0)) << "the hosted instrument never loaded its library";
         pumpFor (1.0);   // a poll and the closing fades
         const auto playing = window.grab();
-        writePng (playing, "editor-vst3-playing.png");
+        writeSnapshot (playing, "editor-vst3-playing.png");
         // The loading bar's place shows the playing page's picture now.
         EXPECT_GT (meanDifference (loading, playing, { 207, 102, 653, 36 }), 10.0);
     }

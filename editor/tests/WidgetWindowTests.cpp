@@ -14,7 +14,7 @@
 #include "VorlakKeyboard.h"
 #include "VorlakLookAndFeel.h"
 #include "WindowMouse.h"
-#include "XDisplay.h"
+#include "WindowTestSupport.h"
 
 using namespace guitest;
 
@@ -22,26 +22,9 @@ namespace
 {
 using Stack = helper::DynamicMethodParamStack;
 
-std::string displayProblem = "not checked";
-
-struct DisplayEnvironment : ::testing::Environment
-{
-    void SetUp() override { displayProblem = ensureXDisplay(); }
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
+const bool display = useXDisplay();
 
 using Mouse = guitest::WindowMouse;
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 
 /** The playing page's instrument widgets at their places, over a page that answers the named
     methods they call. */
@@ -110,25 +93,22 @@ struct Page : Component
     }
 };
 
-struct WidgetWindow : ::testing::Test
+struct WidgetWindow : WindowTest
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     std::unique_ptr<SharedSingleton<VorlakLookAndFeel, true>::User> lookAndFeel;
 
     void SetUp() override
     {
-        if (! displayProblem.empty())
-            GTEST_SKIP() << "GUI window tests skipped: no X display could be made: " << displayProblem;
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "GUI window tests skipped: JUCE could not open the display " << std::getenv ("DISPLAY");
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
         lookAndFeel = std::make_unique<SharedSingleton<VorlakLookAndFeel, true>::User>();
     }
 
     void TearDown() override
     {
         lookAndFeel.reset();
-        gui.reset();
+        WindowTest::TearDown();
     }
 
     static void open (juce::Component& c, int w, int h)
@@ -223,8 +203,8 @@ TEST_F (WidgetWindow, InstrumentWidgetsPlayThroughTheWindowsMousePath)
     EXPECT_EQ (page.keyboard.keys[33]->style, 0);
 
     const auto shot = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
-    writePng (shot, "editor-instrument-widgets.png");
-    writePng (shot.getClippedImage ({ 160, 200, 760, 357 }).rescaled (1520, 714, juce::Graphics::lowResamplingQuality),
+    writeSnapshot (shot, "editor-instrument-widgets.png");
+    writeSnapshot (shot.getClippedImage ({ 160, 200, 760, 357 }).rescaled (1520, 714, juce::Graphics::lowResamplingQuality),
               "editor-neck-keyboard-zoom.png");
     // The widgets drew: the keyboard's lit key differs from an unlit one.
     EXPECT_NE (shot.getPixelAt (168 + 112 * 5 + 32 + 8, 486 + 60), shot.getPixelAt (168 + 112 * 5 + 48 + 8, 486 + 60));
@@ -269,8 +249,8 @@ TEST_F (WidgetWindow, SettingsWidgetsOnTheOkWindow)
     EXPECT_EQ (readOuts.getCurrentDisplay()->getX(), 160);
 
     const auto shot = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
-    writePng (shot, "editor-form-widgets.png");
-    writePng (shot.getClippedImage ({ 40, 100, 440, 180 }).rescaled (880, 360, juce::Graphics::lowResamplingQuality),
+    writeSnapshot (shot, "editor-form-widgets.png");
+    writeSnapshot (shot.getClippedImage ({ 40, 100, 440, 180 }).rescaled (880, 360, juce::Graphics::lowResamplingQuality),
               "editor-form-widgets-zoom.png");
     EXPECT_EQ (shot.getPixelAt (71, 130), ResourcesPool::get().checkbox.getPixelAt (11, 10)) << "unchecked after three clicks";
 }

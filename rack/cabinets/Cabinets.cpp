@@ -82,16 +82,19 @@ void Cabinets::prepare (double sampleRate)
     for (auto& side : m.input)
         side.allocate (CabinetEffectModel::subBlock);
     m.convolved.allocate (CabinetEffectModel::subBlock);
-    // The slots' convolvers share one block plan: started in step, all eight would run their
-    // longest blocks in the same 16-frame call. Each gets its own eighth of the longest block's
-    // period as its schedule phase, so those calls spread out (the output is unchanged).
+    // The slots' convolvers share one block plan, whose long transforms repeat every 32 chunks:
+    // started in step, all eight would run them in the same 16-frame calls. Each gets its own
+    // schedule phase (the output is unchanged); these spread the load of eight convolvers best
+    // in a cost model of the plan (the busiest call about 1.15x the average one, against 1.3x for
+    // consecutive chunks and 3x in step).
+    static constexpr unsigned phaseChunks[8] { 0, 22, 8, 29, 21, 30, 3, 27 };
     unsigned convolverIndex = 0;
     for (auto& v : m.voices)
     {
         for (auto& c : v.convolvers)
         {
-            c.init (16, m.kernelSize, 0, 0, 0, 0);
-            c.set_schedule_phase (convolverIndex++ * (m.kernelSize / 2) / 8);
+            c.init (16, m.kernelSize);
+            c.set_schedule_phase (phaseChunks[convolverIndex++] * 16);
         }
         for (auto& r : v.rings)
             r.allocate (ring);

@@ -3,8 +3,7 @@
 #include "CabinetIRLibrary.h"
 #include "RackEffect.h"
 
-#include <vesk/KernelBlocks.h>
-#include <vesk/SingleThreadAccumulatingConvolver.h>
+#include <vesk/SpreadConvolver.h>
 
 #include <ostrel/Memory.h>
 
@@ -30,7 +29,7 @@ struct CabinetSlot
     each input side, written into a delay ring, read at the slot's delay and scaled at the output. */
 struct CabinetSlotVoice
 {
-    std::array<vesk::SingleThreadAccumulatingConvolver, 2> convolvers;
+    std::array<vesk::SpreadConvolver, 2> convolvers;
     std::array<ostrel::AlignedBuffer<float>, 2> rings;   ///< the convolutions' output, ringMask + 1 samples
     float gainLeft = 0.0f, gainRight = 0.0f;             ///< gains reached at the end of the last call
     unsigned delay = 0;                                  ///< delay (samples) reached at the end of the last call

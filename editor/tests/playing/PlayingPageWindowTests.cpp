@@ -9,16 +9,11 @@
 #include "VorlakEditor.h"
 #include "VorlakLookAndFeel.h"
 #include "WindowMouse.h"
-#include "XDisplay.h"
+#include "WindowTestSupport.h"
 
 #include <TempDir.h>
 
 #include <thread>
-
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
-}
 
 using namespace playingtest;
 
@@ -27,24 +22,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-std::string displayProblem = "not checked";
-
-struct DisplayEnvironment : ::testing::Environment
-{
-    void SetUp() override { displayProblem = guitest::ensureXDisplay(); }
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
-
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
+const bool display = guitest::useXDisplay();
+using guitest::writeSnapshot;
 
 void pumpMessages()
 {
@@ -59,9 +38,8 @@ void pumpMessages()
 
 using Mouse = guitest::WindowMouse;
 
-struct PlayingPageWindow : ::testing::Test
+struct PlayingPageWindow : guitest::WindowTest
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     std::unique_ptr<SharedSingleton<VorlakLookAndFeel, true>::User> lookAndFeel;
     std::unique_ptr<guitest::ManualClock> clock;
     std::unique_ptr<VorlakPlugin> plugin;
@@ -69,11 +47,9 @@ struct PlayingPageWindow : ::testing::Test
 
     void SetUp() override
     {
-        if (! displayProblem.empty())
-            GTEST_SKIP() << "GUI window tests skipped: no X display could be made: " << displayProblem;
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "GUI window tests skipped: JUCE could not open the display " << std::getenv ("DISPLAY");
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
         lookAndFeel = std::make_unique<SharedSingleton<VorlakLookAndFeel, true>::User>();
         clock = std::make_unique<guitest::ManualClock>();
 
@@ -96,7 +72,7 @@ struct PlayingPageWindow : ::testing::Test
         plugin.reset();
         clock.reset();
         lookAndFeel.reset();
-        gui.reset();
+        WindowTest::TearDown();
     }
 
     PlayingPage& page() { return *host->page; }
@@ -157,7 +133,7 @@ TEST_F (PlayingPageWindow, NotesLightTheNeckAndKeysWithinTwoTicks)
 {
     page().timerCallback();
     settle();
-    writePng (snapshot(), "playing-page-rest.png");
+    writeSnapshot (snapshot(), "playing-page-rest.png");
 
     // An E power chord held: E2, B2, E3.
     const int chord[] = { 40, 47, 52 };
@@ -180,7 +156,7 @@ TEST_F (PlayingPageWindow, NotesLightTheNeckAndKeysWithinTwoTicks)
     settle();   // the markers pop in
     for (int s : sounding)
         EXPECT_TRUE (page().m_neck.strings[s]->marker.isVisible()) << s;
-    writePng (snapshot(), "playing-page-chord.png");
+    writeSnapshot (snapshot(), "playing-page-chord.png");
 
     std::vector<juce::MidiMessage> off;
     for (int n : chord)
@@ -244,7 +220,7 @@ TEST_F (PlayingPageWindow, MidiLearnAssignsAControllerAndAsksBeforeTakingOne)
     EXPECT_EQ (prompt->getProperties()[PlayingPage::messageProperty].toString(), "The MIDI controller you selected is assigned to \"tone knob\". Press OK to overwrite mapping.");
     EXPECT_EQ (page().getLearnPage(), nullptr) << "the learn prompt closes in every case";
     settle();
-    writePng (prompt->createComponentSnapshot (prompt->getLocalBounds()), "playing-page-learn-prompt.png");
+    writeSnapshot (prompt->createComponentSnapshot (prompt->getLocalBounds()), "playing-page-learn-prompt.png");
     prompt->exitModalState (0);
     pumpMessages();
     EXPECT_EQ (controllerOf (3), controller);
@@ -329,7 +305,7 @@ TEST_F (PlayingPageWindow, APresetSavedChangedAndLoadedRestoresEveryParameter)
             unchanged += p.parameter (stored[k]).value.load() == saved[k] ? 1 : 0;
         EXPECT_EQ (unchanged, stored.size());
         if (&bytes == &damaged[0])
-            writePng (message->createComponentSnapshot (message->getLocalBounds()), "playing-page-preset-refused.png");
+            writeSnapshot (message->createComponentSnapshot (message->getLocalBounds()), "playing-page-preset-refused.png");
         message->exitModalState (1);
         pumpMessages();
     }

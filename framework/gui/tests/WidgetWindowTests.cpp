@@ -5,7 +5,7 @@
 // `goldenTolerance` levels). GORVANTH_UPDATE_GOLDEN=1 rewrites the goldens.
 #include "BitmapWidgets.h"
 #include "GuiTestSupport.h"
-#include "XDisplay.h"
+#include "WindowTestSupport.h"
 #include "ZSlider.h"
 
 #include <cmath>
@@ -16,13 +16,7 @@ namespace
 {
 constexpr int goldenTolerance = 8;
 
-std::string displayProblem = "not checked";
-
-struct DisplayEnvironment : ::testing::Environment
-{
-    void SetUp() override { displayProblem = ensureXDisplay(); }
-};
-const auto* const displayEnvironment = ::testing::AddGlobalTestEnvironment (new DisplayEnvironment());
+const bool display = useXDisplay();
 
 /** A knob strip: a dark disc with a light pointer turning from -135 to +135 degrees. */
 juce::Image knobStrip (int frames, int size)
@@ -164,19 +158,16 @@ struct Mouse
     }
 };
 
-struct WidgetWindow : ::testing::Test
+struct WidgetWindow : WindowTest
 {
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<Mouse> mouse;
 
     void SetUp() override
     {
-        if (! displayProblem.empty())
-            GTEST_SKIP() << "GUI window tests skipped: no X display could be made: " << displayProblem;
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-            GTEST_SKIP() << "GUI window tests skipped: JUCE could not open the display " << std::getenv ("DISPLAY");
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
 
         window = std::make_unique<TestWindow>();
         window->setBounds (100, 100, 360, 120);
@@ -190,7 +181,7 @@ struct WidgetWindow : ::testing::Test
     {
         mouse.reset();
         window.reset();
-        gui.reset();
+        WindowTest::TearDown();
     }
 
     /** Writes the snapshot of `c` and compares it with its golden. */

@@ -34,6 +34,19 @@ struct WindowMouse
         send (p, {});
     }
 
+    /** Press at `from`, move by `by` in `steps` equal steps with the button held, release. */
+    void dragBy (juce::Point<int> from, juce::Point<int> by, int steps = 4)
+    {
+        time += 2000;
+        const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+        send (from, {});
+        send (from, held);
+        auto p = from;
+        for (int i = 0; i < steps; ++i)
+            send (p += by / steps, held);
+        send (p, {});
+    }
+
     void click (juce::Point<int> at) { drag (at, {}); }
 };
 } // namespace guitest

@@ -7,6 +7,8 @@
 #include "AllocationCounter.h"
 #include "TestSignals.h"
 
+#include <vesk/SingleThreadAccumulatingConvolver.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,6 +122,64 @@ TEST (Cabinets, OutputEqualsDirectConvolutionOfTheMixedSlotKernels)
             }
             EXPECT_GT (peak, 0.05);
             EXPECT_LT (worst, 2e-5 * peak) << rate << " Hz, blocks of " << block;
+        }
+}
+
+// The output the cabinets played with the doubling convolvers (one per slot and side, chunk by
+// chunk, the slot's delay inside its kernel), rebuilt here from the kit's doubling convolver: the
+// effect sounds the same to float rounding (-100 dB of the peak) over three kernel lengths, with
+// every slot's schedule phase in play, at 48 and 96 kHz, in 16-frame and odd calls.
+TEST (Cabinets, SoundsAsTheDoublingConvolversPlayedIt)
+{
+    const std::vector<SlotSetting> slots {
+        { true, 3, false, 0.25f, 0.7f, 0.2f },
+        { true, 40, true, 0.0f, 0.4f, 0.9f },
+        { true, 21, false, 0.6f, 0.9f, 0.5f },
+        { true, 46, false, 1.0f, 1.0f, 0.35f },
+    };
+    for (double rate : { 48000.0, 96000.0 })
+        for (int block : { 16, 37 })
+        {
+            Hosted h (rate);
+            for (int k = 0; k < 4; ++k)
+                h.set (k, slots[(size_t) k]);
+            const auto& m = h.fx->getModel();
+            const size_t total = 3 * m.kernelSize + 1000;
+            const auto inL = gvn::test::uniformNoise (total, 31, 0.8f), inR = gvn::test::uniformNoise (total, 32, 0.8f);
+            const auto [outL, outR] = h.render (inL, inR, block);
+
+            std::vector<float> refL (total, 0.0f), refR (total, 0.0f), kernel (m.bufferLength), y (total);
+            for (const auto& s : slots)
+            {
+                h.fx->buildSlotKernel (s.type, 10.0f * s.delay, kernel.data());
+                const float dB = 30.0f * s.level - 24.0f;
+                const float gain = (float) std::pow (10.0, (double) dB * 0.05) * (s.phase ? -1.0f : 1.0f);
+                for (int side = 0; side < 2; ++side)
+                {
+                    vesk::SingleThreadAccumulatingConvolver c;
+                    unsigned size = 16;
+                    while (size < m.bufferLength)
+                        size *= 2;
+                    c.init (16, size);
+                    c.set_kernel (kernel.data(), m.bufferLength);
+                    const auto& in = side == 0 ? inL : inR;
+                    for (size_t pos = 0; pos + 16 <= total; pos += 16)
+                        c.process_online (in.data() + pos, y.data() + pos);
+                    const float g = side == 0 ? (2.0f - 2.0f * s.pan) * gain : 2.0f * s.pan * gain;
+                    auto& ref = side == 0 ? refL : refR;
+                    for (size_t n = 0; n < total; ++n)
+                        ref[n] += g * y[n];
+                }
+            }
+            double worst = 0.0, peak = 0.0;
+            for (size_t n = 0; n + 16 <= total; ++n)
+            {
+                worst = std::max ({ worst, (double) std::abs (outL[n] - refL[n]), (double) std::abs (outR[n] - refR[n]) });
+                peak = std::max ({ peak, (double) std::abs (refL[n]), (double) std::abs (refR[n]) });
+            }
+            EXPECT_GT (peak, 0.05);
+            std::printf ("TMPDB %f %d %f\n", rate, block, 20.0 * std::log10 (worst / peak));
+            EXPECT_LT (worst, 1e-5 * peak) << rate << " Hz, blocks of " << block << ": " << 20.0 * std::log10 (worst / peak) << " dB";
         }
 }
 

@@ -1,0 +1,224 @@
+#include <vesk/SingleThreadAccumulatingConvolver.h>
+#include <vesk/SpreadConvolver.h>
+
+#include <AllocationCounter.h>
+#include <TestSignals.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+using vesk::SpreadConvolver;
+
+namespace
+{
+constexpr unsigned int chunk = 16;
+
+std::vector<float> decayingNoise (size_t length, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> h (length);
+    const double decay = 6.0 / double (std::max<size_t> (length, 1));
+    for (size_t i = 0; i < length; ++i)
+        h[i] = dist (rng) * float (std::exp (-decay * double (i)));
+    return h;
+}
+
+std::vector<double> directConvolution (const std::vector<float>& h, const std::vector<float>& x)
+{
+    std::vector<double> y (x.size(), 0.0);
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        double acc = 0.0;
+        for (size_t m = 0; m < std::min (h.size(), n + 1); ++m)
+            acc += double (h[m]) * double (x[n - m]);
+        y[n] = acc;
+    }
+    return y;
+}
+
+// Float rounding of an FFT path over a kernel of this energy (inputs within +-1), as the
+// doubling convolver's tests allow.
+double toleranceFor (const std::vector<float>& h, unsigned int planned)
+{
+    double energy = 0.0;
+    for (float v : h)
+        energy += double (v) * double (v);
+    return 4.0 * double (FLT_EPSILON) * std::log2 (2.0 * planned) * std::sqrt (energy);
+}
+
+// Runs x through the convolver in host blocks taken in turn from `sizes` (empty: seeded random 1..700).
+std::vector<float> runStream (SpreadConvolver& conv, const std::vector<float>& x, const std::vector<unsigned int>& sizes, bool inPlace)
+{
+    std::vector<float> y (x.size(), -999.0f);
+    std::mt19937 rng (5);
+    std::uniform_int_distribution<unsigned int> randomSize (1, 700);
+    size_t pos = 0, turn = 0;
+    while (pos < x.size())
+    {
+        unsigned int n = sizes.empty() ? randomSize (rng) : sizes[turn++ % sizes.size()];
+        n = unsigned (std::min<size_t> (n, x.size() - pos));
+        if (inPlace)
+        {
+            std::copy (x.begin() + long (pos), x.begin() + long (pos + n), y.begin() + long (pos));
+            conv.process (y.data() + pos, y.data() + pos, n);
+        }
+        else
+            conv.process (x.data() + pos, y.data() + pos, n);
+        pos += n;
+    }
+    return y;
+}
+
+double worstError (const std::vector<float>& y, const std::vector<double>& reference)
+{
+    double worst = 0.0;
+    for (size_t n = 0; n < y.size(); ++n)
+        worst = std::max (worst, std::isfinite (y[n]) ? std::abs (double (y[n]) - reference[n]) : 1.0);
+    return worst;
+}
+} // namespace
+
+// Every plan depth (kernels from one tap to four levels past the longest cabinet response), host
+// block schedules with partial chunks, in place or not, and schedule phases (also past the plan
+// and between chunks), twice over a clear: always the direct convolution, at zero latency.
+TEST (SpreadConvolver, MatchesDirectConvolutionForEveryPlanScheduleAndPhase)
+{
+    struct Case
+    {
+        size_t length;
+        unsigned int phase;
+        std::vector<unsigned int> sizes;
+        bool inPlace;
+    };
+    const std::vector<Case> cases {
+        { 1, 0, { 16 }, false },          { 5, 0, { 7 }, true },           { 64, 0, { 1 }, false },
+        { 65, 48, { 16 }, false },        { 100, 37, { 16, 3, 29 }, true }, { 1000, 0, { 16 }, false },
+        { 1000, 400, {}, false },         { 4096, 0, { 16 }, false },      { 4096, 16 * 5, { 333 }, true },
+        { 4096, 16 * 93 + 7, {}, false }, { 8195, 0, { 64 }, false },      { 8192, 8192 + 48, { 1, 15, 16, 17, 100 }, false },
+        { 32768, 16 * 700, { 16 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto h = decayingNoise (c.length, unsigned (c.length));
+        const auto x = gvn::test::uniformNoise (std::min<size_t> (c.length * 2 + 3000, 40000), 8);
+        const auto reference = directConvolution (h, x);
+
+        SpreadConvolver conv;
+        conv.init (chunk, unsigned (c.length));
+        conv.set_schedule_phase (c.phase);
+        conv.set_kernel (h.data(), unsigned (h.size()));
+        EXPECT_GE (conv.planned_size(), std::max<size_t> (c.length, 4 * chunk));
+        for (int round = 0; round < 2; ++round)
+        {
+            const auto y = runStream (conv, x, c.sizes, c.inPlace);
+            EXPECT_LE (worstError (y, reference), toleranceFor (h, conv.planned_size()))
+                << "kernel " << c.length << ", phase " << c.phase << ", round " << round;
+            conv.clear_buffer();
+        }
+    }
+}
+
+// The doubling convolver's output, which the cabinets played so far: the same to float rounding
+// (-110 dB of the peak) for a cabinet-sized kernel.
+TEST (SpreadConvolver, SoundsLikeTheDoublingConvolver)
+{
+    for (unsigned int K : { 4096u, 8192u })
+    {
+        const auto h = decayingNoise (K - 300, 3);
+        const auto x = gvn::test::uniformNoise (4 * K, 4, 0.8f);
+        vesk::SingleThreadAccumulatingConvolver doubling;
+        doubling.init (chunk, K);
+        doubling.set_kernel (h.data(), unsigned (h.size()));
+        SpreadConvolver spread;
+        spread.init (chunk, K);
+        spread.set_schedule_phase (K / 3);
+        spread.set_kernel (h.data(), unsigned (h.size()));
+
+        std::vector<float> a (x.size()), b (x.size());
+        for (size_t pos = 0; pos < x.size(); pos += chunk)
+        {
+            doubling.process (x.data() + pos, a.data() + pos, chunk);
+            spread.process (x.data() + pos, b.data() + pos, chunk);
+        }
+        double peak = 0.0, worst = 0.0;
+        for (size_t n = 0; n < x.size(); ++n)
+        {
+            peak = std::max (peak, (double) std::abs (a[n]));
+            worst = std::max (worst, (double) std::abs (a[n] - b[n]));
+        }
+        EXPECT_GT (peak, 0.1);
+        EXPECT_LT (worst, peak * std::pow (10.0, -110.0 / 20.0)) << K;
+    }
+}
+
+// Before a kernel change the output is the old kernel's, once the kernel's length has passed
+// after it the new one's (in between, old input meets both). A kernel longer than the size given
+// to init is cut there, and silence is silence.
+TEST (SpreadConvolver, KernelChangesCutsAndSilence)
+{
+    constexpr unsigned int K = 1024;
+    const auto a = decayingNoise (K, 1), b = decayingNoise (2 * K, 2);
+    const auto x = gvn::test::uniformNoise (6 * K, 6);
+    SpreadConvolver conv;
+    conv.init (chunk, K);
+    conv.set_kernel (a.data(), K);
+
+    const size_t changeAt = 2 * K + 5 * chunk + 3;
+    std::vector<float> y (x.size());
+    conv.process (x.data(), y.data(), unsigned (changeAt));
+    conv.set_kernel (b.data(), unsigned (b.size()));
+    conv.process (x.data() + changeAt, y.data() + changeAt, unsigned (x.size() - changeAt));
+
+    const auto ra = directConvolution (a, x);
+    const auto rb = directConvolution (std::vector<float> (b.begin(), b.begin() + K), x);
+    const double tolerance = toleranceFor (b, conv.planned_size());
+    double worst = 0.0;
+    for (size_t n = 0; n < x.size(); ++n)
+        if (n < changeAt || n >= changeAt + K)
+            worst = std::max (worst, std::abs (double (y[n]) - (n < changeAt ? ra[n] : rb[n])));
+    EXPECT_LE (worst, tolerance);
+
+    conv.zero_kernel();
+    conv.clear_buffer();
+    conv.process (x.data(), y.data(), 3 * K);
+    EXPECT_TRUE (std::all_of (y.begin(), y.begin() + 3 * K, [] (float v) { return v == 0.0f; }));
+}
+
+TEST (SpreadConvolver, BadSizesUninitialisedUseAndNoAllocationOnTheAudioPath)
+{
+    SpreadConvolver conv;
+    EXPECT_THROW (conv.init (0, 64), std::invalid_argument);
+    EXPECT_THROW (conv.init (12, 64), std::invalid_argument);
+    EXPECT_THROW (conv.init (16, (1u << 27) + 1), std::invalid_argument);
+
+    SpreadConvolver fresh;
+    std::vector<float> in (64, 1.0f), out (64, 7.0f);
+    fresh.process (in.data(), out.data(), 64);
+    EXPECT_TRUE (std::all_of (out.begin(), out.end(), [] (float v) { return v == 7.0f; }));
+    EXPECT_EQ (fresh.proc_size(), 0u);
+
+    if (! gvn::test::AllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+    conv.init (chunk, 8192);
+    const auto h = decayingNoise (8192, 1);
+    const auto x = gvn::test::uniformNoise (20000, 2);
+    std::vector<float> y (x.size());
+    gvn::test::AllocationCounter counter;
+    conv.set_kernel (h.data(), 8192);
+    size_t pos = 0;
+    for (unsigned int n : { 1u, 16u, 5u, 4096u, 3000u, 37u, 9000u })
+    {
+        conv.process (x.data() + pos, y.data() + pos, n);
+        pos += n;
+    }
+    conv.clear_buffer();
+    conv.zero_kernel();
+    conv.process (x.data(), y.data(), 100);
+    EXPECT_EQ (counter.count(), 0u);
+}

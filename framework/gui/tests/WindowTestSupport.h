@@ -1,0 +1,107 @@
+#pragma once
+
+// What every window test program needs around its windows: one X display for the whole program
+// (a private Xvfb, made before the first test), a fixture that skips when there is none, the
+// message loop run by hand, and screenshots written under the build tree for review.
+#include "XDisplay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
+}
+
+namespace guitest
+{
+/** Why this program has no X display ("" once it has one). */
+inline std::string& displayProblem()
+{
+    static std::string problem = "not checked";
+    return problem;
+}
+
+/** Makes the program's display before the first test. A program that needs a bigger screen than
+    1280 x 1024 (two editors side by side) names it ("2200x1200x24"). */
+struct XDisplayEnvironment : ::testing::Environment
+{
+    const char* screen = nullptr;
+
+    explicit XDisplayEnvironment (const char* screenSize = nullptr) : screen (screenSize) {}
+
+    void SetUp() override
+    {
+        if (screen != nullptr)
+            ::setenv ("GORVANTH_XVFB_SCREEN", screen, 1);
+        displayProblem() = ensureXDisplay();
+    }
+};
+
+/** Registers the display's environment; call once, from a namespace-scope initialiser. */
+inline bool useXDisplay (const char* screenSize = nullptr)
+{
+    ::testing::AddGlobalTestEnvironment (new XDisplayEnvironment (screenSize));
+    return true;
+}
+
+/** A test with JUCE's GUI started on the program's display; skipped when there is none. A
+    derived SetUp calls this one first and returns when `IsSkipped()`. */
+struct WindowTest : ::testing::Test
+{
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+
+    void SetUp() override
+    {
+        if (! displayProblem().empty())
+            GTEST_SKIP() << "window tests skipped: no X display could be made: " << displayProblem();
+        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "window tests skipped: JUCE could not open the display " << std::getenv ("DISPLAY");
+    }
+
+    void TearDown() override { gui.reset(); }
+};
+
+/** Runs this thread's message loop until `done` says so or `seconds` have passed; what `done`
+    says at the end. */
+inline bool pumpUntil (const std::function<bool()>& done, double seconds)
+{
+    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < until)
+    {
+        if (done && done())
+            return true;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return done && done();
+}
+
+/** Runs this thread's message loop for a while. */
+inline void pumpFor (double seconds)
+{
+    pumpUntil (nullptr, seconds);
+}
+
+/** Writes a screenshot as a PNG file into the build tree's snapshot folder
+    (GORVANTH_GUI_SNAPSHOT_DIR of the test program). */
+inline void writeSnapshot (const juce::Image& image, const juce::String& name)
+{
+    const auto dir = juce::File (GORVANTH_GUI_SNAPSHOT_DIR);
+    dir.createDirectory();
+    const auto file = dir.getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace guitest
