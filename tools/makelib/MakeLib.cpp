@@ -28,11 +28,11 @@ const std::vector<SetPlan>& sets()
         { "opn_solo_empty_slow", Voice::legato, false },
         { "mut_solo_empty_slow", Voice::legato, false },
         { "pkn_solo_empty_slow", Voice::legato, false },
-        { "idea00", Voice::open, false },
-        { "ideaharm13", Voice::harmonic, false },
-        { "pinchharm", Voice::pinchHarmonic, false },
-        { "picktrmlo", Voice::tremolo, false },
-        { "softviolinattack", Voice::swell, false },
+        { "idea00", Voice::open, false, true },
+        { "ideaharm13", Voice::harmonic, false, true },
+        { "pinchharm", Voice::pinchHarmonic, false, true },
+        { "picktrmlo", Voice::tremolo, false, true },
+        { "softviolinattack", Voice::swell, false, true },
         { "opnnormalrel", Voice::releaseOpen, false },
         { "mutnormalrel", Voice::releaseMuted, false },
         { "resonance", Voice::resonance, false },
@@ -409,6 +409,34 @@ std::vector<Job> jobsOfSet (const SetPlan& set, int string, const SizePlan& size
     return jobs;
 }
 
+/** The technique sets a pluck asks for as its preferred set, which the sampler reads on layer 0
+    whatever the string: zones by MIDI note over the whole neck ("spec/<set>/pitch_KKK_LLL_HHH"),
+    each recorded on its own note. */
+std::vector<Job> specJobs (const SetPlan& set, const SizePlan& size, std::uint32_t seed)
+{
+    std::vector<Job> jobs;
+    const int lowest = GuitarNeckInfo::noteAt (GuitarNeckInfo::numStrings, 0, false);
+    const int highest = GuitarNeckInfo::noteAt (1, GuitarNeckInfo::numFrets, false);
+    constexpr int step = 4;
+    for (int key = lowest; key - step / 2 <= highest; key += step)
+        for (int rr = 0; rr < size.otherRoundRobins; ++rr)
+        {
+            const int low = key == lowest ? 0 : key - step / 2;
+            const int high = key + step - step / 2 - 1 >= highest ? 127 : key + step - step / 2 - 1;
+            Job job;
+            job.name = "spec/" + juce::String (set.name) + "/pitch_" + three (key) + "_" + three (low) + "_" + three (high) + "/rr_"
+                       + juce::String (rr) + ".wav";
+            job.voice = set.voice;
+            job.note = key;
+            job.velocity = size.velocities.back();
+            job.seconds = size.otherSeconds;
+            job.seed = seed * 7919u + (std::uint32_t) (key * 8191 + rr * 17) + (std::uint32_t) juce::String (set.name).hashCode();
+            job.roundRobin = rr;
+            jobs.push_back (std::move (job));
+        }
+    return jobs;
+}
+
 std::vector<Job> noiseJobs (const SizePlan& size, std::uint32_t seed)
 {
     std::vector<Job> jobs;
@@ -451,8 +479,13 @@ juce::Array<juce::File> libraryFiles (const Options& options)
     auto add = [&] (const juce::String& merge) { files.add (options.out.getChildFile (packed ? merge.replace (".wav", ".qrmw") : merge)); };
     add ("samples/noise.wav");
     for (const auto& set : sets())
-        for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
-            add ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ".wav");
+    {
+        if (set.spec)
+            add ("samples/" + juce::String (set.name) + ".wav");
+        else
+            for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
+                add ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ".wav");
+    }
     return files;
 }
 
@@ -471,8 +504,13 @@ int countSamples (const SizePlan& size)
 {
     int n = (int) noiseNumbers().size();
     for (const auto& set : sets())
-        for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
-            n += (int) jobsOfSet (set, s, size, 0).size();
+    {
+        if (set.spec)
+            n += (int) specJobs (set, size, 0).size();
+        else
+            for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
+                n += (int) jobsOfSet (set, s, size, 0).size();
+    }
     return n;
 }
 
@@ -518,12 +556,25 @@ juce::Result make (const Options& options, const Progress& progress)
     if (auto r = writeJobs ("samples/noise.wav", noises); r.failed())
         return r;
     for (const auto& set : sets())
+    {
+        if (set.spec)
+        {
+            // An older generator wrote these sets per string.
+            for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
+                for (const auto* ext : { ".wav", ".qrmw" })
+                    out.getChildFile ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ext).deleteFile();
+            auto jobs = specJobs (set, *size, options.seed);
+            if (auto r = writeJobs ("samples/" + juce::String (set.name) + ".wav", jobs); r.failed())
+                return r;
+            continue;
+        }
         for (int s = 1; s <= GuitarNeckInfo::numStrings; ++s)
         {
             auto jobs = jobsOfSet (set, s, *size, options.seed);
             if (auto r = writeJobs ("samples/" + juce::String (set.name) + "_str" + juce::String (s) + ".wav", jobs); r.failed())
                 return r;
         }
+    }
     // The other catalogue form of an earlier run would shadow or confuse this one.
     out.getChildFile (options.catalogue == SampleLibraryWriter::Catalogue::xml ? SampleCatalogue::packedName
                                                                                  : SampleCatalogue::xmlName)

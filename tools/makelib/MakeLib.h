@@ -32,7 +32,8 @@ struct SetPlan
 {
     const char* name;
     Voice voice;
-    bool core;   ///< core sets get the longer samples and every zone
+    bool core;           ///< core sets get the longer samples and every zone
+    bool spec = false;   ///< a set a pluck asks for as its technique's set: read on layer 0 over the whole neck ("spec/")
 };
 
 /** The generated sets. */
@@ -93,7 +94,7 @@ int countSamples (const SizePlan& size);
 
 /** What the generator writes changes with this number. Test fixtures that share one library
     across processes mark it complete with it, and make it again when an older generator wrote it. */
-inline constexpr int generatorVersion = 2;
+inline constexpr int generatorVersion = 3;
 
 /** Marks a made library complete (a "complete" file holding the generator version). */
 bool markComplete (const juce::File& folder);

@@ -165,7 +165,19 @@ TEST_F (GeneratedLibrary, HoldsEverySetOfThePlanWithoutProblems)
     {
         const auto& group = patch->groups[(size_t) HPerfMapper::fromString (set.name).value];
         ASSERT_NE (group, nullptr) << set.name;
-        EXPECT_EQ ((int) group->layers.size(), GuitarNeckInfo::numStrings) << set.name;
+        if (! set.spec)
+        {
+            EXPECT_EQ ((int) group->layers.size(), GuitarNeckInfo::numStrings) << set.name;
+            continue;
+        }
+        // A technique's set is read on layer 0 whatever the string: it covers the whole neck there.
+        ASSERT_GE (group->layers.size(), 1u) << set.name;
+        for (int note = GuitarNeckInfo::noteAt (GuitarNeckInfo::numStrings, 0, false); note <= GuitarNeckInfo::noteAt (1, GuitarNeckInfo::numFrets, false); ++note)
+        {
+            const auto* zone = group->layers[0]->zoneFor (note);
+            ASSERT_NE (zone, nullptr) << set.name << " note " << note;
+            EXPECT_LE (std::abs (zone->keyNote - note), 2) << set.name << " note " << note;
+        }
     }
     // A voice plays the pluck, resonance and tail layers at the pluck zone's pitch ratio: every
     // set must cover each note with a zone recorded at the same key note, or a layer sounds at
@@ -173,6 +185,8 @@ TEST_F (GeneratedLibrary, HoldsEverySetOfThePlanWithoutProblems)
     const auto& pluck = patch->groups[(size_t) HPerfMapper::fromString ("opn_solo_first_slow").value];
     for (const auto& set : MakeLib::sets())
     {
+        if (set.spec)
+            continue;   // no tail or resonance plays with a technique's set
         const auto& group = patch->groups[(size_t) HPerfMapper::fromString (set.name).value];
         for (int layer = 0; layer < GuitarNeckInfo::numStrings; ++layer)
             for (int fret = 0; fret <= GuitarNeckInfo::numFrets; ++fret)
@@ -208,6 +222,23 @@ TEST_F (GeneratedLibrary, EverySetTheEngineCanAskForResolvesThroughTheFallbacks)
                 }
     }
     EXPECT_TRUE (unresolved.isEmpty()) << "sets without a sample along their fallbacks:\n" << unresolved.joinIntoString ("\n");
+
+    // The technique sets a pluck asks for as its preferred set (pinch harmonic, tremolo picking,
+    // the idea sets), on every string and fret: the sampler reads them on layer 0, so a set made
+    // per string left every note below the top string silent.
+    unresolved.clear();
+    const auto ordinary = HPerfMapper::fromString ("opn_solo_first_slow").value;
+    for (const char* preferred : { "pinchharm", "picktrmlo", "idea00", "idea01", "idea02" })
+        for (int string = 1; string <= GuitarNeckInfo::numStrings; ++string)
+            for (int fret = 0; fret <= GuitarNeckInfo::numFrets; ++fret)
+            {
+                SamplePick pick;
+                const int note = GuitarNeckInfo::noteAt (string, fret, false);
+                user->pickSample (pick, ordinary, HPerfMapper::fromString (preferred).value, string - 1, note, 100);
+                if ((pick.sample == nullptr || pick.perf < 1600) && ! unresolved.contains (preferred))
+                    unresolved.add (juce::String (preferred) + " (string " + juce::String (string) + ", fret " + juce::String (fret) + ")");
+            }
+    EXPECT_TRUE (unresolved.isEmpty()) << "technique sets not found:\n" << unresolved.joinIntoString ("\n");
 
     // Noises: one sample per noise number the engine plays, through the preferred set "noise".
     for (int n : MakeLib::noiseNumbers())

@@ -492,6 +492,17 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
         }
     }
 
+    // Velocity 127 plays the pinch harmonic, a set the sampler reads on one layer for every
+    // string: every key sounds with it, not far under the loudest picked notes.
+    notes.clear();
+    for (int key = 35; key <= 88; ++key)
+        notes.push_back ({ key, 127, 0.1 + (key - 35) * 0.35, 0.3 });
+    r = render (library, folder ("."), notes);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    for (const auto& n : notes)
+        EXPECT_GT (SoundAnalysis::rmsDb (r.left, (std::int64_t) std::llround (n.start * rate) + r.latency, (std::int64_t) (0.2 * rate)), -42.0)
+            << "key " << n.key << " at velocity 127 is (almost) silent";
+
     // With "vel. muting" on, velocity picks the muting (pick noise below 30, palm-muted 30-83, open
     // 84-126) and every note plays at the same amount: level is flat inside each range, and the
     // palm-muted range is far below the open one.
