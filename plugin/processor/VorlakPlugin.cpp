@@ -248,6 +248,7 @@ void VorlakPlugin::deliverMessageThreadWork()
     if (latency != getLatencySamples())
         setLatencySamples (latency);
     rack->deliverHostAnnouncements();
+    rack->releaseUnusedEffects();   // the buffers of effects that have left the chain
     settingWrites.flush();
 }
 

@@ -414,6 +414,9 @@ TEST (EffectInstancesInThePlugin, EveryInstanceRunsOnItsOwnCopiesWithItsTexts)
 {
     InstrumentTestPlugin plugin (true, true);
     plugin.chain->prepareEffects (48000.0);
+    // The chain prepares only what it holds: every effect runs on its own here.
+    for (int position = 0; position < plugin.chain->getNumRegistered(); ++position)
+        plugin.chain->getRegistered (position)->prepareToRun (48000.0);
     AlignedScratchArena scratch (EffectRack::RackEffectSystem::scratchBytesForBlock (16, 64) + (4 << 20), 64);
 
     for (int position = 0; position < 102; ++position)

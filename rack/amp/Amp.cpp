@@ -29,8 +29,7 @@ AMP::AMP (int maxFactorSetting)
     for (int m = 0; m < numAmpModels; ++m)
         tubeStages.push_back (makeAmpTubeStage (m));
 
-    for (const auto& r : ampImpulseResponses())
-        ir->addIR (r.name, r.samples->data(), (unsigned) r.samples->size(), AmpImpulseResponse::rate);
+    addResponses (*ir);
 
     for (int b = 0; b < 4; ++b)
     {
@@ -40,6 +39,23 @@ AMP::AMP (int maxFactorSetting)
 }
 
 AMP::~AMP() = default;
+
+void AMP::addResponses (AMP_IR& responses)
+{
+    for (const auto& r : ampImpulseResponses())
+        responses.addIR (r.name, r.samples->data(), (unsigned) r.samples->size(), AmpImpulseResponse::rate);
+}
+
+void AMP::release()
+{
+    // The responses at the running rate and the convolvers are the large part (2.6 MB at
+    // 48 kHz): a fresh, unprepared set; the next prepare converts and sizes them again.
+    auto fresh = std::make_unique<AMP_IR>();
+    addResponses (*fresh);
+    ir = std::move (fresh);
+    std::vector<float>().swap (kernelBuffer);
+    kernelModel = -1;
+}
 
 int AMP::modelFromValue (float v) noexcept
 {

@@ -36,6 +36,7 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
     /** Model index of a normalised choice value: min (floor (16 v), 15). */
@@ -65,6 +66,7 @@ public:
     double getDistRate() const noexcept { return distRate; }
 
 private:
+    static void addResponses (AMP_IR& responses);
     void loadKernel (int m);
     void processBlock (float** channels, int n, AlignedScratchArena& scratch);
 

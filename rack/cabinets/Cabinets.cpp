@@ -123,6 +123,31 @@ void Cabinets::reset()
     model.jump = true;
 }
 
+void Cabinets::release()
+{
+    // The convolvers and rings are the large part (about 9 MB at 48 kHz); the next prepare sizes
+    // everything again. Process passes the audio through until then.
+    auto& m = model;
+    m.processSize = 0;
+    for (auto& v : m.voices)
+    {
+        for (auto& c : v.convolvers)
+        {
+            c.set_schedule_phase (0);
+            c.init (16, 16);
+        }
+        for (auto& r : v.rings)
+            r.reset();
+        v.builtType = -1;
+        v.running = false;
+    }
+    m.scratch.reset();
+    for (auto& side : m.input)
+        side.reset();
+    m.convolved.reset();
+    m.runningRate = 0.0;
+}
+
 void Cabinets::buildSlotKernel (int type, float delayMs, float* out) const noexcept
 {
     const auto& m = model;

@@ -103,6 +103,7 @@ public:
     void loadExtraState (const TSVSerializer& state) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
     /** Local parameter numbers of slot k (0..3). */

@@ -230,14 +230,13 @@ void PedalFilterBank::runStage (Stage& st, float* x, int count) noexcept
 
 void PedalFilterBank::process (float* samples, int count) noexcept
 {
-    process (samples, count, Kernel::sideBySide);
+    process (samples, count, Kernel::inRegisters);
 }
 
-void PedalFilterBank::process (float* samples, int count, Kernel kernel) noexcept
+int PedalFilterBank::collectStages (Stage** running, bool& gliding) noexcept
 {
-    Stage* settled[numSections];
     int n = 0;
-    bool gliding = false;
+    bool anyGliding = false;
     for (auto& s : sections)
     {
         if (! s.enabled)
@@ -249,20 +248,71 @@ void PedalFilterBank::process (float* samples, int count, Kernel kernel) noexcep
 
         if (s.activeStages > 0 && ! s.bypassed)
         {
-            settled[n++] = &s.stage;
-            gliding = gliding || s.stage.glidePosition != glideLength;
+            running[n++] = &s.stage;
+            anyGliding = anyGliding || s.stage.glidePosition != glideLength;
         }
     }
+    gliding = anyGliding;
+    return n;
+}
+
+void PedalFilterBank::runCollected (Stage* const* running, int n, bool gliding, float* samples, int count,
+                                    Kernel kernel) noexcept
+{
     if (n == 0 || count <= 0)
         return;
 
     if (gliding || kernel == Kernel::stageByStage)
     {
         for (int j = 0; j < n; ++j)
-            runStage (*settled[j], samples, count);
+            runStage (*running[j], samples, count);
     }
     else
     {
-        runSettledStages (settled, n, samples, count);
+        runSettledStages (running, n, samples, count);
     }
+}
+
+void PedalFilterBank::process (float* samples, int count, Kernel kernel) noexcept
+{
+    Stage* running[numSections];
+    bool gliding = false;
+    const int n = collectStages (running, gliding);
+    runCollected (running, n, gliding, samples, count, kernel);
+}
+
+namespace
+{
+bool processorHasAvx() noexcept
+{
+    static const bool avx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+    return avx;
+}
+} // namespace
+
+bool PedalFilterBank::hasPairKernel (PairKernel kernel) noexcept
+{
+    return kernel != PairKernel::avx || processorHasAvx();
+}
+
+void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
+                                   PairKernel kernel) noexcept
+{
+    Stage* runningA[numSections];
+    Stage* runningB[numSections];
+    bool glidingA = false, glidingB = false;
+    const int na = a.collectStages (runningA, glidingA);
+    const int nb = b.collectStages (runningB, glidingB);
+
+    if (kernel != PairKernel::sse && ! glidingA && ! glidingB && na == nb && na > 0 && count > 0 && left != right
+        && processorHasAvx())
+    {
+        runSettledPairAvx (runningA, runningB, na, left, right, count);
+        return;
+    }
+    runCollected (runningA, na, glidingA, left, count, Kernel::inRegisters);
+    runCollected (runningB, nb, glidingB, right, count, Kernel::inRegisters);
 }

@@ -45,18 +45,18 @@ public:
     /** The second-order stage of a section: state, the three coefficient blocks and the glide. */
     struct alignas (16) Stage
     {
+        // What every call reads first (memory, target, glide), then what only glides read.
         std::array<float, 4> state {};   ///< u[-1], u[-2], y[-1], y[-2]
-        CoefficientBlock start {};
         CoefficientBlock target {};
-        CoefficientBlock current {};
         int glidePosition = glideLength;
+        CoefficientBlock start {};
+        CoefficientBlock current {};
     };
 
     /** One section. The pedal writes type, order, enabled, bypassed, frequency (alias cutoff), Q
         and gain; the rest belongs to the bank. */
     struct alignas (16) Section
     {
-        Stage stage;
         int activeStages = 0;            ///< 1 once designed
         int type = peaking;
         int order = 2;                   ///< 2: the closed-form biquads; 1: first-order low/high-pass
@@ -82,9 +82,12 @@ public:
 
         bool settingsMatchDesign() const noexcept
         {
-            return designed.type == type && designed.order == order && designed.frequency == frequency
-                && designed.Q == Q && designed.gain == gain && designed.sampleRate == sampleRate;
+            // One branch for the lot: every call of every bank asks this of every section.
+            return (designed.type == type) & (designed.order == order) & (designed.frequency == frequency)
+                 & (designed.Q == Q) & (designed.gain == gain) & (designed.sampleRate == sampleRate);
         }
+
+        Stage stage;   ///< after the settings, so that a call's checks and its kernel read one run of memory
     };
 
     /** A new bank with default sections (identity stages, glide complete). Throws std::bad_alloc. */
@@ -103,14 +106,30 @@ public:
         buffer must hold count rounded up to a multiple of 4). 16-byte aligned samples. */
     void process (float* samples, int count) noexcept;
 
-    /** How settled sections (no glide running) are computed: all of them side by side, each on
-        its own group of four samples in turn (the default), or one stage after another over the
-        whole buffer (the reference; gliding sections always run so). Both give the same results
-        to the bit. */
-    enum class Kernel { sideBySide, stageByStage };
+    /** How settled sections (no glide running) are computed: one after another with each one's
+        coefficients and memory held in registers over the buffer (the default), or by the stage
+        routine that also glides (the reference; gliding sections always run so). Both give the
+        same results to the bit. */
+    enum class Kernel { inRegisters, stageByStage };
 
     /** process() with a chosen kernel (tests and benchmarks). */
     void process (float* samples, int count, Kernel kernel) noexcept;
+
+    /** How processPair runs two settled banks: both channels in one 256-bit register (AVX, when
+        the processor has it: the default), or one channel after the other (SSE, any x86-64). */
+    enum class PairKernel { automatic, sse, avx };
+
+    /** Filters two channels at once: `left` through bank `a`, `right` through bank `b` (distinct
+        banks; buffers as for process()). The results are those of a.process (left, count) and
+        then b.process (right, count) to the bit; when both banks are settled and run the same
+        number of sections and the buffers differ, the AVX kernel filters both channels with one
+        instruction stream. */
+    static void processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
+                             PairKernel kernel = PairKernel::automatic) noexcept;
+
+    /** Whether this processor runs `kernel` (automatic and sse always; avx on processors and
+        systems with AVX); processPair falls back to sse otherwise. */
+    static bool hasPairKernel (PairKernel kernel) noexcept;
 
     /** Designs a section from its settings and starts a glide from its current coefficients. */
     static void designSection (Section& section) noexcept;
@@ -130,4 +149,8 @@ public:
 private:
     PedalFilterBank();
     static void runStage (Stage& stage, float* samples, int count) noexcept;
+
+    /** Designs what needs it and lists the running stages in order; returns how many. */
+    int collectStages (Stage** running, bool& gliding) noexcept;
+    static void runCollected (Stage* const* running, int n, bool gliding, float* samples, int count, Kernel kernel) noexcept;
 };

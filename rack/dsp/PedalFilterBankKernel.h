@@ -1,79 +1,118 @@
 #pragma once
 
-// The settled-bank kernel of PedalFilterBank (SSE, baseline x86-64). Internal linkage: a file
-// built for another instruction set may include it and keep its own copy.
+// The settled-bank kernels of PedalFilterBank: one channel in SSE (baseline x86-64), and two
+// channels at once in AVX, compiled for AVX through a function attribute and run only after a
+// processor check. Internal linkage: a file built for another instruction set may include it and
+// keep its own copy.
 
 #include "PedalFilterBank.h"
 
 #include <immintrin.h>
 
-#include <algorithm>
 #include <cmath>
 
 namespace
 {
-/** A stage's memory as broadcasts: u[-1], u[-2], y[-1], y[-2]. */
-struct WaveState
+/** Writes a stage's memory back, cleared when it turned non-finite (as in runStage: a non-finite
+    input sample must not silence the stage for good). */
+inline void storeState (PedalFilterBank::Stage& stage, float u1, float u2, float y1, float y2) noexcept
 {
-    __m128 u1, u2, y1, y2;
-};
-
-inline __m128 multiplyAdd (__m128 a, __m128 b, __m128 acc) noexcept
-{
-    return _mm_add_ps (acc, _mm_mul_ps (a, b));
+    stage.state = { u1, u2, y1, y2 };
+    if (! std::isfinite (u1 + u2 + y1 + y2))
+        stage.state = {};
 }
 
-/** Four samples through one stage with coefficient block c: the arithmetic of runStage, term by
-    term in the same order: the same results to the bit. */
-inline void stepGroup (const float* c, WaveState& s, float* x) noexcept
-{
-    const __m128 u = _mm_mul_ps (_mm_set1_ps (c[32]), _mm_loadu_ps (x));
-    const __m128 u0 = _mm_shuffle_ps (u, u, 0x00), uA = _mm_shuffle_ps (u, u, 0x55);
-    const __m128 uB = _mm_shuffle_ps (u, u, 0xaa), uC = _mm_shuffle_ps (u, u, 0xff);
-    __m128 acc = _mm_mul_ps (_mm_loadu_ps (c), uC);
-    acc = multiplyAdd (_mm_loadu_ps (c + 4), uB, acc);
-    acc = multiplyAdd (_mm_loadu_ps (c + 8), uA, acc);
-    acc = multiplyAdd (_mm_loadu_ps (c + 12), u0, acc);
-    acc = multiplyAdd (_mm_loadu_ps (c + 16), s.u1, acc);
-    acc = multiplyAdd (_mm_loadu_ps (c + 20), s.u2, acc);
-    acc = multiplyAdd (_mm_loadu_ps (c + 24), s.y1, acc);
-    acc = multiplyAdd (_mm_loadu_ps (c + 28), s.y2, acc);
-    _mm_storeu_ps (x, acc);
-    s.u1 = uC;
-    s.u2 = uB;
-    s.y1 = _mm_shuffle_ps (acc, acc, 0xff);
-    s.y2 = _mm_shuffle_ps (acc, acc, 0xaa);
-}
-
-/** Settled stages (no glide) in series over count samples, as a wavefront: in step t stage j
-    works on group t - j, so the stages' recursions run side by side instead of one after another
-    (each stage still sees its groups in order, after the stage before it). */
+/** Settled stages (no glide) in series over count samples (whole groups of four), one stage after
+    another with its coefficient block and memory held in registers across the buffer. The
+    arithmetic is runStage's, term by term in the same order: the same results to the bit. The
+    processor overlaps the next stage's first groups with this stage's last ones by itself. */
 inline void runSettledStages (PedalFilterBank::Stage* const* stages, int n, float* x, int count) noexcept
 {
-    WaveState st[PedalFilterBank::numSections];
-    const float* coefficients[PedalFilterBank::numSections];
     for (int j = 0; j < n; ++j)
     {
+        const float* c = stages[j]->target[0].data();
+        const __m128 c0 = _mm_loadu_ps (c), c1 = _mm_loadu_ps (c + 4), c2 = _mm_loadu_ps (c + 8), c3 = _mm_loadu_ps (c + 12);
+        const __m128 c4 = _mm_loadu_ps (c + 16), c5 = _mm_loadu_ps (c + 20), c6 = _mm_loadu_ps (c + 24), c7 = _mm_loadu_ps (c + 28);
+        const __m128 g = _mm_set1_ps (c[32]);
         const auto& m = stages[j]->state;
-        st[j] = { _mm_set1_ps (m[0]), _mm_set1_ps (m[1]), _mm_set1_ps (m[2]), _mm_set1_ps (m[3]) };
-        coefficients[j] = stages[j]->target[0].data();
-    }
-
-    const int groups = (count + 3) / 4;
-    for (int t = 0; t < groups + n - 1; ++t)
-    {
-        const int first = std::max (0, t - groups + 1), last = std::min (n - 1, t);
-        for (int j = first; j <= last; ++j)
-            stepGroup (coefficients[j], st[j], x + 4 * (t - j));
-    }
-
-    for (int j = 0; j < n; ++j)
-    {
-        auto& m = stages[j]->state;
-        m = { _mm_cvtss_f32 (st[j].u1), _mm_cvtss_f32 (st[j].u2), _mm_cvtss_f32 (st[j].y1), _mm_cvtss_f32 (st[j].y2) };
-        // As in runStage: a non-finite input sample must not silence the stage for good.
-        if (! std::isfinite (m[0] + m[1] + m[2] + m[3]))
-            m = {};
+        __m128 u1 = _mm_set1_ps (m[0]), u2 = _mm_set1_ps (m[1]), y1 = _mm_set1_ps (m[2]), y2 = _mm_set1_ps (m[3]);
+        for (int i = 0; i < count; i += 4)
+        {
+            const __m128 u = _mm_mul_ps (g, _mm_loadu_ps (x + i));
+            const __m128 u0 = _mm_shuffle_ps (u, u, 0x00), uA = _mm_shuffle_ps (u, u, 0x55);
+            const __m128 uB = _mm_shuffle_ps (u, u, 0xaa), uC = _mm_shuffle_ps (u, u, 0xff);
+            __m128 acc = _mm_mul_ps (c0, uC);
+            acc = _mm_add_ps (acc, _mm_mul_ps (c1, uB));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c2, uA));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c3, u0));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c4, u1));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c5, u2));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c6, y1));
+            acc = _mm_add_ps (acc, _mm_mul_ps (c7, y2));
+            _mm_storeu_ps (x + i, acc);
+            u1 = uC;
+            u2 = uB;
+            y1 = _mm_shuffle_ps (acc, acc, 0xff);
+            y2 = _mm_shuffle_ps (acc, acc, 0xaa);
+        }
+        storeState (*stages[j], _mm_cvtss_f32 (u1), _mm_cvtss_f32 (u2), _mm_cvtss_f32 (y1), _mm_cvtss_f32 (y2));
     }
 }
+
+// The AVX pair: the left channel in the low half of every 256-bit register, the right channel in
+// the high half. AVX's in-lane shuffles broadcast within each half, so each half does exactly the
+// SSE arithmetic of its own channel (multiplies and adds, no fused multiply-add): the same results
+// to the bit, at half the instructions.
+#define GORVANTH_PEDAL_AVX __attribute__ ((target ("avx")))
+
+GORVANTH_PEDAL_AVX inline __m256 pairOf (float left, float right) noexcept
+{
+    return _mm256_setr_m128 (_mm_set1_ps (left), _mm_set1_ps (right));
+}
+
+GORVANTH_PEDAL_AVX inline float highOf (__m256 v) noexcept
+{
+    return _mm_cvtss_f32 (_mm256_extractf128_ps (v, 1));
+}
+
+/** runSettledStages on two channels at once: stage j of `a` on `left`, stage j of `b` on `right`. */
+GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const* a, PedalFilterBank::Stage* const* b, int n,
+                                                  float* left, float* right, int count) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const float* ca = a[j]->target[0].data();
+        const float* cb = b[j]->target[0].data();
+        const __m256 c0 = _mm256_loadu2_m128 (cb, ca), c1 = _mm256_loadu2_m128 (cb + 4, ca + 4);
+        const __m256 c2 = _mm256_loadu2_m128 (cb + 8, ca + 8), c3 = _mm256_loadu2_m128 (cb + 12, ca + 12);
+        const __m256 c4 = _mm256_loadu2_m128 (cb + 16, ca + 16), c5 = _mm256_loadu2_m128 (cb + 20, ca + 20);
+        const __m256 c6 = _mm256_loadu2_m128 (cb + 24, ca + 24), c7 = _mm256_loadu2_m128 (cb + 28, ca + 28);
+        const __m256 g = _mm256_loadu2_m128 (cb + 32, ca + 32);
+        const auto& ma = a[j]->state;
+        const auto& mb = b[j]->state;
+        __m256 u1 = pairOf (ma[0], mb[0]), u2 = pairOf (ma[1], mb[1]), y1 = pairOf (ma[2], mb[2]), y2 = pairOf (ma[3], mb[3]);
+        for (int i = 0; i < count; i += 4)
+        {
+            const __m256 u = _mm256_mul_ps (g, _mm256_loadu2_m128 (right + i, left + i));
+            const __m256 u0 = _mm256_shuffle_ps (u, u, 0x00), uA = _mm256_shuffle_ps (u, u, 0x55);
+            const __m256 uB = _mm256_shuffle_ps (u, u, 0xaa), uC = _mm256_shuffle_ps (u, u, 0xff);
+            __m256 acc = _mm256_mul_ps (c0, uC);
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c1, uB));
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c2, uA));
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c3, u0));
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c4, u1));
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c5, u2));
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c6, y1));
+            acc = _mm256_add_ps (acc, _mm256_mul_ps (c7, y2));
+            _mm256_storeu2_m128 (right + i, left + i, acc);
+            u1 = uC;
+            u2 = uB;
+            y1 = _mm256_shuffle_ps (acc, acc, 0xff);
+            y2 = _mm256_shuffle_ps (acc, acc, 0xaa);
+        }
+        storeState (*a[j], _mm256_cvtss_f32 (u1), _mm256_cvtss_f32 (u2), _mm256_cvtss_f32 (y1), _mm256_cvtss_f32 (y2));
+        storeState (*b[j], highOf (u1), highOf (u2), highOf (y1), highOf (y2));
+    }
+}
+#undef GORVANTH_PEDAL_AVX
 } // namespace

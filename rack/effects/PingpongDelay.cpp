@@ -13,10 +13,7 @@ inline float readLine (const float* line, juce::uint32 mask, juce::uint32 n, flo
 }
 }
 
-PingpongDelay::PingpongDelay()
-    : leftInput (inputLineLength), rightInput (inputLineLength), leftEcho (echoLineLength), rightEcho (echoLineLength)
-{
-}
+PingpongDelay::PingpongDelay() = default;
 
 void PingpongDelay::initialise (double rateValue)
 {
@@ -43,11 +40,24 @@ void PingpongDelay::initialise (double rateValue)
 
 void PingpongDelay::prepare (double sampleRate)
 {
+    if (leftEcho.empty())
+    {
+        leftInput.assign (inputLineLength, 0.0f);
+        rightInput.assign (inputLineLength, 0.0f);
+        leftEcho.assign (echoLineLength, 0.0f);
+        rightEcho.assign (echoLineLength, 0.0f);
+    }
     initialise (std::trunc (sampleRate));
     setSampleRate (sampleRate);
 }
 
 void PingpongDelay::reset() { initialise (std::trunc (getSampleRate())); }
+
+void PingpongDelay::release()
+{
+    for (auto* line : { &leftInput, &rightInput, &leftEcho, &rightEcho })
+        std::vector<float>().swap (*line);
+}
 
 void PingpongDelay::handleInit()
 {
@@ -61,6 +71,8 @@ void PingpongDelay::handleInit()
 
 void PingpongDelay::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition& position)
 {
+    if (leftEcho.empty())
+        return;   // not prepared: no lines to run on
     clearBadSamples (channels, numSamples);
     float t = timeMs (paramValue (2));
     if (paramValue (1) >= 0.5f)

@@ -10,7 +10,7 @@ namespace EffectRack
     recirculates its own echoes with the other side's input (the right at 5/9 of the feedback),
     a sine modulates the times, and a third-order high-cut and low-cut shape what is heard. The
     time may follow the host tempo (Sync). Controls glide per sample from 0 after each
-    initialisation (prepare, reset). */
+    initialisation (prepare, reset). The lines (6 MB) exist from prepare to release. */
 class PingpongDelay : public RackEffect
 {
 public:
@@ -24,6 +24,7 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
     static float timeMs (float v) noexcept { return 997.0f * v + 3.0f; }

@@ -2,11 +2,7 @@
 
 namespace EffectRack
 {
-TapDelay::TapDelay()
-{
-    for (auto& tap : taps)
-        tap.line.assign (lineLength, 0.0f);
-}
+TapDelay::TapDelay() = default;
 
 void TapDelay::initialise (double rateValue)
 {
@@ -30,9 +26,21 @@ void TapDelay::initialise (double rateValue)
     oscillator.restart();
 }
 
-void TapDelay::prepare (double sampleRate) { initialise (std::trunc (sampleRate)); }
+void TapDelay::prepare (double sampleRate)
+{
+    for (auto& tap : taps)
+        if (tap.line.empty())
+            tap.line.assign (lineLength, 0.0f);
+    initialise (std::trunc (sampleRate));
+}
 
 void TapDelay::reset() { initialise (std::trunc (getSampleRate())); }
+
+void TapDelay::release()
+{
+    for (auto& tap : taps)
+        std::vector<float>().swap (tap.line);
+}
 
 void TapDelay::handleInit()
 {
@@ -53,6 +61,8 @@ void TapDelay::handleInit()
 
 void TapDelay::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition& position)
 {
+    if (taps[0].line.empty())
+        return;   // not prepared: no lines to run on
     clearBadSamples (channels, numSamples);
     const bool sync = paramValue (1) >= 0.5f;
     if (sync)

@@ -9,7 +9,8 @@ namespace EffectRack
 /** Three-tap echo: tap 1 repeats the left input, tap 2 the sum, tap 3 the right input, each with
     its own time, feedback, input low-cut and high-cut, pan and level; one sine modulates all three
     times and a mix blends the taps with the dry signal. Times may follow the host tempo (Sync).
-    Controls glide per sample from 0 after each initialisation (prepare, reset). */
+    Controls glide per sample from 0 after each initialisation (prepare, reset). The lines (3 MB)
+    exist from prepare to release. */
 class TapDelay : public RackEffect
 {
 public:
@@ -26,6 +27,7 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
     static float timeMs (float v) noexcept { return 980.0f * v + 20.0f; }

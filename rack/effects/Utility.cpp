@@ -11,8 +11,6 @@ void Utility::Smoother::setup (float sampleRate) noexcept
 
 Utility::Utility()
 {
-    for (auto& line : lines)
-        line.assign (lineLength, 0.0f);
     for (auto* s : { &gainLeft, &gainRight, &widthSmoother })
         s->setup (44100.0f);
 }
@@ -25,7 +23,7 @@ void Utility::prepare (double sampleRate)
     rate = (float) sampleRate;
     samplesPerMs = fx::workingRate (sampleRate, 192000.0) * 0.001f;
     for (auto& line : lines)
-        std::fill (line.begin(), line.end(), 0.0f);
+        line.assign (lineLength, 0.0f);
     writePosition = 0;
     delayTarget[0] = delayTarget[1] = delayValue[0] = delayValue[1] = 0.0f;
 }
@@ -39,6 +37,12 @@ void Utility::reset()
     delayValue[0] = delayValue[1] = 0.0f;
     for (auto* s : { &gainLeft, &gainRight, &widthSmoother })
         s->value = s->target;
+}
+
+void Utility::release()
+{
+    for (auto& line : lines)
+        std::vector<float>().swap (line);
 }
 
 void Utility::handleInit()
@@ -56,6 +60,8 @@ void Utility::handleInit()
 
 void Utility::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    if (lines[0].empty())
+        return;   // not prepared: no delay lines to run on
     clearBadSamples (channels, numSamples);
     const float levelDb = gainDb (paramValue (6));
     gainLeft.target = fx::dbToGain (gainDb (paramValue (2)) + levelDb);

@@ -22,6 +22,7 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
     static float delayMs (float v) noexcept { return 50.0f * v; }
@@ -38,7 +39,7 @@ private:
 
     Smoother gainLeft, gainRight, widthSmoother;
     float rate = 0.0f, samplesPerMs = 44.1f;
-    std::vector<float> lines[2];
+    std::vector<float> lines[2];   // from prepare to release
     float delayTarget[2] {}, delayValue[2] {};
     juce::uint32 writePosition = 0;
 };

@@ -13,6 +13,21 @@ RackEffect::~RackEffect()
     unlink();
 }
 
+void RackEffect::prepareToRun (double rate)
+{
+    setSampleRate (rate);
+    prepare (rate);
+    clearSwitchFade();
+    reset();
+    preparedRate.store (rate);
+}
+
+void RackEffect::releaseResources()
+{
+    preparedRate.store (0.0);
+    release();
+}
+
 void RackEffect::addParamIndex (int parameterIndex)
 {
     if (firstParamIndex == -1)

@@ -32,9 +32,14 @@ using PlayPosition = juce::AudioPlayHead::CurrentPositionInfo;
     hasOnOffSwitch() answers true; the chain crossfades by it, so no effect reads it itself.
 
     Life cycle: constructed; setParamHost; addParamIndex for every parameter; registered with the
-    chain, which calls handleInit once; then, at every prepare of the plug-in, the sample rate is
-    stored (setSampleRate), prepare and reset run; then process runs on the audio thread per
-    chain block (16 frames in the instrument), in place on two work buffers.
+    chain, which calls handleInit once; then at every prepare of the plug-in the sample rate is
+    stored (setSampleRate) in every effect, and prepare and reset run for the effects in the chain;
+    an effect that enters the chain later is prepared at the current rate on the editing thread
+    before the audio thread sees it; process runs on the audio thread per chain block (16 frames
+    in the instrument), in place on two work buffers. An effect that has left the chain is
+    released (release) once the audio thread has let it go, so only the chained effects hold their
+    buffers. Before its first prepare (or after release) an effect must still take reset and
+    process without harm.
 
     Through its EffectInfoCounter base every effect keeps the process-wide effect-seconds
     collector alive: construct and destroy effects off the audio thread. */
@@ -82,9 +87,16 @@ public:
     /** Clears the DSP state (delay lines, filter memories, envelopes). Audio thread. */
     virtual void reset() {}
 
-    /** Recomputes what depends on the sample rate; getSampleRate() already holds the rate.
-        Called with the plug-in's block lock held; may allocate. */
+    /** Recomputes what depends on the sample rate and sizes the buffers; getSampleRate() already
+        holds the rate. Called off the audio thread while the audio thread does not run the effect
+        (when it enters the chain, or at the plug-in's prepare while it is in the chain); may
+        allocate. */
     virtual void prepare (double sampleRate) {}
+
+    /** Frees what prepare allocated (delay lines, kernels). Called off the audio thread once the
+        effect has left the chain and the audio thread no longer runs it; the next prepare makes it
+        ready again. Parameters stay bound and keep their values. The base frees nothing. */
+    virtual void release() {}
 
     /** Called once by RackEffectSystem::addEffect after every parameter is bound: install value
         texts and value mappings on the parameter records here. */
@@ -143,6 +155,18 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     void setSampleRate (double rate) noexcept { sampleRate = rate; }
 
+    /** Readies the effect to run at `rate`: setSampleRate, prepare, a cleared switch crossfade and
+        reset. Off the audio thread, while the audio thread does not run the effect (the chain calls
+        it when the effect enters the chain or the plug-in prepares). */
+    void prepareToRun (double rate);
+
+    /** release(), and the effect counts as unprepared. Same thread rules as prepareToRun. */
+    void releaseResources();
+
+    /** The rate of the last prepareToRun, 0 when the effect holds nothing prepared (never
+        prepared, or released since). */
+    double getPreparedRate() const noexcept { return preparedRate.load(); }
+
     /** The position in the chain's list of registered effects; -1 before registration. */
     int getIndexInSystem() const noexcept { return indexInSystem; }
 
@@ -182,6 +206,8 @@ private:
     std::vector<int> paramIndices;
     int firstParamIndex = -1;
     std::atomic<bool> hostAnnouncementDue { false };
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<bool> claimedByAudio { false };   // the audio thread has taken it over into its running list
 
     JUCE_DECLARE_NON_COPYABLE (RackEffect)
 };

@@ -58,20 +58,49 @@ RackEffect* RackEffectSystem::getRegistered (int indexInSystem) const noexcept
 
 void RackEffectSystem::prepareEffects (double rate)
 {
+    const ScopedLock sl (*this);
     sampleRate = rate;
 
     for (auto& effect : registered)
     {
+        if (effect->inChain.load() != 0 || effect->claimedByAudio.load (std::memory_order_acquire))
+            effect->prepareToRun (rate);
+        else if (effect->getPreparedRate() != 0.0)
+            effect->releaseResources();
         effect->setSampleRate (rate);
-        effect->prepare (rate);
-        effect->clearSwitchFade();
-        effect->reset();
     }
 
     bypassTarget = bypassLevel = previousBypassLevel = 0.0f;
     std::fill (&collected[0][0], &collected[0][0] + 2 * chunkFrames, 0.0f);
     std::fill (&delayed[0][0], &delayed[0][0] + 2 * chunkFrames, 0.0f);
     collectedFrames = 0;
+}
+
+int RackEffectSystem::releaseUnusedEffects()
+{
+    const ScopedLock sl (*this);
+    int released = 0;
+    for (auto& effect : registered)
+    {
+        if (effect->getPreparedRate() != 0.0 && effect->inChain.load() == 0
+            && ! effect->claimedByAudio.load (std::memory_order_acquire))
+        {
+            effect->releaseResources();
+            ++released;
+        }
+    }
+    return released;
+}
+
+void RackEffectSystem::readyToJoin (RackEffect& effect)
+{
+    // Called under the lock. An effect the audio thread still runs was prepared at this rate
+    // (prepareEffects prepares those too), so this never touches a running effect.
+    if (sampleRate > 0.0 && effect.getPreparedRate() != sampleRate)
+    {
+        jassert (! effect.claimedByAudio.load());
+        effect.prepareToRun (sampleRate);
+    }
 }
 
 size_t RackEffectSystem::scratchBytesForBlock (int maxBlockFrames, int alignment) noexcept
@@ -102,6 +131,7 @@ bool RackEffectSystem::insertEffect (int typeID, int position)
     if (chosen == nullptr)
         return false;
 
+    readyToJoin (*chosen);
     chosen->inChain.exchange (1);
     chosen->resetRequests.fetch_add (1);
     chosen->updateOnOffSwitch (true);
@@ -189,6 +219,7 @@ void RackEffectSystem::replaceChain (const std::vector<int>& indicesInSystem)
         if (effect == nullptr || effect->inChain.load() != 0)
             continue;
 
+        readyToJoin (*effect);
         pending[(size_t) pendingCount++] = effect;
         effect->inChain.exchange (1);
         effect->updateOnOffSwitch (false);
@@ -254,7 +285,11 @@ void RackEffectSystem::takeOver (const std::array<RackEffect*, maxChainLength>& 
     // set their parameters back to the defaults under the lock; doing it again here would call
     // host listeners from the audio thread and could undo a re-add made meanwhile.
     while (leaving.isLinked())
-        leaving.getNext()->unlink();
+    {
+        auto* effect = leaving.getNext()->object();
+        effect->unlink();
+        effect->claimedByAudio.store (false, std::memory_order_release);   // releaseUnusedEffects may free it now
+    }
 
     if (owner != nullptr && owner->getNumSectionCounters() > 2)
         owner->sectionCounter (2)->fetch_add (1);
@@ -315,6 +350,9 @@ void RackEffectSystem::processChunk (float* left, float* right, float* auxLeft, 
             std::array<RackEffect*, maxChainLength> copy;
             const int count = pendingCount;
             std::copy (pending.begin(), pending.begin() + count, copy.begin());
+            // Marked under the lock: from here on no edit may release these effects.
+            for (int i = 0; i < count; ++i)
+                copy[(size_t) i]->claimedByAudio.store (true, std::memory_order_relaxed);
             chainLock.release();
             takeOver (copy, count);
         }

@@ -26,7 +26,13 @@ namespace EffectRack
     is deferred to deliverHostAnnouncements() on the message thread.
 
     Registration (addEffect) happens during plug-in construction; the position of an effect in
-    registration order is its index in system, the identity saved states use. */
+    registration order is its index in system, the identity saved states use.
+
+    Memory. Only effects in the chain hold their buffers (delay lines, kernels): an edit that
+    links an effect prepares it at the current rate on its own thread, under the lock, before the
+    audio thread can take it over; an effect that has left the chain is released by
+    releaseUnusedEffects once the audio thread has let it go (it marks what it takes over under
+    the lock and clears the mark when it unlinks the effect). */
 class RackEffectSystem : public juce::ReferenceCountedObject
 {
 public:
@@ -49,9 +55,20 @@ public:
     int getNumRegistered() const noexcept { return (int) registered.size(); }
     RackEffect* getRegistered (int indexInSystem) const noexcept;
 
-    /** The plug-in's prepare step for the rack: every registered effect gets the rate, prepare,
-        a cleared switch crossfade and reset; the bypass crossfade starts at 0. */
+    /** The plug-in's prepare step for the rack (no block runs): every registered effect gets the
+        rate; the effects in the chain (and any the audio thread still runs) are prepared
+        (prepareToRun: prepare, a cleared switch crossfade, reset), the others released; the
+        bypass crossfade starts at 0. Effects that enter the chain later are prepared at this rate
+        by the edit that inserts them. */
     void prepareEffects (double sampleRate);
+
+    /** The rate of the last prepareEffects (0 before the first). */
+    double getPreparedRate() const noexcept { return sampleRate; }
+
+    /** Releases the buffers of every effect that is out of the chain and no longer run by the
+        audio thread (see RackEffect::release). Message thread (the plug-ins' timer calls it);
+        never on the audio thread. Returns how many effects were released. */
+    int releaseUnusedEffects();
 
     /** Scratch bytes a block of maxBlockFrames needs from the arena for the chain's own buffers
         (work pair plus one dry pair), with `alignment` rounding; effects add their own. */
@@ -160,6 +177,7 @@ private:
     void processChunk (float* left, float* right, float* auxLeft, float* auxRight, int numSamples,
                        AlignedScratchArena& scratch, bool bypassAll, const PlayPosition& position);
     void takeOver (const std::array<RackEffect*, maxChainLength>& entries, int count) noexcept;
+    void readyToJoin (RackEffect& effect);
     void runEffects (float* workLeft, float* workRight, float* auxLeft, float* auxRight, int numSamples,
                      int paddedSamples, AlignedScratchArena& scratch, const PlayPosition& position);
 

@@ -30,8 +30,7 @@ void BassGuy::process (float** channels, int numSamples, AlignedScratchArena&, c
     const float volume = gainOfDecibels ((paramValue (6) - 0.5f) * 2.0f * 12.0f);
     writeSections();
 
-    for (int ch = 0; ch < 2; ++ch)
-        runChain (ch, channels[ch], numSamples, volume, 0.501187205f, mid, tone);
+    runChain (channels, numSamples, volume, 0.501187205f, mid, tone);
 }
 
 void BassGuy::writeSections() noexcept

@@ -33,10 +33,9 @@ void BigBuff::process (float** channels, int numSamples, AlignedScratchArena& sc
     const float sustain = gainOfDecibels ((paramValue (3) - 1.0f) * 24.0f);
     writeSections();
 
-    work.run (channels, numSamples, scratch, [&] (float** ch, float* dry, int n)
+    work.run (channels, numSamples, scratch, [&] (float** ch, float** dry, int n)
     {
-        for (int c = 0; c < 2; ++c)
-            runBlendedChain (c, ch[c], dry, n, 0.895364761f, sustain, blend, level, mid, tone);
+        runBlendedChain (ch, dry, n, 0.895364761f, sustain, blend, level, mid, tone);
     });
 }
 

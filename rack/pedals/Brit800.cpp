@@ -46,29 +46,30 @@ Brit800::Brit800()
 void Brit800::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
-    const float normalGain = gainOfDecibels ((std::sqrt ((double) paramValue (1)) - 0.5) * 64.0 - 8.0);
-    const float leadGain = gainOfDecibels ((std::sqrt ((double) paramValue (6)) - 0.5) * 80.0);
-    const float level = gainOfDecibels ((paramValue (7) - 0.5f) * 25.0f - 27.5f);
+    const float normalGain = gains[0] (paramValue (1), [] (float v) { return gainOfDecibels ((std::sqrt ((double) v) - 0.5) * 64.0 - 8.0); });
+    const float leadGain = gains[1] (paramValue (6), [] (float v) { return gainOfDecibels ((std::sqrt ((double) v) - 0.5) * 80.0); });
+    const float level = gains[2] (paramValue (7), [] (float v) { return gainOfDecibels ((v - 0.5f) * 25.0f - 27.5f); });
     writeSections();
 
-    work.run (channels, numSamples, scratch, [&] (float** ch, float* lead, int n)
+    // Both channels go through each bank role together (PedalFilterBank::processPair).
+    work.run (channels, numSamples, scratch, [&] (float** x, float** lead, int n)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* x = ch[c];
-            std::copy (x, x + n, lead);
-            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
-            runShapedPath (banks (c, leadPre), leadGain, leadCurve, banks (c, leadPost), lead, n);
+            std::copy (x[c], x[c] + n, lead[c]);
+        runShapedPath (banks, normalPre, normalGain, normalCurve, normalPost, x, n);
+        runShapedPath (banks, leadPre, leadGain, leadCurve, leadPost, lead, n);
+        for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                x[i] = (x[i] + lead[i]) * level;
-            banks (c, tone).process (x, n);
-        }
+                x[c][i] = (x[c][i] + lead[c][i]) * level;
+        banks.processPair (tone, x, n);
     });
 }
 
 void Brit800::writeSections() noexcept
 {
-    const auto band = [this] (int k) { return gainOfDecibels ((paramValue (k) - 0.5f) * 36.0f); };
+    const auto band = [this] (int k) {
+        return gains[1 + k] (paramValue (k), [] (float v) { return gainOfDecibels ((v - 0.5f) * 36.0f); });
+    };
     const float bands[4] { band (2), band (3), band (4), band (5) };
     for (int ch = 0; ch < 2; ++ch)
         for (int s = 0; s < 4; ++s)

@@ -28,5 +28,6 @@ private:
 
     ShaperTable leadCurve, normalCurve;
     pedals::WorkBuffer work;
+    std::array<pedals::KnobCache, 7> gains;   ///< normal, lead, level, then the bands of knobs 2-5
 };
 } // namespace EffectRack

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace EffectRack
 {
@@ -18,7 +19,8 @@ public:
     int getTypeID() const override { return 123485; }
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override { initialise (getSampleRate()); }
-    void prepare (double sampleRate) override { initialise (sampleRate); }
+    void prepare (double sampleRate) override;
+    void release() override { lines.reset(); }
     void handleInit() override;
 
     /** 0xff373042 (nothing calls it). */
@@ -35,6 +37,11 @@ private:
     std::uint32_t writePosition = 0;
     float samplesPerMs = 0.001f;
     float smoothedDelayMs = 0.0f, smoothedDepthMs = 0.0f;
-    std::array<float, 65536> delayLeft {}, delayRight {};
+    /** The delay lines, from prepare to release. */
+    struct Lines
+    {
+        std::array<float, 65536> left {}, right {};
+    };
+    std::unique_ptr<Lines> lines;
 };
 } // namespace EffectRack

@@ -35,8 +35,7 @@ void DriveSound::process (float** channels, int numSamples, AlignedScratchArena&
     const float level = gainOfDecibels ((paramValue (3) - 2.0f) * 18.0f);
     writeSections();
 
-    for (int ch = 0; ch < 2; ++ch)
-        runChain (ch, channels[ch], numSamples, drive, level, post, tone);
+    runChain (channels, numSamples, drive, level, post, tone);
 }
 
 void DriveSound::writeSections() noexcept

@@ -7,8 +7,11 @@ namespace EffectRack
 void Flanger::initialise (double sampleRate) noexcept
 {
     writePosition = 0;
-    delayLeft.fill (0.0f);
-    delayRight.fill (0.0f);
+    if (lines != nullptr)
+    {
+        lines->left.fill (0.0f);
+        lines->right.fill (0.0f);
+    }
     smoothedGain = smoothedFeedback = smoothedMix = smoothedDelay = smoothedDepth = 0.0f;
     lastWetLeft = lastWetRight = 0.0f;
     delayStep = (float) pedals::clampedRate (sampleRate, 1.0, 192000.0) * 0.000001f;
@@ -21,8 +24,19 @@ void Flanger::handleInit()
     param (8).textFunction = [] (const ParamNormalizedValue& v) { return pedals::decibelText (12.0f * v.value - 6.0f); };
 }
 
+void Flanger::prepare (double sampleRate)
+{
+    if (lines == nullptr)
+        lines = std::make_unique<Lines>();
+    initialise (sampleRate);
+}
+
 void Flanger::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position)
 {
+    if (lines == nullptr)
+        return;   // not prepared: no delay lines to run on
+    auto& delayLeft = lines->left;
+    auto& delayRight = lines->right;
     clearBadSamples (channels, numSamples);
     const float speed = paramValue (3);
     const float rate = lfo.beginBlock (3.0f * speed * speed, paramSwitch (1), position);

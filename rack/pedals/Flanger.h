@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace EffectRack
 {
@@ -18,7 +19,8 @@ public:
     int getTypeID() const override { return 123484; }
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override { initialise (getSampleRate()); }
-    void prepare (double sampleRate) override { initialise (sampleRate); }
+    void prepare (double sampleRate) override;
+    void release() override { lines.reset(); }
     void handleInit() override;
 
 private:
@@ -31,6 +33,11 @@ private:
     float delayStep = 0.000001f;
     float smoothedGain = 0, smoothedFeedback = 0, smoothedMix = 0, smoothedDelay = 0, smoothedDepth = 0;
     float lastWetLeft = 0, lastWetRight = 0;
-    std::array<float, 65536> delayLeft {}, delayRight {};
+    /** The delay lines, from prepare to release. */
+    struct Lines
+    {
+        std::array<float, 65536> left {}, right {};
+    };
+    std::unique_ptr<Lines> lines;
 };
 } // namespace EffectRack

@@ -45,12 +45,9 @@ void FullOD::process (float** channels, int numSamples, AlignedScratchArena&, co
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 12.0f);
     writeSections();
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        runChain (ch, channels[ch], numSamples, drive, level, post, tone);
-        if (! skipOutput)
-            banks (ch, output).process (channels[ch], numSamples);
-    }
+    runChain (channels, numSamples, drive, level, post, tone);
+    if (! skipOutput)
+        banks.processPair (output, channels, numSamples);
 }
 
 void FullOD::writeSections() noexcept

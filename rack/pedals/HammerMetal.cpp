@@ -42,8 +42,7 @@ void HammerMetal::process (float** channels, int numSamples, AlignedScratchArena
     writeSections();
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 18.0f);
 
-    for (int ch = 0; ch < 2; ++ch)
-        runChain (ch, channels[ch], numSamples, dist, level, output, low, high);
+    runChain (channels, numSamples, dist, level, output, low, high);
 }
 
 void HammerMetal::writeSections() noexcept

@@ -47,8 +47,7 @@ void MainTank::process (float** channels, int numSamples, AlignedScratchArena&, 
     writeSections();
     const float level = gainOfDecibels ((paramValue (6) - 1.5f) * 24.0f);
 
-    for (int ch = 0; ch < 2; ++ch)
-        runChain (ch, channels[ch], numSamples, dist, level, output, low, mid, high);
+    runChain (channels, numSamples, dist, level, output, low, mid, high);
 }
 
 void MainTank::writeSections() noexcept

@@ -4,17 +4,25 @@
 
 namespace EffectRack
 {
-Octave::Octave() : shifters (std::make_unique<std::array<PitchShiftDelay, 4>>()) {}
+Octave::Octave() = default;
 
 
-void Octave::prepare (double sampleRate) { pedals::prepareShifters (*shifters, sampleRate); }
+void Octave::prepare (double sampleRate)
+{
+    if (shifters == nullptr)
+        shifters = std::make_unique<std::array<PitchShiftDelay, 4>>();
+    pedals::prepareShifters (*shifters, sampleRate);
+}
+
+void Octave::release() { shifters.reset(); }
 
 // The delay lines are cleared whenever the rack links the pedal anew, so a re-inserted pedal
 // does not replay the audio of its last use.
 void Octave::reset()
 {
-    for (auto& s : *shifters)
-        s.clear();
+    if (shifters != nullptr)
+        for (auto& s : *shifters)
+            s.clear();
 }
 
 void Octave::handleInit()
@@ -26,6 +34,8 @@ void Octave::handleInit()
 
 void Octave::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
+    if (shifters == nullptr)
+        return;   // not prepared: no delay lines to run on
     clearBadSamples (channels, numSamples);
     const auto s1 = (float) (paramChoice (1) - 24);
     const auto s2 = (float) (paramChoice (3) - 24);

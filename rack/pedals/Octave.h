@@ -21,10 +21,12 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
 
 private:
+    /** From prepare to release. */
     std::unique_ptr<std::array<PitchShiftDelay, 4>> shifters;   // voice 1 L, R, voice 2 L, R
     pedals::ScratchBlocks<4> blocks;
 };

@@ -4,7 +4,7 @@
 
 namespace EffectRack
 {
-PitchPedal::PitchPedal() : shifters (std::make_unique<std::array<PitchShiftDelay, 2>>()) {}
+PitchPedal::PitchPedal() = default;
 
 float PitchPedal::interval (int lowIndex, int highIndex, float pedal) noexcept
 {
@@ -12,12 +12,20 @@ float PitchPedal::interval (int lowIndex, int highIndex, float pedal) noexcept
     return (float) lo + (float) (hi - lo) * pedal;
 }
 
-void PitchPedal::prepare (double sampleRate) { pedals::prepareShifters (*shifters, sampleRate); }
+void PitchPedal::prepare (double sampleRate)
+{
+    if (shifters == nullptr)
+        shifters = std::make_unique<std::array<PitchShiftDelay, 2>>();
+    pedals::prepareShifters (*shifters, sampleRate);
+}
+
+void PitchPedal::release() { shifters.reset(); }
 
 void PitchPedal::reset()
 {
-    for (auto& s : *shifters)
-        s.clear();
+    if (shifters != nullptr)
+        for (auto& s : *shifters)
+            s.clear();
 }
 
 void PitchPedal::handleInit()
@@ -28,6 +36,8 @@ void PitchPedal::handleInit()
 
 void PitchPedal::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
+    if (shifters == nullptr)
+        return;   // not prepared: no delay lines to run on
     clearBadSamples (channels, numSamples);
     const float s = interval (paramChoice (2), paramChoice (3), paramValue (4));
     PitchShiftDelay::process ((*shifters)[0], numSamples, channels[0], channels[0], s);

@@ -20,6 +20,7 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override;
     void prepare (double sampleRate) override;
+    void release() override;
     void handleInit() override;
 
     /** The interval in semitones for Low index lo, High index hi and pedal p. */
@@ -27,6 +28,7 @@ public:
 
 
 private:
+    /** From prepare to release. */
     std::unique_ptr<std::array<PitchShiftDelay, 2>> shifters;
 };
 } // namespace EffectRack

@@ -34,10 +34,9 @@ void SuperDrunk::process (float** channels, int numSamples, AlignedScratchArena&
     const float level = gainOfDecibels ((paramValue (3) - 1.5f) * 16.0f);
     writeSections();
 
-    work.run (channels, numSamples, scratch, [&] (float** ch, float* clean, int n)
+    work.run (channels, numSamples, scratch, [&] (float** ch, float** clean, int n)
     {
-        for (int c = 0; c < 2; ++c)
-            runBlendedChain (c, ch[c], clean, n, 0.70794576f, drive, wet, level, output, tone);
+        runBlendedChain (ch, clean, n, 0.70794576f, drive, wet, level, output, tone);
     });
 }
 

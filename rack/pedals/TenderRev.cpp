@@ -31,8 +31,7 @@ void TenderRev::process (float** channels, int numSamples, AlignedScratchArena&,
     const float volume = gainOfDecibels (((double) paramValue (1) - 0.5) * 2.0 * 12.0);
     writeSections();
 
-    for (int ch = 0; ch < 2; ++ch)
-        runChain (ch, channels[ch], numSamples, volume, 0.25118864f, post, tone);
+    runChain (channels, numSamples, volume, 0.25118864f, post, tone);
 }
 
 void TenderRev::writeSections() noexcept

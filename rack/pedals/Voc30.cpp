@@ -46,35 +46,37 @@ void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scra
 {
     clearBadSamples (channels, numSamples);
     const float normal = paramValue (1), brilliant = paramValue (2);
-    const float normalGain = gainOfDecibels ((normal - 0.5f) * 2.0f * 21.0f + 6.0f);
-    const float brilliantGain = gainOfDecibels ((brilliant - 0.5f) * 2.0f * 23.0f + 6.0f);
+    const float normalGain = gains[0] (normal, [] (float v) { return gainOfDecibels ((v - 0.5f) * 2.0f * 21.0f + 6.0f); });
+    const float brilliantGain = gains[1] (brilliant, [] (float v) { return gainOfDecibels ((v - 0.5f) * 2.0f * 23.0f + 6.0f); });
     writeSections();
-    const float level = gainOfDecibels ((paramValue (7) - 0.5f) * 2.0f * 9.0f - 12.0f);
+    const float level = gains[2] (paramValue (7), [] (float v) { return gainOfDecibels ((v - 0.5f) * 2.0f * 9.0f - 12.0f); });
     const float sum = normal + brilliant;
-    const float attenuation = sum > 1.5f ? gainOfDecibels ((sum - 1.0f) * -6.0f) : 1.0f;
+    const float attenuation = sum > 1.5f ? gains[3] (sum, [] (float v) { return gainOfDecibels ((v - 1.0f) * -6.0f); }) : 1.0f;
     const float brilliantWeight = 0.20417379f * attenuation;
 
-    work.run (channels, numSamples, scratch, [&] (float** ch, float* y, int n)
+    // Both channels go through each bank role together (PedalFilterBank::processPair).
+    work.run (channels, numSamples, scratch, [&] (float** x, float** y, int n)
     {
         for (int c = 0; c < 2; ++c)
-        {
-            float* x = ch[c];
-            std::copy (x, x + n, y);
-            runShapedPath (banks (c, normalPre), normalGain, normalCurve, banks (c, normalPost), x, n);
-            runShapedPath (banks (c, brilliantPre), brilliantGain, brilliantCurve, banks (c, brilliantPost), y, n);
+            std::copy (x[c], x[c] + n, y[c]);
+        runShapedPath (banks, normalPre, normalGain, normalCurve, normalPost, x, n);
+        runShapedPath (banks, brilliantPre, brilliantGain, brilliantCurve, brilliantPost, y, n);
+        for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
-                x[i] = x[i] * 0.2238721f + y[i] * brilliantWeight;
-            banks (c, tone).process (x, n);
-            scale (x, n, level);
-        }
+                x[c][i] = x[c][i] * 0.2238721f + y[c][i] * brilliantWeight;
+        banks.processPair (tone, x, n);
+        for (int c = 0; c < 2; ++c)
+            scale (x[c], n, level);
     });
 }
 
 void Voc30::writeSections() noexcept
 {
-    const auto band = [this] (int k) { return gainOfDecibels ((paramValue (k) - 0.5f) * 2.0f * 18.0f); };
-    const float bands[4] { band (3), band (5), band (6), band (8) };
-    const float midFreq = (float) (std::pow ((double) paramValue (4), 1.95) * 2420.0 + 380.0);
+    const auto band = [this] (int slot, int k) {
+        return gains[(size_t) slot] (paramValue (k), [] (float v) { return gainOfDecibels ((v - 0.5f) * 2.0f * 18.0f); });
+    };
+    const float bands[4] { band (4, 3), band (5, 5), band (6, 6), band (7, 8) };
+    const float midFreq = gains[8] (paramValue (4), [] (float v) { return (float) (std::pow ((double) v, 1.95) * 2420.0 + 380.0); });
     for (int ch = 0; ch < 2; ++ch)
     {
         auto& t = banks (ch, tone);

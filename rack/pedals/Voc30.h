@@ -28,5 +28,6 @@ private:
 
     ShaperTable normalCurve, brilliantCurve;
     pedals::WorkBuffer work;
+    std::array<pedals::KnobCache, 9> gains;   ///< normal, brilliant, level, attenuation, the four bands, mid frequency
 };
 } // namespace EffectRack

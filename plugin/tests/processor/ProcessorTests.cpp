@@ -382,8 +382,9 @@ TEST (VorlakPluginPlay, NoAllocationOnTheAudioThreadOnceWarm)
         int k = 0;
         while (editing.load())
         {
-            rack.insertEffect (123476 + (k % 34), 2);
+            rack.insertEffect (123476 + (k % 34), 2);   // prepared here, on the editing thread
             rack.removeEffect (2);
+            rack.releaseUnusedEffects();   // frees it once the audio thread has let it go
             ++k;
             std::this_thread::sleep_for (std::chrono::microseconds (300));
         }

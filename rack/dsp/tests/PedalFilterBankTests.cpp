@@ -278,10 +278,10 @@ TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
     PedalFilterBank::destroy (bank);
 }
 
-// The settled sections run side by side and give the stage-by-stage results to the bit, over
+// The settled sections run in registers and give the stage-by-stage results to the bit, over
 // calls of odd lengths, with sections disabled or bypassed, through a glide, and after a
 // non-finite sample.
-TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
+TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
 {
     using Kernel = PedalFilterBank::Kernel;
     struct Case
@@ -324,7 +324,7 @@ TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
                 for (auto& b : banks)
                     b->section (0).frequency = 300.0;   // a glide: both run stage by stage
             banks[0]->process (x.data() + pos, n, Kernel::stageByStage);
-            banks[1]->process (y.data() + pos, n, Kernel::sideBySide);
+            banks[1]->process (y.data() + pos, n, Kernel::inRegisters);
             pos += (size_t) ((n + 3) / 4 * 4);
         }
         float peak = 0.0f;
@@ -340,14 +340,98 @@ TEST (PedalFilterBank, SideBySideMatchesStageByStageToTheBit)
         bad[5] = std::numeric_limits<float>::infinity();
         auto bad2 = bad;
         banks[0]->process (bad.data(), 64, Kernel::stageByStage);
-        banks[1]->process (bad2.data(), 64, Kernel::sideBySide);
+        banks[1]->process (bad2.data(), 64, Kernel::inRegisters);
         std::vector<float> quiet (64, 0.25f), quiet2 (64, 0.25f);
         banks[0]->process (quiet.data(), 64, Kernel::stageByStage);
-        banks[1]->process (quiet2.data(), 64, Kernel::sideBySide);
+        banks[1]->process (quiet2.data(), 64, Kernel::inRegisters);
         for (size_t i = 0; i < quiet.size(); ++i)
         {
             ASSERT_TRUE (std::isfinite (quiet2[i])) << c.name;
             ASSERT_EQ (quiet[i], quiet2[i]) << c.name;
+        }
+    }
+}
+
+// Two channels through a pair of banks give, with every pair kernel this processor runs, the
+// results of each bank on its own to the bit: banks alike or different, running different
+// numbers of sections (taken one by one), through a glide on one side, over calls of odd
+// lengths, and after a non-finite sample in one channel only.
+TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
+{
+    using PairKernel = PedalFilterBank::PairKernel;
+    struct Case
+    {
+        const char* name;
+        int enabledLeft, enabledRight;
+        double rightDetune;   // right sections' frequencies x this
+    };
+    const Case cases[] { { "alike, eight", 8, 8, 1.0 }, { "different, seven", 7, 7, 1.37 },
+                         { "one", 1, 1, 1.0 }, { "eight and five", 8, 5, 1.0 } };
+    const int lengths[] { 16, 13, 1, 256, 7, 100 };
+
+    const auto configure = [] (PedalFilterBank& b, int enabled, double detune) {
+        const int types[] { 3, 5, 4, 5, 1, 5, 2, 0 };
+        for (int k = 0; k < PedalFilterBank::numSections; ++k)
+        {
+            auto& s = b.section (k);
+            s.type = types[k];
+            s.frequency = 30.0 * std::pow (2.2, k) * detune;
+            s.Q = 0.5 + 0.3 * k;
+            s.gain = (k % 3 - 1) * 12.0;
+            s.enabled = k < enabled;
+        }
+        b.prepare (44100.0);
+        b.reset();
+    };
+
+    for (const auto kernel : { PairKernel::sse, PairKernel::avx, PairKernel::automatic })
+    {
+        if (! PedalFilterBank::hasPairKernel (kernel))
+            continue;
+        for (const auto& c : cases)
+        {
+            BankPtr ref[2] { makeBank(), makeBank() }, pair[2] { makeBank(), makeBank() };
+            configure (*ref[0], c.enabledLeft, 1.0);
+            configure (*pair[0], c.enabledLeft, 1.0);
+            configure (*ref[1], c.enabledRight, c.rightDetune);
+            configure (*pair[1], c.enabledRight, c.rightDetune);
+
+            const auto left = gvn::test::uniformNoise (4096, 3, 0.5f), right = gvn::test::uniformNoise (4096, 4, 0.5f);
+            auto refL = left, refR = right, outL = left, outR = right;
+            size_t pos = 0;
+            for (int call = 0; call < 40; ++call)
+            {
+                const int n = lengths[call % 6];
+                if (call == 20)
+                {
+                    ref[1]->section (2).gain = 3.0;   // a glide on the right only
+                    pair[1]->section (2).gain = 3.0;
+                }
+                if (call == 30)
+                {
+                    refL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
+                    outL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
+                }
+                ref[0]->process (refL.data() + pos, n);
+                ref[1]->process (refR.data() + pos, n);
+                PedalFilterBank::processPair (*pair[0], *pair[1], outL.data() + pos, outR.data() + pos, n, kernel);
+                pos += (size_t) ((n + 3) / 4 * 4);
+            }
+            float peak = 0.0f;
+            for (size_t i = 0; i < pos; ++i)
+            {
+                if (std::isnan (refL[i]))
+                    ASSERT_TRUE (std::isnan (outL[i])) << c.name << " at " << i;
+                else
+                    ASSERT_EQ (refL[i], outL[i]) << c.name << " left at " << i;
+                ASSERT_EQ (refR[i], outR[i]) << c.name << " right at " << i;
+                peak = std::max (peak, std::abs (refR[i]));
+            }
+            EXPECT_GT (peak, 0.05f) << c.name;
+            EXPECT_TRUE (std::isfinite (outL[pos - 1])) << c.name << ": the left channel recovers after its NaN";
+            for (int k = 0; k < PedalFilterBank::numSections; ++k)
+                for (int side = 0; side < 2; ++side)
+                    EXPECT_EQ (pair[side]->section (k).stage.state, ref[side]->section (k).stage.state) << c.name;
         }
     }
 }

@@ -181,3 +181,85 @@ TEST (HReverb, MixZeroOrSwitchOffIsDryAndMixGivesATail)
     wet.run (silentL, silentR);
     EXPECT_EQ (energyAround (silentL, 2048, 2048) + energyAround (silentR, 2048, 2048), 0.0);
 }
+
+// In the plug-ins only the chain's effects hold their lines: an effect is prepared when it joins
+// the chain, follows a new rate while it is chained and gives its lines back after it left. Each
+// way of getting into the chain must sound as the effect chained before the host's prepare does,
+// with the echo where the current rate puts it.
+TEST (PingpongDelay, JoiningTheChainAfterThePrepareRunsAtTheCurrentRate)
+{
+    enum class Way { before, after, afterARateChange, chainedThroughARateChange, backAfterRelease };
+    constexpr int impulseAt = 2000;
+
+    const auto render = [] (Way way, double rate)
+    {
+        RackTestHost host;
+        host.prepareEveryEffect = false;
+        auto* fx = host.addEffect (new PingpongDelay(), 1);
+        for (auto [k, v] : Settings { { 2, (200.0f - 3.0f) / 997.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 1.0f }, { 7, 0.0f }, { 8, 1.0f } })
+            host.setEffectParam (*fx, k, v);
+        auto& chain = host.getChain();
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        const auto silence = [&] (int blocks)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                buffer.clear();
+                host.processBlock (buffer, midi);
+            }
+        };
+
+        switch (way)
+        {
+            case Way::before: chain.insertEffect (fx->getTypeID(), 0); host.prepareHost (rate, 512); break;
+            case Way::after: host.prepareHost (rate, 512); chain.insertEffect (fx->getTypeID(), 0); break;
+            case Way::afterARateChange:
+                host.prepareHost (rate == 44100.0 ? 96000.0 : 44100.0, 512);
+                host.prepareHost (rate, 512);
+                chain.insertEffect (fx->getTypeID(), 0);
+                break;
+            case Way::chainedThroughARateChange:
+                host.prepareHost (rate == 44100.0 ? 96000.0 : 44100.0, 512);
+                chain.insertEffect (fx->getTypeID(), 0);
+                silence (4);
+                host.prepareHost (rate, 512);
+                break;
+            case Way::backAfterRelease:
+                host.prepareHost (rate, 512);
+                chain.insertEffect (fx->getTypeID(), 0);
+                silence (4);
+                chain.removeEffect (0);
+                silence (1);
+                EXPECT_EQ (chain.releaseUnusedEffects(), 1);
+                EXPECT_EQ (fx->getPreparedRate(), 0.0);
+                chain.insertEffect (fx->getTypeID(), 0);
+                host.setEffectParam (*fx, 8, 1.0f);   // removal put the parameters back to their defaults
+                for (auto [k, v] : Settings { { 2, (200.0f - 3.0f) / 997.0f }, { 3, 0.0f }, { 4, 0.0f }, { 5, 1.0f }, { 7, 0.0f } })
+                    host.setEffectParam (*fx, k, v);
+                host.prepareHost (rate, 512);   // the same start as the others: fades from 0
+                break;
+        }
+        EXPECT_EQ (fx->getPreparedRate(), rate);
+
+        std::vector<float> left;
+        for (int b = 0; b < (int) (0.5 * rate) / 512; ++b)
+        {
+            buffer.clear();
+            if (b == impulseAt / 512)
+                buffer.setSample (0, impulseAt % 512, 1.0f);
+            host.processBlock (buffer, midi);
+            left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 512);
+        }
+        return left;
+    };
+
+    for (double rate : { 44100.0, 96000.0 })
+    {
+        const auto reference = render (Way::before, rate);
+        // Left: the first echo after half the time (100 ms, within the filters' 0.3 ms of delay).
+        EXPECT_NEAR (peakIndex (reference, impulseAt + 100, (int) reference.size()), impulseAt + (int) (0.1 * rate), 0.0003 * rate) << rate;
+        for (auto way : { Way::after, Way::afterARateChange, Way::chainedThroughARateChange, Way::backAfterRelease })
+            EXPECT_EQ (render (way, rate), reference) << "way " << (int) way << " at " << rate << " Hz";
+    }
+}

@@ -61,6 +61,10 @@ void RackTestHost::prepare (int samplesPerBlock, double rate)
     if (scratch == nullptr || scratch->getCapacity() < bytes)
         scratch = std::make_unique<AlignedScratchArena> (bytes, 64);
     chain->prepareEffects (rate);
+    if (prepareEveryEffect)
+        for (int i = 0; i < chain->getNumRegistered(); ++i)
+            if (auto* effect = chain->getRegistered (i); effect->getPreparedRate() != rate)
+                effect->prepareToRun (rate);
 }
 
 void RackTestHost::process (juce::AudioBuffer<float>& buffer, APlugEventQueue&)

@@ -54,6 +54,11 @@ public:
     /** The arena the chain runs with. */
     AlignedScratchArena& getScratch() noexcept { return *scratch; }
 
+    /** With true (the default) prepareHost also prepares the effects that are not in the chain,
+        so that tests may render any registered effect on its own (renderStandalone); with false
+        only the chain's effects are prepared, as in the plug-ins. */
+    bool prepareEveryEffect = true;
+
     /** Bypass-all flag handed to the chain. */
     bool bypassAll = false;
 

@@ -342,9 +342,79 @@ TEST (RackChain, TakeoverTellsTheEditorAndDefersTheHostAnnouncement)
     hostParam->removeListener (&listener);
 }
 
+TEST (RackChain, OnlyTheChainsEffectsArePreparedAndLeaversAreReleasedOnceTheAudioThreadLetsGo)
+{
+    FullRack rack (44100.0, 512, false);
+    auto& chain = rack.host.getChain();
+    auto& booster = rack.probe (0);
+    auto& screamer = rack.probe (3);
+
+    for (auto* p : rack.probes)
+    {
+        EXPECT_EQ (p->prepares, 0);
+        EXPECT_EQ (p->getSampleRate(), 44100.0);   // the rate reaches every effect
+    }
+
+    // Entering the chain prepares the effect at the current rate on the editing thread, before
+    // the audio thread can run it.
+    ASSERT_TRUE (chain.insertEffect (123476, 0));
+    EXPECT_EQ (booster.prepares, 1);
+    EXPECT_EQ (booster.preparedRate, 44100.0);
+    EXPECT_EQ (booster.getPreparedRate(), 44100.0);
+    runBlocks (rack, 2);
+
+    // A new rate reaches the chained effect only.
+    rack.host.prepareHost (96000.0, 512);
+    EXPECT_EQ (booster.prepares, 2);
+    EXPECT_EQ (booster.preparedRate, 96000.0);
+    EXPECT_EQ (screamer.prepares, 0);
+    EXPECT_EQ (screamer.getSampleRate(), 96000.0);
+
+    // An effect that joins later gets the current rate, through a state load too.
+    chain.replaceChain ({ 0, 3 });
+    EXPECT_EQ (screamer.prepares, 1);
+    EXPECT_EQ (screamer.preparedRate, 96000.0);
+    EXPECT_EQ (booster.prepares, 2);   // staying in the chain: not prepared again
+    runBlocks (rack, 1);
+    EXPECT_EQ (runningIndices (chain), (std::vector<int> { 0, 3 }));
+
+    // A removed effect keeps its buffers while the audio thread still runs it...
+    ASSERT_TRUE (chain.removeEffect (1));
+    EXPECT_EQ (chain.releaseUnusedEffects(), 0);
+    EXPECT_EQ (screamer.releases, 0);
+
+    // ...and a re-insert before the audio thread let go needs no new prepare.
+    ASSERT_TRUE (chain.insertEffect (123477, 1));
+    EXPECT_EQ (screamer.prepares, 1);
+    ASSERT_TRUE (chain.removeEffect (1));
+
+    runBlocks (rack, 1);   // the audio thread unlinks it
+    EXPECT_EQ (chain.releaseUnusedEffects(), 1);
+    EXPECT_EQ (screamer.releases, 1);
+    EXPECT_EQ (screamer.getPreparedRate(), 0.0);
+    EXPECT_EQ (chain.releaseUnusedEffects(), 0);
+
+    // Back in the chain: prepared again at the current rate.
+    ASSERT_TRUE (chain.insertEffect (123477, 0));
+    EXPECT_EQ (screamer.prepares, 2);
+    EXPECT_EQ (screamer.preparedRate, 96000.0);
+    runBlocks (rack, 4);
+
+    // A prepare releases what is out of the chain and not run.
+    chain.removeEffect (0);
+    rack.host.prepareHost (48000.0, 512);
+    EXPECT_EQ (screamer.getPreparedRate(), 48000.0);   // still run until the next block's takeover
+    runBlocks (rack, 1);
+    EXPECT_EQ (chain.releaseUnusedEffects(), 1);
+    EXPECT_EQ (booster.getPreparedRate(), 48000.0);
+
+    for (auto* p : rack.probes)
+        EXPECT_EQ (p->unpreparedBlocks.load(), 0);
+}
+
 TEST (RackChain, EditorThreadEditsWhileTheAudioThreadProcesses)
 {
-    FullRack rack;
+    FullRack rack (48000.0, 512, false);
     auto& chain = rack.host.getChain();
     std::atomic<bool> done { false };
     std::atomic<int> audioBlocks { 0 };
@@ -383,6 +453,8 @@ TEST (RackChain, EditorThreadEditsWhileTheAudioThreadProcesses)
             }
         }
         (void) chain.readChain();
+        if (i % 3 == 0)
+            chain.releaseUnusedEffects();   // as the plug-ins' message-thread timer does
     }
 
     // Let the audio thread take the last edit over before stopping it.
@@ -395,7 +467,10 @@ TEST (RackChain, EditorThreadEditsWhileTheAudioThreadProcesses)
     EXPECT_EQ (runningIndices (chain), chain.getChainIndices());
     EXPECT_EQ (rack.host.getScratch().bytesInUse(), 0u);
     for (auto* p : rack.probes)
+    {
         EXPECT_EQ (p->isInChain(), p->isLinked());
+        EXPECT_EQ (p->unpreparedBlocks.load(), 0) << "an effect ran after it was released, or before it was prepared";
+    }
 }
 
 TEST (RackChain, DestructionAddsWholeSecondsPerTypeToTheUsageCounters)

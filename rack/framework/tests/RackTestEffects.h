@@ -21,13 +21,16 @@ public:
     int getTypeID() const override { return info.typeID; }
     bool hasOnOffSwitch() const override { return info.hasOnOffSwitch; }
 
-    void prepare (double rate) override { ++prepares; preparedRate = rate; }
+    void prepare (double rate) override { ++prepares; preparedRate = rate; holding.store (true); }
+    void release() override { ++releases; holding.store (false); }
     void reset() override { resets.fetch_add (1); }
     void handleInit() override { ++inits; }
 
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override
     {
         blocks.fetch_add (1);
+        if (! holding.load())
+            unpreparedBlocks.fetch_add (1);   // a real effect would run on freed buffers here
         lastPpq = position.ppqPosition;
         const int first = hasOnOffSwitch() ? 1 : 0;
         const float gain = paramValue (first) * 2.0f;
@@ -41,7 +44,10 @@ public:
     const RackEffectTypeInfo& info;
     std::atomic<int> resets { 0 };
     std::atomic<int> blocks { 0 };
+    std::atomic<int> unpreparedBlocks { 0 };
+    std::atomic<bool> holding { false };   // between prepare and release
     int prepares = 0;
+    int releases = 0;
     int inits = 0;
     double preparedRate = 0.0;
     double lastPpq = 0.0;
@@ -63,11 +69,13 @@ inline gvn::params::EffectTypeParams probeTable (const RackEffectTypeInfo& info)
     return { info.typeID, info.className, info.hasOnOffSwitch ? rows : rows.subspan (1) };
 }
 
-/** A host with three probes of every type, registered type by type as the product does. */
+/** A host with three probes of every type, registered type by type as the product does. With
+    `everyEffectPrepared` false only the chain's effects are prepared, as in the plug-ins. */
 struct FullRack
 {
-    FullRack (double rate = 48000.0, int maxBlock = 512)
+    FullRack (double rate = 48000.0, int maxBlock = 512, bool everyEffectPrepared = true)
     {
+        host.prepareEveryEffect = everyEffectPrepared;
         for (const auto& info : rackEffectTypes)
             for (int instance = 1; instance <= instancesPerRackEffectType; ++instance)
                 probes.push_back (static_cast<ProbeEffect*> (host.addEffect (new ProbeEffect (info.typeID), probeTable (info), instance)));

@@ -1,10 +1,12 @@
 // pedals_bench: nanoseconds per sample (stereo frame) of every drive and modulation pedal at 48 kHz in 16-frame
 // blocks, at its default settings with noise in, and beside each pedal the same figure for the open
 // LV2 plug-in doing the most comparable work (`peerTable`), hosted through JUCE's LV2 hosting in the
-// same run on the same noise, rate and block size at the peer's own defaults. Ratios compare the cost
-// per channel sample (a mono peer runs one channel per frame, the pedals two). A peer that is not
-// installed is skipped with a message. `--quick` times one second of audio once instead of four
-// seconds three times.
+// same run on the same noise, rate and block size at the peer's own defaults, its timed rounds
+// alternating with the pedal's so that both see the same machine load. Ratios compare the cost per
+// channel sample (a mono peer runs one channel per frame, the pedals two) and per frame. A peer that is not
+// installed is skipped with a message. Times are the best of twelve rounds of one second of audio in
+// thread CPU time (a loaded machine's descheduled time is not counted); `--quick` times one round,
+// `--banks` stops after the filter-bank rows, `--only Name` times one pedal and its peer (for profiling).
 
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -16,7 +18,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -29,8 +31,16 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 16;
-constexpr int fullSeconds = 4;
-constexpr int fullRounds = 3;
+constexpr int fullSeconds = 1;
+constexpr int fullRounds = 12;
+
+/** This thread's CPU time: on a loaded machine, time spent descheduled is not counted. */
+double cpuNanoseconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e9 + (double) t.tv_nsec;
+}
 
 std::vector<float> noise (int n, int seed)
 {
@@ -41,27 +51,32 @@ std::vector<float> noise (int n, int seed)
     return v;
 }
 
-double pedalNsPerSample (const PedalTypeInfo& type, int seconds, int rounds)
+/** A pedal in the rack's test host at its defaults, switched on, fed `seconds` of noise in
+    16-frame blocks; round() times one pass, in ns per stereo frame of thread CPU time. */
+class PedalRunner
 {
-    RackTestHost host;
-    auto* effect = host.addEffect (type.make(), 1);
-    host.prepareHost (rate, 512);
-    host.setEffectParam (*effect, 0, 1.0f);
-
-    const int n = (int) rate * seconds;
-    auto left = noise (n, 1), right = noise (n, 2);
-    RackTestHost::renderStandalone (*effect, left.data(), right.data(), (int) rate / 4, host.getScratch(), {}, block);
-
-    double best = 1e30;
-    for (int round = 0; round < rounds; ++round)
+public:
+    PedalRunner (const PedalTypeInfo& type, int seconds)
+        : effect (host.addEffect (type.make(), 1)), n ((int) rate * seconds), left (noise (n, 1)), right (noise (n, 2))
     {
-        const auto start = std::chrono::steady_clock::now();
-        RackTestHost::renderStandalone (*effect, left.data(), right.data(), n, host.getScratch(), {}, block);
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, ns / n);
+        host.prepareHost (rate, 512);
+        host.setEffectParam (*effect, 0, 1.0f);
+        RackTestHost::renderStandalone (*effect, left.data(), right.data(), (int) rate / 4, host.getScratch(), {}, block);
     }
-    return best;
-}
+
+    double round()
+    {
+        const double start = cpuNanoseconds();
+        RackTestHost::renderStandalone (*effect, left.data(), right.data(), n, host.getScratch(), {}, block);
+        return (cpuNanoseconds() - start) / n;
+    }
+
+private:
+    RackTestHost host;
+    RackEffect* effect;
+    int n;
+    std::vector<float> left, right;
+};
 
 /** Pedal -> the LV2 plug-in doing the most comparable work (URIs from the bundles' manifest.ttl of
     Debian's guitarix-lv2, a bench-only peer). The amp-voiced drives without a like peer run against
@@ -101,71 +116,79 @@ constexpr PeerPair peerTable[] {
 };
 #undef GX
 
-struct PeerFigure
-{
-    juce::String name;
-    int channels = 0;
-    double nsPerFrame = 0.0; // 0: not measured
-    juce::String problem;
-};
-
 /** One peer hosted through JUCE's LV2 hosting at its own defaults, fed the pedals' noise in
-    16-frame blocks (channel 0 the left noise, every other channel the right). */
-PeerFigure measurePeer (juce::AudioPluginFormatManager& formats, juce::AudioPluginFormat& lv2,
-                        const juce::StringArray& installed, const juce::String& uri,
-                        const std::vector<float>& left, const std::vector<float>& right, int rounds)
+    16-frame blocks (channel 0 the left noise, every other channel the right); round() times one
+    pass in ns per frame of thread CPU time. A peer that cannot be loaded says why in `problem`. */
+class PeerRunner
 {
-    PeerFigure figure;
-    if (! installed.contains (uri))
+public:
+    PeerRunner (juce::AudioPluginFormatManager& formats, juce::AudioPluginFormat& lv2, const juce::StringArray& installed,
+                const juce::String& uri, int seconds)
+        : left (noise ((int) rate * seconds, 1)), right (noise ((int) rate * seconds, 2))
     {
-        figure.problem = "not installed";
-        return figure;
+        if (! installed.contains (uri))
+        {
+            problem = "not installed";
+            return;
+        }
+        juce::OwnedArray<juce::PluginDescription> found;
+        lv2.findAllTypesForFile (found, uri);
+        if (found.isEmpty())
+        {
+            problem = "not loadable";
+            return;
+        }
+        juce::String error;
+        instance = formats.createPluginInstance (*found[0], rate, block, error);
+        if (instance == nullptr)
+        {
+            problem = "failed to load: " + error;
+            return;
+        }
+        for (auto* param : instance->getParameters())
+            param->setValue (param->getDefaultValue());
+        instance->prepareToPlay (rate, block);
+        name = found[0]->name;
+        channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+        buffer.setSize (std::max (1, channels), block);
+        run ((int) rate / 4);
     }
-    juce::OwnedArray<juce::PluginDescription> found;
-    lv2.findAllTypesForFile (found, uri);
-    if (found.isEmpty())
-    {
-        figure.problem = "not loadable";
-        return figure;
-    }
-    juce::String error;
-    auto instance = formats.createPluginInstance (*found[0], rate, block, error);
-    if (instance == nullptr)
-    {
-        figure.problem = "failed to load: " + error;
-        return figure;
-    }
-    for (auto* param : instance->getParameters())
-        param->setValue (param->getDefaultValue());
-    instance->prepareToPlay (rate, block);
 
-    const int channels = std::max (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (std::max (1, channels), block);
-    juce::MidiBuffer midi;
-    const int n = (int) left.size();
-    const auto run = [&] (int frames) {
+    ~PeerRunner()
+    {
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+
+    bool loaded() const noexcept { return instance != nullptr; }
+
+    double round()
+    {
+        const int frames = (int) left.size() / block * block;
+        const double start = cpuNanoseconds();
+        run (frames);
+        return (cpuNanoseconds() - start) / frames;
+    }
+
+    juce::String name, problem;
+    int channels = 0;
+
+private:
+    void run (int frames)
+    {
         for (int pos = 0; pos + block <= frames; pos += block)
         {
             for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
                 buffer.copyFrom (ch, 0, (ch == 0 ? left : right).data() + pos, block);
             instance->processBlock (buffer, midi);
         }
-    };
-    run ((int) rate / 4);
-    double best = 1e30;
-    for (int round = 0; round < rounds; ++round)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        run (n);
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
-        best = std::min (best, ns / (n / block * block));
     }
-    instance->releaseResources();
-    figure.name = found[0]->name;
-    figure.channels = channels;
-    figure.nsPerFrame = best;
-    return figure;
-}
+
+    std::vector<float> left, right;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
 } // namespace
 
 struct BankDeleter
@@ -173,9 +196,18 @@ struct BankDeleter
     void operator() (PedalFilterBank* b) const noexcept { PedalFilterBank::destroy (b); }
 };
 
-/** ns per biquad-sample of a 27-section stereo bank (four banks: 8 + 8 + 8 + 3 sections on), run
-    by `kernel`, or (kernel null) the same sections through juce::dsp::IIR::Filter, in 16-frame blocks. */
-double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds, int rounds)
+/** How the bank rows run the two channels: each bank on its own with a kernel, both channels at
+    once through processPair with a pair kernel, or the same sections through juce::dsp::IIR::Filter. */
+struct BankRun
+{
+    enum { single, pair, juceFilter } how = juceFilter;
+    PedalFilterBank::Kernel kernel = PedalFilterBank::Kernel::inRegisters;
+    PedalFilterBank::PairKernel pairKernel = PedalFilterBank::PairKernel::automatic;
+};
+
+/** ns per biquad-sample of a 27-section stereo bank (four banks per channel: 8 + 8 + 8 + 3 sections
+    on) run as `run` says, in 16-frame blocks. */
+double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
 {
     constexpr int sections = 27;
     std::vector<std::unique_ptr<PedalFilterBank, BankDeleter>> banks;
@@ -210,27 +242,40 @@ double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds
     double best = 1e30;
     for (int round = 0; round < rounds; ++round)
     {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = cpuNanoseconds();
         for (int pos = 0; pos + block <= n; pos += block)
-            for (int side = 0; side < 2; ++side)
+        {
+            std::copy_n (left.data() + pos, block, buffer[0]);
+            std::copy_n (right.data() + pos, block, buffer[1]);
+            if (run.how == BankRun::pair)
             {
-                float* x = buffer[side];
-                std::copy_n ((side == 0 ? left : right).data() + pos, block, x);
-                if (kernel != nullptr)
-                {
-                    for (int b = 0; b < 4; ++b)
-                        banks[(size_t) (4 * side + b)]->process (x, block, *kernel);
-                }
-                else
-                {
-                    juce::dsp::AudioBlock<float> audio (&x, 1, (size_t) block);
-                    juce::dsp::ProcessContextReplacing<float> context (audio);
-                    for (int i = 0; i < sections; ++i)
-                        filters[(size_t) (side * sections + i)].process (context);
-                }
-                std::copy_n (x, block, (side == 0 ? left : right).data() + pos);
+                for (int b = 0; b < 4; ++b)
+                    PedalFilterBank::processPair (*banks[(size_t) b], *banks[(size_t) (4 + b)], buffer[0], buffer[1], block,
+                                                  run.pairKernel);
             }
-        const auto ns = std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - start).count();
+            else
+            {
+                for (int side = 0; side < 2; ++side)
+                {
+                    float* x = buffer[side];
+                    if (run.how == BankRun::single)
+                    {
+                        for (int b = 0; b < 4; ++b)
+                            banks[(size_t) (4 * side + b)]->process (x, block, run.kernel);
+                    }
+                    else
+                    {
+                        juce::dsp::AudioBlock<float> audio (&x, 1, (size_t) block);
+                        juce::dsp::ProcessContextReplacing<float> context (audio);
+                        for (int i = 0; i < sections; ++i)
+                            filters[(size_t) (side * sections + i)].process (context);
+                    }
+                }
+            }
+            std::copy_n (buffer[0], block, left.data() + pos);
+            std::copy_n (buffer[1], block, right.data() + pos);
+        }
+        const double ns = cpuNanoseconds() - start;
         best = std::min (best, ns / ((double) n * 2.0 * sections));
     }
     return best;
@@ -239,27 +284,39 @@ double bankNsPerBiquadSample (const PedalFilterBank::Kernel* kernel, int seconds
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const bool quick = argc > 1 && juce::String (argv[1]) == "--quick";
+    const juce::StringArray args (argv + 1, argc - 1);
+    const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks");
+    const int onlyAt = args.indexOf ("--only");
+    const juce::String only = onlyAt >= 0 ? args[onlyAt + 1] : juce::String();
     const int seconds = quick ? 1 : fullSeconds;
     const int rounds = quick ? 1 : fullRounds;
 
+    if (only.isEmpty())
     {
         using Kernel = PedalFilterBank::Kernel;
-        const double peer = bankNsPerBiquadSample (nullptr, seconds, rounds);
+        using PairKernel = PedalFilterBank::PairKernel;
+        const double peer = bankNsPerBiquadSample ({}, seconds, rounds);
         std::printf ("27-section stereo filter bank, ns per biquad-sample (ratio to juce::dsp::IIR::Filter on the same sections):\n");
-        std::printf ("  juce::dsp::IIR::Filter %8.3f\n", peer);
-        const Kernel sideBySide = Kernel::sideBySide, reference = Kernel::stageByStage;
-        for (const auto& [name, kernel] : { std::pair { "stage by stage (before)", &reference }, std::pair { "side by side", &sideBySide } })
+        std::printf ("  %-36s %8.3f\n", "juce::dsp::IIR::Filter", peer);
+        const std::pair<const char*, BankRun> rows[] {
+            { "stage by stage, per channel", { BankRun::single, Kernel::stageByStage } },
+            { "in registers, per channel (SSE)", { BankRun::single, Kernel::inRegisters } },
+            { "channel pair, AVX", { BankRun::pair, Kernel::inRegisters, PairKernel::avx } },
+        };
+        for (const auto& [name, run] : rows)
         {
-            const double ns = bankNsPerBiquadSample (kernel, seconds, rounds);
-            std::printf ("  %-24s %8.3f  %6.2fx\n", name, ns, ns / peer);
+            if (run.how == BankRun::pair && ! PedalFilterBank::hasPairKernel (run.pairKernel))
+            {
+                std::printf ("  %-36s (this processor has no AVX)\n", name);
+                continue;
+            }
+            const double ns = bankNsPerBiquadSample (run, seconds, rounds);
+            std::printf ("  %-36s %8.3f  %6.2fx\n", name, ns, ns / peer);
         }
     }
 
-    std::vector<std::pair<const PedalTypeInfo*, double>> figures;
-    for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
-        for (const auto& type : *types)
-            figures.emplace_back (&type, pedalNsPerSample (type, seconds, rounds));
+    if (banksOnly)
+        return 0;
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
@@ -273,38 +330,45 @@ int main (int argc, char** argv)
     else
         std::printf ("this build hosts no LV2: no peers\n");
 
-    const int n = (int) rate * seconds;
-    const auto left = noise (n, 1), right = noise (n, 2);
-    std::map<juce::String, PeerFigure> peers;
+    std::map<juce::String, std::unique_ptr<PeerRunner>> peers;
     for (const auto& row : peerTable)
-        if (row.peerUri != nullptr && lv2 != nullptr && peers.count (row.peerUri) == 0)
-            peers[row.peerUri] = measurePeer (formats, *lv2, installed, row.peerUri, left, right, rounds);
+        if (row.peerUri != nullptr && lv2 != nullptr && peers.count (row.peerUri) == 0 && (only.isEmpty() || only == row.pedal))
+            peers[row.peerUri] = std::make_unique<PeerRunner> (formats, *lv2, installed, row.peerUri, seconds);
 
-    std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d; ns per frame (pedals: stereo frames);\n"
-                 "ratio = pedal ns per channel sample / peer ns per channel sample\n",
+    std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d in thread CPU time, each pedal's rounds alternating\n"
+                 "with its peer's; ns per frame (pedals: stereo frames); ratio/ch = pedal ns per channel sample / peer ns\n"
+                 "per channel sample; ratio/frame = pedal ns per stereo frame / peer ns per frame\n",
                  seconds, rounds);
-    std::printf ("%-12s %10s  %-26s %-6s %10s %8s\n", "pedal", "ns/frame", "peer", "peer", "ns/frame", "ratio");
-    for (const auto& [type, ns] : figures)
-    {
-        const PeerPair* pair = nullptr;
-        for (const auto& row : peerTable)
-            if (juce::String (row.pedal) == type->name)
-                pair = &row;
-        if (pair == nullptr || pair->peerUri == nullptr || lv2 == nullptr)
+    std::printf ("%-12s %10s  %-26s %-6s %10s %8s %11s\n", "pedal", "ns/frame", "peer", "peer", "ns/frame", "ratio/ch", "ratio/frame");
+    for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
+        for (const auto& type : *types)
         {
-            std::printf ("%-12s %10.2f  (no comparable peer)\n", type->name, ns);
-            continue;
+            if (only.isNotEmpty() && only != type.name)
+                continue;
+            const PeerPair* pair = nullptr;
+            for (const auto& row : peerTable)
+                if (juce::String (row.pedal) == type.name)
+                    pair = &row;
+            PeerRunner* peer = pair != nullptr && pair->peerUri != nullptr && lv2 != nullptr ? peers[pair->peerUri].get() : nullptr;
+            const bool withPeer = peer != nullptr && peer->loaded();
+
+            PedalRunner pedal (type, seconds);
+            double ns = 1e30, peerNs = 1e30;
+            for (int round = 0; round < rounds; ++round)
+            {
+                ns = std::min (ns, pedal.round());
+                if (withPeer)
+                    peerNs = std::min (peerNs, peer->round());
+            }
+
+            if (peer == nullptr)
+                std::printf ("%-12s %10.2f  (no comparable peer)\n", type.name, ns);
+            else if (! withPeer)
+                std::printf ("%-12s %10.2f  peer %s skipped: %s\n", type.name, ns, pair->peerUri, peer->problem.toRawUTF8());
+            else
+                std::printf ("%-12s %10.2f  %-26s %-6s %10.2f %8.3f %11.3f\n", type.name, ns, peer->name.toRawUTF8(),
+                             peer->channels == 1 ? "mono" : peer->channels == 2 ? "stereo" : (juce::String (peer->channels) + " ch").toRawUTF8(),
+                             peerNs, (ns / 2.0) / (peerNs / peer->channels), ns / peerNs);
         }
-        const auto& peer = peers[pair->peerUri];
-        if (peer.nsPerFrame <= 0.0)
-        {
-            std::printf ("%-12s %10.2f  peer %s skipped: %s\n", type->name, ns, pair->peerUri, peer.problem.toRawUTF8());
-            continue;
-        }
-        const double ratio = (ns / 2.0) / (peer.nsPerFrame / peer.channels);
-        std::printf ("%-12s %10.2f  %-26s %-6s %10.2f %8.3f\n", type->name, ns, peer.name.toRawUTF8(),
-                     peer.channels == 1 ? "mono" : peer.channels == 2 ? "stereo" : (juce::String (peer.channels) + " ch").toRawUTF8(),
-                     peer.nsPerFrame, ratio);
-    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace EffectRack::pedals
 {
@@ -25,6 +26,28 @@ inline float gainOfDecibels (double dB) noexcept
 {
     return dB <= -100.0 ? 0.0f : (float) std::pow (10.0, dB / 20.0);
 }
+
+/** The last result of a costly function of one knob value, worked out again only when the value
+    changes: knobs are read once per block and most blocks repeat the last value. The result is
+    the function's own, to the bit. */
+class KnobCache
+{
+public:
+    template <typename Fn>
+    float operator() (float knob, Fn&& fn) noexcept
+    {
+        if (! (knob == lastKnob))   // NaN at first: computed on the first call
+        {
+            lastKnob = knob;
+            lastResult = fn (knob);
+        }
+        return lastResult;
+    }
+
+private:
+    float lastKnob = std::numeric_limits<float>::quiet_NaN();
+    float lastResult = 0.0f;
+};
 
 /** Section `index` of a fixed bank, enabled. */
 struct FixedSection
@@ -87,6 +110,12 @@ public:
                 fn (*channel[(size_t) r], r);
     }
 
+    /** Filters both channels, x[0] and x[1], through the two banks of role r at once. */
+    void processPair (int r, float* const* x, int count) noexcept
+    {
+        PedalFilterBank::processPair ((*this) (0, r), (*this) (1, r), x[0], x[1], count);
+    }
+
     void prepare (double rate) noexcept { forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); }); }
     void reset() noexcept { forEach ([] (PedalFilterBank& b, int) { b.reset(); }); }
 
@@ -104,9 +133,10 @@ private:
     std::array<std::array<PedalFilterBank*, (size_t) perChannel>, 2> banks {};
 };
 
-/** A work buffer of a block for the pedals that run a second path: taken from the arena when it
-    has room, else the block is handed over in pieces that fit the pedal's own small buffer.
-    fn (float* channelSamples[2], float* work, int count) is called once per piece. */
+/** Work buffers of a block, one per channel, for the pedals that run a second path: taken from
+    the arena when it has room, else the block is handed over in pieces that fit the pedal's own
+    small buffers. fn (float* channelSamples[2], float* work[2], int count) is called once per
+    piece. */
 class WorkBuffer
 {
 public:
@@ -116,23 +146,25 @@ public:
     void run (float** channels, int numSamples, AlignedScratchArena& scratch, Fn&& fn) noexcept
     {
         const int padded = (std::max (numSamples, 0) + 3) & ~3;
-        if (float* work = scratch.takeFloats (padded))
+        if (float* taken = scratch.takeFloats (2 * padded))
         {
-            std::fill (work, work + padded, 0.0f);   // the banks run whole groups of four
+            std::fill (taken, taken + 2 * padded, 0.0f);   // the banks run whole groups of four
             float* ch[2] { channels[0], channels[1] };
+            float* work[2] { taken, taken + padded };
             fn (ch, work, numSamples);
-            scratch.giveBackFloats (padded);
+            scratch.giveBackFloats (2 * padded);
             return;
         }
         for (int start = 0; start < numSamples; start += fallbackFrames)
         {
             float* ch[2] { channels[0] + start, channels[1] + start };
             fallback.fill (0.0f);
-            fn (ch, fallback.data(), std::min (fallbackFrames, numSamples - start));
+            float* work[2] { fallback.data(), fallback.data() + fallbackFrames };
+            fn (ch, work, std::min (fallbackFrames, numSamples - start));
         }
     }
 
 private:
-    alignas (16) std::array<float, fallbackFrames> fallback {};
+    alignas (16) std::array<float, 2 * fallbackFrames> fallback {};
 };
 } // namespace EffectRack::pedals

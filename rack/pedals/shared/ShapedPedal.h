@@ -13,14 +13,19 @@ inline void configureToneStack (PedalFilterBank& bank) noexcept
                            { 2, PedalFilterBank::peaking, 3689.32, 0.251602, 0 }, { 3, PedalFilterBank::highShelf, 2949.37, 0.515721, 0 } });
 }
 
-/** One shaped path of a two-path pedal (Brit800, Voc30): `pre`, times `gain`, `curve`, `post`. */
-inline void runShapedPath (PedalFilterBank& pre, float gain, const ShaperTable& curve, PedalFilterBank& post,
-                           float* x, int count) noexcept
+/** One shaped path of a two-path pedal (Brit800, Voc30) on both channels x[0], x[1]: the banks of
+    role `pre`, times `gain`, `curve`, the banks of role `post`. */
+template <int nBanks>
+void runShapedPath (PedalBanks<nBanks>& banks, int pre, float gain, const ShaperTable& curve, int post,
+                    float* const* x, int count) noexcept
 {
-    pre.process (x, count);
-    scale (x, count, gain);
-    curve.process (x, count);
-    post.process (x, count);
+    banks.processPair (pre, x, count);
+    for (int c = 0; c < 2; ++c)
+    {
+        scale (x[c], count, gain);
+        curve.process (x[c], count);
+    }
+    banks.processPair (post, x, count);
 }
 
 /** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
@@ -47,40 +52,46 @@ protected:
 };
 
 /** The common body of the drive pedals built as "input bank -> gain -> shaper -> gain -> later
-    banks": the banks, the shaper table and the chain itself. A pedal keeps its own constants,
-    curve, sections and knob mappings. */
+    banks": the banks, the shaper table and the chain itself, run on both channels at once. A
+    pedal keeps its own constants, curve, sections and knob mappings. */
 template <int nBanks>
 class ShapedPedal : public BankedPedal<nBanks>
 {
 protected:
     using BankedPedal<nBanks>::banks;
 
-    /** Bank of role 0, times `drive`, the shaper, times `level`, then the banks of `after` in
-        that order, on `count` samples of channel ch. */
+    /** Both channels x[0], x[1] through the banks of role 0, times `drive`, the shaper, times
+        `level`, then the banks of `after` in that order; each role's two banks run as a pair. */
     template <typename... Roles>
-    void runChain (int ch, float* x, int count, float drive, float level, Roles... after) noexcept
+    void runChain (float* const* x, int count, float drive, float level, Roles... after) noexcept
     {
-        banks (ch, 0).process (x, count);
-        scale (x, count, drive);
-        shaper.process (x, count);
-        scale (x, count, level);
-        (banks (ch, (int) after).process (x, count), ...);
+        banks.processPair (0, x, count);
+        for (int c = 0; c < 2; ++c)
+        {
+            scale (x[c], count, drive);
+            shaper.process (x[c], count);
+            scale (x[c], count, level);
+        }
+        (banks.processPair ((int) after, x, count), ...);
     }
 
     /** The same with a clean copy blended back after the shaper: clean = input-bank output ×
-        `cleanGain` (into `clean`), then (wet × shaped + (1 − wet) × clean) × level. */
+        `cleanGain` (into `clean[c]`), then (wet × shaped + (1 − wet) × clean) × level. */
     template <typename... Roles>
-    void runBlendedChain (int ch, float* x, float* clean, int count, float cleanGain, float drive, float wet,
+    void runBlendedChain (float* const* x, float* const* clean, int count, float cleanGain, float drive, float wet,
                           float level, Roles... after) noexcept
     {
-        banks (ch, 0).process (x, count);
-        for (int i = 0; i < count; ++i)
-            clean[i] = x[i] * cleanGain;
-        scale (x, count, drive);
-        shaper.process (x, count);
-        for (int i = 0; i < count; ++i)
-            x[i] = (wet * x[i] + (1.0f - wet) * clean[i]) * level;
-        (banks (ch, (int) after).process (x, count), ...);
+        banks.processPair (0, x, count);
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < count; ++i)
+                clean[c][i] = x[c][i] * cleanGain;
+            scale (x[c], count, drive);
+            shaper.process (x[c], count);
+            for (int i = 0; i < count; ++i)
+                x[c][i] = (wet * x[c][i] + (1.0f - wet) * clean[c][i]) * level;
+        }
+        (banks.processPair ((int) after, x, count), ...);
     }
 
     ShaperTable shaper;
