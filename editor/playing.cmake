@@ -14,12 +14,10 @@ target_include_directories(gorvanth_editor_playing PUBLIC "${CMAKE_CURRENT_LIST_
 # DisplayState.h only (VorlakKeyboardState); nothing of the processor is linked.
 target_include_directories(gorvanth_editor_playing PRIVATE "${CMAKE_SOURCE_DIR}/plugin/processor")
 
-# The page over the real plug-in. The demo library is the one the processor tests make (shared
-# per build tree).
+# The page over the real plug-in, with the demo library the instrument's tests share per build tree.
 set(GORVANTH_PLAYING_TEST_SUPPORT
     "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp")
 set(GORVANTH_PLAYING_TEST_DEFINES
-    GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library"
     GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
 set(GORVANTH_PLAYING_TEST_INCLUDES
     "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
@@ -29,7 +27,7 @@ gorvanth_add_test(editor_playing_tests
     SOURCES
         tests/playing/PlayingPageTests.cpp
         ${GORVANTH_PLAYING_TEST_SUPPORT}
-    DEPS gorvanth_editor_playing gorvanth_plugin_processor gorvanth_makelib)
+    DEPS gorvanth_editor_playing gorvanth_instrument_testsupport)
 if(TARGET editor_playing_tests)
     target_include_directories(editor_playing_tests PRIVATE ${GORVANTH_PLAYING_TEST_INCLUDES})
     target_compile_definitions(editor_playing_tests PRIVATE ${GORVANTH_PLAYING_TEST_DEFINES})
@@ -44,7 +42,7 @@ if(GORVANTH_BUILD_TESTS)
             tests/playing/PlayingPageWindowTests.cpp
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
             ${GORVANTH_PLAYING_TEST_SUPPORT}
-        DEPS gorvanth_editor_playing gorvanth_plugin_processor gorvanth_makelib gorvanth_editor_lookandfeel)
+        DEPS gorvanth_editor_playing gorvanth_instrument_testsupport gorvanth_editor_lookandfeel)
     find_package(X11 REQUIRED)
     target_link_libraries(editor_playing_window_tests PRIVATE X11::X11)
     target_include_directories(editor_playing_window_tests PRIVATE ${GORVANTH_PLAYING_TEST_INCLUDES})

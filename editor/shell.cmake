@@ -56,7 +56,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
             tests/ScreenGrab.cpp
             "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
-        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_makelib
+        DEPS gorvanth_editor gorvanth_instrument_testsupport
         TIMEOUT 600)
     find_package(X11 REQUIRED)
     target_link_libraries(editor_shell_window_tests PRIVATE X11::X11 X11::Xtst)
@@ -67,8 +67,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
     target_compile_definitions(editor_shell_window_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}"
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
-        GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
-        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library")
+        GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>")
 
     # On a display without GLX: "GPUConfig.txt" asks for OpenGL, the editor falls back to software.
     gorvanth_add_test(editor_opengl_fallback_tests
@@ -77,7 +76,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
             tests/ScreenGrab.cpp
             "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
-        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_makelib
+        DEPS gorvanth_editor gorvanth_instrument_testsupport
         TIMEOUT 300)
     target_link_libraries(editor_opengl_fallback_tests PRIVATE X11::X11 X11::Xtst)
     target_include_directories(editor_opengl_fallback_tests PRIVATE
@@ -85,8 +84,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor)
         "${CMAKE_SOURCE_DIR}/plugin/processor")
     target_compile_definitions(editor_opengl_fallback_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}"
-        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
-        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_BINARY_DIR}/plugin/processor-test-library")
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
 endif()
 
 # In the sanitizer build (tools/fuzz-replay.sh, AddressSanitizer with LeakSanitizer): the real

@@ -50,7 +50,7 @@ find_path(GORVANTH_BOOST_LOCKFREE_DIR boost/lockfree/queue.hpp)
 if(GORVANTH_BOOST_LOCKFREE_DIR)
     gorvanth_add_benchmark(framework_bench
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/PoolBench.cpp
-        DEPS gorvanth_framework)
+        DEPS gorvanth_framework gorvanth_bench_support)
     if(TARGET framework_bench)
         target_include_directories(framework_bench PRIVATE ${GORVANTH_BOOST_LOCKFREE_DIR})
     endif()

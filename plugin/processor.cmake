@@ -1,15 +1,35 @@
 # The instrument's processor (VorlakPlugin) and the deliverable GorvanthPlugin (VST3, LV2).
+
+# The processor's own sources, compiled once into objects that two libraries share; they differ
+# only in the editor factory (createPluginEditor):
+#   gorvanth_plugin_processor: makes the editor window (VorlakEditor); the deliverables, the
+#       standalone application and the tests link this one;
+#   gorvanth_plugin_processor_headless: makes no editor, so the editor library is neither compiled
+#       nor linked; for programs that never open one (the fuzz targets, whose sanitizer build
+#       would otherwise compile the whole editor).
+add_library(gorvanth_plugin_processor_objects OBJECT
+    processor/LoopPlayer.cpp
+    processor/VorlakPlugin.cpp
+    processor/VorlakPluginEffects.cpp
+    processor/VorlakPluginMethods.cpp
+    processor/VorlakPluginProcessing.cpp
+    processor/VorlakPluginState.cpp)
+target_include_directories(gorvanth_plugin_processor_objects PUBLIC
+    "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_DIR}/processor")
+target_link_libraries(gorvanth_plugin_processor_objects PUBLIC gorvanth_juce
+    gorvanth_plugin_params gorvanth_effect_params gorvanth_sampler_kernel gorvanth_chords
+    gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_appdata gorvanth_pluginbase)
+target_compile_options(gorvanth_plugin_processor_objects PRIVATE ${GORVANTH_WARNINGS})
+set_target_properties(gorvanth_plugin_processor_objects PROPERTIES
+    VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
+
 gorvanth_add_library(gorvanth_plugin_processor
-    SOURCES
-        processor/LoopPlayer.cpp
-        processor/VorlakPlugin.cpp
-        processor/VorlakPluginEffects.cpp
-        processor/VorlakPluginMethods.cpp
-        processor/VorlakPluginProcessing.cpp
-        processor/VorlakPluginState.cpp
-    DEPS gorvanth_plugin_params gorvanth_effect_params gorvanth_sampler_kernel gorvanth_chords
-         gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_editor)
-target_include_directories(gorvanth_plugin_processor PUBLIC "${CMAKE_CURRENT_LIST_DIR}/processor")
+    SOURCES processor/VorlakPluginEditor.cpp
+    DEPS gorvanth_plugin_processor_objects gorvanth_editor)
+
+gorvanth_add_library(gorvanth_plugin_processor_headless
+    SOURCES processor/VorlakPluginNoEditor.cpp
+    DEPS gorvanth_plugin_processor_objects)
 
 # The deliverable. JUCE comes in through gorvanth_juce (linked PUBLIC, so the module definitions
 # reach JUCE's wrapper targets); never juce:: modules.
@@ -44,17 +64,16 @@ gorvanth_add_test(plugin_processor_tests
         tests/processor/HostingTests.cpp
         tests/processor/StrumTimingTests.cpp
         tests/processor/ThreadTests.cpp
-    DEPS gorvanth_plugin_processor gorvanth_makelib)
+    DEPS gorvanth_instrument_testsupport)
 if(TARGET plugin_processor_tests)
     add_dependencies(plugin_processor_tests GorvanthPlugin_VST3 GorvanthPlugin_LV2)
     target_compile_definitions(plugin_processor_tests PRIVATE
         GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
         GORVANTH_PLUGIN_LV2_DIR="$<TARGET_FILE_DIR:GorvanthPlugin_LV2>"
         GORVANTH_PLUGIN_LV2URI="${GORVANTH_PLUGIN_LV2URI}"
-        GORVANTH_PROCESSOR_TEST_LIBRARY="${CMAKE_CURRENT_BINARY_DIR}/processor-test-library"
         GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/all_params.txt")
 endif()
 
 gorvanth_add_benchmark(plugin_bench
     SOURCES bench/PluginBench.cpp
-    DEPS gorvanth_plugin_processor gorvanth_makelib)
+    DEPS gorvanth_plugin_processor gorvanth_makelib gorvanth_bench_support)

@@ -48,4 +48,4 @@ gorvanth_add_test(rack_framework_tests
 
 gorvanth_add_benchmark(rack_bench
     SOURCES bench/RackBench.cpp
-    DEPS gorvanth_rack_testhost)
+    DEPS gorvanth_rack_testhost gorvanth_bench_support)

@@ -52,7 +52,7 @@ endif()
 if(GORVANTH_BUILD_BENCHMARKS AND TARGET gorvanth_sampler_voicesource AND GORVANTH_FFTW3F_FOUND)
     gorvanth_add_benchmark(sampler_dsp_bench
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/dsp/bench/SamplerDspBench.cpp
-        DEPS ${_sampler_dsp_bench_deps})
+        DEPS ${_sampler_dsp_bench_deps} gorvanth_bench_support)
     if(GORVANTH_SAMPLERATE_FOUND)
         target_link_libraries(sampler_dsp_bench PRIVATE PkgConfig::GORVANTH_SAMPLERATE)
         target_compile_definitions(sampler_dsp_bench PRIVATE GORVANTH_HAVE_SAMPLERATE=1)

@@ -1,6 +1,7 @@
 #include "DeviceSettingsFile.h"
 
 #include "AtomicFileSave.h"
+#include "XmlStartTag.h"
 
 namespace DeviceSettingsFile
 {
@@ -58,18 +59,7 @@ bool isPlainShallowXml (const juce::String& text, juce::String* why)
 
         // A start tag: find its end outside quoted attribute values.
         ++p;
-        juce::juce_wchar quote = 0, previous = 0;
-        while (! p.isEmpty() && (quote != 0 || *p != '>'))
-        {
-            const auto c = *p;
-            if (quote != 0)
-                quote = c == quote ? 0 : quote;
-            else if (c == '"' || c == '\'')
-                quote = c;
-            previous = c;
-            ++p;
-        }
-        if (previous != '/' && ++depth > maxDepth)
+        if (! skipToEndOfStartTag (p) && ++depth > maxDepth)
             return refuse (why, "nested deeper than a device setup");
     }
     return true;

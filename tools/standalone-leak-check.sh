@@ -34,9 +34,9 @@ fail() { echo "standalone-leak-check: FAILED: $*" >&2; tail -n 60 "$work/valgrin
 start_private_xvfb "$work" || fail "Xvfb did not start"
 pids+=("$XVFB_PID")
 
-# A library: the standalone tests' own, the main command's demo library, or a new small one.
+# A library: the one the tests share, the main command's demo library, or a new small one.
 library=""
-for candidate in "$build/standalone/standalone-test-library" "$build/demo-library"; do
+for candidate in "$build/test-demo-library" "$build/demo-library"; do
     if [ -e "$candidate/complete" ] || [ -e "$candidate/config" ]; then library="$candidate"; break; fi
 done
 if [ -z "$library" ]; then

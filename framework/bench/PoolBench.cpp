@@ -5,6 +5,7 @@
 // Run by hand: build-*/framework/framework_bench [seconds per measurement, default 0.5]
 
 #include "ObjectPool.h"
+#include "ThreadedRun.h"
 
 #include <boost/lockfree/queue.hpp>
 
@@ -59,34 +60,19 @@ private:
 template <typename FreeList>
 double pairsPerSecond (FreeList& list, int threads, double seconds)
 {
-    std::atomic<bool> go { false }, stop { false };
-    std::atomic<long long> total { 0 };
-    std::vector<std::thread> workers;
-
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&] {
-            void* held[8];
-            long long pairs = 0;
-            while (! go.load()) {}
-            while (! stop.load (std::memory_order_relaxed))
-            {
-                for (auto*& h : held)
-                    h = list.allocate();
-                for (auto* h : held)
-                    list.release (h);
-                pairs += 8;
-            }
-            total += pairs;
-        });
-
-    const auto start = Clock::now();
-    go = true;
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
-    stop = true;
-    for (auto& w : workers)
-        w.join();
-    const double elapsed = std::chrono::duration<double> (Clock::now() - start).count();
-    return (double) total.load() / elapsed;
+    return operationsPerSecond (threads, seconds, [&] (int, const std::atomic<bool>& stop) {
+        void* held[8];
+        long long pairs = 0;
+        while (! stop.load (std::memory_order_relaxed))
+        {
+            for (auto*& h : held)
+                h = list.allocate();
+            for (auto* h : held)
+                list.release (h);
+            pairs += 8;
+        }
+        return pairs;
+    });
 }
 
 struct Latency

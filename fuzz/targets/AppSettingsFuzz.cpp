@@ -3,33 +3,14 @@
 // each, then every getter must give a value in its allowed range.
 
 #include "AppDataFiles.h"
-#include "UserDataFolder.h"
+#include "FuzzUserFolder.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <stdlib.h>
 
 namespace
 {
-const juce::File& settingsFolder()
-{
-    static const struct Folder
-    {
-        juce::File file;
-        Folder()
-        {
-            char pattern[] = "/tmp/gorvanth-fuzz-settings-XXXXXX";
-            if (::mkdtemp (pattern) == nullptr)
-                std::abort();
-            file = juce::File (pattern);
-            ::setenv (UserDataFolder::environmentVariable, pattern, 1);
-        }
-        ~Folder() { file.deleteRecursively(); }
-    } folder;
-    return folder.file;
-}
-
 void put (const char* name, const uint8_t* data, size_t size)
 {
     juce::File file;
@@ -40,13 +21,13 @@ void put (const char* name, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    (void) settingsFolder();
+    (void) gvn::fuzz::userFolder();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    (void) settingsFolder();
+    (void) gvn::fuzz::userFolder();
     using C = ConfigOnMyComputer;
     for (const char* name : { C::preloadFile, C::resampleLevelFile, C::sustainDefaultFile, C::chordNormFile,
                               C::sampleOffsetNormFile, C::legatoNormFile, C::scaleFile })

@@ -4,7 +4,7 @@
 // per-user folder (removed at exit) with JUCE started as a host would, the state it started with,
 // and the check that the effect chain it holds is sound.
 
-#include "UserDataFolder.h"
+#include "FuzzUserFolder.h"
 #include "VorlakPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,29 +13,9 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <stdlib.h>
 
 namespace gvn::fuzz
 {
-/** A temp folder made the per-user folder before the instrument exists; removed at exit. */
-inline const juce::File& userFolder()
-{
-    static const struct Folder
-    {
-        juce::File file;
-        Folder()
-        {
-            char pattern[] = "/tmp/gorvanth-fuzz-instrument-XXXXXX";
-            if (::mkdtemp (pattern) == nullptr)
-                std::abort();
-            file = juce::File (pattern);
-            ::setenv (UserDataFolder::environmentVariable, pattern, 1);
-        }
-        ~Folder() { file.deleteRecursively(); }
-    } folder;
-    return folder.file;
-}
-
 constexpr double fuzzRate = 48000.0;
 constexpr int fuzzBlock = 64;
 

@@ -9,6 +9,7 @@
 #include "VorlakPlugin.h"
 
 #include <Lv2TestHost.h>
+#include <PluginHosting.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,20 +28,7 @@ namespace P = gvn::params::InstrumentParam;
 /** The host-visible rows of the instrument's golden parameter list: host index -> name. */
 std::vector<juce::String> goldenHostNames()
 {
-    std::vector<juce::String> names;
-    juce::StringArray lines;
-    lines.addLines (juce::File (GORVANTH_PARAMS_GOLDEN).loadFileAsString());
-    for (const auto& line : lines)
-    {
-        const auto cells = juce::StringArray::fromTokens (line, "\t", "");
-        if (cells.size() < 3 || cells[1].isEmpty() || ! cells[1].containsOnly ("0123456789"))
-            continue;
-        const int h = cells[1].getIntValue();
-        if ((int) names.size() <= h)
-            names.resize ((size_t) h + 1);
-        names[(size_t) h] = cells[2];
-    }
-    return names;
+    return gvn::test::goldenHostNames (juce::File (GORVANTH_PARAMS_GOLDEN));
 }
 
 juce::AudioProcessorParameter* byName (juce::AudioPluginInstance& p, const juce::String& name)
@@ -129,18 +117,14 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> loadVst3 (bool monoInput = false)
     {
-        const auto bundle = juce::File (GORVANTH_FX_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
-        juce::OwnedArray<juce::PluginDescription> types;
-        vst3.findAllTypesForFile (types, bundle.getFullPathName());
-        if (types.isEmpty())
-            return nullptr;
-        EXPECT_FALSE (types[0]->isInstrument);
-        EXPECT_EQ (types[0]->category, "Fx");
         juce::String error;
-        auto p = vst3.createInstanceFromDescription (*types[0], rate, 256, error);
+        juce::PluginDescription type;
+        auto p = gvn::test::loadVst3 (vst3, juce::File (GORVANTH_FX_VST3), rate, 256, error, &type);
         EXPECT_TRUE (error.isEmpty()) << error;
         if (p == nullptr)
             return nullptr;
+        EXPECT_FALSE (type.isInstrument);
+        EXPECT_EQ (type.category, "Fx");
         EXPECT_TRUE (p->enableAllBuses());
         if (monoInput)
         {

@@ -10,6 +10,7 @@
 #include "VorlakPlugin.h"
 
 #include <AllocationCounter.h>
+#include <NamedMethodCall.h>
 #include <StderrCapture.h>
 
 #include <gtest/gtest.h>
@@ -26,17 +27,7 @@ constexpr int ampType = 123481, cabinetsType = 123482, compressorType = 123489, 
 
 static_assert (VorlakPlugin::effectsOnly, "these tests are compiled against the effects-only build");
 
-template <typename R, typename... Args>
-R call (AudioPlugin& p, const char* name, Args... args)
-{
-    R result {};
-    helper::DynamicMethodParamStack stack;
-    int k = 0;
-    (stack.setArg (k++, &args), ...);
-    stack.setResult (&result);
-    p.callDynamicMethod (juce::Identifier (name), stack);
-    return result;
-}
+using gvn::test::call;
 
 void setParam (VorlakPlugin& p, int index, float v) { p.setParameterValue (index, true, true, v); }
 

@@ -7,6 +7,8 @@
 #include <ostrel/LfQueue.h>
 #include <ostrel/ObjectPool.h>
 
+#include "ThreadedRun.h"
+
 #include <boost/lockfree/queue.hpp>
 
 #include <atomic>
@@ -20,8 +22,6 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 struct OstrelQueue
 {
     ostrel::LfQueue<void*> queue { 17 };
@@ -61,14 +61,11 @@ template <typename Queue>
 double queueThroughput (int pairs, double seconds)
 {
     Queue q;
-    std::atomic<bool> go { false }, stop { false };
-    std::atomic<long long> popped { 0 };
     std::atomic<long long> inFlight { 0 };
-    std::vector<std::thread> threads;
-
-    for (int p = 0; p < pairs; ++p)
-        threads.emplace_back ([&] {
-            while (! go.load()) {}
+    return operationsPerSecond (2 * pairs, seconds, [&] (int t, const std::atomic<bool>& stop) -> long long {
+        long long n = 0;
+        if (t < pairs)
+        {
             long i = 1;
             while (! stop.load (std::memory_order_relaxed))
             {
@@ -81,28 +78,17 @@ double queueThroughput (int pairs, double seconds)
                 q.push (reinterpret_cast<void*> (i++));
                 inFlight.fetch_add (1, std::memory_order_relaxed);
             }
-        });
-    for (int c = 0; c < pairs; ++c)
-        threads.emplace_back ([&] {
-            while (! go.load()) {}
-            long long n = 0;
-            void* v;
-            while (! stop.load (std::memory_order_relaxed))
-                if (q.pop (v))
-                {
-                    ++n;
-                    inFlight.fetch_sub (1, std::memory_order_relaxed);
-                }
-            popped += n;
-        });
-
-    const auto start = Clock::now();
-    go = true;
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
-    stop = true;
-    for (auto& t : threads)
-        t.join();
-    return static_cast<double> (popped.load()) / std::chrono::duration<double> (Clock::now() - start).count();
+            return 0;   // only items popped count
+        }
+        void* v;
+        while (! stop.load (std::memory_order_relaxed))
+            if (q.pop (v))
+            {
+                ++n;
+                inFlight.fetch_sub (1, std::memory_order_relaxed);
+            }
+        return n;
+    });
 }
 
 struct Item
@@ -142,31 +128,19 @@ template <typename Pool>
 double poolThroughput (int threads, double seconds)
 {
     Pool pool;
-    std::atomic<bool> go { false }, stop { false };
-    std::atomic<long long> total { 0 };
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([&] {
-            void* held[8];
-            long long n = 0;
-            while (! go.load()) {}
-            while (! stop.load (std::memory_order_relaxed))
-            {
-                for (auto*& h : held)
-                    h = pool.acquire();
-                for (auto* h : held)
-                    pool.release (h);
-                n += 8;
-            }
-            total += n;
-        });
-    const auto start = Clock::now();
-    go = true;
-    std::this_thread::sleep_for (std::chrono::duration<double> (seconds));
-    stop = true;
-    for (auto& w : workers)
-        w.join();
-    return static_cast<double> (total.load()) / std::chrono::duration<double> (Clock::now() - start).count();
+    return operationsPerSecond (threads, seconds, [&] (int, const std::atomic<bool>& stop) {
+        void* held[8];
+        long long n = 0;
+        while (! stop.load (std::memory_order_relaxed))
+        {
+            for (auto*& h : held)
+                h = pool.acquire();
+            for (auto* h : held)
+                pool.release (h);
+            n += 8;
+        }
+        return n;
+    });
 }
 } // namespace
 

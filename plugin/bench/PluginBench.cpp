@@ -21,8 +21,8 @@
 // (without --library the generated demo library, "small", is made in a temp folder).
 #include "AppDataFiles.h"
 #include "Amp.h"
+#include "BenchScratch.h"
 #include "EffectParams.h"
-#include "MakeLib.h"
 #include "UserDataFolder.h"
 #include "VorlakPlugin.h"
 
@@ -411,21 +411,10 @@ int main (int argc, char** argv)
     if (memoryInstances > 0)
         return library.isDirectory() ? runMemory (library, memoryInstances) : 2;
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-plugin-bench", "");
-    folder.createDirectory();
-    struct Cleanup { juce::File f; ~Cleanup() { f.deleteRecursively(); } } cleanup { folder };
+    const BenchScratch scratch ("gorvanth-plugin-bench");
+    library = scratch.library (library, "plugin_bench");
     if (library == juce::File())
-    {
-        library = folder.getChildFile ("lib");
-        MakeLib::Options o;
-        o.out = library;
-        o.size = "small";
-        if (const auto r = MakeLib::make (o); r.failed())
-        {
-            std::fprintf (stderr, "plugin_bench: %s\n", r.getErrorMessage().toRawUTF8());
-            return 1;
-        }
-    }
+        return 1;
 
     // Memory first, in a fresh process, so nothing this one allocated is counted or reused.
     std::printf ("memory (fresh process, demo library loaded, typical chain, prepared at 48 kHz / 256, warmed):\n");
@@ -443,5 +432,5 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "plugin_bench: the memory run failed (exit %u)\n", child.getExitCode());
     std::fflush (stdout);
 
-    return runCpu (library, folder, seconds);
+    return runCpu (library, scratch.folder, seconds);
 }

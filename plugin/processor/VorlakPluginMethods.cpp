@@ -7,7 +7,6 @@
 #include "AppDataFiles.h"
 #include "InstrumentParams.h"
 #include "TSVSerializer.h"
-#include "VorlakEditor.h"
 
 #if ! GORVANTH_EFFECTS_ONLY
  #include "SampleLoadThread.h"
@@ -162,14 +161,4 @@ void VorlakPlugin::registerNamedMethods()
             setParameterValue (InstrumentParam::sustainPedal, true, true, 0.0f);
     });
     bind ("get_sustain_default_state", [] (Stack& s) { s.result<bool>() = ConfigOnMyComputer::GetSustainDefaultState(); });
-}
-
-juce::AudioProcessorEditor* VorlakPlugin::createPluginEditor()
-{
-    std::fprintf (stderr, "creating VorlakEditor\n");
-    std::fflush (stderr);
-    auto* editor = new VorlakEditor (*this);
-    std::fprintf (stderr, "VorlakEditor create good\n");
-    std::fflush (stderr);
-    return editor;
 }

@@ -9,13 +9,13 @@
 //
 // Run by hand: build/rack/rack_bench
 
+#include "BestOfRounds.h"
 #include "BlockLock.h"
 #include "RackTestHost.h"
 #include "dsp/CrossUpSampleProcessor.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -24,19 +24,10 @@ using namespace EffectRack;
 
 namespace
 {
-/** Nanoseconds per call of fn, best of several rounds. */
+/** Nanoseconds per call of fn, best of 7 rounds. */
 double timeNs (int calls, const std::function<void()>& fn)
 {
-    double best = 1e300;
-    for (int round = 0; round < 7; ++round)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < calls; ++i)
-            fn();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min (best, std::chrono::duration<double, std::nano> (t1 - t0).count() / calls);
-    }
-    return best;
+    return bestNsPerCall (7, calls, fn);
 }
 
 /** An effect that does nothing, of a given type. */

@@ -2,6 +2,7 @@
 
 #include "SafeFileName.h"
 #include "SamplePatch.h"
+#include "XmlStartTag.h"
 
 #include <zlib.h>
 
@@ -72,20 +73,10 @@ bool nestedTooDeeply (const juce::String& text)
         {
             // A start tag: find its end outside quoted attribute values.
             ++p;
-            juce::juce_wchar quote = 0, previous = 0;
-            while (! p.isEmpty() && (quote != 0 || *p != '>'))
-            {
-                const auto c = *p;
-                if (quote != 0)
-                    quote = c == quote ? 0 : quote;
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                previous = c;
-                ++p;
-            }
+            const bool selfClosing = skipToEndOfStartTag (p);
             if (p.isEmpty())
                 return false;   // unterminated: the reader reports it
-            if (previous != '/' && ++depth > maxCatalogueDepth)
+            if (! selfClosing && ++depth > maxCatalogueDepth)
                 return true;
             ++p;
         }

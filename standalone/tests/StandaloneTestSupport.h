@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DemoLibrary.h"
 #include "OfflineAudioDevice.h"
 #include "StandalonePluginHolder.h"
 
@@ -7,16 +8,10 @@
 
 namespace gvn::standalonetest
 {
-/** The generated demo library ("small"), made once per build tree, with "SamplePath.txt" of the
-    program's per-user folder pointing at it. Returns the folder. */
-juce::File demoLibrary();
-
-/** True once the shared sample patch finished loading (waits up to `seconds`). */
-bool waitForLibrary (double seconds = 60.0);
+using gvn::test::demoLibrary;
+using gvn::test::waitForLibrary;
+using gvn::test::waitUntil;
 
 /** Holder options whose only device type is OfflineDeviceType with these device names. */
 StandalonePluginHolder::Options offlineOptions (OfflineOutput& output, juce::StringArray deviceNames = { "Offline output" });
-
-/** Polls `done` every 5 ms, up to `seconds`. */
-bool waitUntil (const std::function<bool()>& done, double seconds = 10.0);
 } // namespace gvn::standalonetest

@@ -352,28 +352,11 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             loader.join();
 
         if (options.out != juce::File())
-        {
-            juce::MemoryBlock bytes;
-            {
-                auto* stream = new juce::MemoryOutputStream (bytes, false);
-                juce::WavAudioFormat wav;
-                std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, options.rate, 2, 24, {}, 0));
-                if (writer == nullptr)
-                {
-                    delete stream;
-                    patch->removeUser (user.get());
-                    return fail ("cannot encode the WAV file");
-                }
-                const float* channels[2] { audio[0].data(), audio[1].data() };
-                writer->writeFromFloatArrays (channels, 2, (int) audio[0].size());
-            }
-            const auto saved = AtomicFileSave::save (options.out, bytes);
-            if (! saved.ok())
+            if (const auto error = writeRenderedWav (options.out, audio, options.rate); error.isNotEmpty())
             {
                 patch->removeUser (user.get());
-                return fail ("cannot write " + options.out.getFullPathName());
+                return fail (error);
             }
-        }
         if (keepAudio != nullptr)
             *keepAudio = std::move (audio);
     }
@@ -404,6 +387,26 @@ void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std:
         options.progress (fraction);
         lastReported = fraction;
     }
+}
+
+juce::String writeRenderedWav (const juce::File& out, const std::vector<std::vector<float>>& audio, double rate)
+{
+    juce::MemoryBlock bytes;
+    {
+        auto* stream = new juce::MemoryOutputStream (bytes, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, rate, 2, 24, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            return "cannot encode the WAV file";
+        }
+        const float* channels[2] { audio[0].data(), audio[1].data() };
+        writer->writeFromFloatArrays (channels, 2, (int) audio[0].size());
+    }
+    if (! AtomicFileSave::save (out, bytes).ok())
+        return "cannot write " + out.getFullPathName();
+    return {};
 }
 
 juce::Result readRenderInput (const RenderOptions& options, juce::MidiMessageSequence& out)

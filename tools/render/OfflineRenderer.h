@@ -62,6 +62,10 @@ class AudioPlugin;
 void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std::vector<std::vector<float>>& audio,
                         const float* left, const float* right, int n, double fraction, double& lastReported);
 
+/** Writes both channels of a render as a 24-bit stereo WAV, replacing `out` atomically. Returns
+    what failed ("cannot encode the WAV file", "cannot write <path>"), empty when written. */
+juce::String writeRenderedWav (const juce::File& out, const std::vector<std::vector<float>>& audio, double rate);
+
 /** Checks a render's options and reads its MIDI file (type 0 and 1, time stamps in seconds,
     refusals as above); both renderers start with it. */
 juce::Result readRenderInput (const RenderOptions& options, juce::MidiMessageSequence& out);

@@ -9,8 +9,6 @@
 #include "UserDataFolder.h"
 #include "VorlakPlugin.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <cmath>
 #include <ctime>
 #include <thread>
@@ -186,23 +184,8 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     report.latencyFrames = plugin.computeLatency (options.rate);
 
     if (options.out != juce::File())
-    {
-        juce::MemoryBlock bytes;
-        {
-            auto* stream = new juce::MemoryOutputStream (bytes, false);
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, options.rate, 2, 24, {}, 0));
-            if (writer == nullptr)
-            {
-                delete stream;
-                return fail ("cannot encode the WAV file");
-            }
-            const float* channels[2] { audio[0].data(), audio[1].data() };
-            writer->writeFromFloatArrays (channels, 2, (int) audio[0].size());
-        }
-        if (! AtomicFileSave::save (options.out, bytes).ok())
-            return fail ("cannot write " + options.out.getFullPathName());
-    }
+        if (const auto error = writeRenderedWav (options.out, audio, options.rate); error.isNotEmpty())
+            return fail (error);
     if (keepAudio != nullptr)
         *keepAudio = std::move (audio);
     return report;

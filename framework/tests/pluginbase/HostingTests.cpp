@@ -5,6 +5,7 @@
 #include "StderrCapture.h"
 #include "TestPlugin.h"
 #include "Lv2TestHost.h"
+#include "PluginHosting.h"
 #include "TempDir.h"
 #include "TSVSerializer.h"
 
@@ -80,12 +81,6 @@ juce::String pluginStateInside (const juce::MemoryBlock& hostState)
     return {};
 }
 
-juce::File vst3Bundle()
-{
-    // .../GorvanthPluginBaseTest.vst3/Contents/x86_64-linux/GorvanthPluginBaseTest.so
-    return juce::File (GORVANTH_TESTPLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
 /** JUCE's LV2 hosting with the test bundle as its only plug-in. */
 struct Lv2Host
 {
@@ -124,12 +119,8 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
-        if (types.isEmpty())
-            return nullptr;
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+        auto instance = gvn::test::loadVst3 (format, juce::File (GORVANTH_TESTPLUGIN_VST3), 48000.0, 256, error);
         EXPECT_TRUE (error.isEmpty()) << error;
         if (instance != nullptr)
         {

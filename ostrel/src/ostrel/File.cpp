@@ -323,37 +323,38 @@ bool File::operator< (const File& other) const noexcept
     return std::strcmp (m_fullPath.toRawUTF8(), other.m_fullPath.toRawUTF8()) < 0;
 }
 
+namespace
+{
+    // Calls add(c) for each code point of UTF-8 text (a malformed sequence gives what its bits say).
+    template <typename Add>
+    void forEachCodePoint (const char* text, Add add) noexcept
+    {
+        const auto* p = reinterpret_cast<const unsigned char*> (text);
+        while (*p != 0)
+        {
+            uint32_t c = *p++;
+            int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+            if (extra > 0)
+                c &= (0x3F >> extra);
+            while (extra-- > 0 && (*p & 0xC0) == 0x80)
+                c = (c << 6) | (*p++ & 0x3F);
+            add (c);
+        }
+    }
+} // namespace
+
 int File::hashCode() const noexcept
 {
     uint32_t h = 0;
-    const auto* p = reinterpret_cast<const unsigned char*> (m_fullPath.toRawUTF8());
-    while (*p != 0)
-    {
-        uint32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra > 0)
-            c &= (0x3F >> extra);
-        while (extra-- > 0 && (*p & 0xC0) == 0x80)
-            c = (c << 6) | (*p++ & 0x3F);
-        h = h * 31 + c;
-    }
+    forEachCodePoint (m_fullPath.toRawUTF8(), [&h] (uint32_t c) { h = h * 31 + c; });
     return static_cast<int> (h);
 }
 
 int64_t File::hashCode64() const noexcept
 {
     uint64_t h = 0;
-    const auto* p = reinterpret_cast<const unsigned char*> (m_fullPath.toRawUTF8());
-    while (*p != 0)
-    {
-        uint32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (extra > 0)
-            c &= (0x3F >> extra);
-        while (extra-- > 0 && (*p & 0xC0) == 0x80)
-            c = (c << 6) | (*p++ & 0x3F);
-        h = h * 101 + static_cast<uint64_t> (static_cast<int64_t> (static_cast<int32_t> (c)));
-    }
+    forEachCodePoint (m_fullPath.toRawUTF8(),
+                      [&h] (uint32_t c) { h = h * 101 + static_cast<uint64_t> (static_cast<int64_t> (static_cast<int32_t> (c))); });
     return static_cast<int64_t> (h);
 }
 

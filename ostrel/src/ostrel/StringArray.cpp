@@ -73,20 +73,13 @@ void StringArray::destroyAll() noexcept
     m_count = 0;
 }
 
-StringArray::StringArray (const StringArray& other)
+// The constructors that fill the array delegate to the default one first: when making an item
+// throws, the array counts as constructed, so its destructor frees what was made.
+StringArray::StringArray (const StringArray& other) : StringArray()
 {
-    try
-    {
-        setCapacity (other.m_count);
-        for (int i = 0; i < other.m_count; ++i)
-            new (m_strings + m_count++) String (other.m_strings[i]);
-    }
-    catch (...)
-    {
-        destroyAll();
-        setCapacity (0);
-        throw;
-    }
+    setCapacity (other.m_count);
+    for (int i = 0; i < other.m_count; ++i)
+        new (m_strings + m_count++) String (other.m_strings[i]);
 }
 
 StringArray::StringArray (StringArray&& other) noexcept
@@ -101,82 +94,55 @@ StringArray::StringArray (const String& first)
 
 namespace
 {
-    // Fills an array from n items made by make(i), destroying what was made when one fails.
+    // Fills an array from n items made by make(i).
     template <typename Make>
     void fill (StringArray& array, int n, Make make)
     {
         for (int i = 0; i < n; ++i)
             array.add (make (i));
     }
+
+    // The number of texts before the first null pointer.
+    template <typename Char>
+    int countTexts (const Char* const* texts) noexcept
+    {
+        int n = 0;
+        while (texts != nullptr && texts[n] != nullptr)
+            ++n;
+        return n;
+    }
 } // namespace
 
-StringArray::StringArray (const String* strings, int numberOfStrings)
+StringArray::StringArray (const String* strings, int numberOfStrings) : StringArray()
 {
     if (numberOfStrings <= 0)
         return;
-    try
-    {
-        setCapacity (initialCapacity (numberOfStrings));
-        fill (*this, numberOfStrings, [strings] (int i) { return strings[i]; });
-    }
-    catch (...)
-    {
-        destroyAll();
-        setCapacity (0);
-        throw;
-    }
+    setCapacity (initialCapacity (numberOfStrings));
+    fill (*this, numberOfStrings, [strings] (int i) { return strings[i]; });
 }
 
-StringArray::StringArray (const char* const* texts) : StringArray (texts, [texts] {
-    int n = 0;
-    while (texts != nullptr && texts[n] != nullptr)
-        ++n;
-    return n;
-}())
+StringArray::StringArray (const char* const* texts) : StringArray (texts, countTexts (texts))
 {
 }
 
-StringArray::StringArray (const char* const* texts, int numberOfTexts)
+StringArray::StringArray (const char* const* texts, int numberOfTexts) : StringArray()
 {
     if (texts == nullptr || numberOfTexts <= 0)
         return;
-    try
-    {
-        setCapacity (initialCapacity (numberOfTexts));
-        fill (*this, numberOfTexts, [texts] (int i) { return String (texts[i]); });
-    }
-    catch (...)
-    {
-        destroyAll();
-        setCapacity (0);
-        throw;
-    }
+    setCapacity (initialCapacity (numberOfTexts));
+    fill (*this, numberOfTexts, [texts] (int i) { return String (texts[i]); });
 }
 
-StringArray::StringArray (const wchar_t* const* texts) : StringArray (texts, [texts] {
-    int n = 0;
-    while (texts != nullptr && texts[n] != nullptr)
-        ++n;
-    return n;
-}())
+StringArray::StringArray (const wchar_t* const* texts) : StringArray (texts, countTexts (texts))
 {
 }
 
-StringArray::StringArray (const wchar_t* const* texts, int numberOfTexts)
+StringArray::StringArray (const wchar_t* const* texts, int numberOfTexts) : StringArray()
 {
     if (texts == nullptr || numberOfTexts <= 0)
         return;
-    try
-    {
-        setCapacity (initialCapacity (numberOfTexts));
-        fill (*this, numberOfTexts, [texts] (int i) { return String (texts[i]); });
-    }
-    catch (...)
-    {
-        destroyAll();
-        setCapacity (0);
-        throw;
-    }
+    setCapacity (initialCapacity (numberOfTexts));
+    fill (*this, numberOfTexts, [texts] (int i) { return String (texts[i]); });
 }
 
 StringArray::StringArray (const std::initializer_list<const char*>& texts)

@@ -4,6 +4,7 @@
 #include "ProcessorTestSupport.h"
 
 #include <Lv2TestHost.h>
+#include <PluginHosting.h>
 #include <TempDir.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -27,28 +28,9 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-/** The host-visible rows of the golden parameter list: host index -> name. */
 std::vector<juce::String> goldenHostNames()
 {
-    std::vector<juce::String> names;
-    juce::StringArray lines;
-    lines.addLines (juce::File (GORVANTH_PARAMS_GOLDEN).loadFileAsString());
-    for (const auto& line : lines)
-    {
-        const auto cells = juce::StringArray::fromTokens (line, "\t", "");
-        if (cells.size() < 3 || ! cells[1].containsOnly ("0123456789") || cells[1].isEmpty())
-            continue;
-        const int h = cells[1].getIntValue();
-        if ((int) names.size() <= h)
-            names.resize ((size_t) h + 1);
-        names[(size_t) h] = cells[2];
-    }
-    return names;
-}
-
-juce::File vst3Bundle()
-{
-    return juce::File (GORVANTH_PLUGIN_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
+    return gvn::test::goldenHostNames (juce::File (GORVANTH_PARAMS_GOLDEN));
 }
 
 /** JUCE's LV2 hosting with the instrument's bundle as its only plug-in. */
@@ -75,17 +57,14 @@ protected:
 
     std::unique_ptr<juce::AudioPluginInstance> loadVst3()
     {
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, vst3Bundle().getFullPathName());
-        if (types.isEmpty())
-            return nullptr;
-        EXPECT_TRUE (types[0]->isInstrument);
-        EXPECT_EQ (types[0]->category, "Instrument");
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], rate, 256, error);
+        juce::PluginDescription type;
+        auto instance = gvn::test::loadVst3 (format, juce::File (GORVANTH_PLUGIN_VST3), rate, 256, error, &type);
         EXPECT_TRUE (error.isEmpty()) << error;
         if (instance != nullptr)
         {
+            EXPECT_TRUE (type.isInstrument);
+            EXPECT_EQ (type.category, "Instrument");
             EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);   // the side pairs start off
             EXPECT_TRUE (instance->enableAllBuses());
             // Offline, the plug-in waits for its disk thread, so a loaded machine cannot starve the

@@ -1,59 +1,13 @@
 #include "ProcessorTestSupport.h"
 
-#include "AppDataFiles.h"
 #include "InstrumentParams.h"
-#include "MakeLib.h"
-
-#include <TempDir.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <thread>
 
 namespace gvn::plugintest
 {
-juce::File demoLibrary()
-{
-    // Made once per build tree and shared by the test processes (CTest runs each case in its
-    // own): written into a private folder, then renamed into place; a process that loses the
-    // race uses the winner's.
-    static const juce::File folder = []
-    {
-        const juce::File f (GORVANTH_PROCESSOR_TEST_LIBRARY);
-        if (MakeLib::isCompleteAndCurrent (f))
-            return f;
-        const auto mine = f.getSiblingFile (f.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        MakeLib::Options o;
-        o.out = mine;
-        o.size = "small";
-        o.jobs = 2;
-        const auto r = MakeLib::make (o);
-        if (r.failed())
-            ADD_FAILURE() << r.getErrorMessage();
-        MakeLib::markComplete (mine);
-        if (f.isDirectory() && ! MakeLib::isCompleteAndCurrent (f))
-            f.deleteRecursively();   // an older generator's
-        if (! mine.moveFileTo (f))
-            mine.deleteRecursively();
-        return f;
-    }();
-    ConfigOnMyComputer::SetSamplePath (folder.getFullPathName());
-    return folder;
-}
-
-bool waitForLibrary (double seconds)
-{
-    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
-    {
-        if (auto* shared = VorlakPlugin::samplePatch(); shared != nullptr && shared->loadCounter.load() == 100)
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-    return false;
-}
-
 std::unique_ptr<VorlakPlugin> makeLoaded (double rate, int block)
 {
     demoLibrary();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DemoLibrary.h"
+#include "NamedMethodCall.h"
 #include "VorlakPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,16 +17,12 @@ namespace gvn::plugintest
     transposition is 100 cents or more. */
 constexpr double pitchToleranceCents = 25.0;
 
-/** The generated demo library ("small"), made once per test program in a temp folder, and the
-    per-user folder of the program pointing at it ("SamplePath.txt"). Returns the library folder. */
-juce::File demoLibrary();
+using gvn::test::demoLibrary;
+using gvn::test::waitForLibrary;
 
 /** A plug-in built with the library in place, loaded (waits for the loader thread, 60 s at most)
     and prepared. */
 std::unique_ptr<VorlakPlugin> makeLoaded (double rate = 48000.0, int block = 256);
-
-/** True once the shared patch finished loading (waits up to `seconds`). */
-bool waitForLibrary (double seconds = 60.0);
 
 /** A note (key, velocity, start and length in seconds). */
 struct Note { int key; int velocity; double start; double length; };
@@ -44,16 +42,5 @@ std::int64_t onsetAfter (const std::vector<float>& x, std::int64_t from, float t
 /** Fundamental near `expectedHz` (autocorrelation with parabolic peak), 0 when not periodic. */
 double fundamentalNear (const std::vector<float>& x, std::int64_t start, int length, double expectedHz, double rate);
 
-/** Calls a named method with up to two arguments and a result. */
-template <typename R, typename... Args>
-R call (AudioPlugin& p, const char* name, Args... args)
-{
-    R result {};
-    helper::DynamicMethodParamStack stack;
-    int k = 0;
-    (stack.setArg (k++, &args), ...);
-    stack.setResult (&result);
-    p.callDynamicMethod (juce::Identifier (name), stack);
-    return result;
-}
+using gvn::test::call;
 } // namespace gvn::plugintest

@@ -8,6 +8,7 @@
 #include "dsp/VoiceSourceChain.h"
 
 #include "AsyncFileReadManager.h"
+#include "BestOfRounds.h"
 #include "Writer/SampleFileWriter.h"
 
 #include "../tests/ArrayWindow.h"
@@ -17,7 +18,6 @@
  #include <samplerate.h>
 #endif
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -28,19 +28,10 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 constexpr int blockFrames = 1024;
 
-/** Nanoseconds per call of fn, best of several rounds. */
+/** Nanoseconds per call of fn, best of 5 rounds. */
 double timeNs (int calls, const std::function<void()>& fn)
 {
-    double best = 1e300;
-    for (int round = 0; round < 5; ++round)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < calls; ++i)
-            fn();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min (best, std::chrono::duration<double, std::nano> (t1 - t0).count() / calls);
-    }
-    return best;
+    return bestNsPerCall (5, calls, fn);
 }
 
 std::vector<float> sine (int frames, double hz, double rate, double amp = 0.5)

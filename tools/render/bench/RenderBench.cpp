@@ -5,7 +5,7 @@
 // is what small host blocks cost.
 //
 // Run by hand: build/tools/render/render_bench [--library DIR] [--seconds S]
-#include "MakeLib.h"
+#include "BenchScratch.h"
 #include "OfflineRenderer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,21 +27,10 @@ int main (int argc, char** argv)
             seconds = std::max (1.0, std::atof (argv[i + 1]));
     }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-render-bench", "");
-    folder.createDirectory();
-    struct Cleanup { juce::File f; ~Cleanup() { f.deleteRecursively(); } } cleanup { folder };
+    const BenchScratch scratch ("gorvanth-render-bench");
+    library = scratch.library (library, "render_bench");
     if (library == juce::File())
-    {
-        library = folder.getChildFile ("lib");
-        MakeLib::Options o;
-        o.out = library;
-        o.size = "small";
-        if (const auto r = MakeLib::make (o); r.failed())
-        {
-            std::fprintf (stderr, "render_bench: %s\n", r.getErrorMessage().toRawUTF8());
-            return 1;
-        }
-    }
+        return 1;
 
     // 200 bpm: a 16th is 0.075 s.
     juce::MidiMessageSequence track;
@@ -68,7 +57,7 @@ int main (int argc, char** argv)
     juce::MidiFile file;
     file.setTicksPerQuarterNote (480);   // 120 bpm file tempo: 960 ticks a second
     file.addTrack (track);
-    const auto midi = folder.getChildFile ("dense.mid");
+    const auto midi = scratch.folder.getChildFile ("dense.mid");
     {
         juce::FileOutputStream out (midi);
         file.writeTo (out, 1);

@@ -253,19 +253,25 @@ bool File::setLastModificationTime (Time t) const { return setFileTimesInternal 
 bool File::setLastAccessTime (Time t) const { return setFileTimesInternal (0, t.toMilliseconds()); }
 bool File::setCreationTime (Time) const { return false; }
 
+namespace
+{
+    // Makes the folder that `file` goes in (and its parents) before `file` itself is made.
+    Result createParentOf (const File& file)
+    {
+        const File parent = file.getParentDirectory();
+        if (parent == file)
+            return Result::fail (String ("Cannot create parent directory"));
+        return parent.createDirectory();
+    }
+} // namespace
+
 Result File::createDirectory() const
 {
     if (m_fullPath.isEmpty())
         return Result::fail (String ("No path given"));
     if (isDirectory())
         return Result();
-
-    const File parent = getParentDirectory();
-    if (parent == *this)
-        return Result::fail (String ("Cannot create parent directory"));
-
-    const Result r = parent.createDirectory();
-    if (r.failed())
+    if (const Result r = createParentOf (*this); r.failed())
         return r;
 
     std::string path = str (m_fullPath);
@@ -280,13 +286,7 @@ Result File::create() const
         return Result::fail (String ("No path given"));
     if (exists())
         return Result();
-
-    const File parent = getParentDirectory();
-    if (parent == *this)
-        return Result::fail (String ("Cannot create parent directory"));
-
-    const Result r = parent.createDirectory();
-    if (r.failed())
+    if (const Result r = createParentOf (*this); r.failed())
         return r;
 
     FileOutputStream out (*this, 8);
