@@ -19,17 +19,7 @@ namespace
 {
 constexpr unsigned int chunk = 16; // the process size the effects use
 
-// A decaying noise burst, shaped like a cabinet or room response.
-std::vector<float> impulseResponse (size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> h (length);
-    const double decay = 6.0 / double (std::max<size_t> (length, 1));
-    for (size_t i = 0; i < length; ++i)
-        h[i] = dist (rng) * float (std::exp (-decay * double (i)));
-    return h;
-}
+using gvn::test::decayingNoise;
 
 std::vector<float> noise (size_t length, unsigned seed)
 {
@@ -124,7 +114,7 @@ TEST_P (ConvolverEquivalence, MatchesDirectConvolutionForEveryHostBlockSchedule)
 {
     const size_t length = GetParam();
     const unsigned int kernelSize = kernelSizeFor (length);
-    const auto h = impulseResponse (length, unsigned (length));
+    const auto h = decayingNoise (length, unsigned (length));
     const auto x = noise (length + 3000, 5);
     const auto reference = directConvolution (h, x);
     const double tolerance = toleranceFor (h, kernelSize);
@@ -187,7 +177,7 @@ TEST (AccumulatingConvolver, SchedulePhaseKeepsTheOutput)
     for (const size_t length : { size_t (4096), size_t (8195) })
     {
         const unsigned int kernelSize = kernelSizeFor (length);
-        const auto h = impulseResponse (length, 11);
+        const auto h = decayingNoise (length, 11);
         const auto x = noise (length + 5000, 8);
         const auto reference = directConvolution (h, x);
         const double tolerance = toleranceFor (h, kernelSize);
@@ -218,7 +208,7 @@ TEST (AccumulatingConvolver, ClearForgetsTheHistory)
 {
     SingleThreadAccumulatingConvolver conv;
     conv.init (chunk, 256);
-    const auto h = impulseResponse (256, 3);
+    const auto h = decayingNoise (256, 3);
     conv.set_kernel (h.data(), 256);
 
     const auto before = noise (1000, 1);
@@ -237,7 +227,7 @@ TEST (AccumulatingConvolver, ClearForgetsTheHistory)
 TEST (AccumulatingConvolver, KernelChangeIsCompleteAfterHalfTheKernel)
 {
     constexpr unsigned int K = 4096;
-    const auto a = impulseResponse (K, 1), b = impulseResponse (K, 2);
+    const auto a = decayingNoise (K, 1), b = decayingNoise (K, 2);
     const auto x = noise (6 * K, 4);
     const auto reference = directConvolution (b, x);
 
@@ -259,7 +249,7 @@ TEST (AccumulatingConvolver, KernelChangeIsCompleteAfterHalfTheKernel)
 TEST (AccumulatingConvolver, MixedKernelsMatchTheMixedImpulseResponse)
 {
     constexpr unsigned int K = 1024;
-    const auto a = impulseResponse (K, 11), b = impulseResponse (K, 12);
+    const auto a = decayingNoise (K, 11), b = decayingNoise (K, 12);
     ostrel::RefCountHolder<vesk::KernelBlocks> slotA (new vesk::KernelBlocks()), slotB (new vesk::KernelBlocks());
     slotA->init (chunk, K, 0);
     slotB->init (chunk, K, 0);
@@ -329,7 +319,7 @@ TEST (AccumulatingConvolver, ProcessingAllocatesNothing)
 
     SingleThreadAccumulatingConvolver conv;
     conv.init (chunk, 8192);
-    const auto h = impulseResponse (8192, 1);
+    const auto h = decayingNoise (8192, 1);
     const auto x = noise (9000, 2);
     std::vector<float> y (x.size());
 
@@ -402,7 +392,7 @@ TEST (AccumulatingConvolver, StepsForLargerHostBlocksKeepTheChunkByChunkOutput)
 {
     for (unsigned int K : { 2048u, 8192u })
     {
-        const auto h = impulseResponse (K, K);
+        const auto h = decayingNoise (K, K);
         const auto x = noise (3 * K + 1000, 9);
         SingleThreadAccumulatingConvolver byChunk;
         byChunk.init (chunk, K);
@@ -437,7 +427,7 @@ TEST (AccumulatingConvolver, StepsForLargerHostBlocksKeepTheChunkByChunkOutput)
 
     // A process size that is not a power of two: steps of 96 to 768 samples.
     const unsigned int P = 48, K = 48 * 64;
-    const auto h = impulseResponse (K, 5);
+    const auto h = decayingNoise (K, 5);
     const auto x = noise (4 * K, 6);
     const auto reference = directConvolution (h, x);
     SingleThreadAccumulatingConvolver conv;

@@ -18,16 +18,7 @@ namespace
 {
 constexpr unsigned int chunk = 16;
 
-std::vector<float> decayingNoise (size_t length, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-    std::vector<float> h (length);
-    const double decay = 6.0 / double (std::max<size_t> (length, 1));
-    for (size_t i = 0; i < length; ++i)
-        h[i] = dist (rng) * float (std::exp (-decay * double (i)));
-    return h;
-}
+using gvn::test::decayingNoise;
 
 std::vector<double> directConvolution (const std::vector<float>& h, const std::vector<float>& x)
 {

@@ -1,6 +1,8 @@
 // The AMP's AVX2/FMA loops (this file alone is compiled with -mavx2 -mfma; see AmpWideKernels.h
-// for why it includes nothing but intrinsics). Everything here is internal except the entries.
+// for why it includes nothing but intrinsics and the pair helpers). Everything here is internal except the entries.
 #include "AmpWideKernels.h"
+
+#include "../dsp/AvxPairs.h"
 
 #include <immintrin.h>
 
@@ -9,16 +11,9 @@ namespace EffectRack::AmpWide
 namespace
 {
 inline __m256d pairTwice (__m128d v) noexcept { return _mm256_set_m128d (v, v); }
-inline __m256d pairs (double low, double high) noexcept { return _mm256_setr_pd (low, low, high, high); }
-inline __m256d loadPairs (const double (&low)[2], const double (&high)[2]) noexcept
-{
-    return _mm256_set_m128d (_mm_load_pd (high), _mm_load_pd (low));
-}
-inline void storePairs (__m256d v, double (&low)[2], double (&high)[2]) noexcept
-{
-    _mm_store_pd (low, _mm256_castpd256_pd128 (v));
-    _mm_store_pd (high, _mm256_extractf128_pd (v, 1));
-}
+using AvxPairs::pairs;
+using AvxPairs::loadPairs;
+using AvxPairs::storePairs;
 
 // Table lookups, on the grid position less one half, r = p - 1/2, clamped to -1/2 .. 1998.5 (NaN to
 // -1/2). r + 1.5 x 2^52 rounds r to a whole number k in its low mantissa bits: k = floor (p), except

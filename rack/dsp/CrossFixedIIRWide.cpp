@@ -1,6 +1,8 @@
 // The oversampling filters' AVX2/FMA loop (this file alone is compiled with -mavx2 -mfma).
 #include "CrossFixedIIRWide.h"
 
+#include "AvxPairs.h"
+
 #include <immintrin.h>
 
 namespace EffectRack::IirWide
@@ -10,16 +12,9 @@ namespace
 struct Masked { static constexpr bool value = true; };
 struct Plain { static constexpr bool value = false; };
 
-inline __m256d pairs (double low, double high) noexcept { return _mm256_setr_pd (low, low, high, high); }
-inline __m256d loadPairs (const double (&low)[2], const double (&high)[2]) noexcept
-{
-    return _mm256_set_m128d (_mm_load_pd (high), _mm_load_pd (low));
-}
-inline void storePairs (__m256d v, double (&low)[2], double (&high)[2]) noexcept
-{
-    _mm_store_pd (low, _mm256_castpd256_pd128 (v));
-    _mm_store_pd (high, _mm256_extractf128_pd (v, 1));
-}
+using AvxPairs::pairs;
+using AvxPairs::loadPairs;
+using AvxPairs::storePairs;
 inline __m256d laneMask (bool low, bool high) noexcept
 {
     return _mm256_castsi256_pd (_mm256_setr_epi64x (low ? -1 : 0, low ? -1 : 0, high ? -1 : 0, high ? -1 : 0));
