@@ -466,7 +466,31 @@ constexpr LayoutRow panelWahX[] = {
     { "pedal", 548, 10, 60, 80, "", P::none, W::none },
 };
 
+// The settings window, 662 x 401, in window pixels: names for the values the settings page sets.
+// The buttons and the three boxes carry their own texts; each slider's value shows under its right end.
+constexpr LayoutRow settingsWindow[] = {
+    { "title", 231, 6, 200, 30, "SETTINGS", P::title, W::none },
+    { "chord groove", 410, 56, 200, 25, "", P::none, W::slot },
+    { "sample start groove", 410, 106, 200, 25, "", P::none, W::slot },
+    { "buffer groove", 410, 155, 200, 25, "", P::none, W::slot },
+    { "legato groove", 410, 204, 200, 25, "", P::none, W::slot },
+    { "light groove", 410, 252, 200, 25, "", P::none, W::slot },
+    { "threshold38", 212, 64, 140, 16, "picking noise thr.", P::at, W::none },
+    { "threshold39", 212, 91, 140, 16, "muting thr.", P::at, W::none },
+    { "threshold40", 212, 133, 140, 16, "softer thr.", P::at, W::none },
+    { "threshold41", 212, 160, 140, 16, "tapping thr.", P::at, W::none },
+    { "sustainCheckBox", 212, 203, 140, 16, "sustain at start", P::at, W::none },
+    { "chordSlider", 410, 81, 136, 16, "chord detection", P::at, W::none },
+    { "sampleStartSlider", 410, 131, 136, 16, "sample start", P::at, W::none },
+    { "bufferSizeSlider", 410, 180, 136, 16, "disk buffer", P::at, W::none },
+    { "legatoSlider", 410, 229, 136, 16, "legato release", P::at, W::none },
+    { "lightSlider", 410, 279, 136, 16, "page light", P::at, W::none },
+    { "resampleField", 63, 193, 97, 16, "sample quality", P::at, W::none },
+    { "scaleField", 63, 251, 97, 16, "window size", P::at, W::none },
+};
+
 constexpr Layout all[] = {
+    { "/setting_bg.png", "SETTINGS", settingsWindow },
     { "/bg.png", "", playingPage },
     { "/effect_bg.png", "", rackPage },
     { "/effect_bg_AMP_fixed.png", "AMP", panelAMPfixed },
