@@ -569,13 +569,13 @@ void ImagePainter::paintGlow (juce::Graphics& g, const Entry& e) const
         g.fillRoundedRectangle (area.reduced (6.0f, 10.0f).withHeight (4.0f), 2.0f);
         return;
     }
-    // A soft red halo; the logo lights carry their word in it.
+    // A soft red halo; the logo light carries the word in it. The dub light flashes over the logo
+    // with the output level, so it is a halo alone: a second word there would show through the logo.
     const auto c = area.getCentre();
     g.setGradientFill (juce::ColourGradient (hot.withAlpha (0.7f), c.x, c.y, hot.withAlpha (0.0f), c.x + area.getWidth() * 0.5f, c.y, true));
     g.fillEllipse (area);
-    if (what == "logo" || what == "dub")
-        caption (g, what == "logo" ? "GORVANTH" : "DOUBLE", area.reduced (10.0f, area.getHeight() * 0.3f), area.getHeight() * 0.3f,
-                 juce::Colours::white, true);
+    if (what == "logo")
+        caption (g, "GORVANTH", area.reduced (10.0f, area.getHeight() * 0.3f), area.getHeight() * 0.3f, juce::Colours::white, true);
 }
 
 void ImagePainter::paintMeter (juce::Graphics& g, const Entry& e) const
