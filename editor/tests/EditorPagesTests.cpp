@@ -1,6 +1,7 @@
 // The layers the playing page lays over itself, over the stand-in plug-in without a display: the
 // loops veil, the about page, the MIDI-learn page (learn state back to idle by every way out) and
 // the settings window and page (bindings, texts, choices, confirmations, followers).
+#include "EditorSettingsFiles.h"
 #include "AppDataFiles.h"
 #include "EditorDialogs.h"
 #include "EditorTestPlugin.h"
@@ -17,19 +18,8 @@ using namespace guitest;
 
 namespace
 {
-juce::File settingFile (const char* name)
-{
-    juce::File f;
-    getAppDataFile (f, AppData::instrument, name);
-    return f;
-}
-
-void writeSetting (const char* name, const juce::String& text)
-{
-    auto f = settingFile (name);
-    f.deleteRecursively();
-    f.replaceWithText (text);
-}
+using editortest::settingFile;
+using editortest::writeSetting;
 
 struct Boxes
 {

@@ -6,11 +6,18 @@
 
 namespace editortest
 {
-/** Replaces a settings file of the instrument's per-user folder (whatever stood there, a folder too). */
-inline void writeSetting (const char* name, const juce::String& text)
+/** A settings file of the instrument's per-user folder. */
+inline juce::File settingFile (const char* name)
 {
     juce::File f;
     getAppDataFile (f, AppData::instrument, name);
+    return f;
+}
+
+/** Replaces a settings file of the instrument's per-user folder (whatever stood there, a folder too). */
+inline void writeSetting (const char* name, const juce::String& text)
+{
+    auto f = settingFile (name);
     f.deleteRecursively();
     f.replaceWithText (text);
 }

@@ -1,6 +1,7 @@
 // The editor window and its loading page over a stand-in plug-in, without a display: which page
 // the load counter picks, the hand-over, the veil, the light and scale settings and their files,
 // the rendering choice, the way out of a failed load.
+#include "EditorSettingsFiles.h"
 #include "AppDataFiles.h"
 #include "EditorDialogs.h"
 #include "EditorTestPlugin.h"
@@ -35,19 +36,8 @@ struct NoDisplay : ::testing::Environment
 };
 const auto* const noDisplay = ::testing::AddGlobalTestEnvironment (new NoDisplay());
 
-juce::File settingFile (const char* name)
-{
-    juce::File f;
-    getAppDataFile (f, AppData::instrument, name);
-    return f;
-}
-
-void writeSetting (const char* name, const juce::String& text)
-{
-    auto f = settingFile (name);
-    f.deleteRecursively();
-    f.replaceWithText (text);
-}
+using editortest::settingFile;
+using editortest::writeSetting;
 
 /** Records the editor's boxes and the write-failure notices. */
 struct Boxes
