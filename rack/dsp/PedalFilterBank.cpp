@@ -166,6 +166,7 @@ void PedalFilterBank::designSection (Section& s) noexcept
 
 void PedalFilterBank::prepare (double sampleRate) noexcept
 {
+    settingsKnown = false;
     for (auto& s : sections)
     {
         s.sampleRate = sampleRate;
@@ -175,6 +176,7 @@ void PedalFilterBank::prepare (double sampleRate) noexcept
 
 void PedalFilterBank::reset() noexcept
 {
+    settingsKnown = false;
     for (auto& s : sections)
     {
         auto& st = s.stage;
@@ -233,8 +235,12 @@ void PedalFilterBank::process (float* samples, int count) noexcept
     process (samples, count, Kernel::inRegisters);
 }
 
-int PedalFilterBank::collectStages (Stage** running, bool& gliding) noexcept
+void PedalFilterBank::collectStages() noexcept
 {
+    // Nothing written since a call that found every section settled: the same sections run.
+    if (settingsKnown)
+        return;
+
     int n = 0;
     bool anyGliding = false;
     for (auto& s : sections)
@@ -252,8 +258,10 @@ int PedalFilterBank::collectStages (Stage** running, bool& gliding) noexcept
             anyGliding = anyGliding || s.stage.glidePosition != glideLength;
         }
     }
+    runningCount = n;
     gliding = anyGliding;
-    return n;
+    // A gliding section is designed again on the next call; settled ones stay as they are.
+    settingsKnown = ! anyGliding;
 }
 
 void PedalFilterBank::runCollected (Stage* const* running, int n, bool gliding, float* samples, int count,
@@ -275,10 +283,8 @@ void PedalFilterBank::runCollected (Stage* const* running, int n, bool gliding, 
 
 void PedalFilterBank::process (float* samples, int count, Kernel kernel) noexcept
 {
-    Stage* running[numSections];
-    bool gliding = false;
-    const int n = collectStages (running, gliding);
-    runCollected (running, n, gliding, samples, count, kernel);
+    collectStages();
+    runCollected (running, runningCount, gliding, samples, count, kernel);
 }
 
 namespace
@@ -301,18 +307,16 @@ bool PedalFilterBank::hasPairKernel (PairKernel kernel) noexcept
 void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
                                    PairKernel kernel) noexcept
 {
-    Stage* runningA[numSections];
-    Stage* runningB[numSections];
-    bool glidingA = false, glidingB = false;
-    const int na = a.collectStages (runningA, glidingA);
-    const int nb = b.collectStages (runningB, glidingB);
+    a.collectStages();
+    b.collectStages();
+    const int na = a.runningCount, nb = b.runningCount;
 
-    if (kernel != PairKernel::sse && ! glidingA && ! glidingB && na == nb && na > 0 && count > 0 && left != right
+    if (kernel != PairKernel::sse && ! a.gliding && ! b.gliding && na == nb && na > 0 && count > 0 && left != right
         && processorHasAvx())
     {
-        runSettledPairAvx (runningA, runningB, na, left, right, count);
+        runSettledPairAvx (a.running, b.running, na, left, right, count);
         return;
     }
-    runCollected (runningA, na, glidingA, left, count, Kernel::inRegisters);
-    runCollected (runningB, nb, glidingB, right, count, Kernel::inRegisters);
+    runCollected (a.running, na, a.gliding, left, count, Kernel::inRegisters);
+    runCollected (b.running, nb, b.gliding, right, count, Kernel::inRegisters);
 }

@@ -9,11 +9,12 @@
     high-pass, band-pass, low shelf, high shelf, peaking or low-pass filter with its own
     frequency, Q and gain.
 
-    The pedal writes the sections' settings directly whenever it likes (audio thread); every
-    process() call redesigns each enabled section and glides the running coefficients towards
-    the new design over 512 samples, so setting changes never jump (a section whose glide has
-    finished and whose settings are unchanged keeps its coefficients: the redesign would give
-    the same). Designed frequencies lie in 21 Hz .. 0.45 x the rate. A stage whose memory turns
+    The pedal writes the sections' settings whenever it likes (audio thread), through section()
+    or write(); every process() call redesigns each enabled section and glides the running
+    coefficients towards the new design over 512 samples, so setting changes never jump (a
+    section whose glide has finished and whose settings are unchanged keeps its coefficients: the
+    redesign would give the same; and when no section was written since a call that found them
+    all so, the bank does not look at them at all). Designed frequencies lie in 21 Hz .. 0.45 x the rate. A stage whose memory turns
     non-finite (a NaN or infinite input sample) starts the next call from a clear state. Samples are processed in
     single precision, four at a time from a precomputed 4 x 8 matrix per stage; callers hand
     buffers padded to whole groups of four (the chain's work buffers are).
@@ -152,17 +153,46 @@ public:
     /** The coefficient block of a stage record. */
     static CoefficientBlock blockFor (const StageRecord& record) noexcept;
 
-    Section& section (int index) noexcept { return sections[(std::size_t) index]; }
+    /** A section for writing: the next call looks at every section's settings again. */
+    Section& section (int index) noexcept
+    {
+        settingsKnown = false;
+        return sections[(std::size_t) index];
+    }
     const Section& section (int index) const noexcept { return sections[(std::size_t) index]; }
 
-    /** The eight sections, run in order 0 to 7; the pedal writes their settings directly. */
-    std::array<Section, numSections> sections;
+    /** Writes one setting of a section (for example &Section::gain); the next call looks at the
+        sections again only when the value differs from the one held (a NaN always does). Pedals
+        that write their knob-driven settings every block use this, so that a bank whose sections
+        are settled and unchanged skips its per-call checks. */
+    void write (int index, double Section::* setting, double value) noexcept
+    {
+        double& held = sections[(std::size_t) index].*setting;
+        if (! (held == value))
+        {
+            held = value;
+            settingsKnown = false;
+        }
+    }
+
+    PedalFilterBank (const PedalFilterBank&) = delete;
+    PedalFilterBank& operator= (const PedalFilterBank&) = delete;
 
 private:
     PedalFilterBank();
     static void runStage (Stage& stage, float* samples, int count) noexcept;
 
-    /** Designs what needs it and lists the running stages in order; returns how many. */
-    int collectStages (Stage** running, bool& gliding) noexcept;
+    /** Designs what needs it and lists the running stages in order in `running`/`runningCount`
+        (`gliding`: whether any of them glides). When the last call found every section settled
+        and nothing was written, prepared or reset since, the list stands as it is. */
+    void collectStages() noexcept;
     static void runCollected (Stage* const* running, int n, bool gliding, float* samples, int count, Kernel kernel) noexcept;
+
+    /** The eight sections, run in order 0 to 7; pedals write their settings through section() or write(). */
+    std::array<Section, numSections> sections;
+
+    Stage* running[numSections] {};
+    int runningCount = 0;
+    bool gliding = false;
+    bool settingsKnown = false;   ///< the list above holds, and no section needs a design
 };

@@ -24,9 +24,9 @@ void TonePresetTable::apply (PedalFilterBank& bank, float tone) const noexcept
 
     for (std::size_t s = 0; s < (std::size_t) numSections; ++s)
     {
-        auto& section = bank.section ((int) s);
-        section.cutoff = (1.0 - t) * cutoff[k][s] + t * cutoff[k + 1][s];
-        section.Q = (1.0 - t) * Q[k][s] + t * Q[k + 1][s];
-        section.gain = (1.0 - t) * gain[k][s] + t * gain[k + 1][s];
+        using S = PedalFilterBank::Section;
+        bank.write ((int) s, &S::cutoff, (1.0 - t) * cutoff[k][s] + t * cutoff[k + 1][s]);
+        bank.write ((int) s, &S::Q, (1.0 - t) * Q[k][s] + t * Q[k + 1][s]);
+        bank.write ((int) s, &S::gain, (1.0 - t) * gain[k][s] + t * gain[k + 1][s]);
     }
 }

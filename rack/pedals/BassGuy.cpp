@@ -40,12 +40,13 @@ void BassGuy::writeSections() noexcept
     const float bass = band (1), middle = band (3), treble = band (4), presence = band (5);
     for (int ch = 0; ch < 2; ++ch)
     {
+        using S = PedalFilterBank::Section;
         auto& t = banks (ch, tone);
-        t.section (0).gain = bass;
-        t.section (1).cutoff = midFreq;
-        t.section (1).gain = middle;
-        t.section (2).gain = treble;
-        t.section (3).gain = presence;
+        t.write (0, &S::gain, bass);
+        t.write (1, &S::cutoff, midFreq);
+        t.write (1, &S::gain, middle);
+        t.write (2, &S::gain, treble);
+        t.write (3, &S::gain, presence);
     }
 }
 } // namespace EffectRack

@@ -73,6 +73,6 @@ void Brit800::writeSections() noexcept
     const float bands[4] { band (2), band (3), band (4), band (5) };
     for (int ch = 0; ch < 2; ++ch)
         for (int s = 0; s < 4; ++s)
-            banks (ch, tone).section (s).gain = bands[s];
+            banks (ch, tone).write (s, &B::Section::gain, bands[s]);
 }
 } // namespace EffectRack

@@ -58,8 +58,8 @@ void MainTank::writeSections() noexcept
     {
         tonePreset (TonePreset::mainTankLow).apply (banks (ch, low), paramValue (2));
         tonePreset (TonePreset::mainTankHigh).apply (banks (ch, high), paramValue (5));
-        banks (ch, mid).section (0).gain = midGain;
-        banks (ch, mid).section (0).cutoff = midFreq;
+        banks (ch, mid).write (0, &PedalFilterBank::Section::gain, midGain);
+        banks (ch, mid).write (0, &PedalFilterBank::Section::cutoff, midFreq);
     }
 }
 } // namespace EffectRack

@@ -42,11 +42,12 @@ void TenderRev::writeSections() noexcept
     const float bass = (paramValue (5) - 0.5f) * 2.0f * 9.0f;
     for (int ch = 0; ch < 2; ++ch)
     {
+        using S = PedalFilterBank::Section;
         auto& t = banks (ch, tone);
-        t.section (0).gain = bass;
-        t.section (1).cutoff = midFreq;
-        t.section (1).gain = middle;
-        t.section (2).gain = treble;
+        t.write (0, &S::gain, bass);
+        t.write (1, &S::cutoff, midFreq);
+        t.write (1, &S::gain, middle);
+        t.write (2, &S::gain, treble);
     }
 }
 } // namespace EffectRack

@@ -80,11 +80,11 @@ void Voc30::writeSections() noexcept
     for (int ch = 0; ch < 2; ++ch)
     {
         auto& t = banks (ch, tone);
-        t.section (0).gain = bands[0];
-        t.section (1).cutoff = midFreq;
-        t.section (1).gain = bands[1];
-        t.section (2).gain = bands[2];
-        t.section (3).gain = bands[3];
+        t.write (0, &B::Section::gain, bands[0]);
+        t.write (1, &B::Section::cutoff, midFreq);
+        t.write (1, &B::Section::gain, bands[1]);
+        t.write (2, &B::Section::gain, bands[2]);
+        t.write (3, &B::Section::gain, bands[3]);
     }
 }
 } // namespace EffectRack

@@ -264,17 +264,31 @@ TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
     bank->process (x.data(), 16);
     EXPECT_EQ (section.stage.current, settled);   // nothing changed, nothing redesigned
 
-    for (auto change : { +[] (PedalFilterBank::Section& s) { s.gain = 6.0; }, +[] (PedalFilterBank::Section& s) { s.cutoff = 2000.0; },
-                         +[] (PedalFilterBank::Section& s) { s.Q = 3.0; }, +[] (PedalFilterBank::Section& s) { s.type = PedalFilterBank::lowShelf; },
-                         +[] (PedalFilterBank::Section& s) { s.sampleRate = 44100.0; } })
+    // Writes through section() as pedals make them, and through write(), which the bank notices
+    // only when the value differs from the one held.
+    using S = PedalFilterBank::Section;
+    for (auto change : { +[] (PedalFilterBank& b) { b.section (0).gain = 6.0; }, +[] (PedalFilterBank& b) { b.section (0).cutoff = 2000.0; },
+                         +[] (PedalFilterBank& b) { b.section (0).Q = 3.0; }, +[] (PedalFilterBank& b) { b.section (0).type = PedalFilterBank::lowShelf; },
+                         +[] (PedalFilterBank& b) { b.section (0).sampleRate = 44100.0; }, +[] (PedalFilterBank& b) { b.write (0, &S::gain, -3.0); },
+                         +[] (PedalFilterBank& b) { b.write (0, &S::cutoff, 700.0); }, +[] (PedalFilterBank& b) { b.write (0, &S::Q, 0.5); } })
     {
         bank->process (x.data(), 2048);
         const auto before = section.stage.target;
-        change (section);
+        change (*bank);
         bank->process (x.data(), 16);
         EXPECT_NE (section.stage.target, before);
         EXPECT_EQ (section.stage.target, PedalFilterBank::blockFor (PedalFilterBank::designRecord (section)));
     }
+
+    // Writing the value already held starts no glide; a disabled or bypassed section leaves the run.
+    bank->process (x.data(), 2048);
+    bank->write (0, &S::Q, 0.5);
+    bank->process (x.data(), 16);
+    EXPECT_EQ (section.stage.glidePosition, PedalFilterBank::glideLength);
+    std::vector<float> y (16, 1.0f);
+    bank->section (0).bypassed = true;
+    bank->process (y.data(), 16);
+    EXPECT_EQ (y, std::vector<float> (16, 1.0f));
     PedalFilterBank::destroy (bank);
 }
 

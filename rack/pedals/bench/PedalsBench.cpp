@@ -6,7 +6,8 @@
 // channel sample (a mono peer runs one channel per frame, the pedals two) and per frame. A peer that is not
 // installed is skipped with a message. Times are the best of twelve rounds of one second of audio in
 // thread CPU time (a loaded machine's descheduled time is not counted); `--quick` times one round,
-// `--banks` stops after the filter-bank rows, `--only Name` times one pedal and its peer (for profiling).
+// `--banks` stops after the filter-bank rows, `--only Name` times one pedal and its peer (for profiling),
+// `--seconds N` makes each round N seconds of audio (long runs for a profiler).
 
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -288,7 +289,8 @@ int main (int argc, char** argv)
     const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks");
     const int onlyAt = args.indexOf ("--only");
     const juce::String only = onlyAt >= 0 ? args[onlyAt + 1] : juce::String();
-    const int seconds = quick ? 1 : fullSeconds;
+    const int secondsAt = args.indexOf ("--seconds");
+    const int seconds = secondsAt >= 0 ? std::max (1, args[secondsAt + 1].getIntValue()) : quick ? 1 : fullSeconds;
     const int rounds = quick ? 1 : fullRounds;
 
     if (only.isEmpty())

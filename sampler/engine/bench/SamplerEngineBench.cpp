@@ -189,26 +189,37 @@ double peerNs (Library& lib, double rate, int converter, int voices, double seco
 #endif
 } // namespace
 
-/** CPU ns per 64-frame block with no voice playing: with the idle shortcuts, and without them
-    (every block's full work, as before the shortcuts: the reference). */
-double idleNsPerBlock (bool shortcuts, double seconds)
+/** CPU ns per 64-frame block with no voice playing: with the idle shortcuts ("now"), and without
+    them (every block's full work, as before the shortcuts: the reference). The two samplers take
+    turns, round after round, and each keeps its best round, so a burst of load elsewhere on the
+    machine falls on both alike instead of on whichever happened to run during it. */
+struct IdleCost { double now = 1e30, reference = 1e30; };
+
+IdleCost idleNsPerBlock (double seconds)
 {
-    qrm::HSampler sampler;
-    sampler.setIdleShortcuts (shortcuts);
-    sampler.prepare (48000.0);
+    qrm::HSampler fast, full;
+    fast.setIdleShortcuts (true);
+    full.setIdleShortcuts (false);
+    fast.prepare (48000.0);
+    full.prepare (48000.0);
     float left[hostBlock], right[hostBlock];
     float* ch[2] = { left, right };
-    const int blocks = (int) (seconds * 48000.0 / hostBlock);
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round)
-    {
+    constexpr int rounds = 8;
+    const int blocks = std::max (1, (int) (seconds * 48000.0 / hostBlock / (rounds / 2)));
+    auto round = [&] (qrm::HSampler& sampler) {
         const double t0 = threadCpuNs();
         for (int b = 0; b < blocks; ++b)
         {
             sampler.setOutputBuffer (ch, hostBlock);
             sampler.render();
         }
-        best = std::min (best, (threadCpuNs() - t0) / blocks);
+        return (threadCpuNs() - t0) / blocks;
+    };
+    IdleCost best;
+    for (int r = 0; r < rounds; ++r)
+    {
+        best.reference = std::min (best.reference, round (full));
+        best.now = std::min (best.now, round (fast));
     }
     return best;
 }
@@ -228,9 +239,9 @@ int main (int argc, char** argv)
 #endif
 
     {
-        const double reference = idleNsPerBlock (false, seconds), now = idleNsPerBlock (true, seconds);
+        const IdleCost idle = idleNsPerBlock (seconds);
         std::printf ("idle (no voice), 48 kHz, ns per %d-frame block: %.0f, full work (reference) %.0f, ratio %.2f\n\n",
-                     hostBlock, now, reference, now / reference);
+                     hostBlock, idle.now, idle.reference, idle.now / idle.reference);
     }
     if (argc > 2 && std::string (argv[2]) == "idle")
         return 0;
