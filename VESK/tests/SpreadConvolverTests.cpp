@@ -1,5 +1,6 @@
 #include <vesk/SingleThreadAccumulatingConvolver.h>
 #include <vesk/SpreadConvolver.h>
+#include <vesk/ComplexMath.h>
 
 #include <AllocationCounter.h>
 #include <TestSignals.h>
@@ -301,4 +302,50 @@ TEST (SpreadConvolverBank, EachKernelConvolvesTheInputFromItsStart)
             EXPECT_LE (worst, toleranceFor (kernels[k], bank.planned_size())) << "kernel " << k << (inPlace ? ", in place" : "");
         }
     }
+}
+
+// The spread convolver's spectrum products, on AVX2/FMA where the processor has them and on SSE2:
+// a x b and a x b + c against double-precision products, for counts that end inside a step of four
+// and of two, written over an input or not.
+TEST (SpreadConvolver, SpectrumProductsMatchOnEveryInstructionSet)
+{
+    using C = std::complex<float>;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> v (-2.0f, 2.0f);
+    const bool wideWas = vesk::impl::fast_complex_math_wide();
+    for (bool wide : { true, false })
+    {
+        vesk::impl::set_fast_complex_math_wide (wide);
+        for (int n : { 2, 4, 6, 8, 18, 34, 514 })
+        {
+            std::vector<C> a ((size_t) n + 2), b ((size_t) n + 2), c ((size_t) n + 2);
+            for (size_t k = 0; k < a.size(); ++k)
+            {
+                a[k] = { v (rng), v (rng) };
+                b[k] = { v (rng), v (rng) };
+                c[k] = { v (rng), v (rng) };
+            }
+            const C sentinel (1234.0f, -1234.0f);
+            std::vector<C> product (a.size(), sentinel), sum (a.size(), sentinel), overB = b, overC = c;
+            vesk::impl::fast_mul_complex_array (a.data(), b.data(), product.data(), n);
+            vesk::impl::fast_mul_add_complex_array (a.data(), b.data(), c.data(), sum.data(), n);
+            vesk::impl::fast_mul_complex_array (a.data(), overB.data(), overB.data(), n);
+            vesk::impl::fast_mac_complex_array (a.data(), b.data(), overC.data(), n);
+            for (size_t k = 0; k < a.size(); ++k)
+            {
+                if ((int) k >= n)
+                {
+                    EXPECT_EQ (product[k], sentinel) << "written past the count, n " << n;
+                    continue;
+                }
+                const std::complex<double> p = std::complex<double> (a[k]) * std::complex<double> (b[k]);
+                const std::complex<double> q = p + std::complex<double> (c[k]);
+                for (const auto& [got, want] : { std::pair { product[k], p }, { overB[k], p }, { sum[k], q }, { overC[k], q } })
+                    EXPECT_LT (std::abs (std::complex<double> (got) - want), 4e-6) << (wide ? "wide" : "sse2") << ", n " << n << ", k " << k;
+            }
+        }
+    }
+    vesk::impl::set_fast_complex_math_wide (wideWas);
+    if (! wideWas)
+        GTEST_LOG_ (INFO) << "this processor has no AVX2/FMA: only the SSE2 products ran";
 }

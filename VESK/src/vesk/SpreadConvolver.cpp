@@ -214,9 +214,9 @@ struct SpreadConvolverBank::Guts
         const Spectra& s = source (k);
         const int n0 = product_length (2 * P);
         const int i1 = s.newest, i2 = (s.newest + 3) & 3, i3 = (s.newest + 2) & 3;
-        impl::simd_mul_complex_array (k.h0[1].get(), s.x0[i1].get(), k.tail0.get(), n0);
-        impl::simd_mac_complex_array (k.h0[2].get(), s.x0[i2].get(), k.tail0.get(), n0);
-        impl::simd_mac_complex_array (k.h0[3].get(), s.x0[i3].get(), k.tail0.get(), n0);
+        impl::fast_mul_complex_array (k.h0[1].get(), s.x0[i1].get(), k.tail0.get(), n0);
+        impl::fast_mac_complex_array (k.h0[2].get(), s.x0[i2].get(), k.tail0.get(), n0);
+        impl::fast_mac_complex_array (k.h0[3].get(), s.x0[i3].get(), k.tail0.get(), n0);
 
         for (int l = 1; l <= M; ++l)
         {
@@ -236,12 +236,12 @@ struct SpreadConvolverBank::Guts
             if (v.n > 2)
                 for (unsigned int j = 1; j < v.n; ++j)
                     if (older_product_at (v, j) == at)
-                        impl::simd_mac_complex_array (block (k, l, j), older (j), acc, n);
+                        impl::fast_mac_complex_array (block (k, l, j), older (j), acc, n);
             if (at == b)
             {
                 if (v.n == 2)
-                    impl::simd_mac_complex_array (block (k, l, 1), older (1), acc, n);
-                impl::simd_mul_add_complex_array (block (k, l, 0), window_of (s, l, newest), acc, fd.get(), n);
+                    impl::fast_mac_complex_array (block (k, l, 1), older (1), acc, n);
+                impl::fast_mul_add_complex_array (block (k, l, 0), window_of (s, l, newest), acc, fd.get(), n);
                 clear (k.acc[l]);
                 fft_execute (backward[l], fd.get(), td.get());
                 // Overlap-save: the second half is valid; it is the output from one period after
@@ -303,7 +303,7 @@ struct SpreadConvolverBank::Guts
             if (! k.running)
                 continue;
             const Spectra& s = source (k);
-            impl::simd_mul_add_complex_array (k.h0[0].get(), s.x0[s.newest].get(), k.tail0.get(), fd.get(), n0);
+            impl::fast_mul_add_complex_array (k.h0[0].get(), s.x0[s.newest].get(), k.tail0.get(), fd.get(), n0);
             fft_execute (backward[0], fd.get(), td.get());
             float* out = outs[i] + offset;
             k.output.collect_and_advance (out);
@@ -346,7 +346,7 @@ struct SpreadConvolverBank::Guts
                 if (k.warm == 0)
                     shared_done = true;
             }
-            impl::simd_mul_add_complex_array (k.h0[0].get(), x, k.tail0.get(), fd.get(), n0);
+            impl::fast_mul_add_complex_array (k.h0[0].get(), x, k.tail0.get(), fd.get(), n0);
             fft_execute (backward[0], fd.get(), td.get());
 
             const float* slot = k.output.current_slot();
