@@ -62,8 +62,15 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
         return;
 
     // Sections 1 and 2 run as one four-lane vector (section 1 in the low half, on frame n;
-    // section 2 in the high half, on frame n - 1), section 3 as a pair on frame n - 2: the three
-    // feedback loops of one step are independent, and a step is one pass over two vectors.
+    // section 2 in the high half, on frame n - Skew), section 3 as a pair on frame n - Skew - Lag.
+    // Each section still sees its frames in order with the same inputs, so the skew changes no
+    // result. It sets which feedback a step waits for: section 2 takes section 1's output of Skew
+    // steps ago and section 3 section 2's of Lag steps ago, so the path from one section's table
+    // lookup through the next section's filters and lookup (about three times a section's own
+    // feedback loop) spreads over several steps, and the three sections' own loops (grid
+    // position -> clamp -> index -> table load -> value) overlap. With both at 1, a step waited
+    // for that whole path.
+    constexpr int Skew = 3, Lag = 3;
     // The grid position (less one half) is worked out as 200 g t1 + 200 (a + g t2 + pole f1) +
     // 200 (bias + 5) - 1/2, the table value as (value + offset) + q x slope from a
     // TriodeSlopeTable, with fused multiply-adds: the same quantities, rounded differently.
@@ -138,56 +145,56 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
         return h;
     };
 
-    // Smoothed drive and level per frame; the pipeline needs the drive of frames n and n - 1 and
-    // the level of frame n - 2.
-    double lv = level, dr = drive, drivePrev = 0.0, levelPrev = 0.0, levelPrev2 = 0.0;
-    __m256d outAB = _mm256_setzero_pd();   // last step's [section 1 on frame n - 1 | section 2 on frame n - 2]
-    // Step n; the pipeline's first two and last two steps mask the lanes whose frame lies outside
-    // the block, the steps between run every lane without tests.
+    // Smoothed drive and level per frame, each lane following the frames of its section: the drive
+    // of frame n for section 1 and of frame n - Skew for section 2, the level of section 3's frame.
+    // A lane moves on only on the steps where its section has a frame.
+    __m256d frameDrive = _mm256_set1_pd (drive);
+    __m128d frameLevel = _mm_set1_pd (level);
+    const __m256d driveSmoothing = _mm256_set1_pd (k.smoothing), driveStep = _mm256_set1_pd (k.driveStep);
+    const __m128d levelSmoothing = _mm_set1_pd (k.smoothing), levelStep = _mm_set1_pd (k.levelStep);
+    constexpr int history = Lag > Skew ? Lag : Skew;
+    __m256d outAB[history];   // the last steps' outputs, newest first
+    for (int d = 0; d < history; ++d)
+        outAB[d] = _mm256_setzero_pd();
+    constexpr int depth = Skew + Lag;   // section 3's frame lags section 1's by this many steps
+    // Step n; the pipeline's first and last steps mask the lanes whose frame lies outside the
+    // block, the steps between run every lane without tests.
     auto stepAt = [&] (int n, auto masked) {
         constexpr bool isMasked = decltype (masked)::value;
-        const bool hasFirst = ! isMasked || n < numFrames, hasSecond = ! isMasked || (n >= 1 && n <= numFrames);
-        double drNow = 0.0, lvNow = 0.0;
-        if (hasFirst)
+        const bool hasFirst = ! isMasked || n < numFrames, hasSecond = ! isMasked || (n >= Skew && n < numFrames + Skew);
+        // Section 3 takes section 2's output of Lag steps ago (frame n - Skew - Lag).
+        if (! isMasked || (n >= depth && n < numFrames + depth))
         {
-            lv = k.smoothing * lv + k.levelStep;
-            dr = k.smoothing * dr + k.driveStep;
-            drNow = dr;
-            lvNow = lv;
+            frameLevel = _mm_fmadd_pd (levelSmoothing, frameLevel, levelStep);
+            const __m128d y = stepC (_mm256_extractf128_pd (outAB[Lag - 1], 1));
+            _mm_storeu_pd (out + 2 * (n - depth), _mm_mul_pd (y, frameLevel));
         }
-        // Section 3 takes section 2's output of the last step (frame n - 2).
-        if (! isMasked || n >= 2)
+        const __m128d x = hasFirst ? _mm_loadu_pd (in + 2 * n) : _mm_setzero_pd();
+        const __m256d input = _mm256_set_m128d (_mm256_castpd256_pd128 (outAB[Skew - 1]), x);
+        for (int d = history - 1; d > 0; --d)
+            outAB[d] = outAB[d - 1];
+        if (! isMasked)
         {
-            const __m128d y = stepC (_mm256_extractf128_pd (outAB, 1));
-            _mm_storeu_pd (out + 2 * (n - 2), _mm_mul_pd (y, _mm_set1_pd (levelPrev2)));
+            frameDrive = _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep);
+            outAB[0] = stepAB (input, frameDrive, false, _mm256_setzero_pd());
         }
-        if (hasFirst || hasSecond)
+        else
         {
-            const __m128d x = hasFirst ? _mm_loadu_pd (in + 2 * n) : _mm_setzero_pd();
-            const __m256d input = _mm256_set_m128d (_mm256_castpd256_pd128 (outAB), x);
-            const __m256d frameDrive = pairs (drNow, drivePrev);
-            if (! isMasked)
-                outAB = stepAB (input, frameDrive, false, _mm256_setzero_pd());
-            else
-            {
-                const __m256d valid = _mm256_castsi256_pd (_mm256_setr_epi64x (hasFirst ? -1 : 0, hasFirst ? -1 : 0,
-                                                                               hasSecond ? -1 : 0, hasSecond ? -1 : 0));
-                outAB = stepAB (input, frameDrive, true, valid);
-            }
+            const __m256d valid = _mm256_castsi256_pd (_mm256_setr_epi64x (hasFirst ? -1 : 0, hasFirst ? -1 : 0,
+                                                                           hasSecond ? -1 : 0, hasSecond ? -1 : 0));
+            frameDrive = _mm256_blendv_pd (frameDrive, _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep), valid);
+            outAB[0] = stepAB (input, frameDrive, true, valid);
         }
-        levelPrev2 = levelPrev;
-        levelPrev = lvNow;
-        drivePrev = drNow;
     };
     int n = 0;
-    for (; n < 2 && n < numFrames; ++n)
+    for (; n < depth && n < numFrames; ++n)
         stepAt (n, Masked {});
     for (; n < numFrames; ++n)
         stepAt (n, Plain {});
-    for (; n < numFrames + 2; ++n)
+    for (; n < numFrames + depth; ++n)
         stepAt (n, Masked {});
-    level = lv;
-    drive = dr;
+    level = _mm_cvtsd_f64 (frameLevel);
+    drive = _mm256_cvtsd_f64 (frameDrive);
 
     storePairs (preX1, s0.preX1, s1.preX1); storePairs (preP1, s0.preP1, s1.preP1);
     storePairs (preQ1, s0.preQ1, s1.preQ1); storePairs (preQ2, s0.preQ2, s1.preQ2);
@@ -197,7 +204,6 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
     _mm_store_pd (s2.preQ2, bPreQ2); _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2);
     _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
 }
-
 //==============================================================================
 void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4], const double* in, double* out,
               int numFrames) noexcept

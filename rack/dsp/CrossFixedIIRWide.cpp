@@ -4,6 +4,7 @@
 #include "AvxPairs.h"
 
 #include <immintrin.h>
+#include <type_traits>
 
 namespace EffectRack::IirWide
 {
@@ -45,6 +46,64 @@ struct PairState
         return _mm256_mul_pd (y, gain);
     }
 };
+
+/** The last section on its own: one channel pair, y = x + b1 x1 + x2 - a1 y1 - a2 y2. */
+struct LastState
+{
+    __m128d b1, a1, a2, gain, x1, x2, y1, y2;
+
+    __m128d step (__m128d v) noexcept
+    {
+        const __m128d y = _mm_fnmadd_pd (a1, y1, _mm_fnmadd_pd (a2, y2, _mm_fmadd_pd (b1, x1, _mm_add_pd (v, x2))));
+        x2 = x1; x1 = v; y2 = y1; y1 = y;
+        return _mm_mul_pd (y, gain);
+    }
+};
+
+/** One pass over the block in place through two sections side by side, skewed: step i runs the
+    first on frame i and the second on frame i - Skew, which takes the first's output as it came
+    Skew steps earlier. With `last`, the fifth section follows in the same pass on frame
+    i - Skew - 1. The path from the first section's output through the second's recursion (about
+    20 cycles) spreads over Skew steps, so the vector's own feedback (one multiply-add per step)
+    sets the pace. A pass is small enough for its memories and the outputs it still needs to stay
+    in the 16 vector registers: with all five sections in one pass they went to the stack, and
+    the feedback waited on stores and loads. */
+template <int Skew, typename Last>
+void runPass (PairState& P, Last* last, double* frames, int numFrames) noexcept
+{
+    constexpr bool withLast = ! std::is_same_v<Last, void>;
+    constexpr int depth = Skew + 1;   // frames between reading and writing
+    __m256d out[Skew];   // the outputs of the last Skew steps, newest first
+    for (int d = 0; d < Skew; ++d)
+        out[d] = _mm256_setzero_pd();
+    auto stepAt = [&] (int i, auto masked) {
+        constexpr bool isMasked = decltype (masked)::value;
+        const auto inside = [i, numFrames] (int skew) { return i >= skew && i - skew < numFrames; };
+        const __m128d x = ! isMasked || i < numFrames ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
+        const __m256d in = _mm256_set_m128d (_mm256_castpd256_pd128 (out[Skew - 1]), x);
+        if (! isMasked || inside (depth))
+        {
+            const __m128d second = _mm256_extractf128_pd (out[0], 1);   // the second section's, last step
+            if constexpr (withLast)
+                _mm_storeu_pd (frames + 2 * (i - depth), last->step (second));
+            else
+                _mm_storeu_pd (frames + 2 * (i - depth), second);
+        }
+        for (int d = Skew - 1; d > 0; --d)
+            out[d] = out[d - 1];
+        if constexpr (isMasked)
+            out[0] = P.step<true> (in, laneMask (inside (0), inside (Skew)));
+        else
+            out[0] = P.step<false> (in, _mm256_setzero_pd());
+    };
+    int i = 0;
+    for (; i < depth && i < numFrames; ++i)
+        stepAt (i, Masked {});
+    for (; i < numFrames; ++i)
+        stepAt (i, Plain {});
+    for (; i < numFrames + depth; ++i)
+        stepAt (i, Masked {});
+}
 } // namespace
 
 void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) noexcept
@@ -52,54 +111,23 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
     if (numFrames <= 0)
         return;
 
-    // Skewed over the frames: step i runs section k on frame i - k. Sections 1-2 and 3-4 run as
-    // two four-lane vectors, section 5 as a pair; each section still sees its frames in order
-    // with the same inputs, and the five recursions of a step are independent of each other.
+    // Two passes over the block: sections 1-2 as one four-lane vector, then sections 3-4 as one
+    // and section 5 as a pair. Each section still sees its frames in order with the same inputs,
+    // so neither the passes nor the skew change a result.
+    constexpr int Skew = 4;
     PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (s[0].gain, s[1].gain),
                   loadPairs (m[0].x1, m[1].x1), loadPairs (m[0].x2, m[1].x2), loadPairs (m[0].y1, m[1].y1), loadPairs (m[0].y2, m[1].y2) };
-    PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[2].gain, s[3].gain),
-                  loadPairs (m[2].x1, m[3].x1), loadPairs (m[2].x2, m[3].x2), loadPairs (m[2].y1, m[3].y1), loadPairs (m[2].y2, m[3].y2) };
-    const __m128d cb1 = _mm_set1_pd (s[4].b1), ca1 = _mm_set1_pd (s[4].a1), ca2 = _mm_set1_pd (s[4].a2), cg = _mm_set1_pd (s[4].gain);
-    __m128d cx1 = _mm_load_pd (m[4].x1), cx2 = _mm_load_pd (m[4].x2), cy1 = _mm_load_pd (m[4].y1), cy2 = _mm_load_pd (m[4].y2);
-
-    __m256d outA = _mm256_setzero_pd(), outB = _mm256_setzero_pd();   // last step's outputs
-    auto lastSection = [&] (__m128d v) {
-        const __m128d y = _mm_fnmadd_pd (ca1, cy1, _mm_fnmadd_pd (ca2, cy2, _mm_fmadd_pd (cb1, cx1, _mm_add_pd (v, cx2))));
-        cx2 = cx1; cx1 = v; cy2 = cy1; cy1 = y;
-        return _mm_mul_pd (y, cg);
-    };
-    auto stepAt = [&] (int i, auto masked) {
-        constexpr bool isMasked = decltype (masked)::value;
-        const __m128d x = i < numFrames ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
-        const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (outA), x);
-        const __m256d inB = _mm256_permute2f128_pd (outA, outB, 0x21);   // [section 2's | section 3's last output]
-        const __m128d inC = _mm256_extractf128_pd (outB, 1);
-        if (i >= 4 && i - 4 < numFrames)
-            _mm_storeu_pd (frames + 2 * (i - 4), lastSection (inC));
-        if constexpr (isMasked)
-        {
-            outA = A.step<true> (inA, laneMask (i < numFrames, i >= 1 && i <= numFrames));
-            outB = B.step<true> (inB, laneMask (i >= 2 && i <= numFrames + 1, i >= 3 && i <= numFrames + 2));
-        }
-        else
-        {
-            outA = A.step<false> (inA, _mm256_setzero_pd());
-            outB = B.step<false> (inB, _mm256_setzero_pd());
-        }
-    };
-
-    int i = 0;
-    for (; i < 4 && i < numFrames; ++i)
-        stepAt (i, Masked {});
-    for (; i < numFrames; ++i)
-        stepAt (i, Plain {});
-    for (; i < numFrames + 4; ++i)
-        stepAt (i, Masked {});
-
+    runPass<Skew, void> (A, nullptr, frames, numFrames);
     storePairs (A.x1, m[0].x1, m[1].x1); storePairs (A.x2, m[0].x2, m[1].x2);
     storePairs (A.y1, m[0].y1, m[1].y1); storePairs (A.y2, m[0].y2, m[1].y2);
+
+    PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[2].gain, s[3].gain),
+                  loadPairs (m[2].x1, m[3].x1), loadPairs (m[2].x2, m[3].x2), loadPairs (m[2].y1, m[3].y1), loadPairs (m[2].y2, m[3].y2) };
+    LastState C { _mm_set1_pd (s[4].b1), _mm_set1_pd (s[4].a1), _mm_set1_pd (s[4].a2), _mm_set1_pd (s[4].gain),
+                  _mm_load_pd (m[4].x1), _mm_load_pd (m[4].x2), _mm_load_pd (m[4].y1), _mm_load_pd (m[4].y2) };
+    runPass<Skew, LastState> (B, &C, frames, numFrames);
     storePairs (B.x1, m[2].x1, m[3].x1); storePairs (B.x2, m[2].x2, m[3].x2);
     storePairs (B.y1, m[2].y1, m[3].y1); storePairs (B.y2, m[2].y2, m[3].y2);
-    _mm_store_pd (m[4].x1, cx1); _mm_store_pd (m[4].x2, cx2); _mm_store_pd (m[4].y1, cy1); _mm_store_pd (m[4].y2, cy2);
+    _mm_store_pd (m[4].x1, C.x1); _mm_store_pd (m[4].x2, C.x2); _mm_store_pd (m[4].y1, C.y1); _mm_store_pd (m[4].y2, C.y2);
 }
 } // namespace EffectRack::IirWide

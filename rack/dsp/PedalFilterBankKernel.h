@@ -65,20 +65,14 @@ inline void runSettledStages (PedalFilterBank::Stage* const* stages, int n, floa
 // to the bit, at half the instructions.
 #define GORVANTH_PEDAL_AVX __attribute__ ((target ("avx")))
 
-GORVANTH_PEDAL_AVX inline __m256 pairOf (float left, float right) noexcept
-{
-    return _mm256_setr_m128 (_mm_set1_ps (left), _mm_set1_ps (right));
-}
-
-GORVANTH_PEDAL_AVX inline float highOf (__m256 v) noexcept
-{
-    return _mm_cvtss_f32 (_mm256_extractf128_ps (v, 1));
-}
-
-/** runSettledStages on two channels at once: stage j of `a` on `left`, stage j of `b` on `right`. */
+/** runSettledStages on two channels at once: stage j of `a` on `left`, stage j of `b` on `right`.
+    Each stage's memory is loaded and stored as one register for both channels; the check for a
+    memory gone non-finite is made on the sums of all stages together, and only when one of them
+    is non-finite does each stage take runSettledStages' own check. */
 GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const* a, PedalFilterBank::Stage* const* b, int n,
                                                   float* left, float* right, int count) noexcept
 {
+    __m256 anyBad = _mm256_setzero_ps();
     for (int j = 0; j < n; ++j)
     {
         const float* ca = a[j]->target[0].data();
@@ -88,9 +82,10 @@ GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const*
         const __m256 c4 = _mm256_loadu2_m128 (cb + 16, ca + 16), c5 = _mm256_loadu2_m128 (cb + 20, ca + 20);
         const __m256 c6 = _mm256_loadu2_m128 (cb + 24, ca + 24), c7 = _mm256_loadu2_m128 (cb + 28, ca + 28);
         const __m256 g = _mm256_loadu2_m128 (cb + 32, ca + 32);
-        const auto& ma = a[j]->state;
-        const auto& mb = b[j]->state;
-        __m256 u1 = pairOf (ma[0], mb[0]), u2 = pairOf (ma[1], mb[1]), y1 = pairOf (ma[2], mb[2]), y2 = pairOf (ma[3], mb[3]);
+        // u[-1], u[-2], y[-1], y[-2] of the left stage in the low half, of the right in the high half.
+        const __m256 m = _mm256_loadu2_m128 (b[j]->state.data(), a[j]->state.data());
+        __m256 u1 = _mm256_permute_ps (m, 0x00), u2 = _mm256_permute_ps (m, 0x55);
+        __m256 y1 = _mm256_permute_ps (m, 0xaa), y2 = _mm256_permute_ps (m, 0xff);
         for (int i = 0; i < count; i += 4)
         {
             const __m256 u = _mm256_mul_ps (g, _mm256_loadu2_m128 (right + i, left + i));
@@ -110,9 +105,16 @@ GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const*
             y1 = _mm256_shuffle_ps (acc, acc, 0xff);
             y2 = _mm256_shuffle_ps (acc, acc, 0xaa);
         }
-        storeState (*a[j], _mm256_cvtss_f32 (u1), _mm256_cvtss_f32 (u2), _mm256_cvtss_f32 (y1), _mm256_cvtss_f32 (y2));
-        storeState (*b[j], highOf (u1), highOf (u2), highOf (y1), highOf (y2));
+        // storeState's sum, u1 + u2 + y1 + y2 in that order: x - x is NaN exactly when x is not finite.
+        const __m256 sum = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (u1, u2), y1), y2);
+        anyBad = _mm256_or_ps (anyBad, _mm256_sub_ps (sum, sum));
+        const __m256 memory = _mm256_shuffle_ps (_mm256_unpacklo_ps (u1, u2), _mm256_unpacklo_ps (y1, y2), 0x44);
+        _mm256_storeu2_m128 (b[j]->state.data(), a[j]->state.data(), memory);
     }
+    if (_mm256_movemask_ps (_mm256_cmp_ps (anyBad, anyBad, _CMP_UNORD_Q)) != 0)
+        for (int j = 0; j < n; ++j)
+            for (auto* stage : { a[j], b[j] })
+                storeState (*stage, stage->state[0], stage->state[1], stage->state[2], stage->state[3]);
 }
 #undef GORVANTH_PEDAL_AVX
 } // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -48,10 +51,38 @@ public:
     }
 
     /** Replaces every sample of a buffer by its table value. */
-    void process (float* samples, int count) const noexcept
+    void process (float* samples, int count) const noexcept { processScaled (samples, count, 1.0f); }
+
+    /** Replaces every sample x of a buffer by lookup (x * gain): the same results to the bit as
+        scaling the buffer and then looking each sample up (x * 1 is x). Four samples at a time
+        with no branches: the clamps are max/min (which, like lookup, take a NaN to -4), the
+        index and fraction are vector operations, only the four table reads are scalar. */
+    void processScaled (float* samples, int count, float gain) const noexcept
     {
-        for (int i = 0; i < count; ++i)
-            samples[i] = lookup (samples[i]);
+        const Point* table = points.data();
+        const __m128 g = _mm_set1_ps (gain), low = _mm_set1_ps (-4.0f), high = _mm_set1_ps (4.0f);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+        {
+            __m128 x = _mm_mul_ps (_mm_loadu_ps (samples + i), g);
+            x = _mm_max_ps (x, low);    // x > -4 ? x : -4, so NaN lands on -4
+            x = _mm_min_ps (x, high);   // x < 4 ? x : 4
+            const __m128 u = _mm_mul_ps (_mm_mul_ps (_mm_add_ps (x, high), _mm_set1_ps (0.25f)), _mm_set1_ps (10240.0f));
+            const __m128i k = _mm_cvttps_epi32 (u);
+            const __m128 fraction = _mm_sub_ps (u, _mm_cvtepi32_ps (k));
+            alignas (16) std::int32_t index[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (index), k);
+            // (value, slope) of lanes 0 and 1, then of 2 and 3; unpacked into values and slopes.
+            const __m128 p01 = _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (table + index[0]))),
+                                             reinterpret_cast<const __m64*> (table + index[1]));
+            const __m128 p23 = _mm_loadh_pi (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (table + index[2]))),
+                                             reinterpret_cast<const __m64*> (table + index[3]));
+            const __m128 values = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (2, 0, 2, 0));
+            const __m128 slopes = _mm_shuffle_ps (p01, p23, _MM_SHUFFLE (3, 1, 3, 1));
+            _mm_storeu_ps (samples + i, _mm_add_ps (values, _mm_mul_ps (fraction, slopes)));
+        }
+        for (; i < count; ++i)
+            samples[i] = lookup (samples[i] * gain);
     }
 
     float value (int k) const noexcept { return points[(std::size_t) k].value; }

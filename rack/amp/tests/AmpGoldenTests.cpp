@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -192,4 +194,58 @@ TEST (AmpGolden, WideLoopsStayWithinFloatRoundingOfTheRecordedLoops)
         }
     }
     std::printf ("largest difference wide - SSE2 loop: %.3g of the render's peak (%s)\n", worst, worstName.c_str());
+}
+
+TEST (AmpGolden, AnySplitIntoCallsGivesTheSameBitsOnEitherLoop)
+{
+    // The loops run their sections skewed over the frames, so a call shorter than the pipeline
+    // fills and drains it within itself. Calls of every length from 1 frame up, against one call
+    // over the whole input: bit for bit, on the SSE2 loops and on the wide loops where they run.
+    const int lengths[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 31, 64, 1, 1, 2, 250 };
+    auto inCalls = [&lengths] (auto&& process, std::vector<double>& v, bool split) {
+        const int frames = (int) v.size() / 2;
+        for (int pos = 0, c = 0; pos < frames; ++c)
+        {
+            const int n = split ? std::min (lengths[(size_t) c % std::size (lengths)], frames - pos) : frames;
+            process (v.data() + 2 * pos, n);
+            pos += n;
+        }
+    };
+    for (bool wide : { false, true })
+    {
+        WideLoops::allow (wide);
+        if (wide && ! WideLoops::inUse())
+            continue;
+        for (int m : { 0, numAmpModels - 1 })
+        {
+            std::vector<double> whole, split;
+            for (bool s : { false, true })
+            {
+                auto tube = makeAmpTubeStage (m);
+                tube->prepare (192000.0);
+                tube->setGain (0.8f);
+                auto v = stereoInput (192000.0);
+                v.resize (2 * 3000);
+                inCalls ([&tube] (double* p, int n) { tube->process (&p, &p, n); }, v, s);
+                (s ? split : whole) = std::move (v);
+            }
+            EXPECT_TRUE (whole == split) << "tube " << ampModels()[(size_t) m].name << (wide ? " wide" : " SSE2");
+        }
+        for (bool up : { true, false })
+        {
+            std::vector<double> whole, split;
+            for (bool s : { false, true })
+            {
+                CrossFixedIIR4X filter;
+                filter.init (4, up);
+                filter.allowWideLoop (true);
+                auto v = stereoInput (192000.0);
+                v.resize (2 * 3000);
+                inCalls ([&filter] (double* p, int n) { filter.process (p, n); }, v, s);
+                (s ? split : whole) = std::move (v);
+            }
+            EXPECT_TRUE (whole == split) << "filter x4 " << (up ? "up" : "down") << (wide ? " wide" : " SSE2");
+        }
+    }
+    WideLoops::allow (true);
 }

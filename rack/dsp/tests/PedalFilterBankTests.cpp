@@ -369,7 +369,8 @@ TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
 // Two channels through a pair of banks give, with every pair kernel this processor runs, the
 // results of each bank on its own to the bit: banks alike or different, running different
 // numbers of sections (taken one by one), through a glide on one side, over calls of odd
-// lengths, and after a non-finite sample in one channel only.
+// lengths, and after a non-finite sample in one channel only (one while both banks are settled,
+// one while the other glides).
 TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
 {
     using PairKernel = PedalFilterBank::PairKernel;
@@ -421,6 +422,11 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
                     ref[1]->section (2).gain = 3.0;   // a glide on the right only
                     pair[1]->section (2).gain = 3.0;
                 }
+                if (call == 10)   // settled on both sides: the pair kernel carries it
+                {
+                    refR[pos + 1] = std::numeric_limits<float>::infinity();
+                    outR[pos + 1] = std::numeric_limits<float>::infinity();
+                }
                 if (call == 30)
                 {
                     refL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
@@ -438,8 +444,12 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
                     ASSERT_TRUE (std::isnan (outL[i])) << c.name << " at " << i;
                 else
                     ASSERT_EQ (refL[i], outL[i]) << c.name << " left at " << i;
-                ASSERT_EQ (refR[i], outR[i]) << c.name << " right at " << i;
-                peak = std::max (peak, std::abs (refR[i]));
+                if (std::isnan (refR[i]))
+                    ASSERT_TRUE (std::isnan (outR[i])) << c.name << " right at " << i;
+                else
+                    ASSERT_EQ (refR[i], outR[i]) << c.name << " right at " << i;
+                if (std::isfinite (refR[i]))
+                    peak = std::max (peak, std::abs (refR[i]));
             }
             EXPECT_GT (peak, 0.05f) << c.name;
             EXPECT_TRUE (std::isfinite (outL[pos - 1])) << c.name << ": the left channel recovers after its NaN";

@@ -48,6 +48,7 @@ class SharedShaper
 public:
     float lookup (float x) const noexcept { return table->lookup (x); }
     void process (float* samples, int count) const noexcept { table->process (samples, count); }
+    void processScaled (float* samples, int count, float gain) const noexcept { table->processScaled (samples, count, gain); }
     operator const ShaperTable&() const noexcept { return *table; }
 
     void use (DriveCurve curve) { table = &driveCurveTable (curve); }

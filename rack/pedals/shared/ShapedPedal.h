@@ -22,10 +22,7 @@ void runShapedPath (PedalBanks<nBanks>& banks, int pre, float gain, const Shaper
 {
     banks.processPair (pre, x, count);
     for (int c = 0; c < 2; ++c)
-    {
-        scale (x[c], count, gain);
-        curve.process (x[c], count);
-    }
+        curve.processScaled (x[c], count, gain);
     banks.processPair (post, x, count);
 }
 
@@ -69,8 +66,7 @@ protected:
         banks.processPair (0, x, count);
         for (int c = 0; c < 2; ++c)
         {
-            scale (x[c], count, drive);
-            shaper.process (x[c], count);
+            shaper.processScaled (x[c], count, drive);
             scale (x[c], count, level);
         }
         (banks.processPair ((int) after, x, count), ...);
@@ -87,8 +83,7 @@ protected:
         {
             for (int i = 0; i < count; ++i)
                 clean[c][i] = x[c][i] * cleanGain;
-            scale (x[c], count, drive);
-            shaper.process (x[c], count);
+            shaper.processScaled (x[c], count, drive);
             for (int i = 0; i < count; ++i)
                 x[c][i] = (wet * x[c][i] + (1.0f - wet) * clean[c][i]) * level;
         }

@@ -2,10 +2,13 @@
 #include "shared/TonePresets.h"
 #include "dsp/FastMath.h"
 #include "dsp/ShaperTable.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using namespace EffectRack::pedals;
@@ -52,6 +55,29 @@ TEST (ShaperTable, LooksUpByLinearInterpolationAndClampsAtTheEnds)
     EXPECT_EQ (t.lookup ((float) ShaperTable::inputOf (k)), ramp[(size_t) k]);
     const float mid = (float) (ShaperTable::inputOf (k) + 0.5 / 2560.0);
     EXPECT_NEAR (t.lookup (mid), 0.5f * (ramp[(size_t) k] + ramp[(size_t) k + 1]), 2e-3f);
+}
+
+// The buffer loop (four samples at a time, then a scalar tail) gives lookup (x * gain) to the bit,
+// the ends, NaN, infinities and negative zero included, at odd lengths and any gain.
+TEST (ShaperTable, BufferLookupsMatchSingleLookupsToTheBit)
+{
+    const auto& table = EffectRack::pedals::driveCurveTable (EffectRack::pedals::DriveCurve::brit800Lead);
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> input { nan, -inf, inf, -0.0f, 0.0f, 4.0f, -4.0f, 3.9999998f, -3.9999998f, 1.0e9f, -1.0e-30f };
+    const auto noise = gvn::test::uniformNoise (200, 11, 9.0f);
+    input.insert (input.end(), noise.begin(), noise.end());
+    for (const float gain : { 1.0f, 0.37f, 41.5f, -2.0f })
+        for (const int length : { 0, 3, 4, 13, (int) input.size() })
+        {
+            auto buffer = input;
+            table.processScaled (buffer.data(), length, gain);
+            for (int i = 0; i < (int) input.size(); ++i)
+            {
+                const float expected = i < length ? table.lookup (input[(size_t) i] * gain) : input[(size_t) i];
+                ASSERT_EQ (std::bit_cast<std::uint32_t> (buffer[(size_t) i]), std::bit_cast<std::uint32_t> (expected))
+                    << "gain " << gain << ", length " << length << ", sample " << i;
+            }
+        }
 }
 
 TEST (MonotoneCubic, KeepsTheShapeOfItsKnots)
