@@ -11,10 +11,14 @@ gorvanth_add_library(gorvanth_rack_amp
         amp/AmpEqualiser.cpp
         amp/Amp.cpp
         amp/AmpWideKernels.cpp
+        amp/AmpWideKernels512.cpp
     DEPS gorvanth_rack_framework gorvanth_rack_effects gorvanth_vesk)
 target_include_directories(gorvanth_rack_amp PUBLIC "${CMAKE_CURRENT_LIST_DIR}/amp")
-# The AVX2/FMA loops, chosen at run time (AmpWide::inUse); everything else stays baseline x86-64.
+# The AVX2/FMA loops and their AVX-512VL build, chosen at run time (WideLoops::inUse,
+# WideLoops::avx512InUse); everything else stays baseline x86-64.
 set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/amp/AmpWideKernels.cpp" PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/amp/AmpWideKernels512.cpp" PROPERTIES
+    COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512vl;-mprefer-vector-width=256")
 
 gorvanth_add_test(rack_amp_tests
     SOURCES

@@ -10,10 +10,13 @@ target_sources(gorvanth_rack_dsp PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/dsp/TonePresetTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/LagrangeRateConverter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dsp/WideLoops.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide.cpp)
-# The oversampling filters' AVX2/FMA loop, chosen at run time (WideLoops::inUse); everything else
-# stays baseline x86-64.
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide512.cpp)
+# The oversampling filters' AVX2/FMA loop and its AVX-512VL build, chosen at run time
+# (WideLoops::inUse, WideLoops::avx512InUse); everything else stays baseline x86-64.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide.cpp PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/dsp/CrossFixedIIRWide512.cpp PROPERTIES
+    COMPILE_OPTIONS "-mavx2;-mfma;-mavx512f;-mavx512vl;-mprefer-vector-width=256")
 
 gorvanth_add_library(gorvanth_rack_framework
     SOURCES

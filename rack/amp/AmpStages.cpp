@@ -150,7 +150,10 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
         v.prePole = prePole; v.preA1 = preA1; v.preA2 = preA2; v.preGain = preGain;
         v.highPassGain = c.highPassGain; v.highPassPole = c.highPassPole; v.interPole = c.interPole;
         v.smoothing = smoothing; v.levelStep = levelStep; v.driveStep = driveStep;
-        AmpWide::runTube (v, sections, level, drive, in, out, numFrames);
+        if (WideLoops::avx512InUse())
+            AmpWide::Avx512::runTube (v, sections, level, drive, in, out, numFrames);
+        else
+            AmpWide::runTube (v, sections, level, drive, in, out, numFrames);
         return;
     }
 
@@ -340,7 +343,10 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
         v.highMidWeight = k.highMidWeight; v.lowMidWeight = k.lowMidWeight; v.smoothing = smoothing;
         for (int b = 0; b < 4; ++b)
             v.steps[b] = steps[b];
-        AmpWide::runDist (v, memory, smoothed, in, out, numFrames);
+        if (WideLoops::avx512InUse())
+            AmpWide::Avx512::runDist (v, memory, smoothed, in, out, numFrames);
+        else
+            AmpWide::runDist (v, memory, smoothed, in, out, numFrames);
         return;
     }
 

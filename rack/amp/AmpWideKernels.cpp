@@ -1,12 +1,17 @@
-// The AMP's AVX2/FMA loops (this file alone is compiled with -mavx2 -mfma; see AmpWideKernels.h
-// for why it includes nothing but intrinsics and the pair helpers). Everything here is internal except the entries.
+// The AMP's AVX2/FMA loops (this file is compiled with -mavx2 -mfma, and again with AVX-512VL
+// through AmpWideKernels512.cpp; see AmpWideKernels.h for why it includes nothing but intrinsics
+// and the pair helpers). Everything here is internal except the entries.
 #include "AmpWideKernels.h"
 
 #include "../dsp/AvxPairs.h"
 
 #include <immintrin.h>
 
+#ifdef __AVX512VL__
+namespace EffectRack::AmpWide::Avx512
+#else
 namespace EffectRack::AmpWide
+#endif
 {
 namespace
 {
@@ -320,4 +325,4 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     _mm_store_pd (mem.outPost[0], outX1);
     _mm_store_pd (mem.outPost[1], outY1);
 }
-} // namespace EffectRack::AmpWide
+} // namespace

@@ -2,7 +2,7 @@
 
 // The AMP's hot loops for processors with AVX2 and FMA, chosen at run time through
 // WideLoops::inUse (the library is built for baseline x86-64; AmpWideKernels.cpp alone is
-// compiled with -mavx2 -mfma). This header and that file include nothing with inline functions
+// compiled with -mavx2 -mfma, and AmpWideKernels512.cpp, the same source, with AVX-512VL too). This header and that file include nothing with inline functions
 // of external linkage, so no AVX2 copy of a shared inline function can reach the rest of the
 // program.
 //
@@ -55,4 +55,15 @@ struct DistConstantsView
 /** The four-band loop over numFrames interleaved stereo frames (in place allowed). */
 void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], const double* in, double* out,
               int numFrames) noexcept;
+
+/** The same two loops built for AVX-512VL (AmpWideKernels512.cpp), where WideLoops::avx512InUse:
+    still 256-bit vectors, but 32 registers, which keep the tube loop's memories out of the stack.
+    The same bits as the AVX2 builds. */
+namespace Avx512
+{
+void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
+              const double* in, double* out, int numFrames) noexcept;
+void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], const double* in, double* out,
+              int numFrames) noexcept;
+} // namespace Avx512
 } // namespace EffectRack::AmpWide

@@ -1,4 +1,5 @@
-// The oversampling filters' AVX2/FMA loop (this file alone is compiled with -mavx2 -mfma).
+// The oversampling filters' AVX2/FMA loop (this file is compiled with -mavx2 -mfma), and, through
+// CrossFixedIIRWide512.cpp, the same loop built with AVX-512VL for its 32 vector registers.
 #include "CrossFixedIIRWide.h"
 
 #include "AvxPairs.h"
@@ -6,7 +7,11 @@
 #include <immintrin.h>
 #include <type_traits>
 
+#ifdef __AVX512VL__
+namespace EffectRack::IirWide::Avx512
+#else
 namespace EffectRack::IirWide
+#endif
 {
 namespace
 {
@@ -104,6 +109,49 @@ void runPass (PairState& P, Last* last, double* frames, int numFrames) noexcept
     for (; i < numFrames + depth; ++i)
         stepAt (i, Masked {});
 }
+
+/** All five sections in one pass, skewed like runPass: step i runs section k (k = 0..3) on frame
+    i - Skew k and section 5 on frame i - 3 Skew - 1. With 32 vector registers the memories and
+    the outputs still needed stay in registers, and the five recursions overlap in one loop. */
+template <int Skew>
+void runOnePass (PairState& A, PairState& B, LastState& C, double* frames, int numFrames) noexcept
+{
+    constexpr int depth = 3 * Skew + 1;
+    __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
+    for (int d = 0; d < Skew; ++d)
+        outA[d] = outB[d] = _mm256_setzero_pd();
+    auto stepAt = [&] (int i, auto masked) {
+        constexpr bool isMasked = decltype (masked)::value;
+        const auto inside = [i, numFrames] (int skew) { return i >= skew && i - skew < numFrames; };
+        const __m128d x = ! isMasked || i < numFrames ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
+        const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (outA[Skew - 1]), x);
+        const __m256d inB = _mm256_permute2f128_pd (outA[Skew - 1], outB[Skew - 1], 0x21);   // [section 2's | section 3's]
+        if (! isMasked || inside (depth))
+            _mm_storeu_pd (frames + 2 * (i - depth), C.step (_mm256_extractf128_pd (outB[0], 1)));
+        for (int d = Skew - 1; d > 0; --d)
+        {
+            outA[d] = outA[d - 1];
+            outB[d] = outB[d - 1];
+        }
+        if constexpr (isMasked)
+        {
+            outA[0] = A.step<true> (inA, laneMask (inside (0), inside (Skew)));
+            outB[0] = B.step<true> (inB, laneMask (inside (2 * Skew), inside (3 * Skew)));
+        }
+        else
+        {
+            outA[0] = A.step<false> (inA, _mm256_setzero_pd());
+            outB[0] = B.step<false> (inB, _mm256_setzero_pd());
+        }
+    };
+    int i = 0;
+    for (; i < depth && i < numFrames; ++i)
+        stepAt (i, Masked {});
+    for (; i < numFrames; ++i)
+        stepAt (i, Plain {});
+    for (; i < numFrames + depth; ++i)
+        stepAt (i, Masked {});
+}
 } // namespace
 
 void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) noexcept
@@ -111,23 +159,26 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
     if (numFrames <= 0)
         return;
 
-    // Two passes over the block: sections 1-2 as one four-lane vector, then sections 3-4 as one
-    // and section 5 as a pair. Each section still sees its frames in order with the same inputs,
-    // so neither the passes nor the skew change a result.
+    // Sections 1-2 and 3-4 as four-lane vectors, section 5 as a pair. Each section still sees
+    // its frames in order with the same inputs, so neither the passes nor the skew change a
+    // result: both builds give the same bits.
     constexpr int Skew = 4;
     PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (s[0].gain, s[1].gain),
                   loadPairs (m[0].x1, m[1].x1), loadPairs (m[0].x2, m[1].x2), loadPairs (m[0].y1, m[1].y1), loadPairs (m[0].y2, m[1].y2) };
-    runPass<Skew, void> (A, nullptr, frames, numFrames);
-    storePairs (A.x1, m[0].x1, m[1].x1); storePairs (A.x2, m[0].x2, m[1].x2);
-    storePairs (A.y1, m[0].y1, m[1].y1); storePairs (A.y2, m[0].y2, m[1].y2);
-
     PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[2].gain, s[3].gain),
                   loadPairs (m[2].x1, m[3].x1), loadPairs (m[2].x2, m[3].x2), loadPairs (m[2].y1, m[3].y1), loadPairs (m[2].y2, m[3].y2) };
     LastState C { _mm_set1_pd (s[4].b1), _mm_set1_pd (s[4].a1), _mm_set1_pd (s[4].a2), _mm_set1_pd (s[4].gain),
                   _mm_load_pd (m[4].x1), _mm_load_pd (m[4].x2), _mm_load_pd (m[4].y1), _mm_load_pd (m[4].y2) };
+#ifdef __AVX512VL__
+    runOnePass<Skew> (A, B, C, frames, numFrames);   // 32 registers: one pass
+#else
+    runPass<Skew, void> (A, nullptr, frames, numFrames);   // 16 registers: two passes
     runPass<Skew, LastState> (B, &C, frames, numFrames);
+#endif
+    storePairs (A.x1, m[0].x1, m[1].x1); storePairs (A.x2, m[0].x2, m[1].x2);
+    storePairs (A.y1, m[0].y1, m[1].y1); storePairs (A.y2, m[0].y2, m[1].y2);
     storePairs (B.x1, m[2].x1, m[3].x1); storePairs (B.x2, m[2].x2, m[3].x2);
     storePairs (B.y1, m[2].y1, m[3].y1); storePairs (B.y2, m[2].y2, m[3].y2);
     _mm_store_pd (m[4].x1, C.x1); _mm_store_pd (m[4].x2, C.x2); _mm_store_pd (m[4].y1, C.y1); _mm_store_pd (m[4].y2, C.y2);
 }
-} // namespace EffectRack::IirWide
+} // namespace

@@ -1,9 +1,10 @@
 #pragma once
 
 // The AVX2/FMA loop of the oversampling filters (CrossFixedIIR), chosen at run time through
-// WideLoops::inUse. CrossFixedIIRWide.cpp alone is compiled with -mavx2 -mfma; this header and
-// that file include nothing with inline functions of external linkage, so no AVX2 copy of a
-// shared inline function can reach the rest of the program.
+// WideLoops::inUse, and its AVX-512VL build (WideLoops::avx512InUse). CrossFixedIIRWide.cpp is
+// compiled with -mavx2 -mfma, CrossFixedIIRWide512.cpp (the same source) with AVX-512VL added;
+// this header and that file include nothing with inline functions of external linkage, so no
+// AVX copy of a shared inline function can reach the rest of the program.
 
 namespace EffectRack::IirWide
 {
@@ -22,4 +23,11 @@ struct alignas (16) Memory
 /** Runs the five sections over numFrames interleaved stereo frames in place. The same filter as
     CrossFixedIIR::process, rounded differently (fused multiply-adds, the sum reassociated). */
 void run (const Section (&sections)[5], Memory (&memories)[5], double* frames, int numFrames) noexcept;
+
+namespace Avx512
+{
+/** The same loop built for AVX-512VL: 32 vector registers let it run all five sections in one
+    pass. The same bits as IirWide::run. */
+void run (const Section (&sections)[5], Memory (&memories)[5], double* frames, int numFrames) noexcept;
+} // namespace Avx512
 } // namespace EffectRack::IirWide

@@ -28,7 +28,10 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
         IirWide::Section wide[5];
         for (size_t k = 0; k < 5; ++k)
             wide[k] = { sections[k].b1, sections[k].a1, sections[k].a2, sections[k].gain };
-        IirWide::run (wide, memories, frames, numFrames);
+        if (WideLoops::avx512InUse())
+            IirWide::Avx512::run (wide, memories, frames, numFrames);
+        else
+            IirWide::run (wide, memories, frames, numFrames);
         return;
     }
 

@@ -5,7 +5,7 @@
 //
 //   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]
 //   amp_bench profile <factor> <block> <seconds>      (the AMP alone, for a profiler)
-//   amp_bench stages                                  (each wide loop against its SSE2 form)
+//   amp_bench stages                                  (each wide loop's builds against its SSE2 form)
 //
 // The machine is shared, so each row runs the AMP and the peer in turns (repetition r runs the
 // AMP first when r is even, the peer first when it is odd), both already prepared, on the same
@@ -228,24 +228,37 @@ int stagesOnly()
         { "distortion stage", [&] { work = host; for (int p = 0; p < frames; p += 64) { double* b = work.data() + 2 * p; dist->process (&b, &b, 64); } } },
         { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { up.process (work.data() + 2 * p, 256); down.process (work.data() + 2 * p, 256); } } },
     };
-    std::printf ("loops on their own, ns per stereo host sample (medians of 9, wide and SSE2 in turns): %s\n",
-                 WideLoops::inUse() ? "AVX2/FMA available" : "no AVX2/FMA: both columns SSE2");
+    // The loop sets in turns: 0 = SSE2, 1 = AVX2/FMA, 2 = its AVX-512VL build (those this processor has).
+    const int sets = WideLoops::avx512InUse() ? 3 : WideLoops::inUse() ? 2 : 1;
+    auto choose = [] (int set) {
+        WideLoops::allow (set > 0);
+        WideLoops::allowAvx512 (set > 1);
+    };
+    std::printf ("loops on their own, ns per stereo host sample (medians of 9, the loop sets in turns): %s\n",
+                 sets == 3 ? "AVX2/FMA and AVX-512VL available" : sets == 2 ? "AVX2/FMA available" : "no AVX2/FMA: SSE2 only");
     ScopedDenormalGuard guard;
     for (const auto& loop : loops)
     {
-        std::vector<double> wide, narrow;
+        std::vector<double> times[3];
         for (int r = 0; r < 9; ++r)
         {
-            for (bool w : { r % 2 == 0, r % 2 != 0 })
+            for (int j = 0; j < sets; ++j)
             {
-                WideLoops::allow (w);
+                const int set = (r + j) % sets;
+                choose (set);
                 const double t0 = clockNs (CLOCK_THREAD_CPUTIME_ID);
                 loop.run();
-                (w ? wide : narrow).push_back ((clockNs (CLOCK_THREAD_CPUTIME_ID) - t0) / frames);
+                times[set].push_back ((clockNs (CLOCK_THREAD_CPUTIME_ID) - t0) / frames);
             }
         }
-        WideLoops::allow (true);
-        std::printf ("  %-36s wide %7.1f  SSE2 %7.1f  ratio %.2f\n", loop.name, median (wide), median (narrow), median (wide) / median (narrow));
+        choose (2);
+        const double sse2 = median (times[0]);
+        std::printf ("  %-36s SSE2 %7.1f", loop.name, sse2);
+        if (sets > 1)
+            std::printf ("  AVX2 %7.1f (%.2f)", median (times[1]), median (times[1]) / sse2);
+        if (sets > 2)
+            std::printf ("  AVX-512VL %7.1f (%.2f)", median (times[2]), median (times[2]) / sse2);
+        std::printf ("\n");
     }
     return 0;
 }
@@ -292,7 +305,8 @@ int main (int argc, char** argv)
     const bool wide = WideLoops::inUse();
     std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP%s and peer in turns;\n"
                  "figures are medians, ratios the median of the repetitions' AMP / peer; loops in use: %s\n",
-                 reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "", wide ? "AVX2/FMA" : "SSE2");
+                 reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "",
+                 WideLoops::avx512InUse() ? "AVX2/FMA, AVX-512VL builds" : wide ? "AVX2/FMA" : "SSE2");
     std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu", "ratio",
                  "AMP wall", "peer wall", "ratio", "SSE2 cpu", "ratio", "peer other threads");
     for (int factor : { 1, 2, 4, 8 })

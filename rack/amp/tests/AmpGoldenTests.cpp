@@ -79,6 +79,17 @@ std::vector<double> run (AmpDspWrapperBase& stage, double rate, float gain)
     return v;
 }
 
+/** The three loop sets: SSE2 (every x86-64 processor), AVX2/FMA and its AVX-512VL build. Chooses
+    one; false where this processor lacks it. */
+enum class Loops { sse2, avx2, avx512 };
+bool useLoops (Loops loops)
+{
+    WideLoops::allow (loops != Loops::sse2);
+    WideLoops::allowAvx512 (loops == Loops::avx512);
+    return loops == Loops::sse2 || (loops == Loops::avx2 ? WideLoops::inUse() : WideLoops::avx512InUse());
+}
+const char* nameOf (Loops loops) { return loops == Loops::sse2 ? "SSE2" : loops == Loops::avx2 ? "AVX2" : "AVX-512VL"; }
+
 struct Render
 {
     std::string name;
@@ -163,13 +174,18 @@ TEST (AmpGolden, WideLoopsStayWithinFloatRoundingOfTheRecordedLoops)
     // bound is relative to each render's peak: rounding differences of about 1e-16 grow through
     // the stages' gains and feedback to far below it, while any change of a coefficient, a
     // memory or the order of the pipeline moves whole stretches of a render by much more.
-    WideLoops::allow (true);
-    if (! WideLoops::inUse())
+    if (! useLoops (Loops::avx2))
         GTEST_SKIP() << "no AVX2/FMA on this processor: the SSE2 loops run everywhere";
     const auto wide = renderAll();
-    WideLoops::allow (false);
+    if (useLoops (Loops::avx512))
+    {
+        // The AVX-512VL build runs the same arithmetic with more registers: the same bits.
+        const auto wide512 = renderAll();
+        EXPECT_EQ (hashLines (wide512), hashLines (wide));
+    }
+    useLoops (Loops::sse2);
     const auto reference = renderAll();
-    WideLoops::allow (true);
+    useLoops (Loops::avx512);
 
     ASSERT_EQ (wide.size(), reference.size());
     double worst = 0.0;
@@ -200,7 +216,7 @@ TEST (AmpGolden, AnySplitIntoCallsGivesTheSameBitsOnEitherLoop)
 {
     // The loops run their sections skewed over the frames, so a call shorter than the pipeline
     // fills and drains it within itself. Calls of every length from 1 frame up, against one call
-    // over the whole input: bit for bit, on the SSE2 loops and on the wide loops where they run.
+    // over the whole input: bit for bit, on each loop set this processor runs.
     const int lengths[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 13, 16, 31, 64, 1, 1, 2, 250 };
     auto inCalls = [&lengths] (auto&& process, std::vector<double>& v, bool split) {
         const int frames = (int) v.size() / 2;
@@ -211,10 +227,9 @@ TEST (AmpGolden, AnySplitIntoCallsGivesTheSameBitsOnEitherLoop)
             pos += n;
         }
     };
-    for (bool wide : { false, true })
+    for (Loops loops : { Loops::sse2, Loops::avx2, Loops::avx512 })
     {
-        WideLoops::allow (wide);
-        if (wide && ! WideLoops::inUse())
+        if (! useLoops (loops))
             continue;
         for (int m : { 0, numAmpModels - 1 })
         {
@@ -229,7 +244,7 @@ TEST (AmpGolden, AnySplitIntoCallsGivesTheSameBitsOnEitherLoop)
                 inCalls ([&tube] (double* p, int n) { tube->process (&p, &p, n); }, v, s);
                 (s ? split : whole) = std::move (v);
             }
-            EXPECT_TRUE (whole == split) << "tube " << ampModels()[(size_t) m].name << (wide ? " wide" : " SSE2");
+            EXPECT_TRUE (whole == split) << "tube " << ampModels()[(size_t) m].name << " " << nameOf (loops);
         }
         for (bool up : { true, false })
         {
@@ -244,8 +259,8 @@ TEST (AmpGolden, AnySplitIntoCallsGivesTheSameBitsOnEitherLoop)
                 inCalls ([&filter] (double* p, int n) { filter.process (p, n); }, v, s);
                 (s ? split : whole) = std::move (v);
             }
-            EXPECT_TRUE (whole == split) << "filter x4 " << (up ? "up" : "down") << (wide ? " wide" : " SSE2");
+            EXPECT_TRUE (whole == split) << "filter x4 " << (up ? "up " : "down ") << nameOf (loops);
         }
     }
-    WideLoops::allow (true);
+    useLoops (Loops::avx512);
 }
