@@ -1,5 +1,6 @@
 #include <vesk/SingleThreadAccumulatingConvolver.h>
 #include <vesk/SpreadConvolver.h>
+#include <vesk/ComplexMath.h>
 
 #include <AllocationCounter.h>
 #include <TestSignals.h>
@@ -212,4 +213,139 @@ TEST (SpreadConvolver, BadSizesUninitialisedUseAndNoAllocationOnTheAudioPath)
     conv.zero_kernel();
     conv.process (x.data(), y.data(), 100);
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// A bank of kernels over one input, kernels started and stopped at call boundaries inside and
+// between chunks: each running kernel's output is the direct convolution of the input from its
+// start on (nothing from before it is heard), before and after it leaves its own history for the
+// shared one; stopped kernels' outputs are left alone; with every kernel stopped the next start
+// begins a fresh history. In place on the first output or not, and nothing allocates.
+TEST (SpreadConvolverBank, EachKernelConvolvesTheInputFromItsStart)
+{
+    const std::vector<std::vector<float>> kernels { decayingNoise (4096, 31), decayingNoise (1000, 32), decayingNoise (3001, 33) };
+    struct Event
+    {
+        size_t at;
+        unsigned int kernel;
+        bool start;
+    };
+    // Kernels 0 and 2 start together; 1 starts among running ones inside a chunk and warms up, 2
+    // restarts; 0 stops and comes back among running ones; then all stop, and 2 starts alone.
+    const std::vector<Event> events { { 0, 0, true },      { 0, 2, true },      { 1000, 1, true },   { 1504, 2, true },   { 3000, 0, false },
+                                      { 20007, 0, true },  { 26000, 1, false }, { 26000, 2, false }, { 27000, 0, false },
+                                      { 28003, 2, true } };
+    const size_t total = 34000;
+    const auto x = gvn::test::uniformNoise (total, 9);
+
+    for (bool inPlace : { false, true })
+    {
+        vesk::SpreadConvolverBank bank;
+        bank.init (chunk, 4096, 3);
+        bank.set_schedule_phase (16 * 5 + 3);
+        for (unsigned int k = 0; k < 3; ++k)
+            bank.set_kernel (k, kernels[k].data(), unsigned (kernels[k].size()));
+        ASSERT_GT (bank.warm_up_chunks() * chunk, 3000u);
+        ASSERT_LT (bank.warm_up_chunks() * chunk, 17000u); // kernels 1 and 2 join the shared history during the run
+
+        std::vector<std::vector<float>> y (3, std::vector<float> (total, -999.0f));
+        std::vector<float> io = x;
+        std::mt19937 rng (7);
+        std::uniform_int_distribution<size_t> randomSize (1, 700);
+        gvn::test::AllocationCounter counter;
+        size_t pos = 0, next = 0;
+        while (pos < total)
+        {
+            for (; next < events.size() && events[next].at == pos; ++next)
+                events[next].start ? bank.start (events[next].kernel) : bank.stop (events[next].kernel);
+            size_t n = std::min (randomSize (rng), total - pos);
+            if (next < events.size())
+                n = std::min (n, events[next].at - pos);
+            float* outs[3] { y[0].data() + pos, y[1].data() + pos, y[2].data() + pos };
+            if (inPlace)
+                outs[0] = io.data() + pos;
+            bank.process (inPlace ? io.data() + pos : x.data() + pos, outs, unsigned (n));
+            if (inPlace && bank.running (0))
+                std::copy (io.begin() + long (pos), io.begin() + long (pos + n), y[0].begin() + long (pos));
+            pos += n;
+        }
+        if (gvn::test::AllocationCounter::available())
+        {
+            EXPECT_EQ (counter.count(), 0u);
+        }
+
+        for (unsigned int k = 0; k < 3; ++k)
+        {
+            // The expected output: over each running span, the convolution of the input from the span's start.
+            std::vector<double> expected (total, -999.0);
+            size_t from = 0;
+            bool on = false;
+            for (size_t e = 0; e <= events.size(); ++e)
+            {
+                const size_t at = e < events.size() ? events[e].at : total;
+                if (e < events.size() && events[e].kernel != k)
+                    continue;
+                if (on)
+                {
+                    const std::vector<float> gated (x.begin() + long (from), x.begin() + long (at));
+                    const auto part = directConvolution (kernels[k], gated);
+                    std::copy (part.begin(), part.end(), expected.begin() + long (from));
+                }
+                if (e < events.size())
+                {
+                    on = events[e].start;
+                    from = at;
+                }
+            }
+            double worst = 0.0;
+            for (size_t n = 0; n < total; ++n)
+                worst = std::max (worst, expected[n] == -999.0 ? (y[k][n] == -999.0f ? 0.0 : 1.0) : std::abs (y[k][n] - expected[n]));
+            EXPECT_LE (worst, toleranceFor (kernels[k], bank.planned_size())) << "kernel " << k << (inPlace ? ", in place" : "");
+        }
+    }
+}
+
+// The spread convolver's spectrum products, on AVX2/FMA where the processor has them and on SSE2:
+// a x b and a x b + c against double-precision products, for counts that end inside a step of four
+// and of two, written over an input or not.
+TEST (SpreadConvolver, SpectrumProductsMatchOnEveryInstructionSet)
+{
+    using C = std::complex<float>;
+    std::mt19937 rng (3);
+    std::uniform_real_distribution<float> v (-2.0f, 2.0f);
+    const bool wideWas = vesk::impl::fast_complex_math_wide();
+    for (bool wide : { true, false })
+    {
+        vesk::impl::set_fast_complex_math_wide (wide);
+        for (int n : { 2, 4, 6, 8, 18, 34, 514 })
+        {
+            std::vector<C> a ((size_t) n + 2), b ((size_t) n + 2), c ((size_t) n + 2);
+            for (size_t k = 0; k < a.size(); ++k)
+            {
+                a[k] = { v (rng), v (rng) };
+                b[k] = { v (rng), v (rng) };
+                c[k] = { v (rng), v (rng) };
+            }
+            const C sentinel (1234.0f, -1234.0f);
+            std::vector<C> product (a.size(), sentinel), sum (a.size(), sentinel), overB = b, overC = c;
+            vesk::impl::fast_mul_complex_array (a.data(), b.data(), product.data(), n);
+            vesk::impl::fast_mul_add_complex_array (a.data(), b.data(), c.data(), sum.data(), n);
+            vesk::impl::fast_mul_complex_array (a.data(), overB.data(), overB.data(), n);
+            vesk::impl::fast_mac_complex_array (a.data(), b.data(), overC.data(), n);
+            for (size_t k = 0; k < a.size(); ++k)
+            {
+                if ((int) k >= n)
+                {
+                    EXPECT_EQ (product[k], sentinel) << "written past the count, n " << n;
+                    continue;
+                }
+                const std::complex<double> p = std::complex<double> (a[k]) * std::complex<double> (b[k]);
+                const std::complex<double> q = p + std::complex<double> (c[k]);
+                for (const auto& [got, want] : { std::pair { product[k], p }, { overB[k], p }, { sum[k], q }, { overC[k], q } })
+                    EXPECT_LT (std::abs (std::complex<double> (got) - want), 4e-6) << (wide ? "wide" : "sse2") << ", n " << n << ", k " << k;
+            }
+        }
+    }
+    vesk::impl::set_fast_complex_math_wide (wideWas);
+    if (! wideWas)
+        GTEST_LOG_ (INFO) << "this processor has no AVX2/FMA: only the SSE2 products ran";
 }

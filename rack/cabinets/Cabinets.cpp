@@ -81,21 +81,18 @@ void Cabinets::prepare (double sampleRate)
     m.scratch.allocate (m.bufferLength);
     for (auto& side : m.input)
         side.allocate (CabinetEffectModel::subBlock);
-    m.convolved.allocate (CabinetEffectModel::subBlock);
-    // The slots' convolvers share one block plan, whose long transforms repeat every 32 chunks:
-    // started in step, all eight would run them in the same 16-frame calls. Each gets its own
-    // schedule phase (the output is unchanged); these spread the load of eight convolvers best
-    // in a cost model of the plan (the busiest call about 1.15x the average one, against 1.3x for
-    // consecutive chunks and 3x in step).
-    static constexpr unsigned phaseChunks[8] { 0, 22, 8, 29, 21, 30, 3, 27 };
-    unsigned convolverIndex = 0;
+    m.convolved.allocate (4 * CabinetEffectModel::subBlock);
+    // The two sides' banks share one block plan, whose transforms longer than 256 samples fall on
+    // chunks 4, 8, 12 and 24 of every 16 or 32 and none on chunks 0 and 16: the right side runs 8
+    // chunks later, so each side's busiest chunks (the 1024-sample transforms on 8 and 24) meet the
+    // other's quietest. The output is unchanged by the phases.
+    for (int c = 0; c < 2; ++c)
+    {
+        m.banks[(size_t) c].init (16, m.kernelSize, 4);
+        m.banks[(size_t) c].set_schedule_phase (c == 0 ? 0 : 8 * 16);
+    }
     for (auto& v : m.voices)
     {
-        for (auto& c : v.convolvers)
-        {
-            c.init (16, m.kernelSize);
-            c.set_schedule_phase (phaseChunks[convolverIndex++] * 16);
-        }
         for (auto& r : v.rings)
             r.allocate (ring);
         v.gainLeft = v.gainRight = 0.0f;
@@ -112,10 +109,10 @@ void Cabinets::prepare (double sampleRate)
 
 void Cabinets::reset()
 {
+    for (auto& b : model.banks)
+        b.clear_buffer();
     for (auto& v : model.voices)
     {
-        for (auto& c : v.convolvers)
-            c.clear_buffer();
         for (auto& r : v.rings)
             if (r.get() != nullptr)
                 std::fill (r.get(), r.get() + r.size(), 0.0f);
@@ -129,13 +126,10 @@ void Cabinets::release()
     // everything again. Process passes the audio through until then.
     auto& m = model;
     m.processSize = 0;
+    for (auto& b : m.banks)
+        b.init (16, 16, 4);
     for (auto& v : m.voices)
     {
-        for (auto& c : v.convolvers)
-        {
-            c.set_schedule_phase (0);
-            c.init (16, 16);
-        }
         for (auto& r : v.rings)
             r.reset();
         v.builtType = -1;
@@ -169,8 +163,8 @@ void Cabinets::buildVoice (int k, int16_t type) noexcept
     auto& m = model;
     auto& v = m.voices[(size_t) k];
     buildSlotKernel (type, 0.0f, m.scratch.get());
-    for (auto& c : v.convolvers)
-        c.set_kernel (m.scratch.get(), m.kernelLength);
+    for (auto& b : m.banks)
+        b.set_kernel ((unsigned) k, m.scratch.get(), m.kernelLength);
     v.builtType = type;
     ++m.kernelBuilds;
 }
@@ -187,6 +181,12 @@ void Cabinets::render (float** channels, int offset, int count, int total, int d
         float* in = m.input[(size_t) c].get();
         float* out = channels[c] + offset;
         std::copy (out, out + count, in);   // out is the input's buffer
+
+        // Every running slot's convolution of this side's input, in one pass of the bank.
+        float* convolved[4];
+        for (int k = 0; k < 4; ++k)
+            convolved[k] = m.convolved.get() + k * CabinetEffectModel::subBlock;
+        m.banks[(size_t) c].process (in, convolved, (unsigned) count);
 
         const float d0 = m.dryGain;
         if (d0 == targetDry)
@@ -206,8 +206,7 @@ void Cabinets::render (float** channels, int offset, int count, int total, int d
             if (! v.running)
                 continue;
             float* ring = v.rings[(size_t) c].get();
-            float* y = m.convolved.get();
-            v.convolvers[(size_t) c].process (in, y, (unsigned) count);
+            const float* y = convolved[k];
             for (int i = 0; i < count; ++i)
                 ring[(w + (unsigned) i) & mask] = y[i];
 
@@ -283,8 +282,8 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
         if (! v.running)
         {
             // Switched on: starts from silence (nothing of an old signal comes back) and fades in.
-            for (auto& c : v.convolvers)
-                c.clear_buffer();
+            for (auto& b : m.banks)
+                b.start ((unsigned) k);
             for (auto& r : v.rings)
                 std::fill (r.get(), r.get() + r.size(), 0.0f);
             v.gainLeft = v.gainRight = 0.0f;
@@ -328,8 +327,12 @@ void Cabinets::process (float** channels, int numSamples, AlignedScratchArena&, 
         v.gainLeft = targetLeft[(size_t) k];
         v.gainRight = targetRight[(size_t) k];
         v.delay = targetDelay[(size_t) k];
-        if (! m.slots[(size_t) k].on)
+        if (! m.slots[(size_t) k].on && v.running)
+        {
             v.running = false;   // faded out over this call
+            for (auto& b : m.banks)
+                b.stop ((unsigned) k);
+        }
     }
     m.dryGain = targetDry;
 }

@@ -26,10 +26,10 @@ struct CabinetSlot
 };
 
 /** One slot's running convolutions: the slot's response (without its delay or gains) convolved with
-    each input side, written into a delay ring, read at the slot's delay and scaled at the output. */
+    each input side (kernel `slot` of that side's bank), written into a delay ring, read at the
+    slot's delay and scaled at the output. */
 struct CabinetSlotVoice
 {
-    std::array<vesk::SpreadConvolver, 2> convolvers;
     std::array<ostrel::AlignedBuffer<float>, 2> rings;   ///< the convolutions' output, ringMask + 1 samples
     float gainLeft = 0.0f, gainRight = 0.0f;             ///< gains reached at the end of the last call
     unsigned delay = 0;                                  ///< delay (samples) reached at the end of the last call
@@ -51,7 +51,10 @@ struct CabinetEffectModel
     bool jump = true;            ///< the next call takes every setting at once (after prepare or reset)
     ostrel::AlignedBuffer<float> scratch;
     std::array<ostrel::AlignedBuffer<float>, 2> input;   ///< one sub-block of each side's input
-    ostrel::AlignedBuffer<float> convolved;              ///< one sub-block of one slot's convolution
+    ostrel::AlignedBuffer<float> convolved;              ///< one sub-block of each slot's convolution
+    /** Per side, the four slots' convolutions of that side's input: one history and one set of
+        forward transforms, a kernel per slot. */
+    std::array<vesk::SpreadConvolverBank, 2> banks;
     std::array<CabinetSlot, 4> slots;
     std::array<CabinetSlotVoice, 4> voices;
     int kernelBuilds = 0;        ///< slot kernels transformed so far (for tests and the bench)

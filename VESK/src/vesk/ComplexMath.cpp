@@ -1,5 +1,7 @@
 #include "ComplexMath.h"
+#include "ComplexMathWide.h"
 
+#include <atomic>
 #include <emmintrin.h>
 
 namespace vesk::impl
@@ -18,6 +20,22 @@ namespace
 
     inline const float* f (const std::complex<float>* p) noexcept { return reinterpret_cast<const float*> (p); }
     inline float* f (std::complex<float>* p) noexcept { return reinterpret_cast<float*> (p); }
+
+    bool detect() noexcept
+    {
+#if defined(__GNUC__) && defined(__x86_64__)
+        __builtin_cpu_init(); // this runs among the static initialisers
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+        return false;
+#endif
+    }
+
+    // Checked once when the library loads, so the audio thread never meets a first-use guard.
+    const bool processorHasThem = detect();
+    std::atomic<bool> wideAllowed { true };
+
+    inline bool useWide() noexcept { return processorHasThem && wideAllowed.load (std::memory_order_relaxed); }
 } // namespace
 
 void simd_mul_complex_array (const std::complex<float>* a, std::complex<float>* b, int n) noexcept
@@ -42,4 +60,29 @@ void simd_mac_complex_array (const std::complex<float>* a, const std::complex<fl
 {
     simd_mul_add_complex_array (a, b, r, r, n);
 }
+void fast_mul_complex_array (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* r, int n) noexcept
+{
+    if (useWide())
+        wide::mul (f (a), f (b), f (r), n);
+    else
+        simd_mul_complex_array (a, b, r, n);
+}
+
+void fast_mul_add_complex_array (const std::complex<float>* a, const std::complex<float>* b, const std::complex<float>* c,
+                                 std::complex<float>* r, int n) noexcept
+{
+    if (useWide())
+        wide::mul_add (f (a), f (b), f (c), f (r), n);
+    else
+        simd_mul_add_complex_array (a, b, c, r, n);
+}
+
+void fast_mac_complex_array (const std::complex<float>* a, const std::complex<float>* b, std::complex<float>* r, int n) noexcept
+{
+    fast_mul_add_complex_array (a, b, r, r, n);
+}
+
+bool fast_complex_math_wide() noexcept { return useWide(); }
+
+void set_fast_complex_math_wide (bool allowed) noexcept { wideAllowed.store (allowed, std::memory_order_relaxed); }
 } // namespace vesk::impl

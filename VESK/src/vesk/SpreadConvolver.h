@@ -34,6 +34,70 @@ namespace vesk
     Threads: init and set_schedule_phase off the audio thread, with nothing processing; set_kernel,
     zero_kernel, clear_buffer and process on the processing thread (or while nothing processes).
     Processing and set_kernel allocate nothing, take no lock and make no system call. */
+/** Several kernels convolved with one input: SpreadConvolver's plan, with the input history and
+    the forward transforms of its windows shared by every kernel. Each kernel keeps its own block
+    spectra, products, inverse transforms and output, so each gives its own output (the same, to
+    float rounding, as a SpreadConvolver with that kernel and the bank's phase).
+
+    Kernels run or stop one by one. A stopped kernel costs nothing. A kernel started while no other
+    runs clears the shared history; one started while others run convolves only the input from its
+    start, like a freshly cleared SpreadConvolver: unless nothing was processed since the history
+    was cleared, it reads windows of its own history (its own forward transforms, about two plan
+    lengths) until the shared history holds nothing from before its start, then the shared ones.
+
+    Threads as SpreadConvolver: init and set_schedule_phase off the audio thread, the rest on the
+    processing thread; processing, set_kernel, start and stop allocate nothing and take no lock. */
+class SpreadConvolverBank
+{
+public:
+    /** Not initialised: processing writes nothing until init. */
+    SpreadConvolverBank();
+    ~SpreadConvolverBank();
+
+    SpreadConvolverBank (const SpreadConvolverBank&) = delete;
+    SpreadConvolverBank& operator= (const SpreadConvolverBank&) = delete;
+
+    /** Chunks of proc_size samples (a power of two, 2 or more), kernels up to kern_size samples,
+        `kernels` kernels (1 or more); every kernel silent and stopped. Throws std::invalid_argument
+        for a bad size or no kernel. Not on the audio thread. */
+    void init (unsigned int proc_size, unsigned int kern_size, unsigned int kernels);
+
+    /** As SpreadConvolver::set_schedule_phase, for every kernel; clears the history. */
+    void set_schedule_phase (unsigned int samples);
+
+    /** Kernel k becomes the first kern_size samples of data (null or length 0: silence). What the
+        old kernel already added to the coming output stays. */
+    void set_kernel (unsigned int k, const float* data, unsigned int length) noexcept;
+
+    /** Kernel k starts convolving from silence (nothing from before this call is heard). Starting
+        a running kernel restarts it. */
+    void start (unsigned int k) noexcept;
+
+    /** Kernel k stops; process no longer writes its output. */
+    void stop (unsigned int k) noexcept;
+
+    bool running (unsigned int k) const noexcept;
+
+    /** Forgets the history of the input and of every kernel (at once); running kernels go on. */
+    void clear_buffer() noexcept;
+
+    /** Any number of samples, with zero latency: outs[k] receives kernel k's output for each
+        running kernel (other entries are not touched and may be null). in may be one of the outputs. */
+    void process (const float* in, float* const* outs, unsigned int num_samples) noexcept;
+
+    unsigned int proc_size() const noexcept;
+    unsigned int planned_size() const noexcept;
+    unsigned int num_kernels() const noexcept;
+
+    /** Chunks a kernel started among running ones reads its own history (0 before init). */
+    unsigned int warm_up_chunks() const noexcept;
+
+private:
+    friend class SpreadConvolver;
+    struct Guts;
+    std::unique_ptr<Guts> m_guts;
+};
+
 class SpreadConvolver
 {
 public:
@@ -77,7 +141,6 @@ public:
     int num_levels() const noexcept;
 
 private:
-    struct Guts;
-    std::unique_ptr<Guts> m_guts;
+    SpreadConvolverBank m_bank;
 };
 } // namespace vesk

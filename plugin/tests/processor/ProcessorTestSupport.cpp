@@ -1,5 +1,6 @@
 #include "ProcessorTestSupport.h"
 
+#include "AppDataFiles.h"
 #include "InstrumentParams.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,27 @@ std::unique_ptr<VorlakPlugin> makeLoaded (double rate, int block)
     EXPECT_TRUE (waitForLibrary());
     p->prepareToPlay (rate, block);
     return p;
+}
+
+KeptSettingFiles::KeptSettingFiles()
+{
+    for (const char* name : { ConfigOnMyComputer::chordNormFile, ConfigOnMyComputer::sampleOffsetNormFile,
+                              ConfigOnMyComputer::legatoNormFile, ConfigOnMyComputer::preloadFile })
+    {
+        juce::File f;
+        EXPECT_TRUE (getAppDataFile (f, AppData::instrument, name));
+        kept.push_back ({ f, f.existsAsFile(), f.existsAsFile() ? f.loadFileAsString() : juce::String() });
+    }
+}
+
+KeptSettingFiles::~KeptSettingFiles()
+{
+    for (const auto& k : kept)
+    {
+        const bool restored = k.existed ? k.file.replaceWithText (k.text, false, false, nullptr)
+                                        : ! k.file.exists() || k.file.deleteFile();
+        EXPECT_TRUE (restored) << k.file.getFullPathName();
+    }
 }
 
 juce::MidiMessageSequence notesAt (const std::vector<Note>& notes, double rate)

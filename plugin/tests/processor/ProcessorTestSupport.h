@@ -24,6 +24,25 @@ using gvn::test::waitForLibrary;
     and prepared. */
 std::unique_ptr<VorlakPlugin> makeLoaded (double rate = 48000.0, int block = 256);
 
+/** Puts the one-value settings files that the plug-in writes back ("chord_norm.txt",
+    "sample_offset_norm.txt", "legato_norm.txt", "QXV.qxv") back as they were (their text, or
+    missing) when it goes. Every test of the program shares one per-user folder, and a plug-in built
+    later reads these files, so a test that changes one of those values leaves it to every test
+    after it. Declare it before the plug-in: the plug-in's destructor writes its last changes. */
+class KeptSettingFiles
+{
+public:
+    KeptSettingFiles();
+    ~KeptSettingFiles();
+
+    KeptSettingFiles (const KeptSettingFiles&) = delete;
+    KeptSettingFiles& operator= (const KeptSettingFiles&) = delete;
+
+private:
+    struct Kept { juce::File file; bool existed; juce::String text; };
+    std::vector<Kept> kept;
+};
+
 /** A note (key, velocity, start and length in seconds). */
 struct Note { int key; int velocity; double start; double length; };
 

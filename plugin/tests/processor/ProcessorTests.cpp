@@ -270,6 +270,7 @@ TEST (VorlakPluginPlay, TheNeckPlaysAStringAtAFretAndReleasesIt)
 TEST (VorlakPluginPlay, LatencyCountsTheLeadInTheChordWaitAndTheSamplerBlock)
 {
     demoLibrary();
+    const KeptSettingFiles keepSettings;   // the values below would reach every plug-in built after this test
     auto p = std::make_unique<VorlakPlugin>();
     p->setParameterValue (P::sampleStart, true, true, 0.0f);
     p->setParameterValue (P::chordDetectTime, true, true, 0.0f);   // 0.03 ms

@@ -5,6 +5,13 @@
 // spread. The peer, run on the same input in the same program, is the plain convolution the
 // effect rests on: two of the kit's convolvers with one fixed kernel of the same size. Ratios
 // above 1 are the effect's overhead.
+//
+// Three identical instances (A, B and C: same settings, same input) are called in turn, and each
+// call is timed. The machine this runs on stops a running thread one to four thousand times a
+// second for 10-60 us (a virtual machine's host; a thread's CPU clock counts the stop), so a call
+// that spans one looks two to four times as long as its work. Such a stop hits one instance's call,
+// hardly ever all three: the smallest of the three times of a call ("w" columns) is the work the
+// effect put in it.
 
 #include "Cabinets.h"
 #include "RackTestHost.h"
@@ -17,9 +24,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cmath>
 #include <ctime>
 
-#include <sys/resource.h>
 
 using namespace EffectRack;
 
@@ -48,22 +55,14 @@ double threadCpuNs()
     return 1e9 * (double) ts.tv_sec + (double) ts.tv_nsec;
 }
 
-/** Context switches of the calling thread so far: a call during which this changed was taken off
-    the processor and came back to caches that others used. */
-long contextSwitches()
-{
-    rusage u {};
-    getrusage (RUSAGE_THREAD, &u);
-    return u.ru_nvcsw + u.ru_nivcsw;
-}
 } // namespace
 
 /** Per-call times of one run, in nanoseconds. */
 struct CallTimes
 {
-    double totalNs = 0.0;
-    std::vector<double> calls;         ///< in call order
-    std::vector<double> uninterrupted; ///< the calls without a context switch
+    double totalNs = 0.0;      ///< instance A's calls
+    std::vector<double> calls; ///< instance A's calls, in call order
+    std::vector<double> work;  ///< per call the smallest of A's, B's and C's time: the work without the machine's stops
 };
 
 double percentile (std::vector<double> v, double p)
@@ -76,8 +75,8 @@ double median (std::vector<double> v) { return percentile (std::move (v), 0.5); 
 
 /** The busiest call of the block schedule: calls grouped by their place in the schedule's period
     (`period` calls), each place's median over the repeats, the largest of those. Unlike the
-    percentiles it does not count calls that a shared machine slowed down (a preempted call comes
-    back to cold caches), only the work the schedule puts in a call. */
+    percentiles it does not count calls that the machine slowed down, only the work the schedule
+    puts in a call. */
 double busiestPlaceNs (const std::vector<CallTimes>& runs, size_t period)
 {
     double busiest = 0.0;
@@ -100,46 +99,66 @@ int main()
     std::printf ("Four slots on. ns per sample (the effect: thread CPU time, median of %d runs taken in turn with the\n"
                  "automated runs; plain: wall time); \"auto/st\" is the automated cost over the static cost; \"worst\",\n"
                  "\"p99.9\" and \"p99\" are single calls' CPU time as a share of the block's duration over all runs; \"sched\"\n"
-                 "is the busiest place in the block schedule (median per place, see busiestPlaceNs); \"p99.9u\" the 99.9th\n"
-                 "percentile of the calls without a context switch (\"sw%%\": the share of calls that had one).\n", repeats);
-    std::printf ("%-6s %-5s %8s %8s | %-6s %9s %8s %8s %8s %8s %8s %8s %6s\n", "rate", "block", "plain", "static", "auto", "ns/smp",
-                 "auto/st", "worst%", "p99.9%", "p99%", "sched%", "p99.9u%", "sw%");
+                 "is the busiest place in the block schedule (median per place, see busiestPlaceNs). Columns ending in \"w\"\n"
+                 "take per call the smallest time of three identical instances called in turn: the call's work without\n"
+                 "the machine's stops.\n", repeats);
+    std::printf ("%-6s %-5s %8s %8s | %-6s %9s %8s %8s %8s %8s %8s | %7s %8s %8s\n", "rate", "block", "plain", "static", "auto",
+                 "ns/smp", "auto/st", "worst%", "p99.9%", "p99%", "sched%", "p99w%", "p99.9w%", "worstw%");
     for (double rate : { 48000.0, 96000.0 })
         for (int block : { 16, 64, 512 })
         {
             RackTestHost host;
-            auto* fx = static_cast<Cabinets*> (host.addEffect (new Cabinets(), 1));
+            constexpr int instances = 3;
+            Cabinets* fx[instances];
+            for (auto& e : fx)
+                e = static_cast<Cabinets*> (host.addEffect (new Cabinets(), 1));
             host.prepareHost (rate, 512);
-            for (int k = 0; k < 4; ++k)
+            for (auto* e : fx)
+                for (int k = 0; k < 4; ++k)
+                {
+                    host.setEffectParam (*e, Cabinets::onParam[k], 1.0f);
+                    host.setEffectParam (*e, Cabinets::typeParam[k], (10.0f * k + 3.5f) / 512.0f);
+                    host.setEffectParam (*e, Cabinets::delayParam[k], 0.1f * k);
+                }
+            const auto inputLeft = noise ((size_t) total, 1, 0.5f), inputRight = noise ((size_t) total, 2, 0.5f);
+            std::vector<float> left[instances], right[instances];
+            for (int e = 0; e < instances; ++e)
             {
-                host.setEffectParam (*fx, Cabinets::onParam[k], 1.0f);
-                host.setEffectParam (*fx, Cabinets::typeParam[k], (10.0f * k + 3.5f) / 512.0f);
-                host.setEffectParam (*fx, Cabinets::delayParam[k], 0.1f * k);
+                left[e] = inputLeft;
+                right[e] = inputRight;
+                RackTestHost::renderStandalone (*fx[e], left[e].data(), right[e].data(), 4096, host.getScratch(), {}, block);
             }
-            auto left = noise ((size_t) total, 1, 0.5f), right = noise ((size_t) total, 2, 0.5f);
-            RackTestHost::renderStandalone (*fx, left.data(), right.data(), 4096, host.getScratch(), {}, block);
 
-            // One pass over the input in calls of `block` frames; `automate` sets a parameter before each call.
+            // One pass over the input in calls of `block` frames, the instances in turn; `automate`
+            // sets a parameter of each before each call.
             auto run = [&] (auto&& automate)
             {
                 CallTimes t;
                 t.calls.reserve ((size_t) (total / block));
+                t.work.reserve ((size_t) (total / block));
+                for (int e = 0; e < instances; ++e)
+                {
+                    left[e] = inputLeft;
+                    right[e] = inputRight;
+                }
                 for (int pos = 0; pos < total; pos += block)
                 {
                     automate (pos / block);
-                    const long s0 = contextSwitches();
-                    const double c0 = threadCpuNs();
-                    RackTestHost::renderStandalone (*fx, left.data() + pos, right.data() + pos, block, host.getScratch(), {}, block);
-                    t.calls.push_back (threadCpuNs() - c0);
-                    t.totalNs += t.calls.back();
-                    if (contextSwitches() == s0)
-                        t.uninterrupted.push_back (t.calls.back());
+                    double ns[instances];
+                    for (int e = 0; e < instances; ++e)
+                    {
+                        const double c0 = threadCpuNs();
+                        RackTestHost::renderStandalone (*fx[e], left[e].data() + pos, right[e].data() + pos, block, host.getScratch(), {}, block);
+                        ns[e] = threadCpuNs() - c0;
+                    }
+                    t.calls.push_back (ns[0]);
+                    t.work.push_back (*std::min_element (ns, ns + instances));
+                    t.totalNs += ns[0];
                 }
                 return t;
             };
-            auto& params = host;
-            auto value = [&] (int local) -> std::atomic<float>& { return params.parameter (fx->getParamIndex (local)).value; };
-            const auto& m = fx->getModel();
+            auto value = [&] (int e, int local) -> std::atomic<float>& { return host.parameter (fx[e]->getParamIndex (local)).value; };
+            const auto& m = fx[0]->getModel();
 
             struct Automated
             {
@@ -158,10 +177,15 @@ int main()
                 staticRuns.push_back (run ([] (int) {}));
                 for (int a = 0; a < 4; ++a)
                 {
-                    auto& v = value (automated[a].local);
-                    const float keep = v.load();
-                    autoRuns[a].push_back (run ([&] (int i) { v.store (automated[a].low + automated[a].span * (float) (i % 97) / 96.0f); }));
-                    v.store (keep);
+                    const float keep = value (0, automated[a].local).load();
+                    autoRuns[a].push_back (run (
+                        [&] (int i)
+                        {
+                            for (int e = 0; e < instances; ++e)
+                                value (e, automated[a].local).store (automated[a].low + automated[a].span * (float) (i % 97) / 96.0f);
+                        }));
+                    for (int e = 0; e < instances; ++e)
+                        value (e, automated[a].local).store (keep);
                 }
             }
             auto medianTotal = [] (const std::vector<CallTimes>& runs)
@@ -171,12 +195,12 @@ int main()
                     totals.push_back (r.totalNs);
                 return median (totals);
             };
-            auto pooled = [] (const std::vector<CallTimes>& runs, bool uninterrupted)
+            auto pooled = [] (const std::vector<CallTimes>& runs, bool work)
             {
                 std::vector<double> all;
                 for (const auto& r : runs)
                 {
-                    const auto& v = uninterrupted ? r.uninterrupted : r.calls;
+                    const auto& v = work ? r.work : r.calls;
                     all.insert (all.end(), v.begin(), v.end());
                 }
                 return all;
@@ -190,11 +214,12 @@ int main()
             const auto kernel = noise (m.kernelLength, 3, 0.01f);
             cl.set_kernel (kernel.data(), m.kernelLength);
             cr.set_kernel (kernel.data(), m.kernelLength);
+            auto l = inputLeft, r = inputRight;
             auto t0 = std::chrono::steady_clock::now();
             for (int pos = 0; pos < total; pos += block)
             {
-                cl.process (left.data() + pos, left.data() + pos, (unsigned) block);
-                cr.process (right.data() + pos, right.data() + pos, (unsigned) block);
+                cl.process (l.data() + pos, l.data() + pos, (unsigned) block);
+                cr.process (r.data() + pos, r.data() + pos, (unsigned) block);
             }
             const double plainNs = 1e9 * seconds (t0) / total;
             const double blockNs = 1e9 * block / rate;
@@ -202,23 +227,26 @@ int main()
 
             auto row = [&] (const char* name, const std::vector<CallTimes>& runs)
             {
-                const auto all = pooled (runs, false), kept = pooled (runs, true);
+                const auto all = pooled (runs, false), work = pooled (runs, true);
                 const double ns = medianTotal (runs);
-                std::printf ("%-6.0f %-5d %8.1f %8.1f | %-6s %9.1f %8.2f %8.1f %8.1f %8.1f %8.1f %8.1f %6.1f\n", rate, block, plainNs,
-                             staticNs / total, name, ns / total, ns / staticNs, 100.0 * percentile (all, 1.0) / blockNs,
+                std::printf ("%-6.0f %-5d %8.1f %8.1f | %-6s %9.1f %8.2f %8.1f %8.1f %8.1f %8.1f | %7.1f %8.1f %8.1f\n", rate, block,
+                             plainNs, staticNs / total, name, ns / total, ns / staticNs, 100.0 * percentile (all, 1.0) / blockNs,
                              100.0 * percentile (all, 0.999) / blockNs, 100.0 * percentile (all, 0.99) / blockNs,
-                             100.0 * busiestPlaceNs (runs, period) / blockNs, 100.0 * percentile (kept, 0.999) / blockNs,
-                             100.0 * (double) (all.size() - kept.size()) / (double) all.size());
+                             100.0 * busiestPlaceNs (runs, period) / blockNs, 100.0 * percentile (work, 0.99) / blockNs,
+                             100.0 * percentile (work, 0.999) / blockNs, 100.0 * percentile (work, 1.0) / blockNs);
             };
             row ("static", staticRuns);
             for (int a = 0; a < 4; ++a)
                 row (automated[a].name, autoRuns[a]);
+            const double averageCallNs = staticNs / (total / block);
             std::printf ("%-6.0f %-5d kernel %u, schedule period %zu calls, average call %.1f%% of the block\n", rate, block,
-                         m.kernelSize, period, 100.0 * staticNs / (total / block) / blockNs);
+                         m.kernelSize, period, 100.0 * averageCallNs / blockNs);
 
-            // The machine's own spread: eight convolvers of 64 taps (the same work in every call, no
-            // schedule) timed the same way. Their percentiles over their median show how much of
-            // the effect's percentiles is the shared machine.
+            // The machine's own spread: eight convolvers of 64 taps, repeated so that a call lasts
+            // about as long as the effect's average call (the chance that a stop of the machine
+            // falls into a call grows with its length), the same work in every call, timed the same
+            // way. Its percentiles over its median show how much of the effect's percentiles is the
+            // machine.
             std::vector<vesk::SpreadConvolver> flat (8);
             const auto shortKernel = noise (64, 4, 0.1f);
             std::vector<float> y ((size_t) block);
@@ -227,27 +255,38 @@ int main()
                 c.init (16, 64);
                 c.set_kernel (shortKernel.data(), 64);
             }
-            std::vector<CallTimes> flatRuns;
-            for (int r = 0; r < repeats; ++r)
+            auto flatCall = [&] (int pos, int times)
             {
-                CallTimes t;
+                for (int k = 0; k < times; ++k)
+                    for (size_t j = 0; j < flat.size(); ++j)
+                        flat[j].process ((j & 1) == 0 ? inputLeft.data() + pos : inputRight.data() + pos, y.data(), (unsigned) block);
+            };
+            double unit = 0.0;
+            {
+                std::vector<double> once;
                 for (int pos = 0; pos < total; pos += block)
                 {
-                    const long s0 = contextSwitches();
                     const double c0 = threadCpuNs();
-                    for (size_t j = 0; j < flat.size(); ++j)
-                        flat[j].process ((j & 1) == 0 ? left.data() + pos : right.data() + pos, y.data(), (unsigned) block);
-                    t.calls.push_back (threadCpuNs() - c0);
-                    if (contextSwitches() == s0)
-                        t.uninterrupted.push_back (t.calls.back());
+                    flatCall (pos, 1);
+                    once.push_back (threadCpuNs() - c0);
                 }
-                flatRuns.push_back (std::move (t));
+                unit = median (once);
             }
-            const auto flatAll = pooled (flatRuns, false), flatKept = pooled (flatRuns, true);
+            const int times = std::max (1, (int) std::lround (averageCallNs / unit));
+            std::vector<double> flatAll;
+            for (int rep = 0; rep < repeats; ++rep)
+                for (int pos = 0; pos < total; pos += block)
+                {
+                    const double c0 = threadCpuNs();
+                    flatCall (pos, times);
+                    flatAll.push_back (threadCpuNs() - c0);
+                }
             const double flatMedian = median (flatAll);
-            std::printf ("%-6.0f %-5d flat work of %.1f%% of the block (median): p99 %.1fx, p99.9 %.1fx, p99.9u %.1fx the median\n",
+            std::printf ("%-6.0f %-5d flat work of %.1f%% of the block (median): p99 %.1fx, p99.9 %.1fx the median (p99 %.1f%%, "
+                         "p99.9 %.1f%% of the block)\n",
                          rate, block, 100.0 * flatMedian / blockNs, percentile (flatAll, 0.99) / flatMedian,
-                         percentile (flatAll, 0.999) / flatMedian, percentile (flatKept, 0.999) / flatMedian);
+                         percentile (flatAll, 0.999) / flatMedian, 100.0 * percentile (flatAll, 0.99) / blockNs,
+                         100.0 * percentile (flatAll, 0.999) / blockNs);
         }
     return 0;
 }
