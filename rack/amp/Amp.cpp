@@ -2,6 +2,8 @@
 
 #include "AmpImpulseResponses.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -272,20 +274,35 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
         CrossUpSampleProcessor::downSample (downFactor, A, B, 2 * n);
     }
 
-    // 8. Tone stack.
-    const auto& c = toneStack->sets[(size_t) m];
-    for (int side = 0; side < 2; ++side)
+    // 8. Tone stack: w = x - c4 s0 - c5 s1 - c6 s2, y = c0 w + c1 s0 + c2 s1 + c3 s2, both sides
+    // as one SSE2 pair (left in the low lane), summed left to right as the scalar form is.
     {
-        double* s = toneState[side];
+        const auto& c = toneStack->sets[(size_t) m];
+        __m128d k[7];
+        for (size_t j = 0; j < 7; ++j)
+            k[j] = _mm_set1_pd (c[j]);
+        __m128d s0 = _mm_setr_pd (toneState[0][0], toneState[1][0]);
+        __m128d s1 = _mm_setr_pd (toneState[0][1], toneState[1][1]);
+        __m128d s2 = _mm_setr_pd (toneState[0][2], toneState[1][2]);
         for (int i = 0; i < n; ++i)
         {
-            const double x = A[2 * i + side];
-            const double w = x - c[4] * s[0] - c[5] * s[1] - c[6] * s[2];
-            const double y = c[0] * w + c[1] * s[0] + c[2] * s[1] + c[3] * s[2];
-            s[2] = s[1];
-            s[1] = s[0];
-            s[0] = w;
-            A[2 * i + side] = y;
+            const __m128d x = _mm_loadu_pd (A + 2 * i);
+            const __m128d w = _mm_sub_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k[4], s0)), _mm_mul_pd (k[5], s1)), _mm_mul_pd (k[6], s2));
+            const __m128d y = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm_mul_pd (k[0], w), _mm_mul_pd (k[1], s0)), _mm_mul_pd (k[2], s1)),
+                                          _mm_mul_pd (k[3], s2));
+            s2 = s1;
+            s1 = s0;
+            s0 = w;
+            _mm_storeu_pd (A + 2 * i, y);
+        }
+        for (int side = 0; side < 2; ++side)
+        {
+            double lanes[3][2];
+            _mm_storeu_pd (lanes[0], s0);
+            _mm_storeu_pd (lanes[1], s1);
+            _mm_storeu_pd (lanes[2], s2);
+            for (int j = 0; j < 3; ++j)
+                toneState[side][j] = lanes[j][side];
         }
     }
 

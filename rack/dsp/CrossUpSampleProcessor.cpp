@@ -127,13 +127,15 @@ bool CrossUpSampleProcessor::upSample (int factor, double* destination, const do
     if (! supported (factor))
         return false;
 
+    // Each frame followed by factor - 1 silent frames, a pair of doubles at a time.
     const int frames = std::max (count, 0) / 2;
+    const __m128d zero = _mm_setzero_pd();
     for (int i = 0; i < frames; ++i)
     {
         double* out = destination + 2 * factor * i;
-        out[0] = source[2 * i];
-        out[1] = source[2 * i + 1];
-        std::fill (out + 2, out + 2 * factor, 0.0);
+        _mm_storeu_pd (out, _mm_loadu_pd (source + 2 * i));
+        for (int j = 1; j < factor; ++j)
+            _mm_storeu_pd (out + 2 * j, zero);
     }
     return true;
 }

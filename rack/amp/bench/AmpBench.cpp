@@ -302,13 +302,14 @@ int main (int argc, char** argv)
 
     // Where the processor has AVX2/FMA, every repetition also runs the AMP on its SSE2 loops (the
     // arithmetic before the wide loops, bit for bit): the "SSE2" columns are the before figures.
-    const bool wide = WideLoops::inUse();
+    // Where it also has AVX-512VL, the "AVX2" columns give what a processor without it runs.
+    const bool wide = WideLoops::inUse(), wide512 = WideLoops::avx512InUse();
     std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP%s and peer in turns;\n"
                  "figures are medians, ratios the median of the repetitions' AMP / peer; loops in use: %s\n",
                  reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "",
                  WideLoops::avx512InUse() ? "AVX2/FMA, AVX-512VL builds" : wide ? "AVX2/FMA" : "SSE2");
-    std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu", "ratio",
-                 "AMP wall", "peer wall", "ratio", "SSE2 cpu", "ratio", "peer other threads");
+    std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu",
+                 "ratio", "AMP wall", "peer wall", "ratio", "AVX2 cpu", "ratio", "SSE2 cpu", "ratio", "peer other threads");
     for (int factor : { 1, 2, 4, 8 })
         for (int b = 0; b < 3; ++b)
         {
@@ -316,12 +317,18 @@ int main (int argc, char** argv)
             auto& peer = *peers[(size_t) b];
             stage = "an AMP row";
             AmpRunner amp (factor, block, phrase);
-            std::vector<double> ampCpu, ampWall, sseCpu, peerCpu, peerWall, peerOther, ratioCpu, ratioWall, ratioSse;
+            std::vector<double> ampCpu, ampWall, avx2Cpu, sseCpu, peerCpu, peerWall, peerOther, ratioCpu, ratioWall, ratioAvx2, ratioSse;
             for (int r = 0; r < reps; ++r)
             {
-                Timing a, o, p;
+                Timing a, a2, o, p;
                 auto runAmp = [&] {
                     a = amp.run();
+                    if (wide512)
+                    {
+                        WideLoops::allowAvx512 (false);
+                        a2 = amp.run();
+                        WideLoops::allowAvx512 (true);
+                    }
                     if (wide)
                     {
                         WideLoops::allow (false);
@@ -344,6 +351,7 @@ int main (int argc, char** argv)
                 ++progress;
                 ampCpu.push_back (a.cpu);
                 ampWall.push_back (a.wall);
+                avx2Cpu.push_back (a2.cpu);
                 sseCpu.push_back (o.cpu);
                 peerCpu.push_back (p.cpu);
                 peerWall.push_back (p.wall);
@@ -352,16 +360,18 @@ int main (int argc, char** argv)
                 {
                     ratioCpu.push_back (a.cpu / p.cpu);
                     ratioWall.push_back (a.wall / p.wall);
+                    ratioAvx2.push_back (a2.cpu / p.cpu);
                     ratioSse.push_back (o.cpu / p.cpu);
                 }
             }
             if (peer.isLoaded())
-                std::printf ("%-6d %-5d | %8.1f %8.1f %7.3f | %8.1f %8.1f %7.3f | %8.1f %7.3f | %.1f\n", factor, block,
+                std::printf ("%-6d %-5d | %8.1f %8.1f %7.3f | %8.1f %8.1f %7.3f | %8.1f %7.3f | %8.1f %7.3f | %.1f\n", factor, block,
                              median (ampCpu), median (peerCpu), median (ratioCpu), median (ampWall), median (peerWall),
-                             median (ratioWall), median (sseCpu), median (ratioSse), median (peerOther));
+                             median (ratioWall), median (avx2Cpu), median (ratioAvx2), median (sseCpu), median (ratioSse),
+                             median (peerOther));
             else
-                std::printf ("%-6d %-5d | %8.1f %8s %7s | %8.1f %8s %7s | %8.1f %7s |\n", factor, block, median (ampCpu), "-", "-",
-                             median (ampWall), "-", "-", median (sseCpu), "-");
+                std::printf ("%-6d %-5d | %8.1f %8s %7s | %8.1f %8s %7s | %8.1f %7s | %8.1f %7s |\n", factor, block, median (ampCpu),
+                             "-", "-", median (ampWall), "-", "-", median (avx2Cpu), "-", median (sseCpu), "-");
             std::fflush (stdout);
         }
     return 0;
