@@ -4,6 +4,7 @@
 #include "filters/IirFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -260,6 +261,8 @@ void PedalFilterBank::collectStages() noexcept
     }
     runningCount = n;
     gliding = anyGliding;
+    static std::atomic<std::uint64_t> stamps { 0 };
+    stamp = stamps.fetch_add (1, std::memory_order_relaxed) + 1;
     // A gliding section is designed again on the next call; settled ones stay as they are.
     settingsKnown = ! anyGliding;
 }
@@ -318,8 +321,31 @@ bool PedalFilterBank::hasPairKernel (PairKernel kernel) noexcept
     }
 }
 
+const float* PedalFilterBank::laneCoefficients (LaneCache& cache, PedalFilterBank* const* banks, int width, int n) noexcept
+{
+    bool same = cache.width == width;
+    for (int k = 0; k < width; ++k)
+        same = same && cache.banks[k] == banks[k] && cache.stamps[k] == banks[k]->stamp;
+    if (! same)
+    {
+        // Vector v of stage j: the banks' four floats side by side, 4 x width floats.
+        for (int j = 0; j < n; ++j)
+            for (int v = 0; v < 9; ++v)
+                for (int k = 0; k < width; ++k)
+                    std::copy_n (banks[k]->running[j]->target[(std::size_t) v].data(), 4,
+                                 cache.lanes + ((j * 9 + v) * width + k) * 4);
+        cache.width = width;
+        for (int k = 0; k < 4; ++k)
+        {
+            cache.banks[k] = k < width ? banks[k] : nullptr;
+            cache.stamps[k] = k < width ? banks[k]->stamp : 0;
+        }
+    }
+    return cache.lanes;
+}
+
 void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
-                                   PairKernel kernel) noexcept
+                                   PairKernel kernel, LaneCache* cache) noexcept
 {
     a.collectStages();
     b.collectStages();
@@ -328,7 +354,9 @@ void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float
     if (kernel != PairKernel::sse && ! a.gliding && ! b.gliding && na == nb && na > 0 && count > 0 && left != right
         && processorHasAvx())
     {
-        runSettledPairAvx (a.running, b.running, na, left, right, count);
+        PedalFilterBank* const pair[2] { &a, &b };
+        runSettledPairAvx (a.running, b.running, na, left, right, count,
+                           cache != nullptr ? laneCoefficients (*cache, pair, 2, na) : nullptr);
         return;
     }
     runCollected (a.running, na, a.gliding, left, count, Kernel::inRegisters);
@@ -336,7 +364,8 @@ void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float
 }
 
 void PedalFilterBank::processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, float* const* x, PedalFilterBank& c,
-                                       PedalFilterBank& d, float* const* y, int count, PairKernel kernel) noexcept
+                                       PedalFilterBank& d, float* const* y, int count, PairKernel kernel,
+                                       LaneCache* cache) noexcept
 {
     PedalFilterBank* const banks[4] { &a, &b, &c, &d };
     bool settled = true;
@@ -355,7 +384,7 @@ void PedalFilterBank::processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, f
         && lanes[1] != lanes[3])
     {
         Stage* const* const stages[4] { a.running, b.running, c.running, d.running };
-        runSettledQuadAvx512 (stages, common, lanes, count);
+        runSettledQuadAvx512 (stages, common, lanes, count, cache != nullptr ? laneCoefficients (*cache, banks, 4, common) : nullptr);
         // The longer pair's remaining sections, after the common ones on its channels.
         if (nx > common)
             runSettledPairAvx (a.running + common, b.running + common, nx - common, x[0], x[1], count);
@@ -364,6 +393,6 @@ void PedalFilterBank::processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, f
         return;
     }
     const auto pairKernel = kernel == PairKernel::avx512 ? PairKernel::avx : kernel;
-    processPair (a, b, x[0], x[1], count, pairKernel);
+    processPair (a, b, x[0], x[1], count, pairKernel, cache);
     processPair (c, d, y[0], y[1], count, pairKernel);
 }

@@ -66,23 +66,31 @@ inline void runSettledStages (PedalFilterBank::Stage* const* stages, int n, floa
 // to the bit, at half the instructions.
 #define GORVANTH_PEDAL_AVX __attribute__ ((target ("avx")))
 
+/** Coefficient vector v of a pair's stages: from the lane cache's eight floats when there is one,
+    else the left stage's four in the low half and the right's in the high half. */
+GORVANTH_PEDAL_AVX inline __m256 pairVector (const float* cached, const float* left, const float* right, int v) noexcept
+{
+    return cached != nullptr ? _mm256_load_ps (cached + 8 * v) : _mm256_loadu2_m128 (right + 4 * v, left + 4 * v);
+}
+
 /** runSettledStages on two channels at once: stage j of `a` on `left`, stage j of `b` on `right`.
     Each stage's memory is loaded and stored as one register for both channels; the check for a
     memory gone non-finite is made on the sums of all stages together, and only when one of them
     is non-finite does each stage take runSettledStages' own check. */
 GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const* a, PedalFilterBank::Stage* const* b, int n,
-                                                  float* left, float* right, int count) noexcept
+                                                  float* left, float* right, int count, const float* lanes = nullptr) noexcept
 {
     __m256 anyBad = _mm256_setzero_ps();
     for (int j = 0; j < n; ++j)
     {
+        // The coefficient vectors of both stages, from the lane cache (PedalFilterBank::LaneCache)
+        // when the caller keeps one, else gathered here.
         const float* ca = a[j]->target[0].data();
         const float* cb = b[j]->target[0].data();
-        const __m256 c0 = _mm256_loadu2_m128 (cb, ca), c1 = _mm256_loadu2_m128 (cb + 4, ca + 4);
-        const __m256 c2 = _mm256_loadu2_m128 (cb + 8, ca + 8), c3 = _mm256_loadu2_m128 (cb + 12, ca + 12);
-        const __m256 c4 = _mm256_loadu2_m128 (cb + 16, ca + 16), c5 = _mm256_loadu2_m128 (cb + 20, ca + 20);
-        const __m256 c6 = _mm256_loadu2_m128 (cb + 24, ca + 24), c7 = _mm256_loadu2_m128 (cb + 28, ca + 28);
-        const __m256 g = _mm256_loadu2_m128 (cb + 32, ca + 32);
+        const float* cached = lanes != nullptr ? lanes + j * 9 * 8 : nullptr;
+        const __m256 c0 = pairVector (cached, ca, cb, 0), c1 = pairVector (cached, ca, cb, 1), c2 = pairVector (cached, ca, cb, 2);
+        const __m256 c3 = pairVector (cached, ca, cb, 3), c4 = pairVector (cached, ca, cb, 4), c5 = pairVector (cached, ca, cb, 5);
+        const __m256 c6 = pairVector (cached, ca, cb, 6), c7 = pairVector (cached, ca, cb, 7), g = pairVector (cached, ca, cb, 8);
         // u[-1], u[-2], y[-1], y[-2] of the left stage in the low half, of the right in the high half.
         const __m256 m = _mm256_loadu2_m128 (b[j]->state.data(), a[j]->state.data());
         __m256 u1 = _mm256_permute_ps (m, 0x00), u2 = _mm256_permute_ps (m, 0x55);
@@ -142,9 +150,11 @@ GORVANTH_PEDAL_AVX512 inline void storeLanes (__m512 v, float* p0, float* p1, fl
     _mm_storeu_ps (p3, _mm512_maskz_extractf32x4_ps (0xf, v, 3));
 }
 
-/** Coefficient vector v of four stages, one per lane. */
-GORVANTH_PEDAL_AVX512 inline __m512 coefficientLanes (PedalFilterBank::Stage* const (&s)[4], int v) noexcept
+/** Coefficient vector v of four stages, one per lane: from the lane cache when there is one. */
+GORVANTH_PEDAL_AVX512 inline __m512 coefficientLanes (const float* cached, PedalFilterBank::Stage* const (&s)[4], int v) noexcept
 {
+    if (cached != nullptr)
+        return _mm512_load_ps (cached + 16 * v);
     const auto at = (std::size_t) v;
     return lanesOf (s[0]->target[at].data(), s[1]->target[at].data(), s[2]->target[at].data(), s[3]->target[at].data());
 }
@@ -153,7 +163,7 @@ GORVANTH_PEDAL_AVX512 inline __m512 coefficientLanes (PedalFilterBank::Stage* co
     The buffer is taken in pieces of up to 64 frames, gathered once into lane order, run through
     every stage and put back. The non-finite check is runSettledPairAvx's. */
 GORVANTH_PEDAL_AVX512 inline void runSettledQuadAvx512 (PedalFilterBank::Stage* const* const* stages, int n, float* const* x,
-                                                        int count) noexcept
+                                                        int count, const float* lanes = nullptr) noexcept
 {
     constexpr int pieceGroups = 16;
     alignas (64) float piece[pieceGroups * 16];
@@ -169,9 +179,10 @@ GORVANTH_PEDAL_AVX512 inline void runSettledQuadAvx512 (PedalFilterBank::Stage* 
         for (int j = 0; j < n; ++j)
         {
             PedalFilterBank::Stage* const s[4] { stages[0][j], stages[1][j], stages[2][j], stages[3][j] };
-            const __m512 c0 = coefficientLanes (s, 0), c1 = coefficientLanes (s, 1), c2 = coefficientLanes (s, 2);
-            const __m512 c3 = coefficientLanes (s, 3), c4 = coefficientLanes (s, 4), c5 = coefficientLanes (s, 5);
-            const __m512 c6 = coefficientLanes (s, 6), c7 = coefficientLanes (s, 7), g = coefficientLanes (s, 8);
+            const float* cached = lanes != nullptr ? lanes + j * 9 * 16 : nullptr;
+            const __m512 c0 = coefficientLanes (cached, s, 0), c1 = coefficientLanes (cached, s, 1), c2 = coefficientLanes (cached, s, 2);
+            const __m512 c3 = coefficientLanes (cached, s, 3), c4 = coefficientLanes (cached, s, 4), c5 = coefficientLanes (cached, s, 5);
+            const __m512 c6 = coefficientLanes (cached, s, 6), c7 = coefficientLanes (cached, s, 7), g = coefficientLanes (cached, s, 8);
             const __m512 m = lanesOf (s[0]->state.data(), s[1]->state.data(), s[2]->state.data(), s[3]->state.data());
             __m512 u1 = _mm512_shuffle_ps (m, m, 0x00), u2 = _mm512_shuffle_ps (m, m, 0x55);
             __m512 y1 = _mm512_shuffle_ps (m, m, 0xaa), y2 = _mm512_shuffle_ps (m, m, 0xff);

@@ -383,10 +383,10 @@ TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
     }
 }
 
-// Two channels through a pair of banks give, with every pair kernel this processor runs, the
-// results of each bank on its own to the bit: banks alike or different, running different
-// numbers of sections (taken one by one), through a glide on one side, over calls of odd
-// lengths, and after a non-finite sample in one channel only (one while both banks are settled,
+// Two channels through a pair of banks give, with every pair kernel this processor runs, with and
+// without a lane cache, the results of each bank on its own to the bit: banks alike or different,
+// running different numbers of sections (taken one by one), through a glide on one side and
+// after it, over calls of odd lengths, and after a non-finite sample in one channel only (one while both banks are settled,
 // one while the other glides).
 TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
 {
@@ -410,6 +410,8 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
         for (const auto& c : cases)
         {
             BankPtr ref[2] { makeBank(), makeBank() }, pair[2] { makeBank(), makeBank() };
+            auto cacheStore = std::make_unique<PedalFilterBank::LaneCache>();   // on every other call
+            auto& cache = *cacheStore;
             configure (*ref[0], c.enabledLeft, 1.0);
             configure (*pair[0], c.enabledLeft, 1.0);
             configure (*ref[1], c.enabledRight, c.rightDetune);
@@ -436,9 +438,15 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
                     refL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
                     outL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
                 }
+                if (call == 35)   // the glide ends at its new coefficients: the lane cache must not keep the old
+                {
+                    ref[1]->reset();
+                    pair[1]->reset();
+                }
                 ref[0]->process (refL.data() + pos, n);
                 ref[1]->process (refR.data() + pos, n);
-                PedalFilterBank::processPair (*pair[0], *pair[1], outL.data() + pos, outR.data() + pos, n, kernel);
+                PedalFilterBank::processPair (*pair[0], *pair[1], outL.data() + pos, outR.data() + pos, n, kernel,
+                                              call % 2 == 0 ? &cache : nullptr);
                 pos += (size_t) ((n + 3) / 4 * 4);
             }
             float peak = 0.0f;
@@ -464,10 +472,11 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
     }
 }
 
-// Two channel pairs at once give, with every kernel this processor runs, what each bank gives on
-// its own, to the bit: pairs running the same or different numbers of sections (the longer pair's
-// rest runs after the common ones), calls longer than one 64-frame piece, a non-finite sample in
-// one channel while all four banks are settled, and a glide on one bank.
+// Two channel pairs at once give, with every kernel this processor runs, with and without a lane
+// cache, what each bank gives on its own, to the bit: pairs running the same or different numbers
+// of sections (the longer pair's rest runs after the common ones), calls longer than one 64-frame
+// piece, a non-finite sample in one channel while all four banks are settled, new coefficients on
+// one bank, and a glide on one bank.
 TEST (PedalFilterBank, TwoPairsMatchEachBankOnItsOwnToTheBit)
 {
     using PairKernel = PedalFilterBank::PairKernel;
@@ -489,6 +498,8 @@ TEST (PedalFilterBank, TwoPairsMatchEachBankOnItsOwnToTheBit)
         {
             BankPtr ref[4], quad[4];
             std::vector<float> refX[4], outX[4];
+            auto cacheStore = std::make_unique<PedalFilterBank::LaneCache>();   // on every other call
+            auto& cache = *cacheStore;
             for (int k = 0; k < 4; ++k)
             {
                 ref[k] = makeBank();
@@ -504,16 +515,24 @@ TEST (PedalFilterBank, TwoPairsMatchEachBankOnItsOwnToTheBit)
                 if (call == 10)   // all four settled: the widest kernel carries it
                     refX[2][pos + 1] = outX[2][pos + 1] = inf;
                 if (call == 30)
-                {
                     refX[0][pos + 2] = outX[0][pos + 2] = nan;
-                    ref[3]->section (1).gain = 3.0;   // a glide on one bank
-                    quad[3]->section (1).gain = 3.0;
+                for (auto* bank : { ref[3].get(), quad[3].get() })
+                {
+                    if (call == 33)   // new coefficients at once, no glide: the lane cache must not keep the old
+                    {
+                        bank->section (1).gain = -2.0;
+                        bank->prepare (44100.0);
+                        bank->reset();
+                    }
+                    if (call == 38)   // a glide on one bank
+                        bank->section (1).gain = 3.0;
                 }
                 for (int k = 0; k < 4; ++k)
                     ref[k]->process (refX[k].data() + pos, n);
                 float* x[2] { outX[0].data() + pos, outX[1].data() + pos };
                 float* y[2] { outX[2].data() + pos, outX[3].data() + pos };
-                PedalFilterBank::processTwoPairs (*quad[0], *quad[1], x, *quad[2], *quad[3], y, n, kernel);
+                PedalFilterBank::processTwoPairs (*quad[0], *quad[1], x, *quad[2], *quad[3], y, n, kernel,
+                                                  call % 2 == 0 ? &cache : nullptr);
                 pos += (size_t) ((n + 3) / 4 * 4);
             }
             for (int k = 0; k < 4; ++k)
