@@ -297,11 +297,25 @@ bool processorHasAvx() noexcept
     }();
     return avx;
 }
+
+bool processorHasAvx512() noexcept
+{
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0;
+    }();
+    return avx512;
+}
 } // namespace
 
 bool PedalFilterBank::hasPairKernel (PairKernel kernel) noexcept
 {
-    return kernel != PairKernel::avx || processorHasAvx();
+    switch (kernel)
+    {
+        case PairKernel::avx: return processorHasAvx();
+        case PairKernel::avx512: return processorHasAvx512();
+        default: return true;
+    }
 }
 
 void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
@@ -319,4 +333,37 @@ void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float
     }
     runCollected (a.running, na, a.gliding, left, count, Kernel::inRegisters);
     runCollected (b.running, nb, b.gliding, right, count, Kernel::inRegisters);
+}
+
+void PedalFilterBank::processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, float* const* x, PedalFilterBank& c,
+                                       PedalFilterBank& d, float* const* y, int count, PairKernel kernel) noexcept
+{
+    PedalFilterBank* const banks[4] { &a, &b, &c, &d };
+    bool settled = true;
+    for (auto* bank : banks)
+    {
+        bank->collectStages();
+        settled = settled && ! bank->gliding;
+    }
+    const int nx = a.runningCount, ny = c.runningCount;
+    const int common = std::min (nx, ny);
+    float* const lanes[4] { x[0], x[1], y[0], y[1] };
+
+    if ((kernel == PairKernel::automatic || kernel == PairKernel::avx512) && settled && nx == b.runningCount
+        && ny == d.runningCount && common > 0 && count > 0 && processorHasAvx512()
+        && std::adjacent_find (lanes, lanes + 4) == lanes + 4 && lanes[0] != lanes[2] && lanes[0] != lanes[3]
+        && lanes[1] != lanes[3])
+    {
+        Stage* const* const stages[4] { a.running, b.running, c.running, d.running };
+        runSettledQuadAvx512 (stages, common, lanes, count);
+        // The longer pair's remaining sections, after the common ones on its channels.
+        if (nx > common)
+            runSettledPairAvx (a.running + common, b.running + common, nx - common, x[0], x[1], count);
+        if (ny > common)
+            runSettledPairAvx (c.running + common, d.running + common, ny - common, y[0], y[1], count);
+        return;
+    }
+    const auto pairKernel = kernel == PairKernel::avx512 ? PairKernel::avx : kernel;
+    processPair (a, b, x[0], x[1], count, pairKernel);
+    processPair (c, d, y[0], y[1], count, pairKernel);
 }

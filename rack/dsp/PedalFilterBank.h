@@ -129,8 +129,10 @@ public:
     void process (float* samples, int count, Kernel kernel) noexcept;
 
     /** How processPair runs two settled banks: both channels in one 256-bit register (AVX, when
-        the processor has it: the default), or one channel after the other (SSE, any x86-64). */
-    enum class PairKernel { automatic, sse, avx };
+        the processor has it: the default), or one channel after the other (SSE, any x86-64).
+        processTwoPairs also runs four channels in one 512-bit register (AVX-512, the default
+        where the processor has it); processPair runs avx512 as avx. */
+    enum class PairKernel { automatic, sse, avx, avx512 };
 
     /** Filters two channels at once: `left` through bank `a`, `right` through bank `b` (distinct
         banks; buffers as for process()). The results are those of a.process (left, count) and
@@ -140,8 +142,18 @@ public:
     static void processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
                              PairKernel kernel = PairKernel::automatic) noexcept;
 
+    /** Two channel pairs at once: x[0] through `a`, x[1] through `b`, y[0] through `c`, y[1]
+        through `d` (four distinct banks, four distinct buffers as for process()). The results are
+        those of processPair (a, b, x...) and processPair (c, d, y...) to the bit. With AVX-512 and
+        all four banks settled, the sections both pairs run (the first min (na, nc)) filter the
+        four channels in one instruction stream, and the longer pair's remaining sections run as
+        a pair. Two-path pedals (Brit800, Voc30) run their two paths' banks so. */
+    static void processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, float* const* x, PedalFilterBank& c, PedalFilterBank& d,
+                                 float* const* y, int count, PairKernel kernel = PairKernel::automatic) noexcept;
+
     /** Whether this processor runs `kernel` (automatic and sse always; avx on processors and
-        systems with AVX); processPair falls back to sse otherwise. */
+        systems with AVX, avx512 on those with AVX-512F); processPair and processTwoPairs fall
+        back to the next narrower kernel otherwise. */
     static bool hasPairKernel (PairKernel kernel) noexcept;
 
     /** Designs a section from its settings and starts a glide from its current coefficients. */

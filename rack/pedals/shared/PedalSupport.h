@@ -116,6 +116,13 @@ public:
         PedalFilterBank::processPair ((*this) (0, r), (*this) (1, r), x[0], x[1], count);
     }
 
+    /** Filters x[0], x[1] through the banks of role r and y[0], y[1] through those of role s, all
+        four at once where the processor allows (PedalFilterBank::processTwoPairs). */
+    void processTwoPairs (int r, float* const* x, int s, float* const* y, int count) noexcept
+    {
+        PedalFilterBank::processTwoPairs ((*this) (0, r), (*this) (1, r), x, (*this) (0, s), (*this) (1, s), y, count);
+    }
+
     void prepare (double rate) noexcept { forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); }); }
     void reset() noexcept { forEach ([] (PedalFilterBank& b, int) { b.reset(); }); }
 
