@@ -4,6 +4,7 @@
 #include "filters/IirFilter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -260,6 +261,8 @@ void PedalFilterBank::collectStages() noexcept
     }
     runningCount = n;
     gliding = anyGliding;
+    static std::atomic<std::uint64_t> stamps { 0 };
+    stamp = stamps.fetch_add (1, std::memory_order_relaxed) + 1;
     // A gliding section is designed again on the next call; settled ones stay as they are.
     settingsKnown = ! anyGliding;
 }
@@ -297,15 +300,52 @@ bool processorHasAvx() noexcept
     }();
     return avx;
 }
+
+bool processorHasAvx512() noexcept
+{
+    static const bool avx512 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0;
+    }();
+    return avx512;
+}
 } // namespace
 
 bool PedalFilterBank::hasPairKernel (PairKernel kernel) noexcept
 {
-    return kernel != PairKernel::avx || processorHasAvx();
+    switch (kernel)
+    {
+        case PairKernel::avx: return processorHasAvx();
+        case PairKernel::avx512: return processorHasAvx512();
+        default: return true;
+    }
+}
+
+const float* PedalFilterBank::laneCoefficients (LaneCache& cache, PedalFilterBank* const* banks, int width, int n) noexcept
+{
+    bool same = cache.width == width;
+    for (int k = 0; k < width; ++k)
+        same = same && cache.banks[k] == banks[k] && cache.stamps[k] == banks[k]->stamp;
+    if (! same)
+    {
+        // Vector v of stage j: the banks' four floats side by side, 4 x width floats.
+        for (int j = 0; j < n; ++j)
+            for (int v = 0; v < 9; ++v)
+                for (int k = 0; k < width; ++k)
+                    std::copy_n (banks[k]->running[j]->target[(std::size_t) v].data(), 4,
+                                 cache.lanes + ((j * 9 + v) * width + k) * 4);
+        cache.width = width;
+        for (int k = 0; k < 4; ++k)
+        {
+            cache.banks[k] = k < width ? banks[k] : nullptr;
+            cache.stamps[k] = k < width ? banks[k]->stamp : 0;
+        }
+    }
+    return cache.lanes;
 }
 
 void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
-                                   PairKernel kernel) noexcept
+                                   PairKernel kernel, LaneCache* cache) noexcept
 {
     a.collectStages();
     b.collectStages();
@@ -314,9 +354,45 @@ void PedalFilterBank::processPair (PedalFilterBank& a, PedalFilterBank& b, float
     if (kernel != PairKernel::sse && ! a.gliding && ! b.gliding && na == nb && na > 0 && count > 0 && left != right
         && processorHasAvx())
     {
-        runSettledPairAvx (a.running, b.running, na, left, right, count);
+        PedalFilterBank* const pair[2] { &a, &b };
+        runSettledPairAvx (a.running, b.running, na, left, right, count,
+                           cache != nullptr ? laneCoefficients (*cache, pair, 2, na) : nullptr);
         return;
     }
     runCollected (a.running, na, a.gliding, left, count, Kernel::inRegisters);
     runCollected (b.running, nb, b.gliding, right, count, Kernel::inRegisters);
+}
+
+void PedalFilterBank::processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, float* const* x, PedalFilterBank& c,
+                                       PedalFilterBank& d, float* const* y, int count, PairKernel kernel,
+                                       LaneCache* cache) noexcept
+{
+    PedalFilterBank* const banks[4] { &a, &b, &c, &d };
+    bool settled = true;
+    for (auto* bank : banks)
+    {
+        bank->collectStages();
+        settled = settled && ! bank->gliding;
+    }
+    const int nx = a.runningCount, ny = c.runningCount;
+    const int common = std::min (nx, ny);
+    float* const lanes[4] { x[0], x[1], y[0], y[1] };
+
+    if ((kernel == PairKernel::automatic || kernel == PairKernel::avx512) && settled && nx == b.runningCount
+        && ny == d.runningCount && common > 0 && count > 0 && processorHasAvx512()
+        && std::adjacent_find (lanes, lanes + 4) == lanes + 4 && lanes[0] != lanes[2] && lanes[0] != lanes[3]
+        && lanes[1] != lanes[3])
+    {
+        Stage* const* const stages[4] { a.running, b.running, c.running, d.running };
+        runSettledQuadAvx512 (stages, common, lanes, count, cache != nullptr ? laneCoefficients (*cache, banks, 4, common) : nullptr);
+        // The longer pair's remaining sections, after the common ones on its channels.
+        if (nx > common)
+            runSettledPairAvx (a.running + common, b.running + common, nx - common, x[0], x[1], count);
+        if (ny > common)
+            runSettledPairAvx (c.running + common, d.running + common, ny - common, y[0], y[1], count);
+        return;
+    }
+    const auto pairKernel = kernel == PairKernel::avx512 ? PairKernel::avx : kernel;
+    processPair (a, b, x[0], x[1], count, pairKernel, cache);
+    processPair (c, d, y[0], y[1], count, pairKernel);
 }

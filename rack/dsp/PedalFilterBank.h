@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 /** The tone-shaping block of the drive pedals: eight second-order sections run in series, each a
     high-pass, band-pass, low shelf, high shelf, peaking or low-pass filter with its own
@@ -129,19 +130,43 @@ public:
     void process (float* samples, int count, Kernel kernel) noexcept;
 
     /** How processPair runs two settled banks: both channels in one 256-bit register (AVX, when
-        the processor has it: the default), or one channel after the other (SSE, any x86-64). */
-    enum class PairKernel { automatic, sse, avx };
+        the processor has it: the default), or one channel after the other (SSE, any x86-64).
+        processTwoPairs also runs four channels in one 512-bit register (AVX-512, the default
+        where the processor has it); processPair runs avx512 as avx. */
+    enum class PairKernel { automatic, sse, avx, avx512 };
+
+    /** The coefficients of settled banks in lane order (one channel per 128-bit lane), kept by
+        the caller from call to call: processPair and processTwoPairs gather them again only
+        after one of the banks looked at its sections again (a write, prepare or reset). */
+    struct LaneCache
+    {
+        alignas (64) float lanes[numSections * 9 * 16];
+        const PedalFilterBank* banks[4] {};
+        std::uint64_t stamps[4] {};
+        int width = 0;
+    };
 
     /** Filters two channels at once: `left` through bank `a`, `right` through bank `b` (distinct
         banks; buffers as for process()). The results are those of a.process (left, count) and
         then b.process (right, count) to the bit; when both banks are settled and run the same
         number of sections and the buffers differ, the AVX kernel filters both channels with one
-        instruction stream. */
+        instruction stream. `cache` (optional) is this pair's own. */
     static void processPair (PedalFilterBank& a, PedalFilterBank& b, float* left, float* right, int count,
-                             PairKernel kernel = PairKernel::automatic) noexcept;
+                             PairKernel kernel = PairKernel::automatic, LaneCache* cache = nullptr) noexcept;
+
+    /** Two channel pairs at once: x[0] through `a`, x[1] through `b`, y[0] through `c`, y[1]
+        through `d` (four distinct banks, four distinct buffers as for process()). The results are
+        those of processPair (a, b, x...) and processPair (c, d, y...) to the bit. With AVX-512 and
+        all four banks settled, the sections both pairs run (the first min (na, nc)) filter the
+        four channels in one instruction stream, and the longer pair's remaining sections run as
+        a pair. Two-path pedals (Brit800, Voc30) run their two paths' banks so. */
+    static void processTwoPairs (PedalFilterBank& a, PedalFilterBank& b, float* const* x, PedalFilterBank& c, PedalFilterBank& d,
+                                 float* const* y, int count, PairKernel kernel = PairKernel::automatic,
+                                 LaneCache* cache = nullptr) noexcept;
 
     /** Whether this processor runs `kernel` (automatic and sse always; avx on processors and
-        systems with AVX); processPair falls back to sse otherwise. */
+        systems with AVX, avx512 on those with AVX-512F); processPair and processTwoPairs fall
+        back to the next narrower kernel otherwise. */
     static bool hasPairKernel (PairKernel kernel) noexcept;
 
     /** Designs a section from its settings and starts a glide from its current coefficients. */
@@ -191,8 +216,13 @@ private:
     /** The eight sections, run in order 0 to 7; pedals write their settings through section() or write(). */
     std::array<Section, numSections> sections;
 
+    /** The first `n` running stages' coefficients of `width` banks in lane order, from the
+        cache when it holds these banks as they are. */
+    static const float* laneCoefficients (LaneCache& cache, PedalFilterBank* const* banks, int width, int n) noexcept;
+
     Stage* running[numSections] {};
     int runningCount = 0;
     bool gliding = false;
     bool settingsKnown = false;   ///< the list above holds, and no section needs a design
+    std::uint64_t stamp = 0;      ///< new (process-wide) every time the sections are looked at again
 };

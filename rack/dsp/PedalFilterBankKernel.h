@@ -9,6 +9,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -65,23 +66,31 @@ inline void runSettledStages (PedalFilterBank::Stage* const* stages, int n, floa
 // to the bit, at half the instructions.
 #define GORVANTH_PEDAL_AVX __attribute__ ((target ("avx")))
 
+/** Coefficient vector v of a pair's stages: from the lane cache's eight floats when there is one,
+    else the left stage's four in the low half and the right's in the high half. */
+GORVANTH_PEDAL_AVX inline __m256 pairVector (const float* cached, const float* left, const float* right, int v) noexcept
+{
+    return cached != nullptr ? _mm256_load_ps (cached + 8 * v) : _mm256_loadu2_m128 (right + 4 * v, left + 4 * v);
+}
+
 /** runSettledStages on two channels at once: stage j of `a` on `left`, stage j of `b` on `right`.
     Each stage's memory is loaded and stored as one register for both channels; the check for a
     memory gone non-finite is made on the sums of all stages together, and only when one of them
     is non-finite does each stage take runSettledStages' own check. */
 GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const* a, PedalFilterBank::Stage* const* b, int n,
-                                                  float* left, float* right, int count) noexcept
+                                                  float* left, float* right, int count, const float* lanes = nullptr) noexcept
 {
     __m256 anyBad = _mm256_setzero_ps();
     for (int j = 0; j < n; ++j)
     {
+        // The coefficient vectors of both stages, from the lane cache (PedalFilterBank::LaneCache)
+        // when the caller keeps one, else gathered here.
         const float* ca = a[j]->target[0].data();
         const float* cb = b[j]->target[0].data();
-        const __m256 c0 = _mm256_loadu2_m128 (cb, ca), c1 = _mm256_loadu2_m128 (cb + 4, ca + 4);
-        const __m256 c2 = _mm256_loadu2_m128 (cb + 8, ca + 8), c3 = _mm256_loadu2_m128 (cb + 12, ca + 12);
-        const __m256 c4 = _mm256_loadu2_m128 (cb + 16, ca + 16), c5 = _mm256_loadu2_m128 (cb + 20, ca + 20);
-        const __m256 c6 = _mm256_loadu2_m128 (cb + 24, ca + 24), c7 = _mm256_loadu2_m128 (cb + 28, ca + 28);
-        const __m256 g = _mm256_loadu2_m128 (cb + 32, ca + 32);
+        const float* cached = lanes != nullptr ? lanes + j * 9 * 8 : nullptr;
+        const __m256 c0 = pairVector (cached, ca, cb, 0), c1 = pairVector (cached, ca, cb, 1), c2 = pairVector (cached, ca, cb, 2);
+        const __m256 c3 = pairVector (cached, ca, cb, 3), c4 = pairVector (cached, ca, cb, 4), c5 = pairVector (cached, ca, cb, 5);
+        const __m256 c6 = pairVector (cached, ca, cb, 6), c7 = pairVector (cached, ca, cb, 7), g = pairVector (cached, ca, cb, 8);
         // u[-1], u[-2], y[-1], y[-2] of the left stage in the low half, of the right in the high half.
         const __m256 m = _mm256_loadu2_m128 (b[j]->state.data(), a[j]->state.data());
         __m256 u1 = _mm256_permute_ps (m, 0x00), u2 = _mm256_permute_ps (m, 0x55);
@@ -117,4 +126,104 @@ GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const*
                 storeState (*stage, stage->state[0], stage->state[1], stage->state[2], stage->state[3]);
 }
 #undef GORVANTH_PEDAL_AVX
+
+// Two channel pairs in one 512-bit register: the four channels in the four 128-bit lanes. As in the
+// AVX pair, every shuffle stays within its lane and no fused multiply-add is used, so each lane
+// does exactly the SSE arithmetic of its own channel: the same results to the bit. AVX-512F has
+// fused multiply-adds, and the compiler would fuse a multiply into the add that takes it
+// (-ffp-contract=fast is GCC's default for C++): the attribute keeps every product rounded.
+#define GORVANTH_PEDAL_AVX512 __attribute__ ((target ("avx512f"), optimize ("fp-contract=off")))
+
+GORVANTH_PEDAL_AVX512 inline __m512 lanesOf (const float* p0, const float* p1, const float* p2, const float* p3) noexcept
+{
+    const __m512 v = _mm512_insertf32x4 (_mm512_castps128_ps512 (_mm_loadu_ps (p0)), _mm_loadu_ps (p1), 1);
+    return _mm512_insertf32x4 (_mm512_insertf32x4 (v, _mm_loadu_ps (p2), 2), _mm_loadu_ps (p3), 3);
+}
+
+GORVANTH_PEDAL_AVX512 inline void storeLanes (__m512 v, float* p0, float* p1, float* p2, float* p3) noexcept
+{
+    // (A masked store and zero-masking extracts with every element kept: GCC 12's unmasked
+    // extracts and casts trip its uninitialised-value warning.)
+    _mm512_mask_storeu_ps (p0, 0x000f, v);
+    _mm_storeu_ps (p1, _mm512_maskz_extractf32x4_ps (0xf, v, 1));
+    _mm_storeu_ps (p2, _mm512_maskz_extractf32x4_ps (0xf, v, 2));
+    _mm_storeu_ps (p3, _mm512_maskz_extractf32x4_ps (0xf, v, 3));
+}
+
+/** Coefficient vector v of four stages, one per lane: from the lane cache when there is one. */
+GORVANTH_PEDAL_AVX512 inline __m512 coefficientLanes (const float* cached, PedalFilterBank::Stage* const (&s)[4], int v) noexcept
+{
+    if (cached != nullptr)
+        return _mm512_load_ps (cached + 16 * v);
+    const auto at = (std::size_t) v;
+    return lanesOf (s[0]->target[at].data(), s[1]->target[at].data(), s[2]->target[at].data(), s[3]->target[at].data());
+}
+
+/** runSettledStages on four channels at once: stage j of stages[c] on x[c] for c = 0 .. 3, j < n.
+    The buffer is taken in pieces of up to 64 frames, gathered once into lane order, run through
+    every stage and put back. The non-finite check is runSettledPairAvx's. */
+GORVANTH_PEDAL_AVX512 inline void runSettledQuadAvx512 (PedalFilterBank::Stage* const* const* stages, int n, float* const* x,
+                                                        int count, const float* lanes = nullptr) noexcept
+{
+    constexpr int pieceGroups = 16;
+    alignas (64) float piece[pieceGroups * 16];
+    __m512 anyBad = _mm512_setzero_ps();
+    for (int start = 0; start < count; start += 4 * pieceGroups)
+    {
+        const int groups = std::min (pieceGroups, (count - start + 3) / 4);
+        for (int i = 0; i < groups; ++i)
+        {
+            const int at = start + 4 * i;
+            _mm512_store_ps (piece + 16 * i, lanesOf (x[0] + at, x[1] + at, x[2] + at, x[3] + at));
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            PedalFilterBank::Stage* const s[4] { stages[0][j], stages[1][j], stages[2][j], stages[3][j] };
+            const float* cached = lanes != nullptr ? lanes + j * 9 * 16 : nullptr;
+            const __m512 c0 = coefficientLanes (cached, s, 0), c1 = coefficientLanes (cached, s, 1), c2 = coefficientLanes (cached, s, 2);
+            const __m512 c3 = coefficientLanes (cached, s, 3), c4 = coefficientLanes (cached, s, 4), c5 = coefficientLanes (cached, s, 5);
+            const __m512 c6 = coefficientLanes (cached, s, 6), c7 = coefficientLanes (cached, s, 7), g = coefficientLanes (cached, s, 8);
+            const __m512 m = lanesOf (s[0]->state.data(), s[1]->state.data(), s[2]->state.data(), s[3]->state.data());
+            __m512 u1 = _mm512_shuffle_ps (m, m, 0x00), u2 = _mm512_shuffle_ps (m, m, 0x55);
+            __m512 y1 = _mm512_shuffle_ps (m, m, 0xaa), y2 = _mm512_shuffle_ps (m, m, 0xff);
+            for (int i = 0; i < groups; ++i)
+            {
+                const __m512 u = _mm512_mul_ps (g, _mm512_load_ps (piece + 16 * i));
+                const __m512 u0 = _mm512_shuffle_ps (u, u, 0x00), uA = _mm512_shuffle_ps (u, u, 0x55);
+                const __m512 uB = _mm512_shuffle_ps (u, u, 0xaa), uC = _mm512_shuffle_ps (u, u, 0xff);
+                __m512 acc = _mm512_mul_ps (c0, uC);
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c1, uB));
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c2, uA));
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c3, u0));
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c4, u1));
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c5, u2));
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c6, y1));
+                acc = _mm512_add_ps (acc, _mm512_mul_ps (c7, y2));
+                _mm512_store_ps (piece + 16 * i, acc);
+                u1 = uC;
+                u2 = uB;
+                y1 = _mm512_shuffle_ps (acc, acc, 0xff);
+                y2 = _mm512_shuffle_ps (acc, acc, 0xaa);
+            }
+            const __m512 sum = _mm512_add_ps (_mm512_add_ps (_mm512_add_ps (u1, u2), y1), y2);
+            anyBad = _mm512_add_ps (anyBad, _mm512_sub_ps (sum, sum));   // stays 0 until a NaN comes in
+            // (u1, u1, u2, u2) and (y1, y1, y2, y2) in each lane, then (u1, u2, y1, y2).
+            const __m512 memory = _mm512_shuffle_ps (_mm512_shuffle_ps (u1, u2, 0x00), _mm512_shuffle_ps (y1, y2, 0x00), 0x88);
+            storeLanes (memory, s[0]->state.data(), s[1]->state.data(), s[2]->state.data(), s[3]->state.data());
+        }
+        for (int i = 0; i < groups; ++i)
+        {
+            const int at = start + 4 * i;
+            storeLanes (_mm512_load_ps (piece + 16 * i), x[0] + at, x[1] + at, x[2] + at, x[3] + at);
+        }
+    }
+    if (_mm512_cmp_ps_mask (anyBad, anyBad, _CMP_UNORD_Q) != 0)
+        for (int j = 0; j < n; ++j)
+            for (int c = 0; c < 4; ++c)
+            {
+                auto& stage = *stages[c][j];
+                storeState (stage, stage.state[0], stage.state[1], stage.state[2], stage.state[3]);
+            }
+}
+#undef GORVANTH_PEDAL_AVX512
 } // namespace

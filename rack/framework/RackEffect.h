@@ -228,9 +228,9 @@ inline void clearBadSamples (float* const* channels, int numSamples) noexcept
     for (int ch = 0; ch < 2; ++ch)
     {
         float* samples = channels[ch];
+        // Every sample written back (kept or zeroed): a loop the compiler runs four at a time.
         for (int i = 0; i < numSamples; ++i)
-            if (! (std::abs (samples[i]) <= maxSampleMagnitude))
-                samples[i] = 0.0f;
+            samples[i] = std::abs (samples[i]) <= maxSampleMagnitude ? samples[i] : 0.0f;
     }
 }
 } // namespace EffectRack

@@ -51,13 +51,13 @@ void Brit800::process (float** channels, int numSamples, AlignedScratchArena& sc
     const float level = gains[2] (paramValue (7), [] (float v) { return gainOfDecibels ((v - 0.5f) * 25.0f - 27.5f); });
     writeSections();
 
-    // Both channels go through each bank role together (PedalFilterBank::processPair).
+    // Both channels of both paths go through their banks together (PedalBanks::processTwoPairs),
+    // the tone stack as a channel pair (PedalFilterBank::processPair).
     work.run (channels, numSamples, scratch, [&] (float** x, float** lead, int n)
     {
         for (int c = 0; c < 2; ++c)
             std::copy (x[c], x[c] + n, lead[c]);
-        runShapedPath (banks, normalPre, normalGain, normalCurve, normalPost, x, n);
-        runShapedPath (banks, leadPre, leadGain, leadCurve, leadPost, lead, n);
+        runShapedPaths (banks, { normalPre, normalGain, normalCurve, normalPost, x }, { leadPre, leadGain, leadCurve, leadPost, lead }, n);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
                 x[c][i] = (x[c][i] + lead[c][i]) * level;

@@ -54,13 +54,14 @@ void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scra
     const float attenuation = sum > 1.5f ? gains[3] (sum, [] (float v) { return gainOfDecibels ((v - 1.0f) * -6.0f); }) : 1.0f;
     const float brilliantWeight = 0.20417379f * attenuation;
 
-    // Both channels go through each bank role together (PedalFilterBank::processPair).
+    // Both channels of both paths go through their banks together (PedalBanks::processTwoPairs),
+    // the tone stack as a channel pair (PedalFilterBank::processPair).
     work.run (channels, numSamples, scratch, [&] (float** x, float** y, int n)
     {
         for (int c = 0; c < 2; ++c)
             std::copy (x[c], x[c] + n, y[c]);
-        runShapedPath (banks, normalPre, normalGain, normalCurve, normalPost, x, n);
-        runShapedPath (banks, brilliantPre, brilliantGain, brilliantCurve, brilliantPost, y, n);
+        runShapedPaths (banks, { normalPre, normalGain, normalCurve, normalPost, x },
+                        { brilliantPre, brilliantGain, brilliantCurve, brilliantPost, y }, n);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < n; ++i)
                 x[c][i] = x[c][i] * 0.2238721f + y[c][i] * brilliantWeight;

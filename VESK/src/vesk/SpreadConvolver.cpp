@@ -80,6 +80,9 @@ struct SpreadConvolverBank::Guts
         unsigned int period = 0; // L / P chunks
         unsigned int n = 0;      // blocks
         size_t stride = 0;       // complex values per spectrum (64-byte multiples)
+        // A level of more than two blocks: the older blocks multiplied on chunk `at` of the period
+        // are older_from[at] .. older_to[at] - 1 (see older_product_at).
+        unsigned int older_from[max_block_chunks] {}, older_to[max_block_chunks] {};
     };
     Level levels[max_levels];
 
@@ -234,9 +237,8 @@ struct SpreadConvolverBank::Guts
             };
             Complex* acc = k.acc[l].get();
             if (v.n > 2)
-                for (unsigned int j = 1; j < v.n; ++j)
-                    if (older_product_at (v, j) == at)
-                        impl::fast_mac_complex_array (block (k, l, j), older (j), acc, n);
+                for (unsigned int j = v.older_from[at]; j < v.older_to[at]; ++j)
+                    impl::fast_mac_complex_array (block (k, l, j), older (j), acc, n);
             if (at == b)
             {
                 if (v.n == 2)
@@ -395,6 +397,17 @@ void SpreadConvolverBank::init (unsigned int P, unsigned int K, unsigned int num
         v.n = v.L < longest ? 2 : (planned - covered) / v.L;
         v.stride = (size_t (v.L) + 2 + 7) & ~size_t (7);
         covered += v.n * v.L;
+        if (v.n > 2)
+        {
+            // Each older block's chunk follows from j without going back, so a chunk's blocks are one run.
+            for (unsigned int j = 1; j < v.n; ++j)
+            {
+                const unsigned int at = Guts::older_product_at (v, j);
+                if (v.older_to[at] == 0)
+                    v.older_from[at] = j;
+                v.older_to[at] = j + 1;
+            }
+        }
     }
     g.M = M;
 

@@ -65,6 +65,23 @@ double measuredGain (PedalFilterBank& bank, double f, double fs)
     }
     return std::sqrt (out / in);
 }
+/** A prepared, reset bank of mixed section types with the first `enabled` sections on, its
+    frequencies scaled by `detune`. */
+void configureMixedBank (PedalFilterBank& b, int enabled, double detune)
+{
+    const int types[] { 3, 5, 4, 5, 1, 5, 2, 0 };
+    for (int k = 0; k < PedalFilterBank::numSections; ++k)
+    {
+        auto& s = b.section (k);
+        s.type = types[k];
+        s.frequency = 30.0 * std::pow (2.2, k) * detune;
+        s.Q = 0.5 + 0.3 * k;
+        s.gain = (k % 3 - 1) * 12.0;
+        s.enabled = k < enabled;
+    }
+    b.prepare (44100.0);
+    b.reset();
+}
 } // namespace
 
 TEST (PedalFilterBank, StageRecordsMatchTheCookbookWithClampedSettings)
@@ -366,10 +383,10 @@ TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
     }
 }
 
-// Two channels through a pair of banks give, with every pair kernel this processor runs, the
-// results of each bank on its own to the bit: banks alike or different, running different
-// numbers of sections (taken one by one), through a glide on one side, over calls of odd
-// lengths, and after a non-finite sample in one channel only (one while both banks are settled,
+// Two channels through a pair of banks give, with every pair kernel this processor runs, with and
+// without a lane cache, the results of each bank on its own to the bit: banks alike or different,
+// running different numbers of sections (taken one by one), through a glide on one side and
+// after it, over calls of odd lengths, and after a non-finite sample in one channel only (one while both banks are settled,
 // one while the other glides).
 TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
 {
@@ -384,20 +401,7 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
                          { "one", 1, 1, 1.0 }, { "eight and five", 8, 5, 1.0 } };
     const int lengths[] { 16, 13, 1, 256, 7, 100 };
 
-    const auto configure = [] (PedalFilterBank& b, int enabled, double detune) {
-        const int types[] { 3, 5, 4, 5, 1, 5, 2, 0 };
-        for (int k = 0; k < PedalFilterBank::numSections; ++k)
-        {
-            auto& s = b.section (k);
-            s.type = types[k];
-            s.frequency = 30.0 * std::pow (2.2, k) * detune;
-            s.Q = 0.5 + 0.3 * k;
-            s.gain = (k % 3 - 1) * 12.0;
-            s.enabled = k < enabled;
-        }
-        b.prepare (44100.0);
-        b.reset();
-    };
+    const auto configure = configureMixedBank;
 
     for (const auto kernel : { PairKernel::sse, PairKernel::avx, PairKernel::automatic })
     {
@@ -406,6 +410,8 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
         for (const auto& c : cases)
         {
             BankPtr ref[2] { makeBank(), makeBank() }, pair[2] { makeBank(), makeBank() };
+            auto cacheStore = std::make_unique<PedalFilterBank::LaneCache>();   // on every other call
+            auto& cache = *cacheStore;
             configure (*ref[0], c.enabledLeft, 1.0);
             configure (*pair[0], c.enabledLeft, 1.0);
             configure (*ref[1], c.enabledRight, c.rightDetune);
@@ -432,9 +438,15 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
                     refL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
                     outL[pos + 2] = std::numeric_limits<float>::quiet_NaN();
                 }
+                if (call == 35)   // the glide ends at its new coefficients: the lane cache must not keep the old
+                {
+                    ref[1]->reset();
+                    pair[1]->reset();
+                }
                 ref[0]->process (refL.data() + pos, n);
                 ref[1]->process (refR.data() + pos, n);
-                PedalFilterBank::processPair (*pair[0], *pair[1], outL.data() + pos, outR.data() + pos, n, kernel);
+                PedalFilterBank::processPair (*pair[0], *pair[1], outL.data() + pos, outR.data() + pos, n, kernel,
+                                              call % 2 == 0 ? &cache : nullptr);
                 pos += (size_t) ((n + 3) / 4 * 4);
             }
             float peak = 0.0f;
@@ -456,6 +468,86 @@ TEST (PedalFilterBank, PairsMatchEachBankOnItsOwnToTheBit)
             for (int k = 0; k < PedalFilterBank::numSections; ++k)
                 for (int side = 0; side < 2; ++side)
                     EXPECT_EQ (pair[side]->section (k).stage.state, ref[side]->section (k).stage.state) << c.name;
+        }
+    }
+}
+
+// Two channel pairs at once give, with every kernel this processor runs, with and without a lane
+// cache, what each bank gives on its own, to the bit: pairs running the same or different numbers
+// of sections (the longer pair's rest runs after the common ones), calls longer than one 64-frame
+// piece, a non-finite sample in one channel while all four banks are settled, new coefficients on
+// one bank, and a glide on one bank.
+TEST (PedalFilterBank, TwoPairsMatchEachBankOnItsOwnToTheBit)
+{
+    using PairKernel = PedalFilterBank::PairKernel;
+    struct Case
+    {
+        const char* name;
+        int first, second;   // sections on in the banks of x and of y
+    };
+    const Case cases[] { { "eight and eight", 8, 8 }, { "seven and eight", 7, 8 }, { "one and eight", 1, 8 }, { "eight and four", 8, 4 } };
+    const int lengths[] { 16, 13, 1, 256, 7, 100, 68 };
+    const double detune[4] { 1.0, 1.37, 0.8, 1.11 };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (const auto kernel : { PairKernel::sse, PairKernel::avx, PairKernel::avx512, PairKernel::automatic })
+    {
+        if (! PedalFilterBank::hasPairKernel (kernel))
+            continue;
+        for (const auto& c : cases)
+        {
+            BankPtr ref[4], quad[4];
+            std::vector<float> refX[4], outX[4];
+            auto cacheStore = std::make_unique<PedalFilterBank::LaneCache>();   // on every other call
+            auto& cache = *cacheStore;
+            for (int k = 0; k < 4; ++k)
+            {
+                ref[k] = makeBank();
+                quad[k] = makeBank();
+                configureMixedBank (*ref[k], k < 2 ? c.first : c.second, detune[k]);
+                configureMixedBank (*quad[k], k < 2 ? c.first : c.second, detune[k]);
+                refX[k] = outX[k] = gvn::test::uniformNoise (8192, 20 + (unsigned) k, 0.5f);
+            }
+            size_t pos = 0;
+            for (int call = 0; call < 42; ++call)
+            {
+                const int n = lengths[call % 7];
+                if (call == 10)   // all four settled: the widest kernel carries it
+                    refX[2][pos + 1] = outX[2][pos + 1] = inf;
+                if (call == 30)
+                    refX[0][pos + 2] = outX[0][pos + 2] = nan;
+                for (auto* bank : { ref[3].get(), quad[3].get() })
+                {
+                    if (call == 33)   // new coefficients at once, no glide: the lane cache must not keep the old
+                    {
+                        bank->section (1).gain = -2.0;
+                        bank->prepare (44100.0);
+                        bank->reset();
+                    }
+                    if (call == 38)   // a glide on one bank
+                        bank->section (1).gain = 3.0;
+                }
+                for (int k = 0; k < 4; ++k)
+                    ref[k]->process (refX[k].data() + pos, n);
+                float* x[2] { outX[0].data() + pos, outX[1].data() + pos };
+                float* y[2] { outX[2].data() + pos, outX[3].data() + pos };
+                PedalFilterBank::processTwoPairs (*quad[0], *quad[1], x, *quad[2], *quad[3], y, n, kernel,
+                                                  call % 2 == 0 ? &cache : nullptr);
+                pos += (size_t) ((n + 3) / 4 * 4);
+            }
+            for (int k = 0; k < 4; ++k)
+            {
+                for (size_t i = 0; i < pos; ++i)
+                {
+                    if (std::isnan (refX[k][i]))
+                        ASSERT_TRUE (std::isnan (outX[k][i])) << c.name << ", channel " << k << " at " << i;
+                    else
+                        ASSERT_EQ (refX[k][i], outX[k][i]) << c.name << ", channel " << k << " at " << i;
+                }
+                EXPECT_TRUE (std::isfinite (outX[k][pos - 1])) << c.name << ", channel " << k << " recovers";
+                for (int s = 0; s < PedalFilterBank::numSections; ++s)
+                    EXPECT_EQ (quad[k]->section (s).stage.state, ref[k]->section (s).stage.state) << c.name << ", channel " << k;
+            }
         }
     }
 }

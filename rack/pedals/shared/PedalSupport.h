@@ -113,7 +113,16 @@ public:
     /** Filters both channels, x[0] and x[1], through the two banks of role r at once. */
     void processPair (int r, float* const* x, int count) noexcept
     {
-        PedalFilterBank::processPair ((*this) (0, r), (*this) (1, r), x[0], x[1], count);
+        PedalFilterBank::processPair ((*this) (0, r), (*this) (1, r), x[0], x[1], count, PedalFilterBank::PairKernel::automatic,
+                                      &caches[(size_t) r]);
+    }
+
+    /** Filters x[0], x[1] through the banks of role r and y[0], y[1] through those of role s, all
+        four at once where the processor allows (PedalFilterBank::processTwoPairs). */
+    void processTwoPairs (int r, float* const* x, int s, float* const* y, int count) noexcept
+    {
+        PedalFilterBank::processTwoPairs ((*this) (0, r), (*this) (1, r), x, (*this) (0, s), (*this) (1, s), y, count,
+                                          PedalFilterBank::PairKernel::automatic, &caches[(size_t) r]);
     }
 
     void prepare (double rate) noexcept { forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); }); }
@@ -131,6 +140,7 @@ private:
     }
 
     std::array<std::array<PedalFilterBank*, (size_t) perChannel>, 2> banks {};
+    std::array<PedalFilterBank::LaneCache, (size_t) perChannel> caches;   ///< role r's, as the first pair of two
 };
 
 /** Work buffers of a block, one per channel, for the pedals that run a second path: taken from

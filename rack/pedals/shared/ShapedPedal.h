@@ -14,16 +14,27 @@ inline void configureToneStack (PedalFilterBank& bank) noexcept
                            { 2, PedalFilterBank::peaking, 3689.32, 0.251602, 0 }, { 3, PedalFilterBank::highShelf, 2949.37, 0.515721, 0 } });
 }
 
-/** One shaped path of a two-path pedal (Brit800, Voc30) on both channels x[0], x[1]: the banks of
-    role `pre`, times `gain`, `curve`, the banks of role `post`. */
-template <int nBanks>
-void runShapedPath (PedalBanks<nBanks>& banks, int pre, float gain, const ShaperTable& curve, int post,
-                    float* const* x, int count) noexcept
+/** One shaped path of a two-path pedal (Brit800, Voc30): the banks of role `pre`, times `gain`,
+    `curve`, the banks of role `post`, on the channels `x[0]`, `x[1]`. */
+struct ShapedPath
 {
-    banks.processPair (pre, x, count);
-    for (int c = 0; c < 2; ++c)
-        curve.processScaled (x[c], count, gain);
-    banks.processPair (post, x, count);
+    int pre;
+    float gain;
+    const ShaperTable& curve;
+    int post;
+    float* const* x;
+};
+
+/** Both paths of a two-path pedal on both channels: each stage of the two paths runs on all four
+    channels at once (PedalBanks::processTwoPairs), to the bit what one path after the other gives. */
+template <int nBanks>
+void runShapedPaths (PedalBanks<nBanks>& banks, const ShapedPath& first, const ShapedPath& second, int count) noexcept
+{
+    banks.processTwoPairs (first.pre, first.x, second.pre, second.x, count);
+    for (const auto* path : { &first, &second })
+        for (int c = 0; c < 2; ++c)
+            path->curve.processScaled (path->x[c], count, path->gain);
+    banks.processTwoPairs (first.post, first.x, second.post, second.x, count);
 }
 
 /** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
