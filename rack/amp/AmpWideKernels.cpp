@@ -57,6 +57,226 @@ inline __m128d lookup2 (const double* table, __m128d r) noexcept
     const __m128d e1 = _mm_loadu_pd (table + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
     return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
 }
+
+#ifndef __AVX512VL__
+/** The tube loop of runTube for 16 vector registers (the AVX2 build): the same steps with the same
+    arithmetic on every lane, so the same bits, arranged so that the memories that feed back every
+    step stay in registers. Section 1's pre-filter runs as a pair; sections 2 and 3's pre-filters run
+    together as one four-lane vector (same arithmetic, numerators 2 and 3). The plain delays (the
+    pre-filters' last inputs, the drive-scaled outputs m) are read back from memory: section 1's
+    last input from the input, the others from a small ring of each step's section outputs, written
+    three or more steps before they are read. Each section carries its feedback sum (gain x the
+    output before last + pole x the last feedback value) instead of those two values. The pre-filter
+    gain is applied in the triode step's multiply-add with the feedback sum, as the compiler fuses
+    it in runTube's loop. */
+void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
+                    const double* in, double* out, int numFrames) noexcept
+{
+    constexpr int Skew = 3, Lag = 3, depth = Skew + Lag;
+    static_assert (Skew == Lag, "sections 2 and 3 read their inputs from the same ring slot");
+    auto& s0 = sections[0];
+    auto& s1 = sections[1];
+    auto& s2 = sections[2];
+
+    // The constants live in memory and are read as operands where they are used (each step reaches
+    // them through a pointer the compiler cannot follow), so the registers hold the memories that
+    // feed back every step instead of constants used once or twice per step.
+    struct alignas (32) Constants
+    {
+        __m256d numerator23, fbGain, fbPole, base, gridGain, interGain, prePole, preA1, preA2, preGain, hpGain, hpPole,
+            interPole, two, scale, driveSmoothing, driveStep, magic, half, lowest, highest;
+        __m128d numerator1, bFbGain, bFbPole, bBase, bGridGain, levelSmoothing, levelStep;
+    };
+    const Constants c {
+        pairs (k.numerator[1], k.numerator[2]),
+        pairs (k.feedbackGain[0], k.feedbackGain[1]), pairs (k.feedbackPole[0], k.feedbackPole[1]),
+        pairs ((k.bias[0] + 5.0) * 200.0 - 0.5, (k.bias[1] + 5.0) * 200.0 - 0.5),
+        pairs (200.0 * k.feedbackGain[0], 200.0 * k.feedbackGain[1]), pairs (k.interGain[0], k.interGain[1]),
+        _mm256_set1_pd (k.prePole), _mm256_set1_pd (k.preA1), _mm256_set1_pd (k.preA2), _mm256_set1_pd (k.preGain),
+        _mm256_set1_pd (k.highPassGain), _mm256_set1_pd (k.highPassPole), _mm256_set1_pd (k.interPole),
+        _mm256_set1_pd (2.0), _mm256_set1_pd (200.0), _mm256_set1_pd (k.smoothing), _mm256_set1_pd (k.driveStep),
+        _mm256_set1_pd (magic), _mm256_set1_pd (0.5), _mm256_set1_pd (-0.5), _mm256_set1_pd (1998.5),
+        _mm_set1_pd (k.numerator[0]), _mm_set1_pd (k.feedbackGain[2]), _mm_set1_pd (k.feedbackPole[2]),
+        _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - 0.5), _mm_set1_pd (200.0 * k.feedbackGain[2]),
+        _mm_set1_pd (k.smoothing), _mm_set1_pd (k.levelStep)
+    };
+    const double* const tableA = k.tables[0];
+    const double* const tableB = k.tables[1];
+    const double* const tableC = k.tables[2];
+    auto low = [] (__m256d v) { return _mm256_castpd256_pd128 (v); };
+    // lookup4 and lookup2 above, with their constants from memory.
+    auto clamp4 = [] (const Constants& c, __m256d r) { return _mm256_min_pd (_mm256_max_pd (r, c.lowest), c.highest); };
+    auto clamp2 = [low] (const Constants& c, __m128d r) { return _mm_min_pd (_mm_max_pd (r, low (c.lowest)), low (c.highest)); };
+    auto lookupAB = [tableA, tableB] (const Constants& c, __m256d r) {
+        const __m256d m = _mm256_add_pd (r, c.magic);
+        const __m256d q = _mm256_add_pd (_mm256_sub_pd (r, _mm256_sub_pd (m, c.magic)), c.half);
+        const __m128i lo = _mm256_castsi256_si128 (_mm256_castpd_si256 (m)), hi = _mm256_extracti128_si256 (_mm256_castpd_si256 (m), 1);
+        const __m128d e0 = _mm_loadu_pd (tableA + 2 * (unsigned) _mm_cvtsi128_si32 (lo));
+        const __m128d e1 = _mm_loadu_pd (tableA + 2 * (unsigned) _mm_extract_epi32 (lo, 2));
+        const __m128d e2 = _mm_loadu_pd (tableB + 2 * (unsigned) _mm_cvtsi128_si32 (hi));
+        const __m128d e3 = _mm_loadu_pd (tableB + 2 * (unsigned) _mm_extract_epi32 (hi, 2));
+        const __m256d value = _mm256_set_m128d (_mm_unpacklo_pd (e2, e3), _mm_unpacklo_pd (e0, e1));
+        const __m256d slope = _mm256_set_m128d (_mm_unpackhi_pd (e2, e3), _mm_unpackhi_pd (e0, e1));
+        return _mm256_fmadd_pd (q, slope, value);
+    };
+    auto lookupC = [tableC, low] (const Constants& c, __m128d r) {
+        const __m128d m = _mm_add_pd (r, low (c.magic));
+        const __m128d q = _mm_add_pd (_mm_sub_pd (r, _mm_sub_pd (m, low (c.magic))), low (c.half));
+        const __m128i bits = _mm_castpd_si128 (m);
+        const __m128d e0 = _mm_loadu_pd (tableC + 2 * (unsigned) _mm_cvtsi128_si32 (bits));
+        const __m128d e1 = _mm_loadu_pd (tableC + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
+        return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
+    };
+
+    // Pre-filter memories: section 1 as a pair, sections 2 and 3 as [section 2 | section 3].
+    __m128d aPreP1 = _mm_load_pd (s0.preP1), aPreQ1 = _mm_load_pd (s0.preQ1), aPreQ2 = _mm_load_pd (s0.preQ2);
+    __m256d preP1 = loadPairs (s1.preP1, s2.preP1), preQ1 = loadPairs (s1.preQ1, s2.preQ1), preQ2 = loadPairs (s1.preQ2, s2.preQ2);
+    // Triode memories: sections 1 and 2 as [section 1 | section 2], section 3 as a pair.
+    __m256d t1 = loadPairs (s0.t1, s1.t1), h1 = loadPairs (s0.h1, s1.h1), l1 = loadPairs (s0.l1, s1.l1);
+    __m256d t2 = loadPairs (s0.t2, s1.t2), f1 = loadPairs (s0.f1, s1.f1);   // kept up to date on the masked steps only
+    __m256d rest = _mm256_fmadd_pd (c.fbGain, t2, _mm256_mul_pd (c.fbPole, f1));
+    __m128d bT1 = _mm_load_pd (s2.t1), bH1 = _mm_load_pd (s2.h1), bT2 = _mm_load_pd (s2.t2), bF1 = _mm_load_pd (s2.f1);
+    __m128d bRest = _mm_fmadd_pd (c.bFbGain, bT2, _mm_mul_pd (c.bFbPole, bF1));
+    const __m128d lastInput = _mm_loadu_pd (in + 2 * (numFrames - 1));   // read before an in-place call overwrites it
+
+    // Ring of each step's outputs of sections 1 and 2 (l: the next section's input; m: the
+    // drive-scaled output), slot n & 7 for step n. A lane whose section has no frame on a step
+    // keeps the slot before, so slot n - 1 always holds a section's last value; slot 7 starts with
+    // the memories (the last inputs of sections 2 and 3, the last m of sections 1 and 2).
+    alignas (32) double ringL[8][4] = {}, ringM[8][4] = {};
+    _mm256_store_pd (ringL[7], loadPairs (s1.preX1, s2.preX1));
+    _mm256_store_pd (ringM[7], loadPairs (s0.m1, s1.m1));
+
+    __m256d frameDrive = _mm256_set1_pd (drive);
+    __m128d frameLevel = _mm_set1_pd (level);
+
+    // Inlined even where the compiler would not: a masked step called out of line made the loop keep
+    // every memory it shares with that step in the stack.
+    auto stepAt = [&] (int n, auto masked) __attribute__ ((always_inline)) {
+        constexpr bool isMasked = decltype (masked)::value;
+        // A pointer the compiler cannot see through: the constants are read from memory on
+        // every step instead of being held in registers across the loop.
+        const Constants* constants = &c;
+        asm ("" : "+r" (constants));
+        const Constants& cc = *constants;
+        const __m256d &numerator23 = cc.numerator23, &fbGain = cc.fbGain, &fbPole = cc.fbPole, &base = cc.base;
+        const __m256d &gridGain = cc.gridGain, &interGain = cc.interGain, &prePole = cc.prePole, &preA1 = cc.preA1;
+        const __m256d &preA2 = cc.preA2, &preGain = cc.preGain, &hpGain = cc.hpGain, &hpPole = cc.hpPole;
+        const __m256d &interPole = cc.interPole, &two = cc.two, &scale = cc.scale;
+        const __m128d &numerator1 = cc.numerator1, &bFbGain = cc.bFbGain, &bFbPole = cc.bFbPole, &bBase = cc.bBase;
+        const __m128d &bGridGain = cc.bGridGain;
+        const __m256d &driveSmoothing = cc.driveSmoothing, &driveStep = cc.driveStep;
+        const __m128d &levelSmoothing = cc.levelSmoothing, &levelStep = cc.levelStep;
+        const bool has1 = ! isMasked || n < numFrames;
+        const bool has2 = ! isMasked || (n >= Skew && n < numFrames + Skew);
+        const bool has3 = ! isMasked || (n >= depth && n < numFrames + depth);
+        auto mask = [] (bool lowHalf, bool highHalf) {
+            return _mm256_castsi256_pd (_mm256_setr_epi64x (lowHalf ? -1 : 0, lowHalf ? -1 : 0, highHalf ? -1 : 0, highHalf ? -1 : 0));
+        };
+        const double* const previous = ringL[(n - 1) & 7];
+
+        // Section 1's pre-filter on frame n.
+        __m128d a1 = _mm_setzero_pd();
+        if (has1)
+        {
+            const __m128d x = _mm_loadu_pd (in + 2 * n);
+            const __m128d x1 = ! isMasked || n > 0 ? _mm_loadu_pd (in + 2 * (n - 1)) : _mm_load_pd (s0.preX1);
+            const __m128d p = _mm_fnmadd_pd (low (prePole), aPreP1, _mm_mul_pd (numerator1, _mm_add_pd (x, x1)));
+            const __m128d q = _mm_sub_pd (p, _mm_fmadd_pd (low (preA1), aPreQ1, _mm_mul_pd (low (preA2), aPreQ2)));
+            a1 = _mm_add_pd (_mm_fmadd_pd (low (two), aPreQ1, q), aPreQ2);
+            aPreQ2 = aPreQ1; aPreQ1 = q; aPreP1 = p;
+        }
+
+        // Sections 2 and 3's pre-filters: their inputs are sections 1 and 2's outputs of Skew
+        // steps ago, their last inputs those of the step before.
+        __m256d a23 = _mm256_setzero_pd();
+        if (has2 || has3)
+        {
+            const __m256d x = _mm256_load_pd (ringL[(n - Skew) & 7]);
+            const __m256d x1 = _mm256_load_pd (ringL[(n - Skew - 1) & 7]);
+            const __m256d p = _mm256_fnmadd_pd (prePole, preP1, _mm256_mul_pd (numerator23, _mm256_add_pd (x, x1)));
+            const __m256d q = _mm256_sub_pd (p, _mm256_fmadd_pd (preA1, preQ1, _mm256_mul_pd (preA2, preQ2)));
+            a23 = _mm256_add_pd (_mm256_fmadd_pd (two, preQ1, q), preQ2);
+            if (isMasked)
+            {
+                const __m256d valid = mask (has2, has3);
+                preQ2 = _mm256_blendv_pd (preQ2, preQ1, valid); preQ1 = _mm256_blendv_pd (preQ1, q, valid);
+                preP1 = _mm256_blendv_pd (preP1, p, valid);
+            }
+            else
+            {
+                preQ2 = preQ1; preQ1 = q; preP1 = p;
+            }
+        }
+
+        // Section 3 on frame n - Skew - Lag.
+        if (has3)
+        {
+            frameLevel = _mm_fmadd_pd (levelSmoothing, frameLevel, levelStep);
+            const __m128d a = _mm256_extractf128_pd (a23, 1);
+            const __m128d f = _mm_fmadd_pd (bFbGain, bT1, bRest);
+            const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (low (scale), _mm_fmadd_pd (low (preGain), a, bRest), bBase));
+            const __m128d v = lookupC (cc, clamp2 (cc, position));
+            const __m128d h = _mm_fmadd_pd (low (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (low (hpPole), bH1));
+            bRest = _mm_fmadd_pd (bFbGain, bT1, _mm_mul_pd (bFbPole, f));
+            if (isMasked)
+            {
+                bT2 = bT1; bF1 = f;
+            }
+            bT1 = v; bH1 = h;
+            _mm_storeu_pd (out + 2 * (n - depth), _mm_mul_pd (h, frameLevel));
+        }
+
+        // Sections 1 and 2 on frames n and n - Skew.
+        const __m256d a = _mm256_insertf128_pd (_mm256_castpd128_pd256 (a1), low (a23), 1);
+        const __m256d valid = mask (has1, has2);
+        frameDrive = isMasked ? _mm256_blendv_pd (frameDrive, _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep), valid)
+                              : _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep);
+        const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
+        const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_fmadd_pd (preGain, a, rest), base));
+        const __m256d v = lookupAB (cc, clamp4 (cc, position));
+        const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
+        const __m256d m = _mm256_mul_pd (h, frameDrive);
+        const __m256d l = _mm256_fmadd_pd (interGain, _mm256_add_pd (m, _mm256_load_pd (ringM[(n - 1) & 7])), _mm256_mul_pd (interPole, l1));
+        const __m256d nextRest = _mm256_fmadd_pd (fbGain, t1, _mm256_mul_pd (fbPole, f));
+        if (isMasked)
+        {
+            t2 = _mm256_blendv_pd (t2, t1, valid); f1 = _mm256_blendv_pd (f1, f, valid);
+            rest = _mm256_blendv_pd (rest, nextRest, valid); t1 = _mm256_blendv_pd (t1, v, valid);
+            h1 = _mm256_blendv_pd (h1, h, valid); l1 = _mm256_blendv_pd (l1, l, valid);
+            _mm256_store_pd (ringM[n & 7], _mm256_blendv_pd (_mm256_load_pd (ringM[(n - 1) & 7]), m, valid));
+            _mm256_store_pd (ringL[n & 7], _mm256_blendv_pd (_mm256_load_pd (previous), l, valid));
+        }
+        else
+        {
+            rest = nextRest; t1 = v; h1 = h; l1 = l;
+            _mm256_store_pd (ringM[n & 7], m);
+            _mm256_store_pd (ringL[n & 7], l);
+        }
+    };
+    // The pipeline's first steps and its last (from the last frame of section 1 on, so that the
+    // masked steps leave each section's last t2 and f1) mask the lanes whose frame lies outside
+    // the block.
+    int n = 0;
+    for (; n < depth && n < numFrames; ++n)
+        stepAt (n, Masked {});
+    for (; n < numFrames - 1; ++n)
+        stepAt (n, Plain {});
+    for (; n < numFrames + depth; ++n)
+        stepAt (n, Masked {});
+    level = _mm_cvtsd_f64 (frameLevel);
+    drive = _mm256_cvtsd_f64 (frameDrive);
+
+    const int last = (numFrames + depth - 1) & 7;
+    _mm_store_pd (s0.preX1, lastInput);
+    _mm_store_pd (s0.preP1, aPreP1); _mm_store_pd (s0.preQ1, aPreQ1); _mm_store_pd (s0.preQ2, aPreQ2);
+    storePairs (_mm256_load_pd (ringL[last]), s1.preX1, s2.preX1);
+    storePairs (preP1, s1.preP1, s2.preP1); storePairs (preQ1, s1.preQ1, s2.preQ1); storePairs (preQ2, s1.preQ2, s2.preQ2);
+    storePairs (t1, s0.t1, s1.t1); storePairs (t2, s0.t2, s1.t2); storePairs (f1, s0.f1, s1.f1);
+    storePairs (h1, s0.h1, s1.h1); storePairs (_mm256_load_pd (ringM[last]), s0.m1, s1.m1); storePairs (l1, s0.l1, s1.l1);
+    _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2); _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
+}
+#endif
 } // namespace
 
 //==============================================================================
@@ -65,6 +285,10 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
 {
     if (numFrames < 1)
         return;
+#ifndef __AVX512VL__
+    runTubeNarrow (k, sections, level, drive, in, out, numFrames);
+    return;
+#endif
 
     // Sections 1 and 2 run as one four-lane vector (section 1 in the low half, on frame n;
     // section 2 in the high half, on frame n - Skew), section 3 as a pair on frame n - Skew - Lag.

@@ -5,7 +5,7 @@
 //
 //   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]
 //   amp_bench profile <factor> <block> <seconds>      (the AMP alone, for a profiler)
-//   amp_bench stages                                  (each wide loop's builds against its SSE2 form)
+//   amp_bench stages [repetitions]                    (each wide loop's builds against its SSE2 form)
 //
 // The machine is shared, so each row runs the AMP and the peer in turns (repetition r runs the
 // AMP first when r is even, the peer first when it is odd), both already prepared, on the same
@@ -200,7 +200,7 @@ private:
 
 /** Each wide loop on its own against its SSE2 form, in turns (model Armageddon, drive 0.75,
     48 kHz, factor 4, blocks of 64 host frames): ns per stereo host sample, medians of 9. */
-int stagesOnly()
+int stagesOnly (int repetitions)
 {
     const auto phrase = amptest::guitarPhrase (rate, 2.0);
     const int frames = (int) phrase.size() / 64 * 64;
@@ -234,13 +234,13 @@ int stagesOnly()
         WideLoops::allow (set > 0);
         WideLoops::allowAvx512 (set > 1);
     };
-    std::printf ("loops on their own, ns per stereo host sample (medians of 9, the loop sets in turns): %s\n",
+    std::printf ("loops on their own, ns per stereo host sample (medians of %d, the loop sets in turns): %s\n", repetitions,
                  sets == 3 ? "AVX2/FMA and AVX-512VL available" : sets == 2 ? "AVX2/FMA available" : "no AVX2/FMA: SSE2 only");
     ScopedDenormalGuard guard;
     for (const auto& loop : loops)
     {
         std::vector<double> times[3];
-        for (int r = 0; r < 9; ++r)
+        for (int r = 0; r < repetitions; ++r)
         {
             for (int j = 0; j < sets; ++j)
             {
@@ -258,6 +258,10 @@ int stagesOnly()
             std::printf ("  AVX2 %7.1f (%.2f)", median (times[1]), median (times[1]) / sse2);
         if (sets > 2)
             std::printf ("  AVX-512VL %7.1f (%.2f)", median (times[2]), median (times[2]) / sse2);
+        auto least = [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); };
+        std::printf ("  fastest:");
+        for (int set = 0; set < sets; ++set)
+            std::printf (" %.1f", least (times[set]));
         std::printf ("\n");
     }
     return 0;
@@ -276,7 +280,7 @@ int profileOnly (int factor, int block, double seconds)
 int main (int argc, char** argv)
 {
     if (argc > 1 && std::string (argv[1]) == "stages")
-        return stagesOnly();
+        return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9);
     if (argc > 1 && std::string (argv[1]) == "profile")
         return profileOnly (argc > 2 ? std::atoi (argv[2]) : 4, argc > 3 ? std::max (16, std::atoi (argv[3])) : 64,
                             argc > 4 ? std::max (0.5, std::atof (argv[4])) : 20.0);
