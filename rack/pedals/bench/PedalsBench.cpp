@@ -198,21 +198,24 @@ struct BankDeleter
 };
 
 /** How the bank rows run the two channels: each bank on its own with a kernel, both channels at
-    once through processPair with a pair kernel, or the same sections through juce::dsp::IIR::Filter. */
+    once through processPair with a pair kernel, two such stereo banks (four channels) at once
+    through processTwoPairs, or the same sections through juce::dsp::IIR::Filter; with or without
+    the lane caches the pedals keep. */
 struct BankRun
 {
-    enum { single, pair, juceFilter } how = juceFilter;
+    enum { single, pair, twoPairs, juceFilter } how = juceFilter;
     PedalFilterBank::Kernel kernel = PedalFilterBank::Kernel::inRegisters;
     PedalFilterBank::PairKernel pairKernel = PedalFilterBank::PairKernel::automatic;
+    bool laneCache = false;
 };
 
 /** ns per biquad-sample of a 27-section stereo bank (four banks per channel: 8 + 8 + 8 + 3 sections
-    on) run as `run` says, in 16-frame blocks. */
+    on) run as `run` says, in 16-frame blocks (twoPairs: two such banks on four channels). */
 double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
 {
     constexpr int sections = 27;
     std::vector<std::unique_ptr<PedalFilterBank, BankDeleter>> banks;
-    for (int side = 0; side < 2; ++side)
+    for (int side = 0; side < 4; ++side)
         for (int b = 0; b < 4; ++b)
         {
             banks.emplace_back (PedalFilterBank::create());
@@ -238,21 +241,32 @@ double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
         }
 
     const int n = (int) rate * seconds;
-    auto left = noise (n, 1), right = noise (n, 2);
-    alignas (16) float buffer[2][block];
+    std::vector<float> signal[4] { noise (n, 1), noise (n, 2), noise (n, 3), noise (n, 4) };
+    alignas (16) float buffer[4][block];
+    const int channels = run.how == BankRun::twoPairs ? 4 : 2;
+    auto caches = std::make_unique<PedalFilterBank::LaneCache[]> (4);
     double best = 1e30;
     for (int round = 0; round < rounds; ++round)
     {
         const double start = cpuNanoseconds();
         for (int pos = 0; pos + block <= n; pos += block)
         {
-            std::copy_n (left.data() + pos, block, buffer[0]);
-            std::copy_n (right.data() + pos, block, buffer[1]);
+            for (int c = 0; c < channels; ++c)
+                std::copy_n (signal[c].data() + pos, block, buffer[c]);
             if (run.how == BankRun::pair)
             {
                 for (int b = 0; b < 4; ++b)
                     PedalFilterBank::processPair (*banks[(size_t) b], *banks[(size_t) (4 + b)], buffer[0], buffer[1], block,
-                                                  run.pairKernel);
+                                                  run.pairKernel, run.laneCache ? &caches[(size_t) b] : nullptr);
+            }
+            else if (run.how == BankRun::twoPairs)
+            {
+                float* x[2] { buffer[0], buffer[1] };
+                float* y[2] { buffer[2], buffer[3] };
+                for (int b = 0; b < 4; ++b)
+                    PedalFilterBank::processTwoPairs (*banks[(size_t) b], *banks[(size_t) (4 + b)], x, *banks[(size_t) (8 + b)],
+                                                      *banks[(size_t) (12 + b)], y, block, run.pairKernel,
+                                                      run.laneCache ? &caches[(size_t) b] : nullptr);
             }
             else
             {
@@ -273,11 +287,11 @@ double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
                     }
                 }
             }
-            std::copy_n (buffer[0], block, left.data() + pos);
-            std::copy_n (buffer[1], block, right.data() + pos);
+            for (int c = 0; c < channels; ++c)
+                std::copy_n (buffer[c], block, signal[c].data() + pos);
         }
         const double ns = cpuNanoseconds() - start;
-        best = std::min (best, ns / ((double) n * 2.0 * sections));
+        best = std::min (best, ns / ((double) n * channels * sections));
     }
     return best;
 }
@@ -304,12 +318,14 @@ int main (int argc, char** argv)
             { "stage by stage, per channel", { BankRun::single, Kernel::stageByStage } },
             { "in registers, per channel (SSE)", { BankRun::single, Kernel::inRegisters } },
             { "channel pair, AVX", { BankRun::pair, Kernel::inRegisters, PairKernel::avx } },
+            { "channel pair, AVX, lane cache", { BankRun::pair, Kernel::inRegisters, PairKernel::avx, true } },
+            { "two pairs, AVX-512, lane cache", { BankRun::twoPairs, Kernel::inRegisters, PairKernel::avx512, true } },
         };
         for (const auto& [name, run] : rows)
         {
-            if (run.how == BankRun::pair && ! PedalFilterBank::hasPairKernel (run.pairKernel))
+            if (! PedalFilterBank::hasPairKernel (run.pairKernel))
             {
-                std::printf ("  %-36s (this processor has no AVX)\n", name);
+                std::printf ("  %-36s (this processor has no %s)\n", name, run.pairKernel == PairKernel::avx ? "AVX" : "AVX-512");
                 continue;
             }
             const double ns = bankNsPerBiquadSample (run, seconds, rounds);
