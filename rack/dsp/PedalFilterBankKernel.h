@@ -80,45 +80,57 @@ GORVANTH_PEDAL_AVX inline __m256 pairVector (const float* cached, const float* l
 GORVANTH_PEDAL_AVX inline void runSettledPairAvx (PedalFilterBank::Stage* const* a, PedalFilterBank::Stage* const* b, int n,
                                                   float* left, float* right, int count, const float* lanes = nullptr) noexcept
 {
+    // The buffer is taken in pieces of up to 64 frames, gathered once into pair order (left four
+    // frames, right four frames), run through every stage and put back.
+    constexpr int pieceGroups = 16;
+    alignas (32) float piece[pieceGroups * 8];
     __m256 anyBad = _mm256_setzero_ps();
-    for (int j = 0; j < n; ++j)
+    for (int start = 0; start < count; start += 4 * pieceGroups)
     {
-        // The coefficient vectors of both stages, from the lane cache (PedalFilterBank::LaneCache)
-        // when the caller keeps one, else gathered here.
-        const float* ca = a[j]->target[0].data();
-        const float* cb = b[j]->target[0].data();
-        const float* cached = lanes != nullptr ? lanes + j * 9 * 8 : nullptr;
-        const __m256 c0 = pairVector (cached, ca, cb, 0), c1 = pairVector (cached, ca, cb, 1), c2 = pairVector (cached, ca, cb, 2);
-        const __m256 c3 = pairVector (cached, ca, cb, 3), c4 = pairVector (cached, ca, cb, 4), c5 = pairVector (cached, ca, cb, 5);
-        const __m256 c6 = pairVector (cached, ca, cb, 6), c7 = pairVector (cached, ca, cb, 7), g = pairVector (cached, ca, cb, 8);
-        // u[-1], u[-2], y[-1], y[-2] of the left stage in the low half, of the right in the high half.
-        const __m256 m = _mm256_loadu2_m128 (b[j]->state.data(), a[j]->state.data());
-        __m256 u1 = _mm256_permute_ps (m, 0x00), u2 = _mm256_permute_ps (m, 0x55);
-        __m256 y1 = _mm256_permute_ps (m, 0xaa), y2 = _mm256_permute_ps (m, 0xff);
-        for (int i = 0; i < count; i += 4)
+        const int groups = std::min (pieceGroups, (count - start + 3) / 4);
+        for (int i = 0; i < groups; ++i)
+            _mm256_store_ps (piece + 8 * i, _mm256_loadu2_m128 (right + start + 4 * i, left + start + 4 * i));
+        for (int j = 0; j < n; ++j)
         {
-            const __m256 u = _mm256_mul_ps (g, _mm256_loadu2_m128 (right + i, left + i));
-            const __m256 u0 = _mm256_shuffle_ps (u, u, 0x00), uA = _mm256_shuffle_ps (u, u, 0x55);
-            const __m256 uB = _mm256_shuffle_ps (u, u, 0xaa), uC = _mm256_shuffle_ps (u, u, 0xff);
-            __m256 acc = _mm256_mul_ps (c0, uC);
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c1, uB));
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c2, uA));
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c3, u0));
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c4, u1));
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c5, u2));
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c6, y1));
-            acc = _mm256_add_ps (acc, _mm256_mul_ps (c7, y2));
-            _mm256_storeu2_m128 (right + i, left + i, acc);
-            u1 = uC;
-            u2 = uB;
-            y1 = _mm256_shuffle_ps (acc, acc, 0xff);
-            y2 = _mm256_shuffle_ps (acc, acc, 0xaa);
+            // The coefficient vectors of both stages, from the lane cache (PedalFilterBank::LaneCache)
+            // when the caller keeps one, else gathered here.
+            const float* ca = a[j]->target[0].data();
+            const float* cb = b[j]->target[0].data();
+            const float* cached = lanes != nullptr ? lanes + j * 9 * 8 : nullptr;
+            const __m256 c0 = pairVector (cached, ca, cb, 0), c1 = pairVector (cached, ca, cb, 1), c2 = pairVector (cached, ca, cb, 2);
+            const __m256 c3 = pairVector (cached, ca, cb, 3), c4 = pairVector (cached, ca, cb, 4), c5 = pairVector (cached, ca, cb, 5);
+            const __m256 c6 = pairVector (cached, ca, cb, 6), c7 = pairVector (cached, ca, cb, 7), g = pairVector (cached, ca, cb, 8);
+            // u[-1], u[-2], y[-1], y[-2] of the left stage in the low half, of the right in the high half.
+            const __m256 m = _mm256_loadu2_m128 (b[j]->state.data(), a[j]->state.data());
+            __m256 u1 = _mm256_permute_ps (m, 0x00), u2 = _mm256_permute_ps (m, 0x55);
+            __m256 y1 = _mm256_permute_ps (m, 0xaa), y2 = _mm256_permute_ps (m, 0xff);
+            for (int i = 0; i < groups; ++i)
+            {
+                const __m256 u = _mm256_mul_ps (g, _mm256_load_ps (piece + 8 * i));
+                const __m256 u0 = _mm256_shuffle_ps (u, u, 0x00), uA = _mm256_shuffle_ps (u, u, 0x55);
+                const __m256 uB = _mm256_shuffle_ps (u, u, 0xaa), uC = _mm256_shuffle_ps (u, u, 0xff);
+                __m256 acc = _mm256_mul_ps (c0, uC);
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c1, uB));
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c2, uA));
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c3, u0));
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c4, u1));
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c5, u2));
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c6, y1));
+                acc = _mm256_add_ps (acc, _mm256_mul_ps (c7, y2));
+                _mm256_store_ps (piece + 8 * i, acc);
+                u1 = uC;
+                u2 = uB;
+                y1 = _mm256_shuffle_ps (acc, acc, 0xff);
+                y2 = _mm256_shuffle_ps (acc, acc, 0xaa);
+            }
+            // storeState's sum, u1 + u2 + y1 + y2 in that order: x - x is NaN exactly when x is not finite.
+            const __m256 sum = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (u1, u2), y1), y2);
+            anyBad = _mm256_or_ps (anyBad, _mm256_sub_ps (sum, sum));
+            const __m256 memory = _mm256_shuffle_ps (_mm256_unpacklo_ps (u1, u2), _mm256_unpacklo_ps (y1, y2), 0x44);
+            _mm256_storeu2_m128 (b[j]->state.data(), a[j]->state.data(), memory);
         }
-        // storeState's sum, u1 + u2 + y1 + y2 in that order: x - x is NaN exactly when x is not finite.
-        const __m256 sum = _mm256_add_ps (_mm256_add_ps (_mm256_add_ps (u1, u2), y1), y2);
-        anyBad = _mm256_or_ps (anyBad, _mm256_sub_ps (sum, sum));
-        const __m256 memory = _mm256_shuffle_ps (_mm256_unpacklo_ps (u1, u2), _mm256_unpacklo_ps (y1, y2), 0x44);
-        _mm256_storeu2_m128 (b[j]->state.data(), a[j]->state.data(), memory);
+        for (int i = 0; i < groups; ++i)
+            _mm256_storeu2_m128 (right + start + 4 * i, left + start + 4 * i, _mm256_load_ps (piece + 8 * i));
     }
     if (_mm256_movemask_ps (_mm256_cmp_ps (anyBad, anyBad, _CMP_UNORD_Q)) != 0)
         for (int j = 0; j < n; ++j)
