@@ -158,11 +158,16 @@ PedalFilterBank::StageRecord PedalFilterBank::designRecord (const Section& s) no
 void PedalFilterBank::designSection (Section& s) noexcept
 {
     auto& st = s.stage;
-    st.start = st.current;
     st.target = blockFor (designRecord (s));
-    st.glidePosition = 0;
-    s.activeStages = 1;
     s.designed = { s.type, s.order, s.frequency, s.Q, s.gain, s.sampleRate };
+    restartGlide (s);
+}
+
+void PedalFilterBank::restartGlide (Section& s) noexcept
+{
+    s.stage.start = s.stage.current;
+    s.stage.glidePosition = 0;
+    s.activeStages = 1;
 }
 
 void PedalFilterBank::prepare (double sampleRate) noexcept
@@ -250,8 +255,12 @@ void PedalFilterBank::collectStages() noexcept
             continue;
 
         // A finished glide towards the current settings would restart from the same coefficients.
-        if (s.stage.glidePosition != glideLength || ! s.settingsMatchDesign())
+        // A running glide restarts from where it is; when the settings are still those of its
+        // design, the design would give the same target, so only the glide restarts.
+        if (! s.settingsMatchDesign())
             designSection (s);
+        else if (s.stage.glidePosition != glideLength)
+            restartGlide (s);
 
         if (s.activeStages > 0 && ! s.bypassed)
         {

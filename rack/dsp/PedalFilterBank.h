@@ -207,6 +207,9 @@ private:
     PedalFilterBank();
     static void runStage (Stage& stage, float* samples, int count) noexcept;
 
+    /** Starts a section's glide again from its current coefficients towards its target. */
+    static void restartGlide (Section& section) noexcept;
+
     /** Designs what needs it and lists the running stages in order in `running`/`runningCount`
         (`gliding`: whether any of them glides). When the last call found every section settled
         and nothing was written, prepared or reset since, the list stands as it is. */

@@ -7,7 +7,8 @@
 // installed is skipped with a message. Times are the best of twelve rounds of one second of audio in
 // thread CPU time (a loaded machine's descheduled time is not counted); `--quick` times one round,
 // `--banks` stops after the filter-bank rows, `--only Name` times one pedal and its peer (for profiling),
-// `--seconds N` makes each round N seconds of audio (long runs for a profiler).
+// `--seconds N` makes each round N seconds of audio (long runs for a profiler), `--knobs-moved` turns
+// every knob a little after the warm-up and plays on for a quarter second before timing.
 
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -57,12 +58,18 @@ std::vector<float> noise (int n, int seed)
 class PedalRunner
 {
 public:
-    PedalRunner (const PedalTypeInfo& type, int seconds)
+    PedalRunner (const PedalTypeInfo& type, int seconds, bool knobsMoved)
         : effect (host.addEffect (type.make(), 1)), n ((int) rate * seconds), left (noise (n, 1)), right (noise (n, 2))
     {
         host.prepareHost (rate, 512);
         host.setEffectParam (*effect, 0, 1.0f);
         RackTestHost::renderStandalone (*effect, left.data(), right.data(), (int) rate / 4, host.getScratch(), {}, block);
+        if (knobsMoved)   // every other knob turned a little, as a player would, then played on
+        {
+            for (int k = 1; k < effect->getNumParams(); ++k)
+                host.setEffectParam (*effect, k, std::min (1.0f, effect->paramValue (k) + 0.01f));
+            RackTestHost::renderStandalone (*effect, left.data(), right.data(), (int) rate / 4, host.getScratch(), {}, block);
+        }
     }
 
     double round()
@@ -300,7 +307,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv + 1, argc - 1);
-    const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks");
+    const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks"), knobsMoved = args.contains ("--knobs-moved");
     const int onlyAt = args.indexOf ("--only");
     const juce::String only = onlyAt >= 0 ? args[onlyAt + 1] : juce::String();
     const int secondsAt = args.indexOf ("--seconds");
@@ -370,7 +377,7 @@ int main (int argc, char** argv)
             PeerRunner* peer = pair != nullptr && pair->peerUri != nullptr && lv2 != nullptr ? peers[pair->peerUri].get() : nullptr;
             const bool withPeer = peer != nullptr && peer->loaded();
 
-            PedalRunner pedal (type, seconds);
+            PedalRunner pedal (type, seconds, knobsMoved);
             double ns = 1e30, peerNs = 1e30;
             for (int round = 0; round < rounds; ++round)
             {
