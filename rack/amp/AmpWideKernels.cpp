@@ -477,8 +477,9 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), third = _mm256_set1_pd (0.3333333333333333);
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
+    const Pair* pairConstants = pr;
     auto splitPair = [&] (int p, __m256d x) {
-        const Pair& c = pr[p];
+        const Pair& c = pairConstants[p];
         const __m256d y = _mm256_fmadd_pd (c.c1, _mm256_fmadd_pd (c.inScale, x, _mm256_mul_pd (c.pastScale, x1[p])), _mm256_mul_pd (c.d, y1[p]));
         x1[p] = x;
         y1[p] = y;
@@ -493,44 +494,72 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         return _mm256_mul_pd (v, _mm256_fnmadd_pd (_mm256_mul_pd (v, v), third, one));
     };
 
-    for (int n = 0; n < numFrames; ++n)
-    {
-        sm = _mm256_fmadd_pd (smoothing, sm, steps);
-        const __m128d xs = _mm_loadu_pd (in + 2 * n);
-        const __m256d o3 = splitPair (0, pairTwice (xs));                              // [high | low3]
-        const __m256d o2 = splitPair (1, _mm256_permute2f128_pd (o3, o3, 0x11));        // [highMid | low2]
-        const __m256d o1 = splitPair (2, _mm256_permute2f128_pd (o2, o2, 0x11));        // [lowMid | low]
-
-        // [high through split 2 | high-mid through split 1], then high through split 1.
-        const __m256d u = _mm256_permute2f128_pd (o3, o2, 0x20);
-        const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (apA1, apW1, _mm256_mul_pd (apA2, apW2)), apR, u);
-        const __m256d ap = _mm256_add_pd (_mm256_mul_pd (_mm256_fmadd_pd (apA2, w, _mm256_mul_pd (apA1, apW1)), apR), apW2);
-        apW2 = apW1;
-        apW1 = w;
-        const __m128d u1 = _mm256_castpd256_pd128 (ap);
-        const __m128d w1s = _mm_fnmadd_pd (_mm_fmadd_pd (ap1A1, ap1W1, _mm_mul_pd (ap1A2, ap1W2)), ap1R, u1);
-        const __m128d high = _mm_add_pd (_mm_mul_pd (_mm_fmadd_pd (ap1A2, w1s, _mm_mul_pd (ap1A1, ap1W1)), ap1R), ap1W2);
-        ap1W2 = ap1W1;
-        ap1W1 = w1s;
-
-        // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
-        const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
-        const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
-        const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (ap, 1), high);
-        const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shape (_mm256_mul_pd (upper, gHigh)));   // [yH | yHM]
-        const __m256d shapedLow = _mm256_mul_pd (weightsLow, shape (_mm256_mul_pd (o1, gLow)));          // [yLM | z]
-        const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
-        const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
-        lowX1 = z;
-        lowY1 = yL;
-        const __m128d sum = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (shapedHigh), yL),
-                                                    _mm256_extractf128_pd (shapedHigh, 1)),
-                                        _mm256_castpd256_pd128 (shapedLow));
-        const __m128d y = _mm_fmadd_pd (outC1, _mm_add_pd (sum, outX1), _mm_mul_pd (outD, outY1));
-        outX1 = sum;
-        outY1 = y;
-        _mm_storeu_pd (out + 2 * n, y);
-    }
+    // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
+    // n - 1, split 1 and the all-passes on frame n - 2, and the shapers and the output filters on
+    // frame n - 3, each on what the stage before it left one step earlier. Every stage still sees
+    // its frames in order with the same inputs, so the results are unchanged to the bit; a step
+    // no longer holds one frame's whole path (three splits, the all-passes, the shapers and the
+    // output filters in a row), so the processor overlaps the stages' work.
+    __m256d o3Last = _mm256_setzero_pd(), o3Before = _mm256_setzero_pd();   // split 3's outputs, frames n - 1 and n - 2
+    __m256d o2Last = _mm256_setzero_pd();                                   // split 2's output, frame n - 2 (then n - 1)
+    __m256d o1Last = _mm256_setzero_pd(), apLast = _mm256_setzero_pd();     // frame n - 3: split 1, the all-passes
+    __m128d highLast = _mm_setzero_pd();
+    auto stepAt = [&] (int n, auto masked) __attribute__ ((always_inline)) {
+        constexpr bool isMasked = decltype (masked)::value;
+        // The splits' constants are read from memory on every step (through a pointer the compiler
+        // cannot follow), which leaves the registers to the memories.
+        pairConstants = pr;
+        asm ("" : "+r" (pairConstants));
+        const auto has = [n, numFrames] (int lag) { return ! isMasked || (n >= lag && n - lag < numFrames); };
+        if (has (3))
+        {
+            // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
+            sm = _mm256_fmadd_pd (smoothing, sm, steps);
+            const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
+            const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
+            const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
+            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shape (_mm256_mul_pd (upper, gHigh)));   // [yH | yHM]
+            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shape (_mm256_mul_pd (o1Last, gLow)));      // [yLM | z]
+            const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
+            const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
+            lowX1 = z;
+            lowY1 = yL;
+            const __m128d sum = _mm_add_pd (_mm_add_pd (_mm_add_pd (_mm256_castpd256_pd128 (shapedHigh), yL),
+                                                        _mm256_extractf128_pd (shapedHigh, 1)),
+                                            _mm256_castpd256_pd128 (shapedLow));
+            const __m128d y = _mm_fmadd_pd (outC1, _mm_add_pd (sum, outX1), _mm_mul_pd (outD, outY1));
+            outX1 = sum;
+            outY1 = y;
+            _mm_storeu_pd (out + 2 * (n - 3), y);
+        }
+        if (has (2))
+        {
+            o1Last = splitPair (2, _mm256_permute2f128_pd (o2Last, o2Last, 0x11));   // [lowMid | low]
+            // [high through split 2 | high-mid through split 1], then high through split 1.
+            const __m256d u = _mm256_permute2f128_pd (o3Before, o2Last, 0x20);
+            const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (apA1, apW1, _mm256_mul_pd (apA2, apW2)), apR, u);
+            apLast = _mm256_add_pd (_mm256_mul_pd (_mm256_fmadd_pd (apA2, w, _mm256_mul_pd (apA1, apW1)), apR), apW2);
+            apW2 = apW1;
+            apW1 = w;
+            const __m128d u1 = _mm256_castpd256_pd128 (apLast);
+            const __m128d w1s = _mm_fnmadd_pd (_mm_fmadd_pd (ap1A1, ap1W1, _mm_mul_pd (ap1A2, ap1W2)), ap1R, u1);
+            highLast = _mm_add_pd (_mm_mul_pd (_mm_fmadd_pd (ap1A2, w1s, _mm_mul_pd (ap1A1, ap1W1)), ap1R), ap1W2);
+            ap1W2 = ap1W1;
+            ap1W1 = w1s;
+        }
+        if (has (1))
+            o2Last = splitPair (1, _mm256_permute2f128_pd (o3Last, o3Last, 0x11));   // [highMid | low2]
+        o3Before = o3Last;
+        if (has (0))
+            o3Last = splitPair (0, pairTwice (_mm_loadu_pd (in + 2 * n)));              // [high | low3]
+    };
+    int n = 0;
+    for (; n < 3 && n < numFrames; ++n)
+        stepAt (n, Masked {});
+    for (; n < numFrames; ++n)
+        stepAt (n, Plain {});
+    for (; n < numFrames + 3; ++n)
+        stepAt (n, Masked {});
 
     _mm256_storeu_pd (smoothed, sm);
     for (int p = 0; p < 3; ++p)

@@ -233,18 +233,23 @@ TEST (AmpGolden, AnySplitIntoCallsGivesTheSameBitsOnEitherLoop)
             continue;
         for (int m : { 0, numAmpModels - 1 })
         {
-            std::vector<double> whole, split;
-            for (bool s : { false, true })
+            for (bool tubeStage : { true, false })
             {
-                auto tube = makeAmpTubeStage (m);
-                tube->prepare (192000.0);
-                tube->setGain (0.8f);
-                auto v = stereoInput (192000.0);
-                v.resize (2 * 3000);
-                inCalls ([&tube] (double* p, int n) { tube->process (&p, &p, n); }, v, s);
-                (s ? split : whole) = std::move (v);
+                const double rate = tubeStage ? 192000.0 : 48000.0;
+                std::vector<double> whole, split;
+                for (bool s : { false, true })
+                {
+                    auto stage = tubeStage ? makeAmpTubeStage (m) : makeAmpDistStage (m);
+                    stage->prepare (rate);
+                    stage->setGain (0.8f);
+                    auto v = stereoInput (rate);
+                    v.resize (2 * 3000);
+                    inCalls ([&stage] (double* p, int n) { stage->process (&p, &p, n); }, v, s);
+                    (s ? split : whole) = std::move (v);
+                }
+                EXPECT_TRUE (whole == split) << (tubeStage ? "tube " : "dist ") << ampModels()[(size_t) m].name << " "
+                                             << nameOf (loops);
             }
-            EXPECT_TRUE (whole == split) << "tube " << ampModels()[(size_t) m].name << " " << nameOf (loops);
         }
         for (bool up : { true, false })
         {
