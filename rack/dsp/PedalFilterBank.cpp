@@ -282,10 +282,26 @@ void PedalFilterBank::runCollected (Stage* const* running, int n, bool gliding, 
     if (n == 0 || count <= 0)
         return;
 
-    if (gliding || kernel == Kernel::stageByStage)
+    if (kernel == Kernel::stageByStage)
     {
         for (int j = 0; j < n; ++j)
             runStage (*running[j], samples, count);
+    }
+    else if (gliding)
+    {
+        // runStage's results stage by stage, its gliding and its settled stages in SSE.
+        for (int j = 0; j < n; ++j)
+        {
+            if (running[j]->glidePosition != glideLength)
+            {
+                runGlidingStage (*running[j], samples, count);
+            }
+            else
+            {
+                runSettledStages (running + j, 1, samples, count);
+                settleCurrent (*running[j]);
+            }
+        }
     }
     else
     {

@@ -60,6 +60,61 @@ inline void runSettledStages (PedalFilterBank::Stage* const* stages, int n, floa
     }
 }
 
+/** A gliding stage over count samples (whole groups of four), in SSE: runStage's arithmetic term
+    by term, the blend of target and start at each group's glide position and then the settled
+    kernel's sum, and at the end the current coefficients at the last position: the same results
+    to the bit. */
+inline void runGlidingStage (PedalFilterBank::Stage& st, float* x, int count) noexcept
+{
+    constexpr int glideLength = PedalFilterBank::glideLength;
+    __m128 target[9], start[9], c[9];
+    for (size_t v = 0; v < 9; ++v)
+    {
+        target[v] = _mm_loadu_ps (st.target[v].data());
+        start[v] = _mm_loadu_ps (st.start[v].data());
+    }
+    float t = 1.0f;
+    const auto& m = st.state;
+    __m128 u1 = _mm_set1_ps (m[0]), u2 = _mm_set1_ps (m[1]), y1 = _mm_set1_ps (m[2]), y2 = _mm_set1_ps (m[3]);
+    for (int i = 0; i < count; i += 4)
+    {
+        st.glidePosition = st.glidePosition >= glideLength - 3 ? glideLength : st.glidePosition + 4;
+        t = (float) st.glidePosition / (float) glideLength;
+        const __m128 now = _mm_set1_ps (t), rest = _mm_set1_ps (1.0f - t);
+        for (size_t v = 0; v < 9; ++v)
+            c[v] = _mm_add_ps (_mm_mul_ps (target[v], now), _mm_mul_ps (start[v], rest));
+        const __m128 u = _mm_mul_ps (_mm_shuffle_ps (c[8], c[8], 0x00), _mm_loadu_ps (x + i));
+        const __m128 u0 = _mm_shuffle_ps (u, u, 0x00), uA = _mm_shuffle_ps (u, u, 0x55);
+        const __m128 uB = _mm_shuffle_ps (u, u, 0xaa), uC = _mm_shuffle_ps (u, u, 0xff);
+        __m128 acc = _mm_mul_ps (c[0], uC);
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[1], uB));
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[2], uA));
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[3], u0));
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[4], u1));
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[5], u2));
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[6], y1));
+        acc = _mm_add_ps (acc, _mm_mul_ps (c[7], y2));
+        _mm_storeu_ps (x + i, acc);
+        u1 = uC;
+        u2 = uB;
+        y1 = _mm_shuffle_ps (acc, acc, 0xff);
+        y2 = _mm_shuffle_ps (acc, acc, 0xaa);
+    }
+    storeState (st, _mm_cvtss_f32 (u1), _mm_cvtss_f32 (u2), _mm_cvtss_f32 (y1), _mm_cvtss_f32 (y2));
+    const __m128 now = _mm_set1_ps (t), rest = _mm_set1_ps (1.0f - t);
+    for (size_t v = 1; v < 9; ++v)
+        _mm_storeu_ps (st.current[v].data(), _mm_add_ps (_mm_mul_ps (target[v], now), _mm_mul_ps (start[v], rest)));
+}
+
+/** What runStage leaves in a settled stage's current coefficients: target x 1 + start x 0. */
+inline void settleCurrent (PedalFilterBank::Stage& st) noexcept
+{
+    const __m128 one = _mm_set1_ps (1.0f), zero = _mm_set1_ps (1.0f - 1.0f);
+    for (size_t v = 1; v < 9; ++v)
+        _mm_storeu_ps (st.current[v].data(),
+                       _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (st.target[v].data()), one), _mm_mul_ps (_mm_loadu_ps (st.start[v].data()), zero)));
+}
+
 // The AVX pair: the left channel in the low half of every 256-bit register, the right channel in
 // the high half. AVX's in-lane shuffles broadcast within each half, so each half does exactly the
 // SSE arithmetic of its own channel (multiplies and adds, no fused multiply-add): the same results

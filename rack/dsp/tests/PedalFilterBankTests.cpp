@@ -309,9 +309,10 @@ TEST (PedalFilterBank, SettledSectionsFollowEveryLaterChange)
     PedalFilterBank::destroy (bank);
 }
 
-// The settled sections run in registers and give the stage-by-stage results to the bit, over
-// calls of odd lengths, with sections disabled or bypassed, through a glide, and after a
-// non-finite sample.
+// The settled sections run in registers, and gliding ones in SSE beside them, and give the
+// stage-by-stage results to the bit (samples, memories and current coefficients), over calls of
+// odd lengths, with sections disabled or bypassed, through glides (one ending within a call), and
+// after a non-finite sample.
 TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
 {
     using Kernel = PedalFilterBank::Kernel;
@@ -322,7 +323,7 @@ TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
         bool bypassSecond;
     };
     const Case cases[] { { "all eight", 8, false }, { "one", 1, false }, { "five, one bypassed", 5, true } };
-    const int lengths[] { 64, 13, 1, 256, 7, 100 };
+    const int lengths[] { 64, 13, 1, 256, 7, 100, 600 };   // 600: a glide ends within a call
 
     for (const auto& c : cases)
     {
@@ -345,18 +346,23 @@ TEST (PedalFilterBank, InRegistersMatchesStageByStageToTheBit)
             b->reset();
         }
 
-        auto x = gvn::test::uniformNoise (4096, 5, 0.5f);
+        auto x = gvn::test::uniformNoise (8192, 5, 0.5f);
         auto y = x;
         size_t pos = 0;
         for (int call = 0; call < 40; ++call)
         {
-            const int n = lengths[call % 6];
-            if (call == 20)
+            const int n = lengths[call % 7];
+            if (call == 20 || call == 30)
                 for (auto& b : banks)
-                    b->section (0).frequency = 300.0;   // a glide: both run stage by stage
+                    b->section (0).frequency = call == 20 ? 300.0 : 120.0;   // a glide beside settled sections
             banks[0]->process (x.data() + pos, n, Kernel::stageByStage);
             banks[1]->process (y.data() + pos, n, Kernel::inRegisters);
             pos += (size_t) ((n + 3) / 4 * 4);
+        }
+        for (int k = 0; k < PedalFilterBank::numSections; ++k)
+        {
+            EXPECT_EQ (banks[0]->section (k).stage.current, banks[1]->section (k).stage.current) << c.name << ", section " << k;
+            EXPECT_EQ (banks[0]->section (k).stage.state, banks[1]->section (k).stage.state) << c.name << ", section " << k;
         }
         float peak = 0.0f;
         for (size_t i = 0; i < pos; ++i)
