@@ -33,11 +33,12 @@ inline __m256d clampPosition (__m256d r) noexcept { return _mm256_min_pd (_mm256
 inline __m128d clampPosition (__m128d r) noexcept { return _mm_min_pd (_mm_max_pd (r, _mm_set1_pd (-0.5)), _mm_set1_pd (1998.5)); }
 
 /** Interpolated value (offset included) of each lane: lanes 0-1 read tableLow, lanes 2-3 tableHigh
-    (TriodeSlopeTable entries). */
-inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d r) noexcept
+    (TriodeSlopeTable entries). `magicV` and `half` hold `magic` and 0.5 in every lane (the tight
+    loop passes them from memory). */
+inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d r, __m256d magicV, __m256d half) noexcept
 {
-    const __m256d m = _mm256_add_pd (r, _mm256_set1_pd (magic));
-    const __m256d q = _mm256_add_pd (_mm256_sub_pd (r, _mm256_sub_pd (m, _mm256_set1_pd (magic))), _mm256_set1_pd (0.5));
+    const __m256d m = _mm256_add_pd (r, magicV);
+    const __m256d q = _mm256_add_pd (_mm256_sub_pd (r, _mm256_sub_pd (m, magicV)), half);
     const __m128i low = _mm256_castsi256_si128 (_mm256_castpd_si256 (m)), high = _mm256_extracti128_si256 (_mm256_castpd_si256 (m), 1);
     const __m128d e0 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_cvtsi128_si32 (low));
     const __m128d e1 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_extract_epi32 (low, 2));
@@ -48,14 +49,25 @@ inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d
     return _mm256_fmadd_pd (q, slope, value);
 }
 
-inline __m128d lookup2 (const double* table, __m128d r) noexcept
+inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d r) noexcept
 {
-    const __m128d m = _mm_add_pd (r, _mm_set1_pd (magic));
-    const __m128d q = _mm_add_pd (_mm_sub_pd (r, _mm_sub_pd (m, _mm_set1_pd (magic))), _mm_set1_pd (0.5));
+    return lookup4 (tableLow, tableHigh, r, _mm256_set1_pd (magic), _mm256_set1_pd (0.5));
+}
+
+/** The same for a pair from one table. */
+inline __m128d lookup2 (const double* table, __m128d r, __m128d magicV, __m128d half) noexcept
+{
+    const __m128d m = _mm_add_pd (r, magicV);
+    const __m128d q = _mm_add_pd (_mm_sub_pd (r, _mm_sub_pd (m, magicV)), half);
     const __m128i bits = _mm_castpd_si128 (m);
     const __m128d e0 = _mm_loadu_pd (table + 2 * (unsigned) _mm_cvtsi128_si32 (bits));
     const __m128d e1 = _mm_loadu_pd (table + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
     return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
+}
+
+inline __m128d lookup2 (const double* table, __m128d r) noexcept
+{
+    return lookup2 (table, r, _mm_set1_pd (magic), _mm_set1_pd (0.5));
 }
 
 #ifndef __AVX512VL__
@@ -107,26 +119,8 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
     // lookup4 and lookup2 above, with their constants from memory.
     auto clamp4 = [] (const Constants& c, __m256d r) { return _mm256_min_pd (_mm256_max_pd (r, c.lowest), c.highest); };
     auto clamp2 = [low] (const Constants& c, __m128d r) { return _mm_min_pd (_mm_max_pd (r, low (c.lowest)), low (c.highest)); };
-    auto lookupAB = [tableA, tableB] (const Constants& c, __m256d r) {
-        const __m256d m = _mm256_add_pd (r, c.magic);
-        const __m256d q = _mm256_add_pd (_mm256_sub_pd (r, _mm256_sub_pd (m, c.magic)), c.half);
-        const __m128i lo = _mm256_castsi256_si128 (_mm256_castpd_si256 (m)), hi = _mm256_extracti128_si256 (_mm256_castpd_si256 (m), 1);
-        const __m128d e0 = _mm_loadu_pd (tableA + 2 * (unsigned) _mm_cvtsi128_si32 (lo));
-        const __m128d e1 = _mm_loadu_pd (tableA + 2 * (unsigned) _mm_extract_epi32 (lo, 2));
-        const __m128d e2 = _mm_loadu_pd (tableB + 2 * (unsigned) _mm_cvtsi128_si32 (hi));
-        const __m128d e3 = _mm_loadu_pd (tableB + 2 * (unsigned) _mm_extract_epi32 (hi, 2));
-        const __m256d value = _mm256_set_m128d (_mm_unpacklo_pd (e2, e3), _mm_unpacklo_pd (e0, e1));
-        const __m256d slope = _mm256_set_m128d (_mm_unpackhi_pd (e2, e3), _mm_unpackhi_pd (e0, e1));
-        return _mm256_fmadd_pd (q, slope, value);
-    };
-    auto lookupC = [tableC, low] (const Constants& c, __m128d r) {
-        const __m128d m = _mm_add_pd (r, low (c.magic));
-        const __m128d q = _mm_add_pd (_mm_sub_pd (r, _mm_sub_pd (m, low (c.magic))), low (c.half));
-        const __m128i bits = _mm_castpd_si128 (m);
-        const __m128d e0 = _mm_loadu_pd (tableC + 2 * (unsigned) _mm_cvtsi128_si32 (bits));
-        const __m128d e1 = _mm_loadu_pd (tableC + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
-        return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
-    };
+    auto lookupAB = [tableA, tableB] (const Constants& c, __m256d r) { return lookup4 (tableA, tableB, r, c.magic, c.half); };
+    auto lookupC = [tableC, low] (const Constants& c, __m128d r) { return lookup2 (tableC, r, low (c.magic), low (c.half)); };
 
     // Pre-filter memories: section 1 as a pair, sections 2 and 3 as [section 2 | section 3].
     __m128d aPreP1 = _mm_load_pd (s0.preP1), aPreQ1 = _mm_load_pd (s0.preQ1), aPreQ2 = _mm_load_pd (s0.preQ2);
