@@ -3,8 +3,6 @@
 // jump above what either setting plays at. For every effect type and each of its gain-like
 // parameters (drive, gain, level, volume, mix, feedback, ...), and for every AMP model's drive, the
 // peak after a step may not exceed the larger of the two settings' steady peaks by more than 1 dB.
-// Random automation of every parameter of the typical chain must stay within what the chain can
-// play with steady settings.
 #include "FxTestSupport.h"
 
 #include "InstrumentParams.h"
@@ -15,7 +13,6 @@
 
 #include <cmath>
 #include <map>
-#include <random>
 
 using namespace gvn::fxtest;
 
