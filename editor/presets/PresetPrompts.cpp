@@ -1,0 +1,28 @@
+#include "PresetPrompts.h"
+
+#include <mutex>
+
+namespace
+{
+std::mutex promptsLock;
+
+std::shared_ptr<PresetPrompts>& installed()
+{
+    static std::shared_ptr<PresetPrompts> p;
+    return p;
+}
+} // namespace
+
+std::shared_ptr<PresetPrompts> PresetPrompts::getDefault()
+{
+    const std::lock_guard<std::mutex> lock (promptsLock);
+    if (installed() == nullptr)
+        installed() = std::make_shared<HeadlessPresetPrompts>();
+    return installed();
+}
+
+void PresetPrompts::setDefault (std::shared_ptr<PresetPrompts> prompts)
+{
+    const std::lock_guard<std::mutex> lock (promptsLock);
+    installed() = std::move (prompts);
+}
