@@ -365,9 +365,15 @@ void PresetPanelModel::rescanPresets()
     auto patch = tellMeCurrPatch();
     auto preset = tellMeCurrPreset();
     if (! usable (patch) || ! patchMap.contains (patch))
+    {
+        if (patch.isNotEmpty() || preset.isNotEmpty())
+            clearCurrentNames();
         patch = preset = {};
+    }
     else if (! usable (preset))
+    {
         preset = {};
+    }
     refresh (true, patch, preset);
 }
 

@@ -17,7 +17,13 @@ std::shared_ptr<PresetPrompts> PresetPrompts::getDefault()
 {
     const std::lock_guard<std::mutex> lock (promptsLock);
     if (installed() == nullptr)
-        installed() = std::make_shared<HeadlessPresetPrompts>();
+        return std::make_shared<HeadlessPresetPrompts>();
+    return installed();
+}
+
+std::shared_ptr<PresetPrompts> PresetPrompts::getInstalled()
+{
+    const std::lock_guard<std::mutex> lock (promptsLock);
     return installed();
 }
 

@@ -26,6 +26,8 @@ public:
 
     /** The prompts new panels use. */
     static std::shared_ptr<PresetPrompts> getDefault();
+    /** The prompts installed with setDefault, or null when none were. */
+    static std::shared_ptr<PresetPrompts> getInstalled();
     /** Replaces them (null restores the headless ones). */
     static void setDefault (std::shared_ptr<PresetPrompts> prompts);
 };

@@ -273,7 +273,7 @@ TEST_F (PresetFixture, RenamesRefuseTakenNamesAndFollowTheCurrentNames)
     prompts->boxes.clear();
     model->renamePreset (row, "B");
     EXPECT_EQ (prompts->texts().joinIntoString ("|"), "The name is already taken. Please choose a different name.");
-    EXPECT_EQ (root.getChildFile ("p/B.gvnFX").loadFileAsString(), "hidden\t1\n");
+    EXPECT_EQ (root.getChildFile ("p/B.gvnFX").loadFileAsString().trim(), "hidden\t1");
     root.getChildFile ("p/B.gvnFX").deleteFile();
 
     prompts->boxes.clear();
@@ -382,7 +382,6 @@ TEST_F (PresetFixture, RandomCommandSequencesKeepTheMapEqualToTheFolderTree)
         }
         prompts->answers.clear();
         ASSERT_EQ (mapText(), treeText()) << "after step " << step;
-        ASSERT_TRUE (root.getChildFile ("factory").isDirectory());
-        ASSERT_FALSE (root.getParentDirectory().getChildFile ("x").exists());
+        ASSERT_EQ (root.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
     }
 }

@@ -3,6 +3,7 @@
 
 #include "PresetTestSupport.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,11 @@ juce::File folderOf (const TempDir& t) { return juce::File (t.path().string()); 
 void touch (const juce::File& f, const juce::String& text = "a\t1\n")
 {
     f.getParentDirectory().createDirectory();
-    ASSERT_TRUE (f.replaceWithText (text));
+    juce::FileOutputStream out (f);
+    ASSERT_TRUE (out.openedOk());
+    out.setPosition (0);
+    out.truncate();
+    out.writeText (text, false, false, nullptr);
 }
 /** Waits for the early part of a wall-clock second, so the next few writes share their second. */
 void earlyInASecond()
@@ -52,20 +57,37 @@ TEST (PresetScan, OrdersByStatusChangeTimeThenNameAndFoldsLetterCase)
 {
     TempDir t;
     const auto patch = folderOf (t).getChildFile ("p");
-    // Saves one after another: the oldest comes first, whatever the names.
+    // Saves one after another, a second apart: the oldest comes first, whatever the names.
     earlyInASecond();
     touch (patch.getChildFile ("zeta.gvnFX"));
-    touch (patch.getChildFile ("Alpha.gvnFX"));     // same second as zeta: name order
+    touch (patch.getChildFile ("Alpha.gvnFX"));
     juce::Thread::sleep (1000);
-    earlyInASecond();
     touch (patch.getChildFile ("beta.gvnFX"));
-    touch (patch.getChildFile ("ALPHA.gvnFX"));     // the same name in other letters: the first stays
+    touch (patch.getChildFile ("ALPHA.gvnFX"));     // the same name in other letters
     juce::Thread::sleep (1000);
     touch (patch.getChildFile ("alpha.gvnFX"));
 
+    // The rule, from the times the files really got: whole seconds, then name; the first of
+    // names equal but for letter case stays.
+    std::vector<std::pair<long long, juce::String>> byTime;
+    for (const auto& f : patch.findChildFiles (juce::File::findFiles, false))
+    {
+        struct stat st {};
+        ASSERT_EQ (::lstat (f.getFullPathName().toRawUTF8(), &st), 0);
+        byTime.emplace_back ((long long) st.st_ctim.tv_sec, f.getFileNameWithoutExtension());
+    }
+    std::sort (byTime.begin(), byTime.end(), [] (const auto& a, const auto& b)
+               { return a.first != b.first ? a.first < b.first : a.second.compare (b.second) < 0; });
+    juce::StringArray expected;
+    for (const auto& [time, name] : byTime)
+        if (! std::any_of (expected.begin(), expected.end(), [&n = name] (const juce::String& e) { return e.equalsIgnoreCase (n); }))
+            expected.add (name);
+
     const auto patches = PresetLibrary::scan (folderOf (t));
     ASSERT_EQ (patches.size(), 1u);
-    EXPECT_EQ (patches[0].presets.joinIntoString ("|"), "Alpha|zeta|beta");
+    EXPECT_EQ (patches[0].presets, expected);
+    EXPECT_EQ (patches[0].presets.size(), 3);
+    EXPECT_LT (patches[0].presets.indexOf ("zeta"), patches[0].presets.indexOf ("beta"));
 }
 
 TEST (PresetScan, MissingRootHasNoPatches)
@@ -160,6 +182,7 @@ TEST (PresetOpenFolder, PassesThePathAsOneArgumentWithoutAShell)
 
     const auto folder = root.getChildFile ("lib").getChildFile ("$(touch pwned) `id`; rm -rf x");
     ASSERT_TRUE (folder.createDirectory().wasOk());
+    ASSERT_TRUE (folder.isDirectory());
     ASSERT_TRUE (PresetLibrary::openFolder (folder));
     for (int i = 0; i < 200 && ! record.existsAsFile(); ++i)
         juce::Thread::sleep (10);

@@ -55,7 +55,8 @@ struct SafetyFixture : PresetFixture
     /** Runs every command that acts on the disk, answering every question "Yes". */
     void runEveryCommand()
     {
-        for (auto* command : { &PresetPanelModel::savePresetCommand, &PresetPanelModel::openInExternal,
+        using Command = void (PresetPanelModel::*)();
+        for (Command command : { &PresetPanelModel::savePresetCommand, &PresetPanelModel::openInExternal,
                                &PresetPanelModel::deletePreset, &PresetPanelModel::newPreset,
                                &PresetPanelModel::saveAsNewPreset, &PresetPanelModel::deletePatch })
         {
@@ -69,8 +70,12 @@ struct SafetyFixture : PresetFixture
     {
         juce::Thread::sleep (100);
         for (const auto& line : juce::StringArray::fromLines (opened.loadFileAsString()))
+        {
             if (line.isNotEmpty())
+            {
                 EXPECT_TRUE (juce::File (line) == root || juce::File (line).isAChildOf (root)) << line;
+            }
+        }
     }
 };
 } // namespace
@@ -107,7 +112,9 @@ TEST_F (SafetyFixture, StateNamesStayInsideTheLibrary)
             model->rescanPresets();
             // A patch the scan did not find is no current patch.
             if (asPatch)
+            {
                 EXPECT_EQ (currentPatch(), "") << name;
+            }
             runEveryCommand();
             EXPECT_EQ (treeOutside (outside, root), before) << name;
             EXPECT_EQ (mapText(), treeText()) << name;
