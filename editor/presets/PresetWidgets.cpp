@@ -15,14 +15,6 @@ bool releasedInside (const juce::Component& c, const juce::MouseEvent& e)
     return e.x >= 0 && e.x <= c.getWidth() && e.y >= 0 && e.y <= c.getHeight();
 }
 
-/** A name editor: the shared filter, its whole text selected when it takes the focus. */
-std::unique_ptr<VorlakTextEditor> makeNameEditor()
-{
-    auto e = std::make_unique<VorlakTextEditor> (juce::String());
-    e->setInputFilter (&presetNameFilter(), false);
-    e->setSelectAllWhenFocused (true);
-    return e;
-}
 } // namespace
 
 juce::TextEditor::InputFilter& presetNameFilter()
@@ -30,6 +22,56 @@ juce::TextEditor::InputFilter& presetNameFilter()
     static juce::TextEditor::LengthAndCharacterRestriction filter (
         127, " abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890`~!@#$%^&()_-+=,.");
     return filter;
+}
+
+//==============================================================================
+PresetNameEditor::PresetNameEditor() : editor (std::make_unique<VorlakTextEditor> (juce::String()))
+{
+    editor->setInputFilter (&presetNameFilter(), false);
+    editor->setSelectAllWhenFocused (true);
+}
+
+PresetNameEditor::~PresetNameEditor()
+{
+    editor->removeListener (this);
+    if (editing && onEditingChanged)
+        onEditingChanged (false);
+}
+
+void PresetNameEditor::begin (const juce::String& text)
+{
+    if (editing)
+        return;
+    editor->setText (text, true);
+    editor->addListener (this);
+    editor->setVisible (true);
+    editing = true;
+    if (onEditingChanged)
+        onEditingChanged (true);
+    editor->grabKeyboardFocus();
+}
+
+void PresetNameEditor::commit()
+{
+    if (! editing)
+        return;
+    const auto name = editor->getText();
+    close();
+    // The commit may rebuild the widget that owns this editor: nothing of it is used after it.
+    if (onCommit)
+        onCommit (name);
+}
+
+void PresetNameEditor::close()
+{
+    if (! editing)
+        return;
+    editor->clear();
+    editor->setVisible (false);
+    editor->removeListener (this);
+    editing = false;
+    if (onEditingChanged)
+        onEditingChanged (false);
 }
 
 //==============================================================================
@@ -100,24 +142,25 @@ void PresetRenameButton::mouseUp (const juce::MouseEvent& e)
 
 //==============================================================================
 PresetListItem::PresetListItem (PresetPanelModel& m, int r, const juce::String& name)
-    : editor (makeNameEditor()), model (m), row (r)
+    : model (m), row (r)
 {
     label.setFont (plainFont (14.0f));
     label.setText (name, juce::dontSendNotification);
     label.setInterceptsMouseClicks (false, false);
     label.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (label);
-    addChildComponent (*editor);
+    addChildComponent (*nameEditor.editor);
+    nameEditor.onEditingChanged = [&m] (bool editing) { m.setListEditing (editing); };
+    nameEditor.onCommit = [this, &m, r] (const juce::String& typed)
+    {
+        if (typed != label.getText() && typed.trim().isNotEmpty())
+            m.renamePreset (r, typed);
+    };
     pencil.trigger = [this] { beginRename(); };
     addChildComponent (pencil);
 }
 
-PresetListItem::~PresetListItem()
-{
-    editor->removeListener (this);
-    if (editing)
-        model.setListEditing (false);
-}
+PresetListItem::~PresetListItem() = default;
 
 void PresetListItem::setActive (bool a)
 {
@@ -131,7 +174,7 @@ void PresetListItem::setActive (bool a)
 void PresetListItem::resized()
 {
     label.setBounds (5, 0, getWidth() - 10, getHeight());
-    editor->setBounds (5, 0, getWidth() - 10, getHeight());
+    nameEditor.editor->setBounds (5, 0, getWidth() - 10, getHeight());
     pencil.setBounds (getWidth() - 15, 1, 14, 13);
 }
 
@@ -155,37 +198,7 @@ void PresetListItem::mouseUp (const juce::MouseEvent&)
 
 void PresetListItem::beginRename()
 {
-    if (editing)
-        return;
-    editor->setText (label.getText(), true);
-    editor->addListener (this);
-    editor->setVisible (true);
-    editing = true;
-    model.setListEditing (true);
-    editor->grabKeyboardFocus();
-}
-
-void PresetListItem::commit()
-{
-    if (! editing)
-        return;
-    const auto name = editor->getText();
-    editor->clear();
-    closeEditor();
-    // The rename may rebuild the list (and delete this row): nothing of the row is used after it.
-    if (name != label.getText() && name.trim().isNotEmpty())
-        model.renamePreset (row, name);
-}
-
-void PresetListItem::closeEditor()
-{
-    if (! editing)
-        return;
-    editor->clear();
-    editor->setVisible (false);
-    editor->removeListener (this);
-    editing = false;
-    model.setListEditing (false);
+    nameEditor.begin (label.getText());
 }
 
 //==============================================================================
@@ -261,7 +274,7 @@ void PresetScrollList::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-PresetSelectButton::PresetSelectButton (PresetPanelModel& m) : editor (makeNameEditor()), model (m)
+PresetSelectButton::PresetSelectButton (PresetPanelModel& m) : model (m)
 {
     for (auto* l : { &patchLabel, &nameLabel })
     {
@@ -271,15 +284,12 @@ PresetSelectButton::PresetSelectButton (PresetPanelModel& m) : editor (makeNameE
         addAndMakeVisible (*l);
     }
     patchLabel.setText ("patch:", juce::dontSendNotification);
-    addChildComponent (*editor);
+    addChildComponent (*nameEditor.editor);
+    nameEditor.onEditingChanged = [&m] (bool editing) { m.setSelectorEditing (editing); };
+    nameEditor.onCommit = [&m] (const juce::String& typed) { m.renamePatch (typed); };
 }
 
-PresetSelectButton::~PresetSelectButton()
-{
-    editor->removeListener (this);
-    if (editing)
-        model.setSelectorEditing (false);
-}
+PresetSelectButton::~PresetSelectButton() = default;
 
 void PresetSelectButton::showState()
 {
@@ -290,7 +300,7 @@ void PresetSelectButton::resized()
 {
     patchLabel.setBounds (5, 0, 40, getHeight());
     nameLabel.setBounds (50, 0, getWidth() - 70, getHeight());
-    editor->setBounds (50, 3, getWidth() - 70, getHeight() - 6);
+    nameEditor.editor->setBounds (50, 3, getWidth() - 70, getHeight() - 6);
 }
 
 void PresetSelectButton::paint (juce::Graphics& g)
@@ -330,40 +340,12 @@ void PresetSelectButton::mouseUp (const juce::MouseEvent& e)
 
 void PresetSelectButton::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (model.getSelector().selectedIndex == -1 || e.x >= getWidth() - 15 || editing)
+    if (model.getSelector().selectedIndex == -1 || e.x >= getWidth() - 15 || isEditing())
         return;
     beginRename();
 }
 
 void PresetSelectButton::beginRename()
 {
-    if (editing)
-        return;
-    editor->setText (nameLabel.getText(), true);
-    editor->addListener (this);
-    editor->setVisible (true);
-    editing = true;
-    model.setSelectorEditing (true);
-    editor->grabKeyboardFocus();
-}
-
-void PresetSelectButton::commit()
-{
-    if (! editing)
-        return;
-    const auto name = editor->getText();
-    editor->clear();
-    closeEditor();
-    model.renamePatch (name);
-}
-
-void PresetSelectButton::closeEditor()
-{
-    if (! editing)
-        return;
-    editor->clear();
-    editor->setVisible (false);
-    editor->removeListener (this);
-    editing = false;
-    model.setSelectorEditing (false);
+    nameEditor.begin (nameLabel.getText());
 }

@@ -9,6 +9,34 @@
 
 class VorlakTextEditor;
 
+/** The in-place name editor of a preset row and of the patch selector: opened with the shown
+    name, committed by Return or losing the focus (onCommit gets the typed text), closed by Escape.
+    onEditingChanged tells when it opens and closes. */
+class PresetNameEditor : private juce::TextEditor::Listener
+{
+public:
+    PresetNameEditor();
+    ~PresetNameEditor() override;
+
+    std::unique_ptr<VorlakTextEditor> editor;
+    std::function<void (const juce::String&)> onCommit;
+    std::function<void (bool editing)> onEditingChanged;
+
+    /** Shows the editor with `text`, all of it selected, and takes the keyboard focus. */
+    void begin (const juce::String& text);
+    bool isEditing() const noexcept { return editing; }
+    /** Hides the editor without committing. */
+    void close();
+
+private:
+    bool editing = false;
+
+    void textEditorReturnKeyPressed (juce::TextEditor&) override { commit(); }
+    void textEditorFocusLost (juce::TextEditor&) override { commit(); }
+    void textEditorEscapeKeyPressed (juce::TextEditor&) override { close(); }
+    void commit();
+};
+
 /** The flat text button of the panel's eight commands. */
 class PresetButton : public juce::Component
 {
@@ -51,8 +79,7 @@ private:
 };
 
 /** One row of the preset list: the name, an in-place editor for renaming, the pencil. */
-class PresetListItem : public juce::Component,
-                       private juce::TextEditor::Listener
+class PresetListItem : public juce::Component
 {
 public:
     PresetListItem (PresetPanelModel& model, int row, const juce::String& name);
@@ -61,13 +88,13 @@ public:
     /** Marks or unmarks the row (the pencil shows on the active row only). */
     void setActive (bool active);
     bool isActive() const noexcept { return active; }
-    bool isEditing() const noexcept { return editing; }
+    bool isEditing() const noexcept { return nameEditor.isEditing(); }
 
     /** Opens the name editor (the pencil's click). */
     void beginRename();
 
     juce::Label label;
-    std::unique_ptr<VorlakTextEditor> editor;
+    PresetNameEditor nameEditor;
     PresetRenameButton pencil;
 
     void resized() override;
@@ -79,13 +106,7 @@ public:
 private:
     PresetPanelModel& model;
     int row;
-    bool hover = false, active = false, editing = false;
-
-    void textEditorReturnKeyPressed (juce::TextEditor&) override { commit(); }
-    void textEditorFocusLost (juce::TextEditor&) override { commit(); }
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override { closeEditor(); }
-    void commit();
-    void closeEditor();
+    bool hover = false, active = false;
 };
 
 /** The column of rows showing the selected patch's presets. */
@@ -131,8 +152,7 @@ private:
 
 /** The patch selector: "patch:", the selected patch's name, a menu of all patches on click and
     an in-place editor for renaming the patch on double click. */
-class PresetSelectButton : public juce::Component,
-                           private juce::TextEditor::Listener
+class PresetSelectButton : public juce::Component
 {
 public:
     explicit PresetSelectButton (PresetPanelModel& model);
@@ -142,10 +162,10 @@ public:
     void showState();
     /** Opens the name editor (a double click on the name). */
     void beginRename();
-    bool isEditing() const noexcept { return editing; }
+    bool isEditing() const noexcept { return nameEditor.isEditing(); }
 
     juce::Label patchLabel, nameLabel;
-    std::unique_ptr<VorlakTextEditor> editor;
+    PresetNameEditor nameEditor;
 
     void resized() override;
     void paint (juce::Graphics&) override;
@@ -154,14 +174,7 @@ public:
 
 private:
     PresetPanelModel& model;
-    bool editing = false;
     juce::int64 lastClickTime = 0;
-
-    void textEditorReturnKeyPressed (juce::TextEditor&) override { commit(); }
-    void textEditorFocusLost (juce::TextEditor&) override { commit(); }
-    void textEditorEscapeKeyPressed (juce::TextEditor&) override { closeEditor(); }
-    void commit();
-    void closeEditor();
 };
 
 /** The input filter every typed patch or preset name passes: at most 127 characters of the

@@ -137,15 +137,15 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     mouse.click (page.getLocalPoint (&active->pencil, active->pencil.getLocalBounds().getCentre()));
     pumpFor (0.2);
     ASSERT_TRUE (active->isEditing());
-    active->editor->setText ("My " + name, true);
-    active->editor->moveCaretToEnd();
+    active->nameEditor.editor->setText ("My " + name, true);
+    active->nameEditor.editor->moveCaretToEnd();
     pumpFor (0.1);
     writeSnapshot (page.createComponentSnapshot (page.getLocalBounds()), "presets-rename-mode.png");
     // The commands wait while a name is edited.
     page.panel.getModel().deletePreset();
     EXPECT_TRUE (root.getChildFile ("factory").getChildFile (name + ".gvnFX").existsAsFile());
 
-    active->editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    active->nameEditor.editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     pumpFor (0.2);
     EXPECT_TRUE (root.getChildFile ("factory").getChildFile ("My " + name + ".gvnFX").existsAsFile());
     EXPECT_FALSE (root.getChildFile ("factory").getChildFile (name + ".gvnFX").exists());
