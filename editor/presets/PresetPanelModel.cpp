@@ -434,7 +434,8 @@ void PresetPanelModel::deletePreset()
     // Only inside a patch the scan found, and only a name that is one path component.
     if (! patchMap.contains (patch) || presetFile (patch, preset) == juce::File())
         return;
-    ask ({}, text::deletePresetQuestion, [this, patch, preset] (PresetPrompts::Answer a)
+    // The box's title names what goes; the question is the usual one.
+    ask ("\"" + preset + "\"", text::deletePresetQuestion, [this, patch, preset] (PresetPrompts::Answer a)
     {
         if (a != PresetPrompts::yes)
             return;
@@ -470,7 +471,7 @@ void PresetPanelModel::deletePatch()
         return;
     }
     const bool isCurrent = patch == tellMeCurrPatch();
-    ask ({}, text::deletePatchQuestion, [this, patch, isCurrent] (PresetPrompts::Answer a)
+    ask ("\"" + patch + "\"", text::deletePatchQuestion, [this, patch, isCurrent] (PresetPrompts::Answer a)
     {
         if (a != PresetPrompts::yes)
             return;
