@@ -90,11 +90,15 @@ void PresetPanelModel::callPage (const char* name, const juce::String& argument)
 void PresetPanelModel::setListEditing (bool editing)
 {
     list.editing = editing;
+    if (! editing)
+        changed();   // the rows wait for a closed editor before they are rebuilt
 }
 
 void PresetPanelModel::setSelectorEditing (bool editing)
 {
     selector.editing = editing;
+    if (! editing)
+        changed();
 }
 
 //==============================================================================
