@@ -157,13 +157,13 @@ void AMP::prepare (double R)
     }
     downFactor = factor;
 
-    // 8, 9. Stages.
-    if (! (R == distRate))
+    // 8, 9. Stages, both at the oversampled rate.
+    if (! (factor * R == distRate))
     {
-        distRate = R;
+        distRate = factor * R;
         for (auto& s : distStages)
         {
-            s->prepare (R);
+            s->prepare (distRate);
             s->setGain (1.0f);
         }
     }
@@ -244,21 +244,23 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
         A[2 * i + 1] = right[i];
     }
 
-    // 4. Distortion stage at the running rate (skipped by the model without one).
-    const auto& model = ampModels()[(size_t) m];
-    if (model.runsDistortion)
-    {
-        distStages[(size_t) m]->setGain (drive);
-        distStages[(size_t) m]->process (&A, &A, n);
-    }
-
-    // 5. Up to the oversampled rate.
+    // 4. Up to the oversampled rate.
     if (factor == 1)
         std::memcpy (B, A, bytesA);
     else
     {
         CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
         upFilter->process (B, n * factor);
+    }
+
+    // 5. Distortion stage (skipped by the model without one), at the oversampled rate with its
+    // filters designed for that rate: its shapers clip hard, and at the running rate their
+    // harmonics folded back below the band as lines at rate - n f0.
+    const auto& model = ampModels()[(size_t) m];
+    if (model.runsDistortion)
+    {
+        distStages[(size_t) m]->setGain (drive);
+        distStages[(size_t) m]->process (&B, &B, n * factor);
     }
 
     // 6. Tube stage.

@@ -12,8 +12,8 @@
 
 namespace EffectRack
 {
-/** The AMP effect: sixteen amplifier models, each a distortion stage at the running rate, a tube
-    stage on an oversampled copy, a passive tone stack, a speaker impulse response per channel and
+/** The AMP effect: sixteen amplifier models, each a distortion stage and a tube stage on an
+    oversampled copy, a passive tone stack, a speaker impulse response per channel and
     a four-band equaliser with per-model offsets, then a per-model output level.
 
     Locals: 0 on/off (the chain's), 1 model (choice of 16), 2 drive, 3 low gain, 4 mid frequency,
