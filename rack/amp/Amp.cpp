@@ -171,13 +171,13 @@ void AMP::prepare (double R)
     drive = std::numeric_limits<float>::quiet_NaN();
     fadeDone = fadeLength = 0;
 
-    // 8, 9. Stages.
-    if (! (R == distRate))
+    // 8, 9. Stages, both at the oversampled rate.
+    if (! (factor * R == distRate))
     {
-        distRate = R;
+        distRate = factor * R;
         for (auto& s : distStages)
         {
-            s->prepare (R);
+            s->prepare (distRate);
             s->setGain (1.0f);
         }
     }
@@ -226,11 +226,7 @@ void AMP::process (float** channels, int numSamples, AlignedScratchArena& scratc
 
 void AMP::runStages (int m, double* A, double* B, int n)
 {
-    // 4. Distortion stage at the running rate (skipped by the model without one).
-    if (ampModels()[(size_t) m].runsDistortion)
-        distStages[(size_t) m]->process (&A, &A, n);
-
-    // 5. Up to the oversampled rate.
+    // 4. Up to the oversampled rate.
     if (factor == 1)
         std::memcpy (B, A, (size_t) 2 * (size_t) n * sizeof (double));
     else
@@ -238,6 +234,12 @@ void AMP::runStages (int m, double* A, double* B, int n)
         CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
         upFilter->process (B, n * factor);
     }
+
+    // 5. Distortion stage (skipped by the model without one), at the oversampled rate with its
+    // filters designed for that rate: its shapers clip hard, and at the running rate their
+    // harmonics folded back below the band as lines at rate - n f0.
+    if (ampModels()[(size_t) m].runsDistortion)
+        distStages[(size_t) m]->process (&B, &B, n * factor);
 
     // 6. Tube stage.
     tubeStages[(size_t) m]->process (&B, &B, n * factor);
@@ -248,28 +250,26 @@ void AMP::runStages (int m, double* A, double* B, int n)
 
 void AMP::runFade (int m, double* A, double* B, int n)
 {
-    double* oldA = fadeA;
+    // The same steps twice: the stages at the new setting on B, the fade copies at the old one on
+    // oldB (with their own up-sampling filter, whose memories were copied at the change).
     double* oldB = fadeB;
-    const size_t bytesA = (size_t) 2 * (size_t) n * sizeof (double);
-    std::memcpy (oldA, A, bytesA);
-
-    if (ampModels()[(size_t) m].runsDistortion)
-    {
-        distStages[(size_t) m]->process (&A, &A, n);
-        fadeDist.process (&oldA, &oldA, n);
-    }
-
     if (factor == 1)
     {
-        std::memcpy (B, A, bytesA);
-        std::memcpy (oldB, oldA, bytesA);
+        std::memcpy (B, A, (size_t) 2 * (size_t) n * sizeof (double));
+        std::memcpy (oldB, A, (size_t) 2 * (size_t) n * sizeof (double));
     }
     else
     {
         CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
         upFilter->process (B, n * factor);
-        CrossUpSampleProcessor::upSample (factor, oldB, oldA, 2 * n);
+        CrossUpSampleProcessor::upSample (factor, oldB, A, 2 * n);
         fadeUpFilter->process (oldB, n * factor);
+    }
+
+    if (ampModels()[(size_t) m].runsDistortion)
+    {
+        distStages[(size_t) m]->process (&B, &B, n * factor);
+        fadeDist.process (&oldB, &oldB, n * factor);
     }
 
     tubeStages[(size_t) m]->process (&B, &B, n * factor);
