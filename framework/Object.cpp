@@ -1,5 +1,8 @@
 #include "Object.h"
 
+#include <atomic>
+#include <cstdio>
+
 namespace
 {
 void dropDeadReferences (juce::Array<juce::WeakReference<Object>>& refs)
@@ -53,12 +56,47 @@ DynamicMethod::Functor& Object::getRawFunctor (const juce::Identifier& name)
     return methods.getOrCreate (name).functor;
 }
 
+namespace
+{
+void warnOfUnansweredCall (const juce::Identifier& name)
+{
+    std::fprintf (stderr, "warning: the named call \"%s\" reached no handler\n", name.toString().toRawUTF8());
+    std::fflush (stderr);
+}
+
+std::atomic<Object::UnansweredCallReporter>& unansweredCallReporter() noexcept
+{
+#if JUCE_DEBUG
+    static std::atomic<Object::UnansweredCallReporter> reporter { &warnOfUnansweredCall };
+#else
+    static std::atomic<Object::UnansweredCallReporter> reporter { nullptr };
+    juce::ignoreUnused (&warnOfUnansweredCall);
+#endif
+    return reporter;
+}
+} // namespace
+
+Object::UnansweredCallReporter Object::setUnansweredCallReporter (UnansweredCallReporter reporter) noexcept
+{
+    return unansweredCallReporter().exchange (reporter);
+}
+
 void Object::callDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params)
 {
     refreshLinks();
 
     if (auto* method = methods.find (name))
         method->invoke (params); // may destroy this Object: nothing below may touch it
+    else if (auto reporter = unansweredCallReporter().load (std::memory_order_relaxed))
+        reporter (name);
+}
+
+void Object::notifyDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params)
+{
+    refreshLinks();
+
+    if (auto* method = methods.find (name))
+        method->invoke (params);
 }
 
 void Object::linkToParent (Object* child, Object* parent)

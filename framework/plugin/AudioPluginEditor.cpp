@@ -48,7 +48,7 @@ void AudioPluginEditor::callOnBroadcast (const juce::Identifier& name, void* slo
     helper::DynamicMethodParamStack params;
     params.slots[0] = slot0;
     params.setResult (&scratch);
-    broadcastObject.callDynamicMethod (name, params);
+    broadcastObject.notifyDynamicMethod (name, params);
 }
 
 void AudioPluginEditor::refreshParameterValues (bool force)

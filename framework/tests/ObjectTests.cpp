@@ -3,6 +3,8 @@
 
 #include "Object.h"
 
+#include <StderrCapture.h>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -87,6 +89,48 @@ TEST_F (Chain, UnknownNameRunsNothingAndLeavesResultAlone)
     EXPECT_EQ (call (w, nobody), "untouched");
     EXPECT_TRUE (log.calls.empty());
     EXPECT_FALSE (w.hasMethod (nobody));
+}
+
+namespace
+{
+std::vector<std::string> unanswered;
+void recordUnanswered (const juce::Identifier& name) { unanswered.push_back (name.toString().toStdString()); }
+
+/** Records the unanswered calls while it lives, then puts the reporter before back. */
+struct RecordedUnansweredCalls
+{
+    Object::UnansweredCallReporter before = Object::setUnansweredCallReporter (&recordUnanswered);
+    RecordedUnansweredCalls() { unanswered.clear(); }
+    ~RecordedUnansweredCalls() { Object::setUnansweredCallReporter (before); }
+};
+} // namespace
+
+TEST_F (Chain, OnlyACallThatReachesNoHandlerIsReported)
+{
+    RecordedUnansweredCalls recorded;
+    call (w, nobody);
+    call (w, ping);
+    call (w, onlyTop);   // answered by an ancestor only
+    call (p, juce::Identifier ("getDropAIsOff"));
+    EXPECT_EQ (unanswered, (Calls { "nobodyRegisteredThis", "getDropAIsOff" }));
+
+    // A notification that nobody follows is no mistake.
+    Params params;
+    w.notifyDynamicMethod (nobody, params);
+    EXPECT_EQ (unanswered.size(), 2u);
+}
+
+TEST (UnansweredCalls, DebugBuildsWarnOnStandardErrorReleaseBuildsStayQuiet)
+{
+    Object lonely;
+    gvn::test::StderrCapture captured;
+    call (lonely, juce::Identifier ("getDropAIsOff"));
+    captured.stop();
+#if JUCE_DEBUG
+    EXPECT_EQ (captured.lines(), (Calls { "warning: the named call \"getDropAIsOff\" reached no handler" }));
+#else
+    EXPECT_EQ (captured.text(), "");
+#endif
 }
 
 TEST_F (Chain, LateRegistrationOnAncestorIsSeenAfterTheNextDirtyMarking)
