@@ -3,6 +3,7 @@
 // sweeps, palm mute against open, fast repeats and block-size independence.
 //
 //   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|all]
+#include "FrameworkTrace.h"
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
 
@@ -193,6 +194,7 @@ void blocks()
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::String what = "all";
     for (int i = 1; i + 1 < argc; i += 2)
