@@ -1,5 +1,7 @@
 #include "Object.h"
 
+#include "UnansweredCalls.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -64,21 +66,27 @@ void warnOfUnansweredCall (const juce::Identifier& name)
     std::fflush (stderr);
 }
 
-std::atomic<Object::UnansweredCallReporter>& unansweredCallReporter() noexcept
+std::atomic<UnansweredCalls::Reporter>& installedReporter() noexcept
 {
 #if JUCE_DEBUG
-    static std::atomic<Object::UnansweredCallReporter> reporter { &warnOfUnansweredCall };
+    static std::atomic<UnansweredCalls::Reporter> reporter { &warnOfUnansweredCall };
 #else
-    static std::atomic<Object::UnansweredCallReporter> reporter { nullptr };
+    static std::atomic<UnansweredCalls::Reporter> reporter { nullptr };
     juce::ignoreUnused (&warnOfUnansweredCall);
 #endif
     return reporter;
 }
 } // namespace
 
-Object::UnansweredCallReporter Object::setUnansweredCallReporter (UnansweredCallReporter reporter) noexcept
+UnansweredCalls::Reporter UnansweredCalls::setReporter (Reporter reporter) noexcept
 {
-    return unansweredCallReporter().exchange (reporter);
+    return installedReporter().exchange (reporter);
+}
+
+void UnansweredCalls::report (const juce::Identifier& name)
+{
+    if (auto reporter = installedReporter().load (std::memory_order_relaxed))
+        reporter (name);
 }
 
 void Object::callDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params)
@@ -87,17 +95,10 @@ void Object::callDynamicMethod (const juce::Identifier& name, helper::DynamicMet
 
     if (auto* method = methods.find (name))
         method->invoke (params); // may destroy this Object: nothing below may touch it
-    else if (auto reporter = unansweredCallReporter().load (std::memory_order_relaxed))
-        reporter (name);
+    else
+        UnansweredCalls::report (name);
 }
 
-void Object::notifyDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params)
-{
-    refreshLinks();
-
-    if (auto* method = methods.find (name))
-        method->invoke (params);
-}
 
 void Object::linkToParent (Object* child, Object* parent)
 {

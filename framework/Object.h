@@ -37,22 +37,8 @@ public:
 
     /** Calls `name` with `params`: refresh pass if dirty, then this Object's entry and, through
         its links, the ancestors' entries. Results travel through slot 15 of `params`. Does
-        nothing when the name is absent but tell the unanswered-call reporter. Exceptions thrown by
-        handlers propagate. */
+        nothing when the name is absent. Exceptions thrown by handlers propagate. */
     void callDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params);
-
-    /** As callDynamicMethod, for a notification that may have no listener (a parameter changed,
-        told to whoever follows it): an absent name is nobody's business and is not reported. */
-    void notifyDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params);
-
-    /** Told the name of every call that reached no handler (neither this Object nor an ancestor
-        registered the name). Debug builds start with one that writes a warning line to standard
-        error (usually a misspelt name, or a call made before its handler's Object was linked);
-        release builds with none. */
-    using UnansweredCallReporter = void (*) (const juce::Identifier& name);
-
-    /** Installs `reporter` (null: none) and returns the one before. */
-    static UnansweredCallReporter setUnansweredCallReporter (UnansweredCallReporter reporter) noexcept;
 
     /** Makes `parent` a parent of `child` (once; a second link of the same pair is ignored) and
         marks the child's subtree dirty. A link that would close a cycle is refused. */

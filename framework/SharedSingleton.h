@@ -7,8 +7,8 @@
 
 namespace pellum::details
 {
-/** Writes `prefix` directly followed by the run-time type name of `type` as one framework trace
-    line (standard error, unless a tool turned the trace lines off; see FrameworkTrace.h). */
+/** Writes `prefix` directly followed by the run-time type name of `type`, a line end, and flushes
+    standard error. */
 void logCountedSingleton (const char* prefix, const std::type_info& type) noexcept;
 } // namespace pellum::details
 

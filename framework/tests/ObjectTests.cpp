@@ -2,6 +2,7 @@
 // table growth, and handlers that destroy Objects while a call walks through them.
 
 #include "Object.h"
+#include "UnansweredCalls.h"
 
 #include <StderrCapture.h>
 
@@ -99,9 +100,9 @@ void recordUnanswered (const juce::Identifier& name) { unanswered.push_back (nam
 /** Records the unanswered calls while it lives, then puts the reporter before back. */
 struct RecordedUnansweredCalls
 {
-    Object::UnansweredCallReporter before = Object::setUnansweredCallReporter (&recordUnanswered);
+    UnansweredCalls::Reporter before = UnansweredCalls::setReporter (&recordUnanswered);
     RecordedUnansweredCalls() { unanswered.clear(); }
-    ~RecordedUnansweredCalls() { Object::setUnansweredCallReporter (before); }
+    ~RecordedUnansweredCalls() { UnansweredCalls::setReporter (before); }
 };
 } // namespace
 
@@ -113,11 +114,6 @@ TEST_F (Chain, OnlyACallThatReachesNoHandlerIsReported)
     call (w, onlyTop);   // answered by an ancestor only
     call (p, juce::Identifier ("getDropAIsOff"));
     EXPECT_EQ (unanswered, (Calls { "nobodyRegisteredThis", "getDropAIsOff" }));
-
-    // A notification that nobody follows is no mistake.
-    Params params;
-    w.notifyDynamicMethod (nobody, params);
-    EXPECT_EQ (unanswered.size(), 2u);
 }
 
 TEST (UnansweredCalls, DebugBuildsWarnOnStandardErrorReleaseBuildsStayQuiet)
