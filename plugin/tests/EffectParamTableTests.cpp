@@ -397,7 +397,7 @@ TEST_F (EffectDeclarations, MatchTheGoldenList)
     const juce::File golden (GORVANTH_ALL_PARAMS_GOLDEN);
     if (gvn::test::updateGoldenRequested())
     {
-        ASSERT_TRUE (golden.replaceWithText (actual));
+        ASSERT_TRUE (golden.replaceWithText (actual, false, false, "\n"));
     }
     const auto expected = juce::StringArray::fromLines (golden.loadFileAsString().trimEnd());
     const auto lines = juce::StringArray::fromLines (actual.trimEnd());

@@ -124,7 +124,7 @@ TEST (InstrumentDeclarations, MatchTheGoldenList)
 
     if (gvn::test::updateGoldenRequested())
     {
-        ASSERT_TRUE (golden.replaceWithText (actual));
+        ASSERT_TRUE (golden.replaceWithText (actual, false, false, "\n"));
     }
 
     const auto expected = juce::StringArray::fromLines (golden.loadFileAsString().trimEnd());

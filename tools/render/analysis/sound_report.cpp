@@ -138,7 +138,8 @@ void repeats()
         for (double rise : attackRises (r, notes))
         {
             heard += rise >= 6.0;
-            rises += " " + std::to_string ((int) std::lround (rise));
+            rises += ' ';
+            rises += std::to_string ((int) std::lround (rise));
         }
         std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band; %d of 20 notes rise by 6 dB at their onset (dB:%s)\n",
                      gap * 1000.0, (int) on.size(), bright, heard, rises.c_str());
