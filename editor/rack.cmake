@@ -44,3 +44,18 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/WahXPanel.cpp
     DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_resource_manifest)
 target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
+
+# Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,
+# the column's layout, the slots' named methods, the panel factory, bypass-all and a long
+# random sequence of edits. The instrument's processor is linked for the plug-in only.
+if(TARGET gorvanth_plugin_processor)
+    gorvanth_add_test(editor_rack_tests
+        SOURCES
+            tests/rack/RackEditorTests.cpp
+            tests/rack/PanelBaseTests.cpp
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+    if(TARGET editor_rack_tests)
+        target_include_directories(editor_rack_tests PRIVATE
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+    endif()
+endif()
