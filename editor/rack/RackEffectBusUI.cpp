@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <type_traits>
 
 using Stack = helper::DynamicMethodParamStack;
 
@@ -427,57 +428,53 @@ EffectRack::RackEffectSystem* RackEffectBusUI::getRack()
 void RackEffectBusUI::registerNamedMethods()
 {
     const auto& n = ui();
-    getRawFunctor (n.listItemMoving) = [this] (Stack& s)
+    // The start (non-null) or end (null) of a name drag or a slot drag.
+    const auto dragStartsOrEnds = [this] (auto*& moving)
     {
-        movingListItem = s[0] != nullptr ? s.arg<RackEffectNameListItem*> (0) : nullptr;
-        if (movingListItem != nullptr)
-            showDraggingName();
-        else
+        return [this, &moving] (Stack& s)
         {
-            draggingName->setVisible (false);
-            isMoving = false;
-        }
+            using Pointer = std::remove_reference_t<decltype (moving)>;
+            moving = s[0] != nullptr ? s.arg<Pointer> (0) : nullptr;
+            if (moving != nullptr)
+                showDraggingName();
+            else
+            {
+                draggingName->setVisible (false);
+                isMoving = false;
+            }
+        };
     };
-    getRawFunctor (n.blockMoving) = [this] (Stack& s)
-    {
-        movingBlock = s[0] != nullptr ? s.arg<RackEffectUI*> (0) : nullptr;
-        if (movingBlock != nullptr)
-            showDraggingName();
-        else
-        {
-            draggingName->setVisible (false);
-            isMoving = false;
-        }
-    };
+    getRawFunctor (n.listItemMoving) = dragStartsOrEnds (movingListItem);
+    getRawFunctor (n.blockMoving) = dragStartsOrEnds (movingBlock);
     getRawFunctor (n.addBlock) = [this] (Stack&) { nameList->refreshAvailability(); };
+
     // Slot 2 (optional): the effect the caller's slot shows; the chain refuses the edit when the
-    // entry no longer holds it. The result (slot 15, bool) tells whether the chain changed.
-    getRawFunctor (n.deleteBlock) = [this] (Stack& s)
+    // entry no longer holds it, and the column is rebuilt. The result (slot 15, bool) tells
+    // whether the chain changed.
+    const auto slotEdit = [this] (auto edit)
     {
-        auto* rack = getRack();
-        const auto* expected = s[2] != nullptr ? s.arg<EffectRack::RackEffect*> (2) : nullptr;
-        const bool done = rack != nullptr && rack->removeEffect (s.arg<int> (1), expected);
-        if (done)
-            countOwnEdit();
-        if (s[Stack::resultSlot] != nullptr && expected != nullptr)
-            s.result<bool>() = done;
-        nameList->refreshAvailability();
-        if (! done && expected != nullptr)
-            rebuildSlots();
+        return [this, edit] (Stack& s)
+        {
+            auto* rack = getRack();
+            const auto* expected = s[2] != nullptr ? s.arg<EffectRack::RackEffect*> (2) : nullptr;
+            const bool done = rack != nullptr && edit (*rack, s.arg<int> (0), s.arg<int> (1), expected);
+            if (done)
+                countOwnEdit();
+            if (s[Stack::resultSlot] != nullptr && expected != nullptr)
+                s.result<bool>() = done;
+            nameList->refreshAvailability();
+            if (! done && expected != nullptr)
+                rebuildSlots();
+        };
     };
-    getRawFunctor (n.moveBlock) = [this] (Stack& s)
+    getRawFunctor (n.deleteBlock) = slotEdit ([] (EffectRack::RackEffectSystem& r, int, int index, const EffectRack::RackEffect* e)
     {
-        auto* rack = getRack();
-        const auto* expected = s[2] != nullptr ? s.arg<EffectRack::RackEffect*> (2) : nullptr;
-        const bool done = rack != nullptr && rack->moveEffect (s.arg<int> (0), s.arg<int> (1), expected);
-        if (done)
-            countOwnEdit();
-        if (s[Stack::resultSlot] != nullptr && expected != nullptr)
-            s.result<bool>() = done;
-        nameList->refreshAvailability();
-        if (! done && expected != nullptr)
-            rebuildSlots();
-    };
+        return r.removeEffect (index, e);
+    });
+    getRawFunctor (n.moveBlock) = slotEdit ([] (EffectRack::RackEffectSystem& r, int from, int to, const EffectRack::RackEffect* e)
+    {
+        return r.moveEffect (from, to, e);
+    });
     getRawFunctor (n.getOneOfEffectInsence) = [this] (Stack& s)
     {
         auto* rack = getRack();
@@ -584,46 +581,39 @@ void RackEffectBusUI::mouseDrag (const juce::MouseEvent& e)
         juce::Desktop::getInstance().beginDragAutoRepeat (100);
     };
 
+    // Over the column (x >= columnX) the list's pending insert or move is on, and it tracks the
+    // drop place; left of it, off.
+    const auto overColumn = [this, &keepScrolling] (bool over, bool& pending, auto*& target, auto* dragged)
+    {
+        if (over)
+        {
+            if (! pending)
+            {
+                pending = true;
+                target = dragged;
+                slotList->repaint();
+            }
+            keepScrolling();
+        }
+        else if (pending)
+        {
+            pending = false;
+            target = nullptr;
+            slotList->repaint();
+        }
+    };
+
     const auto m = e.getEventRelativeTo (this).getPosition();
     if (movingListItem != nullptr)
     {
         const auto start = getLocalPoint (movingListItem, juce::Point<int>());
         draggingName->setTopLeftPosition (start + e.getOffsetFromDragStart());
-        if (m.x >= columnX)
-        {
-            if (! slotList->pendingInsert)
-            {
-                slotList->pendingInsert = true;
-                slotList->insertItem = movingListItem;
-                slotList->repaint();
-            }
-            keepScrolling();
-        }
-        else if (slotList->pendingInsert)
-        {
-            slotList->pendingInsert = false;
-            slotList->insertItem = nullptr;
-            slotList->repaint();
-        }
+        overColumn (m.x >= columnX, slotList->pendingInsert, slotList->insertItem, movingListItem);
     }
     else if (movingBlock != nullptr)
     {
         draggingName->setTopLeftPosition (m.x - draggingName->getWidth() / 2, m.y - draggingName->getHeight() / 2);
-        if (m.x >= columnX)
-        {
-            if (! slotList->pendingMove)
-            {
-                slotList->pendingMove = true;
-                slotList->moveSlot = movingBlock;
-                slotList->repaint();
-            }
-            keepScrolling();
-        }
-        else if (slotList->pendingMove)
-        {
-            slotList->pendingMove = false;
-            slotList->repaint();
-        }
+        overColumn (m.x >= columnX, slotList->pendingMove, slotList->moveSlot, movingBlock);
     }
 }
 
