@@ -203,6 +203,7 @@ TEST_F (PresetFixture, DeletePresetEmptiesTheRackAndForgetsTheNames)
     prompts->answers = { Answer::yes };
     model->deletePreset();
     EXPECT_EQ (prompts->texts().joinIntoString ("|"), "Are you sure you want delete preset?");
+    EXPECT_EQ (prompts->boxes[0].title, "\"one\"");   // the question names the preset
     EXPECT_FALSE (root.getChildFile ("p/one.gvnFX").exists());
     EXPECT_TRUE (chain().empty());
     EXPECT_EQ (currentPatch(), "");
@@ -240,6 +241,7 @@ TEST_F (PresetFixture, DeletePatchKeepsFactoryAndLeavesOtherPatchesCurrentRack)
     model->pathSelected ("Factory");
     model->deletePatch();
     EXPECT_EQ (prompts->texts().joinIntoString ("|"), "Are you sure you want to delete patch?");
+    EXPECT_EQ (prompts->boxes[0].title, "\"Factory\"");
     EXPECT_FALSE (root.getChildFile ("Factory").exists());
     EXPECT_EQ (chain(), (std::vector<int> { reverb }));
     EXPECT_EQ (currentPatch(), "other");
