@@ -16,14 +16,15 @@ struct NamedCallSite
 };
 
 /** Every named-method call in the program's own sources (tests, benchmarks and fuzz targets
-    left out) whose name is fixed in the code: a string literal passed to `callDynamicMethod`, to
-    the editor's `NamedCalls::ask` / `call` / `callOnto`, to a page's or widget's `ask` / `tell`, or
-    to `callOnBroadcast`, directly, as `juce::Identifier ("...")`, or through a variable of the same
-    file initialised with a literal. Names made at run time (an index appended) are not fixed in
-    the code and are left out. */
+    left out) whose name is fixed in the code: a call of a function whose name says it calls, asks
+    or tells (`callDynamicMethod`, the editor's `NamedCalls::ask` / `call` / `callOnto`, a page's
+    `ask` / `tell`, `callWith`, `callOnBroadcast`, ...) whose first or second argument is a name: a
+    literal, `juce::Identifier ("...")`, or a `juce::Identifier` constant initialised with a literal
+    (reached as `name`, `names().name`, `n.name`, ...). Names made at run time (an index appended)
+    are not fixed in the code and are left out, as are prompts' texts. */
 std::vector<NamedCallSite> collectNamedCallSites (const std::filesystem::path& sourceRoot);
 
-/** The names the program's own sources register handlers for with a literal: `getRawFunctor
-    ("...")` (also through `juce::Identifier ("...")`) and the plug-ins' `bind ("...", handler)`. */
+/** The names the program's own sources register handlers for with a name fixed in the code (the
+    forms above): `getRawFunctor (name)` and the plug-ins' `bind (name, handler)`. */
 std::set<std::string> collectRegisteredNames (const std::filesystem::path& sourceRoot);
 } // namespace gvn::test

@@ -55,6 +55,10 @@ TEST (NamedCalls, TheCollectionFindsEveryFormOfCallAndAMisspeltName)
 {
     // A small source tree with each form of call site; "getDropAIsOff" is registered nowhere.
     gvn::test::TempDir tree ("gorvanth-named-calls");
+    tree.write ("editor/panel/Panel.h",
+                "struct PanelNames { const juce::Identifier setParam { \"Panel::setParam\" }; };\n"
+                "class Panel { const juce::Identifier counter; };\n"
+                "namespace text { const char* unsaved = \"Save first?\"; }\n");
     tree.write ("editor/panel/Panel.cpp",
                 "const juce::Identifier idLevel (\"getLevel\"), idMix (\"getMix\");\n"
                 "Panel::Panel() : counter (\"getCounter\") {}\n"
@@ -66,7 +70,9 @@ TEST (NamedCalls, TheCollectionFindsEveryFormOfCallAndAMisspeltName)
                 "    tell (idMix, 1);\n"
                 "    ask (\"getDropAIsOff\", false);\n"
                 "    o.callDynamicMethod (juce::Identifier (\"playNote\"), stack);\n"
+                "    callWith<int> (*this, names().setParam, 3, &v, 0);\n"
                 "    EditorDialogs::ask (\"Reset to factory defaults:\", \"Sure?\", done);\n"
+                "    ask ({}, text::unsaved, done);\n"
                 "    // ask (\"inAComment\", false);\n"
                 "    tell (name, 1);\n"
                 "}\n");
@@ -76,6 +82,7 @@ TEST (NamedCalls, TheCollectionFindsEveryFormOfCallAndAMisspeltName)
                 "    getRawFunctor (\"getLevel\") = [] (Stack&) {};\n"
                 "    getRawFunctor (juce::Identifier (\"getMix\")) = [] (Stack&) {};\n"
                 "    bind (\"getCounter\", [] (Stack&) {});\n"
+                "    getRawFunctor (n.setParam) = [] (Stack&) {};\n"
                 "}\n");
     tree.write ("editor/tests/PanelTests.cpp", "TEST (P, Q) { ask (\"onlyInATest\", 0); }\n");
 
@@ -88,9 +95,9 @@ TEST (NamedCalls, TheCollectionFindsEveryFormOfCallAndAMisspeltName)
             unanswered.push_back (site.name);
     }
     std::sort (called.begin(), called.end());
-    EXPECT_EQ (called, (std::vector<std::string> { "getCounter@7", "getDropAIsOff@9", "getLevel@6", "getMix@8",
-                                                   "playNote@10", "setLight@5" }));
+    EXPECT_EQ (called, (std::vector<std::string> { "Panel::setParam@11", "getCounter@7", "getDropAIsOff@9", "getLevel@6",
+                                                   "getMix@8", "playNote@10", "setLight@5" }));
     std::sort (unanswered.begin(), unanswered.end());
-    EXPECT_EQ (registered, (std::set<std::string> { "getCounter", "getLevel", "getMix" }));
+    EXPECT_EQ (registered, (std::set<std::string> { "Panel::setParam", "getCounter", "getLevel", "getMix" }));
     EXPECT_EQ (unanswered, (std::vector<std::string> { "getDropAIsOff", "playNote", "setLight" }));
 }
