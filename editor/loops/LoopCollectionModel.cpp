@@ -65,9 +65,8 @@ void LoopCollectionModel::scanGroups()
     if (! m_root.isDirectory())
         return;
 
-    for (const auto& folder : m_root.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (const auto& folderName : LoopDisk::listNames (m_root, true))
     {
-        const auto folderName = folder.getFileName();
         if (const auto group = LoopNames::parseGroupFolder (folderName))
             m_groups.set (group->name, { folderName, group->stars, 120.0f });
     }
@@ -95,11 +94,8 @@ bool LoopCollectionModel::selectGroup (const juce::String& name)
 
     clearGroupSelection();
     m_selectedGroup = name;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.gvnloop"))
+    for (const auto& fileName : LoopDisk::listNames (folder, false))
     {
-        // The file system's listing matches the pattern without regard to case; names on disk
-        // are compared exactly here.
-        const auto fileName = file.getFileName();
         if (! fileName.endsWith (LoopNames::loopExtension))
             continue;
         const auto loop = LoopNames::parseLoopFile (fileName);

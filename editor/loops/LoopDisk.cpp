@@ -1,6 +1,8 @@
 #include "LoopDisk.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +30,33 @@ bool writeAll (int fd, const void* data, size_t size)
         done += (size_t) n;
     }
     return true;
+}
+
+juce::StringArray listNames (const juce::File& folder, bool folders)
+{
+    juce::StringArray names;
+    const auto path = folder.getFullPathName().toStdString();
+    DIR* dir = ::opendir (path.c_str());
+    if (dir == nullptr)
+        return names;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+        const auto length = std::strlen (name);
+        if (! juce::CharPointer_UTF8::isValidString (name, (int) length))
+            continue;
+
+        struct stat info {};
+        if (::stat ((path + "/" + name).c_str(), &info) != 0)
+            continue;
+        if (folders ? S_ISDIR (info.st_mode) : S_ISREG (info.st_mode))
+            names.add (juce::String::fromUTF8 (name, (int) length));
+    }
+    ::closedir (dir);
+    return names;
 }
 
 bool moveNoReplace (const juce::File& from, const juce::File& to)

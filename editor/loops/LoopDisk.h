@@ -27,6 +27,11 @@ bool moveNoReplace (const juce::File& from, const juce::File& to);
     false on any failed write. */
 bool writeAll (int fd, const void* data, size_t size);
 
+/** The names of a folder's own entries (hidden ones included, "." and ".." not) that are folders
+    (`folders`) or regular files, links followed; in the file system's order. Names that are not
+    valid UTF-8 are left out, so no text is ever built from them. */
+juce::StringArray listNames (const juce::File& folder, bool folders);
+
 /** True when something (a file, folder or link, even a dangling one) stands at the path. */
 bool existsAtAll (const juce::File& file);
 } // namespace LoopDisk

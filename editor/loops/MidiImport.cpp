@@ -4,6 +4,7 @@
 #include "LoopInput.h"
 
 #include <cmath>
+#include <cstring>
 
 void filterLoopEvents (juce::MidiMessageSequence& events)
 {
@@ -146,7 +147,10 @@ bool LoopCollectionModel::readMidiArchive (const juce::MemoryBlock& archiveBytes
     juce::ZipFile archive (new juce::MemoryInputStream (archiveBytes, false), true);
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
-        if (! archive.getEntry (i)->filename.contains (".mid"))
+        // An entry name that is not valid UTF-8 is passed over before any text operation walks
+        // it (walking malformed UTF-8 can run past its end).
+        const auto* name = archive.getEntry (i)->filename.toRawUTF8();
+        if (! juce::CharPointer_UTF8::isValidString (name, (int) std::strlen (name)) || ! archive.getEntry (i)->filename.contains (".mid"))
             continue;
 
         std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (i));

@@ -26,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
     }
 
-    const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) std::min<size_t> (size, 4096));
+    // Names reach the library only as valid UTF-8 (the folder listing leaves other names out).
+    const auto nameBytes = (int) std::min<size_t> (size, 4096);
+    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), nameBytes))
+        return 0;
+    const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), nameBytes);
     if (const auto loop = LoopNames::parseLoopFile (name))
     {
         if (! LoopNames::isAcceptedTempo (loop->bpm))

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 using gvn::looptest::LoopsFolder;
@@ -91,6 +93,22 @@ TEST (LoopModel, SelectingAGroupListsItsLoops)
     EXPECT_EQ (loops.at ("a b").bpm, 92.5f);
     EXPECT_EQ (loops.at ("a b").file, "a b star1 bpm92.5.gvnloop");
     EXPECT_EQ (loops.at (".h").bpm, 60.0f);
+}
+
+TEST (LoopModel, NamesThatAreNotUtf8AreLeftOut)
+{
+    LoopsFolder f;
+    f.folder ("Rock star3");
+    const auto rock = f.root.getChildFile ("Rock star3").getFullPathName().toStdString();
+    for (const std::string name : { "bad\xff\xff\xff\x7f star3 bpm120.gvnloop", "\x93x star1 bpm90.gvnloop", "ok star2 bpm100.gvnloop" })
+        std::ofstream (rock + "/" + name) << "x";
+    std::filesystem::create_directory (f.root.getFullPathName().toStdString() + "/Bad\xc3 star2");
+
+    LoopCollectionModel model (f.root);
+    EXPECT_EQ (model.groups().size(), 1);
+    ASSERT_TRUE (model.selectGroup ("Rock"));
+    ASSERT_EQ (model.loops().size(), 1);
+    EXPECT_TRUE (model.loops().contains ("ok"));
 }
 
 TEST (LoopModel, FirstListedFileOfALoopNameWins)

@@ -246,6 +246,13 @@ TEST (MidiImport, ArchivesGiveTheirFirstMidiEntry)
     ASSERT_TRUE (r.ok) << r.error;
     EXPECT_EQ (r.ticks, 120) << "the first entry in archive order";
 
+    auto badNames = zipArchive ({ { "QQQ.midQ", b }, { "a.mid", a } });
+    for (auto at = badNames.find ("QQQ.midQ"); at != std::string::npos; at = badNames.find ("QQQ.midQ"))
+        badNames.replace (at, 8, "\xff\xff\xff.mid\xff");
+    r = importBytes (badNames, "names.musicloop");
+    EXPECT_TRUE (r.ok) << r.error;
+    EXPECT_EQ (r.ticks, 96) << "an entry name that is not UTF-8 is passed over";
+
     r = importBytes (zipArchive ({ { "a.MID", a } }), "upper.musicloop");
     EXPECT_EQ (r.error, "Failed to open MIDI file \"<path>\"");
     r = importBytes ("not a zip at all", "junk.musicloop");
