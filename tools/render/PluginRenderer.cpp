@@ -118,6 +118,14 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
             return fail ("not a state of this instrument, or a damaged one: " + stateFile.getFullPathName());
         plugin.loadParametersFrom (store, -1);
     }
+    if (options.effectPreset != juce::File())
+    {
+        TSVSerializer preset;
+        if (! options.effectPreset.existsAsFile() || options.effectPreset.getSize() > 16 * 1024 * 1024
+            || ! preset.loadFromFile (options.effectPreset) || ! plugin.canLoadParametersFrom (preset, 2))
+            return fail ("not an effect-chain preset of this instrument, or a damaged one: " + options.effectPreset.getFullPathName());
+        plugin.loadParametersFrom (preset, 2);
+    }
     for (const auto& [name, text] : options.params)
     {
         const int index = plugin.findParameter (name);
@@ -177,6 +185,11 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         keepRenderedBlock (report, options, audio, view.getReadPointer (0), view.getReadPointer (1), n,
                            (double) (start + n) / (double) total, lastReported);
     }
+    double sum = 0.0;
+    for (const auto& c : audio)
+        for (float x : c)
+            sum += (double) x * (double) x;
+    report.rms = total > 0 ? std::sqrt (sum / (2.0 * (double) total)) : 0.0;
     report.frames = total;
     report.audioSeconds = (double) total / options.rate;
     report.renderCpuSeconds = cpu;
