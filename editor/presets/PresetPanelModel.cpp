@@ -90,11 +90,15 @@ void PresetPanelModel::callPage (const char* name, const juce::String& argument)
 void PresetPanelModel::setListEditing (bool editing)
 {
     list.editing = editing;
+    if (! editing)
+        changed();   // the rows wait for a closed editor before they are rebuilt
 }
 
 void PresetPanelModel::setSelectorEditing (bool editing)
 {
     selector.editing = editing;
+    if (! editing)
+        changed();
 }
 
 //==============================================================================
@@ -434,7 +438,8 @@ void PresetPanelModel::deletePreset()
     // Only inside a patch the scan found, and only a name that is one path component.
     if (! patchMap.contains (patch) || presetFile (patch, preset) == juce::File())
         return;
-    ask ({}, text::deletePresetQuestion, [this, patch, preset] (PresetPrompts::Answer a)
+    // The box's title names what goes; the question is the usual one.
+    ask ("\"" + preset + "\"", text::deletePresetQuestion, [this, patch, preset] (PresetPrompts::Answer a)
     {
         if (a != PresetPrompts::yes)
             return;
@@ -470,7 +475,7 @@ void PresetPanelModel::deletePatch()
         return;
     }
     const bool isCurrent = patch == tellMeCurrPatch();
-    ask ({}, text::deletePatchQuestion, [this, patch, isCurrent] (PresetPrompts::Answer a)
+    ask ("\"" + patch + "\"", text::deletePatchQuestion, [this, patch, isCurrent] (PresetPrompts::Answer a)
     {
         if (a != PresetPrompts::yes)
             return;

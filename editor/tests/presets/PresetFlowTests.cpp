@@ -3,6 +3,8 @@
 #include "FactoryPresets.h"
 #include "PresetTestSupport.h"
 
+#include <sys/stat.h>
+
 using gvn::presettest::PresetFixture;
 using Answer = PresetPrompts::Answer;
 
@@ -201,6 +203,7 @@ TEST_F (PresetFixture, DeletePresetEmptiesTheRackAndForgetsTheNames)
     prompts->answers = { Answer::yes };
     model->deletePreset();
     EXPECT_EQ (prompts->texts().joinIntoString ("|"), "Are you sure you want delete preset?");
+    EXPECT_EQ (prompts->boxes[0].title, "\"one\"");   // the question names the preset
     EXPECT_FALSE (root.getChildFile ("p/one.gvnFX").exists());
     EXPECT_TRUE (chain().empty());
     EXPECT_EQ (currentPatch(), "");
@@ -238,6 +241,7 @@ TEST_F (PresetFixture, DeletePatchKeepsFactoryAndLeavesOtherPatchesCurrentRack)
     model->pathSelected ("Factory");
     model->deletePatch();
     EXPECT_EQ (prompts->texts().joinIntoString ("|"), "Are you sure you want to delete patch?");
+    EXPECT_EQ (prompts->boxes[0].title, "\"Factory\"");
     EXPECT_FALSE (root.getChildFile ("Factory").exists());
     EXPECT_EQ (chain(), (std::vector<int> { reverb }));
     EXPECT_EQ (currentPatch(), "other");
@@ -384,4 +388,53 @@ TEST_F (PresetFixture, RandomCommandSequencesKeepTheMapEqualToTheFolderTree)
         ASSERT_EQ (mapText(), treeText()) << "after step " << step;
         ASSERT_EQ (root.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
     }
+}
+
+TEST_F (PresetFixture, OpenInExternalOpensThePatchFolderOrTheLibrary)
+{
+    gvn::test::TempDir scripts { "gorvanth-opener" };
+    const auto record = juce::File (scripts.path().string()).getChildFile ("opened.txt");
+    const auto script = record.getSiblingFile ("opener.sh");
+    ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + record.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_EQ (::chmod (script.getFullPathName().toRawUTF8(), 0755), 0);
+    PresetLibrary::setFolderOpenerForTesting (script.getFullPathName());
+    const auto opened = [&] (int lines)
+    {
+        for (int i = 0; i < 300 && juce::StringArray::fromLines (record.loadFileAsString().trim()).size() < lines; ++i)
+            juce::Thread::sleep (10);
+        return juce::StringArray::fromLines (record.loadFileAsString().trim());
+    };
+
+    writePreset ("p", "a", { amp });
+    model->rescanPresets();
+    model->openInExternal();   // no current preset: the library
+    EXPECT_EQ (opened (1)[0], root.getFullPathName());
+    model->loadPreset ("p", "a", false, nullptr);
+    model->openInExternal();   // the current preset's patch folder
+    EXPECT_EQ (opened (2)[1], root.getChildFile ("p").getFullPathName());
+    root.getChildFile ("p/a.gvnFX").deleteFile();
+    model->openInExternal();   // its file is gone: still the patch folder
+    EXPECT_EQ (opened (3)[2], root.getChildFile ("p").getFullPathName());
+    PresetLibrary::setFolderOpenerForTesting ({});
+}
+
+TEST_F (PresetFixture, NewPresetAsksFirstThenAddsAnEmptyPresetAndLoadsIt)
+{
+    writePreset ("p", "a", { amp });
+    model->rescanPresets();
+    model->loadPreset ("p", "a", false, nullptr);
+    plugin.setParameterValue (plugin.findParameter ("AMP Drive 1"), false, false, 0.1f);
+
+    prompts->answers = { Answer::cancel };
+    model->newPreset();
+    EXPECT_FALSE (root.getChildFile ("p/new preset.gvnFX").exists());
+    EXPECT_EQ (chain(), (std::vector<int> { amp }));
+
+    prompts->answers = { Answer::no };
+    model->newPreset();
+    EXPECT_TRUE (root.getChildFile ("p/new preset.gvnFX").existsAsFile());
+    EXPECT_TRUE (chain().empty());
+    EXPECT_EQ (currentPreset(), "new preset");
+    EXPECT_EQ (model->getList().names[model->getList().activeRow], "new preset");
+    EXPECT_EQ (mapText(), treeText());
 }

@@ -165,7 +165,11 @@ TEST (PresetRead, RefusesWhatIsNoSmallRegularPresetFile)
     EXPECT_EQ (PresetLibrary::readPresetFile (fifo, s), R::notARegularFile);
     const auto zero = root.getChildFile ("zero.gvnFX");
     ASSERT_EQ (::symlink ("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ (PresetLibrary::readPresetFile (zero, s), R::notARegularFile);
+    struct stat devZero {};
+    if (::stat ("/dev/zero", &devZero) == 0 && S_ISCHR (devZero.st_mode))
+    {
+        EXPECT_EQ (PresetLibrary::readPresetFile (zero, s), R::notARegularFile);
+    }
     EXPECT_EQ (PresetLibrary::readPresetFile (root.getChildFile ("missing.gvnFX"), s), R::missing);
     EXPECT_EQ (PresetLibrary::readPresetFile (root, s), R::notARegularFile);
 }

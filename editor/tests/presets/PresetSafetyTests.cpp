@@ -43,7 +43,7 @@ struct SafetyFixture : PresetFixture
         outside.getChildFile ("victim/file.gvnFX").create();
         outside.getChildFile ("victim/file.gvnFX").replaceWithText ("keep");
         const auto script = opened.getSiblingFile ("opener.sh");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.getFullPathName() + "'\n");
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.getFullPathName() + "'\n", false, false, "\n");
         ::chmod (script.getFullPathName().toRawUTF8(), 0755);
         PresetLibrary::setFolderOpenerForTesting (script.getFullPathName());
         writePreset ("p", "p1", { 15 });
@@ -68,7 +68,10 @@ struct SafetyFixture : PresetFixture
     /** What the opener was asked to open lies in the library (or is the library). */
     void expectOpenedInside()
     {
+        for (int i = 0; i < 300 && ! opened.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
         juce::Thread::sleep (100);
+        EXPECT_TRUE (opened.existsAsFile());   // the opener ran
         for (const auto& line : juce::StringArray::fromLines (opened.loadFileAsString()))
         {
             if (line.isNotEmpty())
