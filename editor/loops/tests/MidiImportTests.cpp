@@ -287,7 +287,19 @@ TEST (MidiImport, ZipBombIsRefusedAfterTwoMegabytes)
 
 TEST (MidiImport, AgreesWithMidoOnTheSameFiles)
 {
-    if (juce::ChildProcess probe; ! probe.start (juce::StringArray { "python3", "-c", "import mido" }) || (probe.waitForProcessToFinish (20000), probe.getExitCode() != 0))
+    // The system's Python (Debian's python3-mido) even when another python3 comes first on the path.
+    juce::String python;
+    for (const char* candidate : { "/usr/bin/python3", "python3" })
+    {
+        juce::ChildProcess probe;
+        if (probe.start (juce::StringArray { candidate, "-c", "import mido" }) && probe.waitForProcessToFinish (20000)
+            && probe.getExitCode() == 0)
+        {
+            python = candidate;
+            break;
+        }
+    }
+    if (python.isEmpty())
         GTEST_SKIP() << "python3-mido is not installed (apt-get install python3-mido)";
 
     const char* script = R"(
@@ -318,7 +330,7 @@ for t in f.tracks:
     {
         const auto path = dir.write (name, bytes);
         juce::ChildProcess mido;
-        ASSERT_TRUE (mido.start (juce::StringArray { "python3", "-c", script, juce::String (path) }));
+        ASSERT_TRUE (mido.start (juce::StringArray { python, "-c", script, juce::String (path) }));
         const auto output = mido.readAllProcessOutput();
         auto lines = juce::StringArray::fromLines (output.trim());
 
