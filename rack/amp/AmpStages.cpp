@@ -75,6 +75,13 @@ bool AmpTubeStage::setGain (float x)
     return true;
 }
 
+void AmpTubeStage::jumpGain (float x)
+{
+    setGain (x);
+    level = levelTarget;
+    drive = driveTarget;
+}
+
 void AmpTubeStage::prepare (double sampleRate)
 {
     lastGain = std::numeric_limits<float>::quiet_NaN();
@@ -266,6 +273,13 @@ bool AmpDistStage::setGain (float x)
     for (size_t b = 0; b < 4; ++b)
         targets[b] = std::pow (10.0f, k.slope[b] * x * 3.2f);
     return true;
+}
+
+void AmpDistStage::jumpGain (float x)
+{
+    setGain (x);
+    for (size_t b = 0; b < 4; ++b)
+        smoothed[b] = targets[b];
 }
 
 void AmpDistStage::prepare (double sampleRate)

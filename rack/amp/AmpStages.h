@@ -23,6 +23,10 @@ public:
         call after prepare always takes effect. */
     virtual bool setGain (float value) = 0;
 
+    /** Takes gain setting 0..1 at once: the smoothed gains stand on the setting's own values from
+        the next frame on (for a copy of the stage that is faded in, or a muted one). */
+    virtual void jumpGain (float value) = 0;
+
     /** Computes every rate-dependent coefficient and clears all memories and smoothers. The rate is
         truncated to an integer and clamped to 1..1,920,000; designed frequencies are kept below
         0.45 x that rate. */
@@ -48,6 +52,7 @@ public:
     explicit AmpTubeStage (const TubeConstants& constants);
 
     bool setGain (float value) override;
+    void jumpGain (float value) override;
     void prepare (double sampleRate) override;
     void process (double** inputs, double** outputs, int numFrames) override;
 
@@ -85,6 +90,7 @@ public:
     explicit AmpDistStage (const DistConstants& constants);
 
     bool setGain (float value) override;
+    void jumpGain (float value) override;
     void prepare (double sampleRate) override;
     void process (double** inputs, double** outputs, int numFrames) override;
 
