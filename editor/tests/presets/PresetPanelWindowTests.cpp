@@ -1,10 +1,12 @@
-// The preset column in a window on a private Xvfb, over the real instrument and a temp library:
-// the factory patch listed, a click that loads a preset (the chain and the sound change), a row
-// in rename mode, and screenshots of each under build/gui-snapshots.
+// The preset column in a window on a private Xvfb, over the real instrument: on its own over a
+// temp library, and on the rack page opened from the playing page's effects button. The factory
+// patch listed, a click that loads a preset (the chain shown and the sound change), a row in
+// rename mode, and screenshots of each under build/gui-snapshots.
 
 #include "Component.h"
 #include "FactoryPresets.h"
 #include "FormWidgets.h"
+#include "PlayingTestSupport.h"
 #include "PresetPanel.h"
 #include "ResourcesPool.h"
 #include "SharedSingleton.h"
@@ -154,4 +156,67 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
 
     page.removeFromDesktop();
     Object::unlinkFromParent (&page, &plugin);
+}
+
+TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
+{
+    // The per-user library (this program's temp per-user folder): the page installs the factory patch.
+    VorlakPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    playingtest::PageHost host (plugin, plugin);
+    host.setTopLeftPosition (0, 0);
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    host.setVisible (true);
+    ASSERT_NE (host.getPeer(), nullptr);
+    pumpFor (0.2);
+
+    WindowMouse mouse { host };
+    auto& effects = host.page->m_effectsButton;
+    mouse.click (host.getLocalPoint (&effects, effects.getLocalBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return host.page->m_rackPage != nullptr; }, 2.0));
+    pumpFor (0.5);
+    auto& rack = *host.page->m_rackPage;
+    auto* panel = dynamic_cast<PresetPanel*> (rack.presetPanel.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (897, 90, 177, 465));
+    EXPECT_EQ (panel->getSelector().nameLabel.getText(), "factory");
+    const auto& list = panel->getScrollList().getList();
+    ASSERT_EQ (list.getNumRows(), (int) FactoryPresets::entries().size());
+    EXPECT_TRUE (rack.bus.slotList->slots.empty());
+    const double dry = rackRms (plugin);
+    writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-factory.png");
+
+    // A click on "Classic Lead" loads it: the slot column shows its chain, the name bars its names.
+    const int row = 3;
+    auto* item = list.getRow (row);
+    const auto name = item->label.getText();
+    EXPECT_EQ (name, "Classic Lead");   // the factory patch reads in name order
+    mouse.click (host.getLocalPoint (item, item->getLocalBounds().getCentre()));
+    pumpFor (0.5);
+    const auto chain = plugin.getRack().getChainIndices();
+    EXPECT_GE (chain.size(), 3u);
+    EXPECT_EQ (rack.bus.slotList->slots.size(), chain.size());
+    EXPECT_EQ (rack.patchNameBar.label.getText(), "factory");
+    EXPECT_EQ (rack.presetNameBar.label.getText(), name);
+    EXPECT_TRUE (list.getRow (row)->isActive());
+    const double wet = rackRms (plugin);
+    EXPECT_GT (std::abs (20.0 * std::log10 (wet / dry)), 1.0) << dry << " " << wet;
+    writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-current.png");
+
+    // The active row's pencil opens its name editor; Escape leaves the name as it was.
+    auto* active = list.getRow (row);
+    mouse.click (host.getLocalPoint (&active->pencil, active->pencil.getLocalBounds().getCentre()));
+    pumpFor (0.2);
+    ASSERT_TRUE (active->isEditing());
+    active->nameEditor.editor->setText (name + " live", true);
+    pumpFor (0.1);
+    writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-rename.png");
+    active->nameEditor.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpFor (0.2);
+    EXPECT_FALSE (list.getRow (row)->isEditing());
+    EXPECT_EQ (plugin.getCurrentPresetName(), name);
+
+    host.page->closeEffectRackPage();
+    pumpFor (0.3);
+    host.removeFromDesktop();
 }
