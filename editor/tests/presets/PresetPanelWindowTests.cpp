@@ -5,6 +5,7 @@
 
 #include "Component.h"
 #include "FactoryPresets.h"
+#include "EditorDialogs.h"
 #include "FormWidgets.h"
 #include "PlayingTestSupport.h"
 #include "PresetPanel.h"
@@ -215,6 +216,24 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     pumpFor (0.2);
     EXPECT_FALSE (list.getRow (row)->isEditing());
     EXPECT_EQ (plugin.getCurrentPresetName(), name);
+
+    // "empty preset" asks through the editor's boxes; "Yes" empties the rack and its slot column.
+    std::vector<EditorDialogs::Request> asked;
+    auto previous = EditorDialogs::setPresenter ([&asked] (const EditorDialogs::Request& r, EditorDialogs::AnswerCallback cb)
+    {
+        asked.push_back (r);
+        if (cb)
+            cb (EditorDialogs::yes);
+    });
+    auto& empty = panel->getButton (7);
+    mouse.click (host.getLocalPoint (&empty, empty.getLocalBounds().getCentre()));
+    pumpFor (0.3);
+    EditorDialogs::setPresenter (previous);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_TRUE (asked[0].question && asked[0].warning);
+    EXPECT_EQ (asked[0].text, "All effects in current preset will be removed. Are you sure?");
+    EXPECT_TRUE (plugin.getRack().getChainIndices().empty());
+    EXPECT_TRUE (rack.bus.slotList->slots.empty());
 
     host.page->closeEffectRackPage();
     pumpFor (0.3);
