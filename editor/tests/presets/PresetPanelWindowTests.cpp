@@ -49,9 +49,9 @@ struct RackPageStandIn : Component
     }
 };
 
-/** The RMS of noise run through the instrument's effect chain (16-frame blocks, as the sampler
-    hands them over). */
-double rackRms (VorlakPlugin& plugin)
+/** Noise run through the instrument's effect chain (16-frame blocks, as the sampler hands them
+    over), the left channel of its second half. */
+std::vector<float> throughRack (VorlakPlugin& plugin)
 {
     auto& rack = plugin.getRack();
     AlignedScratchArena arena { EffectRack::RackEffectSystem::scratchBytesForBlock (64, 64), 64 };
@@ -62,18 +62,28 @@ double rackRms (VorlakPlugin& plugin)
     position.timeSigDenominator = 4;
     constexpr int n = EffectRack::RackEffectSystem::chunkFrames;
     float left[n], right[n];
-    double sum = 0.0;
-    int count = 0;
+    std::vector<float> out;
     for (int block = 0; block < 3000; ++block)
     {
         for (int i = 0; i < n; ++i)
             left[i] = right[i] = random.nextFloat() * 0.2f - 0.1f;
         rack.process (left, right, nullptr, nullptr, n, arena, false, position);
         if (block >= 1500)
-            for (int i = 0; i < n; ++i, ++count)
-                sum += (double) left[i] * left[i] + (double) right[i] * right[i];
+            out.insert (out.end(), left, left + n);
     }
-    return std::sqrt (sum / (2.0 * count));
+    return out;
+}
+
+/** How far b lies from a: the level of their difference against a's level, in dB. */
+double differenceDb (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double diff = 0.0, ref = 1.0e-30;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        diff += ((double) b[i] - a[i]) * ((double) b[i] - a[i]);
+        ref += (double) a[i] * a[i];
+    }
+    return 10.0 * std::log10 (diff / ref + 1.0e-30);
 }
 
 struct PresetWindow : WindowTest
@@ -114,7 +124,7 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     const auto& list = page.panel.getScrollList().getList();
     ASSERT_EQ (page.panel.getSelector().nameLabel.getText(), "factory");
     ASSERT_EQ (list.getNumRows(), (int) FactoryPresets::entries().size());
-    const double dry = rackRms (plugin);
+    const auto dry = throughRack (plugin);
     writeSnapshot (page.createComponentSnapshot (page.getLocalBounds()), "presets-factory-listed.png");
 
     // A click on a row loads that preset: the chain, the page's labels and the sound change.
@@ -131,8 +141,8 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     EXPECT_GE (page.resets, 1);
     EXPECT_GE (plugin.getRack().getChainIndices().size(), 3u);
     EXPECT_TRUE (list.getRow (row)->isActive());
-    const double wet = rackRms (plugin);
-    EXPECT_GT (std::abs (20.0 * std::log10 (wet / dry)), 1.0) << dry << " " << wet;
+    // The presets play at the instrument's own level: the sound differs, not its loudness.
+    EXPECT_GT (differenceDb (dry, throughRack (plugin)), -6.0);
     writeSnapshot (page.createComponentSnapshot (page.getLocalBounds()), "presets-one-current.png");
 
     // The pencil of the active row opens the name editor; Return commits the typed name.
@@ -184,7 +194,7 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     const auto& list = panel->getScrollList().getList();
     ASSERT_EQ (list.getNumRows(), (int) FactoryPresets::entries().size());
     EXPECT_TRUE (rack.bus.slotList->slots.empty());
-    const double dry = rackRms (plugin);
+    const auto dry = throughRack (plugin);
     writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-factory.png");
 
     // A click on "Classic Lead" loads it: the slot column shows its chain, the name bars its names.
@@ -200,8 +210,8 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     EXPECT_EQ (rack.patchNameBar.label.getText(), "factory");
     EXPECT_EQ (rack.presetNameBar.label.getText(), name);
     EXPECT_TRUE (list.getRow (row)->isActive());
-    const double wet = rackRms (plugin);
-    EXPECT_GT (std::abs (20.0 * std::log10 (wet / dry)), 1.0) << dry << " " << wet;
+    // The presets play at the instrument's own level: the sound differs, not its loudness.
+    EXPECT_GT (differenceDb (dry, throughRack (plugin)), -6.0);
     writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-current.png");
 
     // The active row's pencil opens its name editor; Escape leaves the name as it was.
