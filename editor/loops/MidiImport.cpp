@@ -6,16 +6,40 @@
 #include <cmath>
 #include <cstring>
 
+namespace
+{
+/** A note-off, note-on, key pressure, controller, channel pressure or pitch bend of the right
+    length whose data bytes are all below 0x80. A damaged file can give a channel message a data
+    byte of 0x80 or more; written out again that byte would read back as a status byte, so such
+    a message is dropped like any other that does not shape the sound. */
+bool isLoopEvent (const juce::MidiMessage& m) noexcept
+{
+    const auto size = m.getRawDataSize();
+    const auto* raw = m.getRawData();
+    if (size < 1)
+        return false;
+    const auto status = raw[0];
+    int length = 0;
+    if (status >= 0x80 && status <= 0xBF)
+        length = 3;
+    else if (status >= 0xD0 && status <= 0xDF)
+        length = 2;
+    else if (status >= 0xE0 && status <= 0xEF)
+        length = 3;
+    if (length == 0 || size != length)
+        return false;
+    for (int i = 1; i < size; ++i)
+        if (raw[i] >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
 void filterLoopEvents (juce::MidiMessageSequence& events)
 {
     for (int i = events.getNumEvents(); --i >= 0;)
-    {
-        const auto& m = events.getEventPointer (i)->message;
-        const auto status = m.getRawDataSize() > 0 ? m.getRawData()[0] : 0;
-        const bool keep = (status >= 0x80 && status <= 0xBF) || (status >= 0xD0 && status <= 0xEF);
-        if (! keep)
+        if (! isLoopEvent (events.getEventPointer (i)->message))
             events.deleteEvent (i, false);
-    }
 }
 
 namespace

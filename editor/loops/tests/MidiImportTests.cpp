@@ -119,6 +119,12 @@ TEST (MidiImport, FilterKeepsOnlySoundShapingEvents)
     EXPECT_EQ (r.events, expected);
     EXPECT_EQ (r.ticks, 96);
 
+    // A channel message whose data byte is 0x80 or more (a damaged file) goes too: written out
+    // again it would read back as a status byte.
+    const auto damaged = importBytes (midiFile (0, 96, { track (noteOn (0, 60, 100) + ev (0, { 0x90, 0x23, 0x80 }) + ev (0, { 0xB0, 0x90, 1 }) + noteOff (10, 60)) }));
+    ASSERT_TRUE (damaged.ok) << damaged.error;
+    EXPECT_EQ (damaged.events, (std::vector<std::string> { "0 90 3c 64", "10 80 3c 00" }));
+
     // The filter itself keeps note pairing.
     juce::MidiMessageSequence s = sampleLoop();
     s.addEvent (juce::MidiMessage::programChange (1, 3), 0);
