@@ -46,6 +46,9 @@ namespace
 {
 const char* const readFailed = "Failed to read MIDI content.";
 
+/** The latest tick a loop event may have (the largest delta time of a MIDI file). */
+constexpr double maxLoopTicks = 0x0FFFFFFF;
+
 /** The time base of a SMPTE division (high byte minus the frames per second, low byte the
     ticks per frame) as ticks per quarter note at 120 bpm, where a quarter note lasts half a
     second; 0 for a division that names no SMPTE rate or no ticks per frame. */
@@ -67,10 +70,11 @@ int ticksPerQuarterForSmpte (short timeFormat) noexcept
     return (int) std::lround (framesPerSecond * ticksPerFrame * 0.5);
 }
 
+/** A well-formed note-on with a velocity above 0 (one the filter keeps). */
 bool isSounding (const juce::MidiMessage& m) noexcept
 {
     const auto* raw = m.getRawData();
-    return m.getRawDataSize() >= 3 && (raw[0] & 0xF0) == 0x90 && raw[2] != 0;
+    return isLoopEvent (m) && (raw[0] & 0xF0) == 0x90 && raw[2] != 0;
 }
 } // namespace
 
@@ -121,6 +125,14 @@ bool LoopCollectionModel::readMidiContent (juce::InputStream& in, juce::MidiMess
 
         juce::MidiMessageSequence loop (track);
         filterLoopEvents (loop);
+
+        // A loop file stores its events with the MIDI file writer, whose delta times hold at most
+        // 28 bits: a loop whose events lie further out could not be written and read back as it is.
+        if (loop.getEndTime() > (double) maxLoopTicks)
+        {
+            error = "MIDI content is too long for a loop.";
+            return false;
+        }
         events.swapWith (loop);
         ticksPerQuarter = (std::int16_t) base;
         return true;
