@@ -85,3 +85,6 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
 /** Writes the demo state: the instrument's factory state with a pedal, an amplifier and a cabinet
     in the chain (Screamer, AMP, Cabinets). */
 juce::Result writeDemoState (const juce::File& file);
+
+/** The parameters the demo state sets away from their defaults (name, normalised value). */
+const std::vector<std::pair<const char*, float>>& demoStateSettings();
