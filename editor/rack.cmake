@@ -85,3 +85,18 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor AND EXISTS "${CMAKE
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
         GORVANTH_FX_VST3="$<TARGET_FILE:VorlakFX_VST3>")
 endif()
+
+# The message-thread cost of opening the rack page and of rebuilding its 60 slots (run by hand).
+if(GORVANTH_BUILD_BENCHMARKS AND TARGET gorvanth_plugin_processor)
+    gorvanth_add_benchmark(rack_page_bench
+        SOURCES tests/rack/RackPageBench.cpp "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+    if(TARGET rack_page_bench)
+        find_package(X11 REQUIRED)
+        find_program(GORVANTH_XVFB Xvfb)
+        target_link_libraries(rack_page_bench PRIVATE X11::X11)
+        target_include_directories(rack_page_bench PRIVATE
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+        target_compile_definitions(rack_page_bench PRIVATE GORVANTH_XVFB="${GORVANTH_XVFB}")
+    endif()
+endif()

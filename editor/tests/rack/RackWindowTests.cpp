@@ -283,13 +283,13 @@ TEST_F (RackWindow, HostedEffectsOnlyEditorOpensOnTheRackPageWithTheStereoInSwit
     EXPECT_LT (meanDifference (shown, pool.effect_bg, { 330, 10, 415, 50 }), 12.0) << "the rack page's title band";
 
     // A real click: one gesture on row 0, the switch off.
-    GestureLog log (*fx, 0);
+    auto log = std::make_unique<GestureLog> (*fx, 0);
     ASSERT_TRUE (clickScreen (editor->getScreenPosition() + juce::Point<int> (5 + 46, 81 + 15)));
-    ASSERT_TRUE (pumpUntil ([&] { return log.ends.load() > 0; }, 5.0)) << "no gesture from the click";
+    ASSERT_TRUE (pumpUntil ([&] { return log->ends.load() > 0; }, 5.0)) << "no gesture from the click";
     pumpFor (0.3);
-    EXPECT_EQ (log.begins.load(), 1);
-    EXPECT_EQ (log.ends.load(), 1);
-    EXPECT_GE (log.values.load(), 1);
+    EXPECT_EQ (log->begins.load(), 1);
+    EXPECT_EQ (log->ends.load(), 1);
+    EXPECT_GE (log->values.load(), 1);
     EXPECT_LT (stereoIn->getValue(), 0.5f);
     const auto clicked = grabScreen (editor->getScreenBounds());
     EXPECT_LT (differenceFrom (clicked, pool.stereo_in_up), differenceFrom (clicked, pool.stereo_in_dn));
@@ -299,7 +299,8 @@ TEST_F (RackWindow, HostedEffectsOnlyEditorOpensOnTheRackPageWithTheStereoInSwit
     pumpFor (0.6);
     const auto followed = grabScreen (editor->getScreenBounds());
     EXPECT_LT (differenceFrom (followed, pool.stereo_in_dn), differenceFrom (followed, pool.stereo_in_up));
-    EXPECT_EQ (log.begins.load(), 1) << "following sends no gesture";
+    EXPECT_EQ (log->begins.load(), 1) << "following sends no gesture";
+    log.reset();
     editor.reset();
     pumpFor (0.2);
     fx.reset();
