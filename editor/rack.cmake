@@ -42,7 +42,7 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/Voc30Panel.cpp
         panels/WahWahPanel.cpp
         panels/WahXPanel.cpp
-    DEPS gorvanth_editor_widgets gorvanth_editor_presets gorvanth_rack_framework gorvanth_resource_manifest)
+    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_resource_manifest)
 target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
 
 # Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,

@@ -72,8 +72,6 @@ RackEffectPage::RackEffectPage (ComponentAction& actions, bool effectsOnly)
 
     addAndMakeVisible (bus);
     bus.setBounds (0, 0, 876, 557);
-    addAndMakeVisible (presetPanel);
-    presetPanel.setBounds (897, 90, 177, 465);
 
     addMouseListener (this, true);
 
@@ -108,8 +106,19 @@ RackEffectPage::RackEffectPage (ComponentAction& actions, bool effectsOnly)
 RackEffectPage::~RackEffectPage()
 {
     removeMouseListener (this);
+    presetPanel.reset();
     stereoInSwitch.reset();
     closeButton.reset();
+}
+
+void RackEffectPage::setPresetPanel (std::unique_ptr<juce::Component> panel)
+{
+    presetPanel = std::move (panel);
+    if (presetPanel != nullptr)
+    {
+        addAndMakeVisible (*presetPanel);
+        presetPanel->setBounds (897, 90, 177, 465);
+    }
 }
 
 void RackEffectPage::bindSwitchToRow (BitmapSwitch& toggle, int row, bool repaintPage)
@@ -145,7 +154,7 @@ void RackEffectPage::refresh()
     readSwitch (bypassAllSwitch, bypassAllRow);
     if (stereoInSwitch != nullptr)
         readSwitch (*stereoInSwitch, stereoInRow);
-    presetPanel.rescanPresets();
+    m_rescanPresets();
     repaint();
 }
 

@@ -3,7 +3,6 @@
 #include "RackEffectBusUI.h"
 
 #include "LevelMeters.h"
-#include "PresetPanel.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +25,12 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paintOverChildren (juce::Graphics&) override;
 
+    /** The place of the preset panel (897, 90, 177, 465): a panel given here is added there. */
+    void setPresetPanel (std::unique_ptr<juce::Component> panel);
+
+    /** Run by `refresh` to rescan the preset panel's lists; does nothing until set. */
+    std::function<void()> m_rescanPresets = [] {};
+
     /** Where the shade of bypass-all starts (slot column, page pixels). */
     static constexpr int shadeX = 218, shadeY = 108, shadeWidth = 643;
 
@@ -34,7 +39,7 @@ public:
     juce::ImageComponent background;
     std::unique_ptr<BitmapButton> closeButton;       ///< instrument
     std::unique_ptr<BitmapSwitch> stereoInSwitch;    ///< effects-only plug-in
-    PresetPanel presetPanel;
+    std::unique_ptr<juce::Component> presetPanel;
     BitmapSwitch bypassAllSwitch;
     ActivedNameBar patchNameBar, presetNameBar;
 

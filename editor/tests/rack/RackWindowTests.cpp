@@ -4,6 +4,7 @@
 // the effects-only plug-in hosted through JUCE's VST3 hosting with its stereo-in switch.
 // Screenshots go to build/gui-snapshots for review.
 #include "EditorSettingsFiles.h"
+#include "PluginHosting.h"
 #include "PlayingPage.h"
 #include "ProcessorTestSupport.h"
 #include "RackEffectPage.h"
@@ -218,13 +219,8 @@ namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> loadFxVst3 (juce::VST3PluginFormat& format)
 {
-    const auto bundle = juce::File (GORVANTH_FX_VST3).getParentDirectory().getParentDirectory().getParentDirectory();
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, bundle.getFullPathName());
-    if (types.isEmpty())
-        return nullptr;
     juce::String error;
-    auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
+    auto instance = gvn::test::loadVst3 (format, juce::File (GORVANTH_FX_VST3), 48000.0, 256, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     if (instance != nullptr)
     {
