@@ -12,12 +12,12 @@
 #     tools/ardour-check.sh --uri URI --track audio --lv2-path DIR   # any LV2 effect on an audio track
 #
 # Options:
-#   --fx             the effects-only plug-in: --uri urn:quenmark:gorvanth:fx --track audio
+#   --fx             the effects-only plug-in: --uri https://quenmark.com/plugins/vorlakfx --track audio
 #                    --lv2-path the build tree's VorlakFX bundle folder
 #   --format F       lv2 (default) or vst3 (the build tree's bundle, found by its name)
 #   --repeat N       run the flow N times (default 1)
 #   --all            GorvanthPlugin and VorlakFX, LV2 and VST3, each --repeat times (default 20)
-#   --uri URI        LV2 URI of the plug-in (default: urn:quenmark:gorvanth:instrument)
+#   --uri URI        LV2 URI of the plug-in (default: https://quenmark.com/plugins/gorvanth)
 #   --track KIND     midi (notes to an instrument) or audio (a sine through an effect); default midi
 #   --lv2-path DIR   folder holding the .lv2 bundle, put first in LV2_PATH (default: the build
 #                    tree's GorvanthPlugin bundle folder)
@@ -142,9 +142,9 @@ run_once() {
     local which="$1" fmt="$2" strict="$3" work="$4"
     local puri ptrack pdir pname bundle
     case "$which" in
-        instrument) puri="urn:quenmark:gorvanth:instrument"; ptrack="midi"; pname="GorvanthPlugin"
+        instrument) puri="https://quenmark.com/plugins/gorvanth"; ptrack="midi"; pname="GorvanthPlugin"
                     pdir="$build/plugin/GorvanthPlugin_artefacts/Release" ;;
-        fx) puri="urn:quenmark:gorvanth:fx"; ptrack="audio"; pname="VorlakFX"
+        fx) puri="https://quenmark.com/plugins/vorlakfx"; ptrack="audio"; pname="VorlakFX"
             pdir="$build/fxplugin/VorlakFX_artefacts/Release" ;;
         custom) puri="$uri"; ptrack="${track:-midi}"; pname=""; pdir="" ;;
     esac
@@ -154,7 +154,7 @@ run_once() {
 
     # A scratch per-user folder for the plug-ins; the instrument is pointed at the sample library.
     export GORVANTH_USER_DATA_DIR="$work/user"
-    if [ "$puri" = "urn:quenmark:gorvanth:instrument" ]; then
+    if [ "$puri" = "https://quenmark.com/plugins/gorvanth" ]; then
         "$makelib" --use-if-unset "$library" >/dev/null
     fi
     # Ardour keeps its configuration, its plug-in cache and the VST3 folder it searches under the

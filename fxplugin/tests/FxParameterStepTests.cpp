@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <random>
 
 using namespace gvn::fxtest;
 
@@ -204,7 +206,7 @@ TEST_P (AmpDriveSteps, NoDriveStepRaisesThePeakOfAnyModel)
     const int model = GetParam();
     const std::vector<Setting> fixed { { indexOf (namesOnly(), "AMP Type"), (model + 0.5f) / 16.0f } };
     const int drive = indexOf (namesOnly(), "AMP Drive");
-    for (const auto& [step, r] : measureSteps (ampType, fixed, drive, { { 0.75f, 0.0f }, { 0.75f, 0.05f }, { 1.0f, 0.0f }, { 0.0f, 1.0f } }))
+    for (const auto& [step, r] : measureSteps (ampType, fixed, drive, { { 0.75f, 0.0f }, { 0.75f, 0.05f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.75f, 0.73f }, { 0.0f, 0.02f } }))
     {
         EXPECT_LE (r.afterStep, std::max (r.steadyFrom, r.steadyTo) + 1.0)
             << "model " << model << ", drive " << step.first << " -> " << step.second << ": steady " << r.steadyFrom << " / "
@@ -213,3 +215,80 @@ TEST_P (AmpDriveSteps, NoDriveStepRaisesThePeakOfAnyModel)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryModel, AmpDriveSteps, ::testing::Range (0, 16));
+
+//==============================================================================
+namespace
+{
+/** A plug-in with the typical chain: AMP, Cabinets (first slot on), Compressor, Reverb. */
+std::unique_ptr<VorlakPlugin> typicalChain()
+{
+    auto p = std::make_unique<VorlakPlugin>();
+    p->prepareToPlay (rate, block);
+    p->setParameterValue (P::doubling, false, false, 1.0f);
+    for (int type : { ampType, cabinetsType, 123489, 123492 })
+        p->getRack().insertEffect (type, p->getRack().readChain().count);
+    p->setParameterValue (p->findParameter ("Cabinets 1 On 1"), false, false, 1.0f);
+    return p;
+}
+} // namespace
+
+TEST (TypicalChainAutomation, RandomStepsOfItsParametersNeverExplode)
+{
+    // Every quarter of a second (one period of the phrase, from a pluck on) six of the chain's 50
+    // parameters jump to random values. No period may play far above what the settings of it and
+    // of the two periods before it play when held. Several parameters change at once here, so a
+    // period may pass through mixtures no single setting plays (one effect's switch crossfading
+    // while another's knob moved at once, the compressor catching up with a louder input over its
+    // attack): up to about 5 dB above the held settings. A drive step of the AMP before its
+    // crossfade gave 13-14 dB on this sequence.
+    auto p = typicalChain();
+    std::vector<int> params;
+    for (int i = 0; i < p->getNumParams(); ++i)
+        for (const char* prefix : { "AMP ", "Cabinets ", "Compressor ", "Reverb " })
+            if (p->parameter (i).name.startsWith (prefix) && p->parameter (i).name.endsWith (" 1"))
+                params.push_back (i);
+    ASSERT_EQ (params.size(), 50u);
+
+    constexpr int warm = 4, periods = 28;
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> unit (0.0f, 1.0f);
+    std::vector<std::vector<float>> settings;   // per period
+    const auto periodic = [] (int count) {
+        Signal x (2, std::vector<float> ((size_t) count * period));
+        for (size_t i = 0; i < x[0].size(); ++i)
+            x[0][i] = x[1][i] = phrase()[0][i % (size_t) period];
+        return x;
+    };
+    const auto out = run (*p, periodic (periods), block, 2, [&] (int start) {
+        if (start / period < (int) settings.size())
+            return;   // the first block from a period's start on
+        if (start / period >= warm)
+            for (int k = 0; k < 6; ++k)
+                p->setParameterValue (params[(size_t) std::uniform_int_distribution<int> (0, (int) params.size() - 1) (random)], false,
+                                      false, unit (random));
+        std::vector<float> v;
+        for (int i : params)
+            v.push_back (p->parameter (i).value.load());
+        settings.push_back (v);
+    });
+    ASSERT_EQ ((int) settings.size(), periods);
+
+    // A setting held: the peak over the second half of two seconds (the reverb's tail built up).
+    std::map<int, double> held;
+    const auto steady = [&] (int k) {
+        if (held.count (k) == 0)
+        {
+            auto q = typicalChain();
+            for (size_t j = 0; j < params.size(); ++j)
+                q->setParameterValue (params[j], false, false, settings[(size_t) k][j]);
+            held[k] = dbOf (peakOf (run (*q, periodic (8), block, 2), 4 * period, 4 * period));
+        }
+        return held[k];
+    };
+    for (int k = warm; k < periods; ++k)
+    {
+        const double played = dbOf (peakOf (out, k * period, period));
+        const double settingsPlay = std::max ({ steady (k), steady (k - 1), steady (k - 2) });
+        EXPECT_LE (played, settingsPlay + 6.0) << "period " << k << ": " << played << " dBFS, its settings held " << settingsPlay << " dBFS";
+    }
+}

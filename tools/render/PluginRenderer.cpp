@@ -68,6 +68,18 @@ struct DirectLoader : gvn::params::GVNSamplePatchUser
 };
 } // namespace
 
+const std::vector<std::pair<const char*, float>>& demoStateSettings()
+{
+    static const std::vector<std::pair<const char*, float>> settings {
+        { "Cabinets 1 On 1", 1.0f },     // the first cabinet slot
+        { "Cabinets 1 Vol 1", 0.8f },    // at 0 dB (30 v - 24)
+        { "AMP Level 1", 0.7f },         // +1.8 dB (24 v - 15) in place of -3 dB
+        { "AMP Low Gain 1", 0.625f },    // +3 dB at 200 Hz: the body of a high-gain sound
+        { "sus. knob", 1.0f },           // held notes ring until their note-off
+    };
+    return settings;
+}
+
 juce::Result writeDemoState (const juce::File& file)
 {
     ScratchUserFolder scratch;
@@ -77,6 +89,16 @@ juce::Result writeDemoState (const juce::File& file)
     rack.insertEffect (123477, 0);   // Screamer
     rack.insertEffect (123481, 1);   // AMP
     rack.insertEffect (123482, 2);   // Cabinets
+    // The settings a new user hears first: the cabinet's first slot on (a rack with all four off
+    // passes the amplifier through untouched), levels that keep the guitar about as loud as
+    // without the rack.
+    for (const auto& [name, value] : demoStateSettings())
+    {
+        const int index = plugin.findParameter (name);
+        if (index < 0)
+            return juce::Result::fail ("the demo state names an unknown parameter: " + juce::String (name));
+        plugin.setParameterValue (index, false, false, value);
+    }
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     return AtomicFileSave::save (file, state).ok() ? juce::Result::ok() : juce::Result::fail ("cannot write " + file.getFullPathName());
@@ -159,7 +181,7 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     for (auto& c : audio)
         c.reserve ((size_t) total + (size_t) options.block);
     int next = 0;
-    double cpu = 0.0, lastReported = -1.0;
+    double cpu = 0.0, wall = 0.0, lastReported = -1.0;
     for (std::int64_t start = 0; start < total; start += options.block)
     {
         const int n = (int) std::min<std::int64_t> (options.block, total - start);
@@ -178,8 +200,10 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         if (options.aroundBlock)
             options.aroundBlock (start, true);
         const double before = threadCpuSeconds();
+        const double wallBefore = juce::Time::getMillisecondCounterHiRes();
         plugin.processBlock (view, events);
         cpu += threadCpuSeconds() - before;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         if (options.aroundBlock)
             options.aroundBlock (start, false);
         keepRenderedBlock (report, options, audio, view.getReadPointer (0), view.getReadPointer (1), n,
@@ -193,6 +217,7 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     report.frames = total;
     report.audioSeconds = (double) total / options.rate;
     report.renderCpuSeconds = cpu;
+    report.renderWallSeconds = wall;
     report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
     report.latencyFrames = plugin.computeLatency (options.rate);
 

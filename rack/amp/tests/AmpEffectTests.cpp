@@ -391,3 +391,40 @@ TEST (AmpEffect, EqualiserBandsAddBandPassesToTheDrySignal)
         EXPECT_NEAR (measured, expected, 0.1) << c.frequency << " Hz " << c.gainDb << " dB at " << c.probe << " Hz";
     }
 }
+
+TEST (AmpEffect, DriveChangeKeepsTheOldSettingWhileTheStagesSettleThenCrossfades)
+{
+    // A drive step: for driveSettleSeconds the output is the old setting's, sample for sample (the
+    // copies of the stages go on with it); once the crossfade is over it is the new setting's.
+    const double rate = 48000.0;
+    const auto input = sine (110.0, rate, 0.6, 0.3);
+    const int stepAt = 14400;   // after the first block's mute, on a 16-frame boundary
+    const int settle = (int) std::lround (AMP::driveSettleSeconds * rate);
+    const int fadeEnd = settle + (int) std::lround (AMP::driveFadeSeconds * rate);
+    for (int model : { ampModelIndex ("BassAMP"), ampModelIndex ("OverdriveWhite"), ampModelIndex ("SoftDistortion") })
+    {
+        const auto play = [&] (float from, float to)
+        {
+            HostedAmp h (rate);
+            h.host.setEffectParam (*h.amp, 1, modelValue (model));
+            h.host.setEffectParam (*h.amp, 2, from);
+            auto out = h.render ({ input.begin(), input.begin() + stepAt });
+            h.host.setEffectParam (*h.amp, 2, to);
+            const auto rest = h.render ({ input.begin() + stepAt, input.end() });
+            out.insert (out.end(), rest.begin(), rest.end());
+            return out;
+        };
+        const auto step = play (0.75f, 0.0f), before = play (0.75f, 0.75f), after = play (0.0f, 0.0f);
+        float peak = 0.0f, held = 0.0f, fadedIn = 0.0f;
+        for (size_t i = (size_t) stepAt; i < step.size(); ++i)
+            peak = std::max ({ peak, std::fabs (before[i]), std::fabs (after[i]) });
+        for (int i = stepAt; i < stepAt + settle; ++i)
+            held = std::max (held, std::fabs (step[(size_t) i] - before[(size_t) i]));
+        for (size_t i = (size_t) (stepAt + fadeEnd + 4800); i < step.size(); ++i)
+            fadedIn = std::max (fadedIn, std::fabs (step[i] - after[i]));
+        EXPECT_LT (held, 1.0e-4f * peak) << model;
+        EXPECT_LT (fadedIn, 0.01f * peak) << model;
+        for (size_t i = (size_t) stepAt; i < step.size(); ++i)
+            ASSERT_LE (std::fabs (step[i]), 1.12f * peak) << model << " at " << i;
+    }
+}
