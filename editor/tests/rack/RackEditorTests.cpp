@@ -445,12 +445,19 @@ TEST_F (RackPageTest, BypassAllFollowsRowFortyNineAndShadesTheColumn)
     auto& sw = host->page->bypassAllSwitch;
     EXPECT_FALSE (sw.m_state);
 
-    const auto shadeAt = [&] (int x, int y)
+    // Mean brightness of a page area, so that it does not hang on one pixel of the panel's picture.
+    const auto shadeOf = [&] (juce::Rectangle<int> area)
     {
         auto image = host->page->createComponentSnapshot ({ 0, 0, 1075, 557 }, true, 1.0f);
-        return image.getPixelAt (x, y).getBrightness();
+        float sum = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (float) (area.getWidth() * area.getHeight());
     };
-    const int px = 523, py = 141;   // on the slot's plate
+    const auto slotArea = host->page->getLocalArea (list().slots[0].get(), list().slots[0]->getLocalBounds()).reduced (4);
+    const auto shadeAt = [&] (int x, int y) { return x < 0 ? shadeOf (slotArea) : shadeOf ({ x, y, 1, 1 }); };
+    const int px = -1, py = -1;   // the slot
     const float clear = shadeAt (px, py);
     const float nameList = shadeAt (100, 300);
 
