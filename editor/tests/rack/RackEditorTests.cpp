@@ -609,3 +609,47 @@ TEST_F (RackPageTest, TenThousandRandomEditsKeepTheColumnAndTheChainInStep)
     EXPECT_GT (effective, 3000);
     EXPECT_EQ (log.underLock, 0);
 }
+
+TEST_F (RackPageTest, CloseButtonRunsOnlyForAReleaseWithinItsEdges)
+{
+    SimpleButton button;
+    button.setBounds (620, 6, 15, 15);
+    int runs = 0;
+    button.m_triggerFun = [&runs] { ++runs; };
+    const auto release = [&button] (int x, int y)
+    {
+        const auto t = juce::Time::getCurrentTime();
+        const juce::Point<float> at ((float) x, (float) y);
+        button.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 7.0f, 7.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                            0.0f, &button, &button, t, { 7.0f, 7.0f }, t, 1, false));
+        EXPECT_TRUE (button.m_isDown);
+        button.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          &button, &button, t, { 7.0f, 7.0f }, t, 1, false));
+        EXPECT_FALSE (button.m_isDown);
+    };
+    release (15, 15);
+    release (0, 0);
+    EXPECT_EQ (runs, 2) << "the right and bottom edges count";
+    release (16, 7);
+    release (7, -1);
+    EXPECT_EQ (runs, 2) << "released outside: nothing";
+}
+
+TEST_F (RackPageTest, PressOnASlotStartsASlotDragButNotOnItsCloseButton)
+{
+    dragNameIn (123476);
+    auto& slot = *list().slots[0];
+    mouse->press (slot, host->getLocalPoint (&slot, juce::Point<int> (300, 20)));
+    EXPECT_TRUE (bus().isMoving);
+    EXPECT_EQ (bus().movingBlock, &slot);
+    EXPECT_TRUE (bus().draggingName->isVisible());
+    EXPECT_EQ (bus().draggingName->label->getText(), "Booster");
+    mouse->release (host->getLocalPoint (&slot, juce::Point<int> (300, 20)));
+    EXPECT_FALSE (bus().isMoving);
+    EXPECT_EQ (slotEffects(), chainEntries()) << "a press and release in place changes nothing";
+
+    mouse->press (slot.closeButton, host->getLocalPoint (&slot.closeButton, juce::Point<int> (7, 7)));
+    EXPECT_FALSE (bus().isMoving);
+    mouse->release (host->getLocalPoint (&slot.closeButton, juce::Point<int> (30, 7)));   // released off the button
+    EXPECT_EQ (chainEntries().size(), 1u);
+}
