@@ -1,7 +1,7 @@
 // The Cabinets panel's control rows (see PanelTable.h): four cabinets, two by two, each with a
 // response selector (name and menu button), a phase and an on switch, and delay, vol and pan knobs.
-// The delay knobs are the small strip so that they stand clear of the pan knobs below them, and
-// the vol and pan knobs start just below the menu buttons.
+// The delay knobs are the small strip, above the pan knobs, so that every control and caption
+// stands clear of the others; the vol and pan knobs start just below the menu buttons.
 #include "PanelTable.h"
 
 namespace gvn::panels
@@ -39,14 +39,14 @@ constexpr ControlRow rows[] = {
     phase (377, 135, 9),
     on (55, 141, 10),
     on (315, 141, 11),
-    knobRow (smallStrip, 268, 24, 30, 30, 12, "delay"),
-    knobRow (smallStrip, 528, 24, 30, 30, 13, "delay"),
-    knobRow (strip, 202, 56, 40, 40, 14, "vol", CaptionPlace::below),
-    knobRow (strip, 263, 56, 40, 40, 15, "pan", CaptionPlace::below),
-    knobRow (strip, 461, 56, 40, 40, 16, "vol", CaptionPlace::below),
-    knobRow (strip, 523, 56, 40, 40, 17, "pan", CaptionPlace::below),
-    knobRow (smallStrip, 268, 99, 30, 30, 18, "delay"),
-    knobRow (smallStrip, 528, 99, 30, 30, 19, "delay"),
+    knobRow (smallStrip, 268, 8, 30, 30, 12, "delay", CaptionPlace::left),
+    knobRow (smallStrip, 528, 8, 30, 30, 13, "delay", CaptionPlace::left),
+    knobRow (strip, 202, 56, 40, 40, 14, "vol"),
+    knobRow (strip, 263, 56, 40, 40, 15, "pan"),
+    knobRow (strip, 461, 56, 40, 40, 16, "vol"),
+    knobRow (strip, 523, 56, 40, 40, 17, "pan"),
+    knobRow (smallStrip, 268, 98, 30, 30, 18, "delay", CaptionPlace::left),
+    knobRow (smallStrip, 528, 98, 30, 30, 19, "delay", CaptionPlace::left),
     knobRow (strip, 202, 132, 40, 40, 20, "vol", CaptionPlace::below),
     knobRow (strip, 263, 132, 40, 40, 21, "pan", CaptionPlace::below),
     knobRow (strip, 461, 132, 40, 40, 22, "vol", CaptionPlace::below),
