@@ -10,9 +10,15 @@
     is flushed to disk, and the temporary file is then renamed over the target. On any failure
     the temporary file is removed and the old target stays untouched. The target's folder must
     exist (it is not created). A symbolic link at the target is followed, so the file it points
-    to is replaced and the link stays. None of this may run on the audio thread. */
+    to is replaced and the link stays. None of this may run on the audio thread.
+
+    A save killed before its rename leaves its temporary file (".NAME.tmp-XXXXXX") behind; the
+    next save of the same target removes those not written to for staleSeconds. */
 struct AtomicFileSave
 {
+    /** How long a temporary file of the same target must have been left alone to be removed. */
+    static constexpr long staleSeconds = 60;
+
     /** What a save ended in. */
     enum class Status
     {

@@ -107,3 +107,36 @@ TEST (AtomicFileSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ (TempDir::read (target), "the old preset");
     EXPECT_EQ (numFilesIn (dir.path()), 1u);
 }
+
+TEST (AtomicFileSave, RemovesTheStaleTemporaryFilesOfKilledSavesOfTheSameTarget)
+{
+    // What saves killed before their rename left behind, an hour ago: the next save of the same
+    // target removes them. A fresh one (a save still running), other targets' temporary files,
+    // names that only look alike and folders stay.
+    TempDir dir;
+    const auto target = dir.path() / "settings.txt";
+    const auto old = [] (const fs::path& p) {
+        const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours (1);
+        fs::last_write_time (p, hourAgo);
+    };
+    const std::vector<std::string> stale { ".settings.txt.tmp-a1B2c3", ".settings.txt.tmp-ZZZZZZ" };
+    const std::vector<std::string> kept { ".other.txt.tmp-a1B2c3", ".settings.txt.tmp-a1B2c", ".settings.txt.tmp-a1B2c3d",
+                                          "settings.txt.tmp-a1B2c3", ".settings.txt.tmp-fresh1" };
+    for (const auto& name : stale)
+        old (dir.write (name, "half a save"));
+    for (const auto& name : kept)
+        if (name != ".settings.txt.tmp-fresh1")
+            old (dir.write (name, "not ours"));
+    dir.write (".settings.txt.tmp-fresh1", "a save still running");
+    fs::create_directory (dir.path() / ".settings.txt.tmp-folder");
+    old (dir.path() / ".settings.txt.tmp-folder");
+
+    ASSERT_TRUE (AtomicFileSave::saveText (fileAt (target), "new").ok());
+    EXPECT_EQ (TempDir::read (target), "new");
+    for (const auto& name : stale)
+        EXPECT_FALSE (fs::exists (dir.path() / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE (fs::exists (dir.path() / name)) << name;
+    EXPECT_TRUE (fs::is_directory (dir.path() / ".settings.txt.tmp-folder"));
+    EXPECT_EQ (numFilesIn (dir.path()), 1 + kept.size() + 1);
+}
