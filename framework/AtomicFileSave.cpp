@@ -119,6 +119,13 @@ AtomicFileSave::Outcome AtomicFileSave::save (const juce::File& requestedTarget,
     if (target.isDirectory())
         return { Status::cannotOpen, "a folder stands at that path" };
 
+    // Only a regular file is ever replaced: the rename would otherwise put a file in the place of
+    // a FIFO, a socket or a device node, wherever a link there points (a link to /dev/zero would
+    // replace /dev/zero itself for a user allowed to write in /dev).
+    struct stat existingNode {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existingNode) == 0 && ! S_ISREG (existingNode.st_mode))
+        return { Status::cannotOpen, "something that is not a regular file stands at that path" };
+
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())

@@ -72,6 +72,31 @@ TEST (AtomicFileSave, FollowsASymbolicLinkAndKeepsIt)
     EXPECT_EQ (TempDir::read (real), "new");
 }
 
+TEST (AtomicFileSave, ReplacesOnlyRegularFilesAlsoThroughALink)
+{
+    // A link to a FIFO (or to a device such as /dev/zero: not tried here, a failure would replace
+    // the machine's device) was followed and the node renamed over; both stay as they are.
+    TempDir dir;
+    const auto fifo = dir.path() / "elsewhere" / "fifo";
+    fs::create_directories (fifo.parent_path());
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    const auto link = dir.path() / "settings.txt";
+    fs::create_symlink (fifo, link);
+    const auto plainFifo = dir.path() / "counter";
+    ASSERT_EQ (::mkfifo (plainFifo.c_str(), 0600), 0);
+
+    for (const auto& target : { link, plainFifo })
+    {
+        const auto outcome = AtomicFileSave::saveText (fileAt (target), "data");
+        EXPECT_EQ (outcome.status, AtomicFileSave::Status::cannotOpen) << target;
+        EXPECT_TRUE (outcome.reason.contains ("not a regular file")) << outcome.reason;
+    }
+    EXPECT_TRUE (fs::is_symlink (link));
+    EXPECT_TRUE (fs::is_fifo (fifo));
+    EXPECT_TRUE (fs::is_fifo (plainFifo));
+    EXPECT_EQ (numFilesIn (dir.path()), 3u) << "no temporary file left";
+}
+
 TEST (AtomicFileSave, RefusesWhatCannotBeOpened)
 {
     TempDir dir;
