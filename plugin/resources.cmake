@@ -2,11 +2,50 @@
 # and panel layouts drawn into the backgrounds, and the embedded resource table. The display font
 # (tools/fontgen) and the images (tools/imagegen) are made here at build time; nothing generated is
 # checked in.
+# The effect panels' control tables (editor/panels/PanelTable.h, one rows file per effect) are
+# GUI-free and compiled here, so that the image generator draws the panels from the same rows the
+# panels are built from.
 gorvanth_add_library(gorvanth_resource_manifest
     SOURCES
         resources/ResourceManifest.cpp
-        resources/PageLayouts.cpp)
-target_include_directories(gorvanth_resource_manifest PUBLIC "${CMAKE_CURRENT_LIST_DIR}/resources")
+        resources/PageLayouts.cpp
+        "${CMAKE_SOURCE_DIR}/editor/panels/PanelTable.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/AmpRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/BassGuyRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/BigBuffRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/BoostRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/Brit800Rows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/CabinetsRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/ChorusRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/CompressorRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/DriveSoundRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/Eq12Rows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/FlangerRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/FullODRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/FuzzFuzzRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/HammerMetalRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/MainTankRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/MetalBallRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/OctaveRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/OverDriveRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/PeqRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/PhaserRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/PingPongRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/PitchPedalRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/ReverbRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/ScreamerRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/StepperRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/SuperDrunkRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/TalkerRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/TapDelayRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/TenderRevRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/TremoloRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/UtilityRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/Voc30Rows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/WahWahRows.cpp"
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/WahXRows.cpp")
+target_include_directories(gorvanth_resource_manifest PUBLIC "${CMAKE_CURRENT_LIST_DIR}/resources"
+    "${CMAKE_SOURCE_DIR}/editor/panels")
 
 # Debian's python3 carries python3-fonttools; a python3 earlier on the PATH may not.
 find_program(GORVANTH_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)

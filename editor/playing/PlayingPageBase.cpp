@@ -497,11 +497,11 @@ void PlayingPageBase::openEffectRackPage()
     if (m_rackPage != nullptr)
         return;
     m_overlayPageOpen = true;
-    m_rackPage = std::make_unique<PlayingPageVeil> (juce::Colour (0xd0101010));
-    m_rackPage->m_closeFun = [this] { tell ("effectPageClose"); };
+    m_rackPage = std::make_unique<RackEffectPage> (m_action, ask (juce::Identifier ("isEffectsOnlyPlugin"), false));
     addAndMakeVisible (*m_rackPage);
     m_rackPage->setBounds (0, 0, 1075, 557);
     m_rackPage->toFront (false);
+    m_rackPage->refresh();
     m_action.FadeIn (*m_rackPage, 110, 1.0, easeInBack, 0.0, easeLinear, 0.5, easeLinear);
 }
 

@@ -8,6 +8,7 @@
 #include "ParameterBoxes.h"
 #include "PlayingPageSeam.h"
 #include "PlayingOverlays.h"
+#include "RackEffectPage.h"
 #include "RangeSliders.h"
 #include "VorlakKeyboard.h"
 
@@ -41,7 +42,8 @@ public:
     /** The editor starts the refresh (every 20 ms) once the page is in place. */
     void startRefresh (int periodMs) override { startTimer (periodMs); }
 
-    /** The effect-rack page (a veil until the rack page exists); nothing while one is open. */
+    /** The effect-rack page over the whole page (in the effects-only plug-in with the stereo-in
+        switch in place of the way back); nothing while one is open. */
     void openEffectRackPage();
     /** Fades the rack page out and deletes it at the end of the fade. */
     void closeEffectRackPage();
@@ -98,7 +100,7 @@ public:
     KeyboardText m_tappingText, m_ideaLightText, m_tremoloText, m_slideInText;
     KeyboardText m_repeatText, m_releaseText, m_feedbackText, m_sweepText;
     std::unique_ptr<PlayingPageVeil> m_loopsPage;
-    std::unique_ptr<PlayingPageVeil> m_rackPage;
+    std::unique_ptr<RackEffectPage> m_rackPage;
     juce::Label m_chordLabel;
     const float m_vibRateRange[2] = { 2.3666666f, 7.1166668f };   ///< vibrato drawn on the whammy bar, Hz
     float m_vibAnimValue = 0.0f;

@@ -94,6 +94,8 @@ void VorlakPlugin::registerNamedMethods()
     {
         s.result<float>() = outputLevel[s.arg<std::int32_t> (0) == 1 ? 1u : 0u].load();
     });
+    // The editor opens straight on the rack page (with the stereo-in switch) in the effects-only build.
+    bind ("isEffectsOnlyPlugin", [] (Stack& s) { s.result<bool>() = GORVANTH_EFFECTS_ONLY != 0; });
     bind ("getRackManager", [this] (Stack& s) { s.result<EffectRack::RackEffectSystem*>() = rack.get(); });
     bind ("effect::bypassAllEffect", [this] (Stack& s)
     {

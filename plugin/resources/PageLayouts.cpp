@@ -1,5 +1,10 @@
 #include "PageLayouts.h"
 
+#include "PanelTable.h"
+
+#include <deque>
+#include <vector>
+
 #include <iterator>
 
 namespace gvn::resources
@@ -535,8 +540,42 @@ std::span<const Layout> layouts() noexcept
     return all;
 }
 
+namespace
+{
+/** The layouts of the panels whose control table is filled: made from the table's rows, once. */
+struct PanelTableLayouts
+{
+    PanelTableLayouts()
+    {
+        for (const auto* table : gvn::panels::panelTables())
+        {
+            if (table->rows.empty())
+                continue;
+            auto& rows = storage.emplace_back();
+            for (const auto& row : table->rows)
+                if (row.caption[0] != 0 || row.well != Well::none || row.kind == gvn::panels::ControlKind::artwork)
+                    rows.push_back ({ row.caption, row.x, row.y, row.width, row.height, row.caption, row.place, row.well });
+            made.push_back ({ table->background, table->effectName, rows });
+        }
+    }
+
+    std::deque<std::vector<LayoutRow>> storage;
+    std::vector<Layout> made;
+};
+
+const PanelTableLayouts& panelTableLayouts()
+{
+    static const PanelTableLayouts layouts;
+    return layouts;
+}
+} // namespace
+
 const Layout* layoutFor (std::string_view imageName) noexcept
 {
+    // A panel's own control table, once filled, is what its background shows.
+    for (const auto& layout : panelTableLayouts().made)
+        if (imageName == layout.image)
+            return &layout;
     for (const auto& layout : all)
         if (imageName == layout.image)
             return &layout;

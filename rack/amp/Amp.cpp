@@ -20,7 +20,9 @@ constexpr double bandQ[4] { 0.6, 0.3, 0.5, 0.88 };
 } // namespace
 
 AMP::AMP (int maxFactorSetting)
-    : toneStack (new AmpToneStackIirParams()),
+    : fadeTube (ampModels()[0].tube),
+      fadeDist (ampModels()[0].dist),
+      toneStack (new AmpToneStackIirParams()),
       ir (std::make_unique<AMP_IR>()),
       maxFactor (CrossUpSampleProcessor::factorFromSetting (maxFactorSetting))
 {
@@ -141,29 +143,41 @@ void AMP::prepare (double R)
     factor = factorForRate (R, maxFactor);
     upFilter.reset();
     downFilter.reset();
-    switch (factor)
+    fadeUpFilter.reset();
+    auto cascade = [] (int a) -> std::unique_ptr<CrossFixedIIR> {
+        switch (a)
+        {
+            case 2: return std::make_unique<CrossFixedIIR2X>();
+            case 4: return std::make_unique<CrossFixedIIR4X>();
+            case 8: return std::make_unique<CorssFixedIIR8X>();
+            default: return {};
+        }
+    };
+    upFilter = cascade (factor);
+    if (upFilter == nullptr)
+        factor = 1;
+    else
     {
-        case 2: upFilter = std::make_unique<CrossFixedIIR2X>(); downFilter = std::make_unique<CrossFixedIIR2X>(); break;
-        case 4: upFilter = std::make_unique<CrossFixedIIR4X>(); downFilter = std::make_unique<CrossFixedIIR4X>(); break;
-        case 8: upFilter = std::make_unique<CorssFixedIIR8X>(); downFilter = std::make_unique<CorssFixedIIR8X>(); break;
-        default: factor = 1; break;
-    }
-    if (upFilter != nullptr)
-    {
+        downFilter = cascade (factor);
+        fadeUpFilter = cascade (factor);
         upFilter->init (factor, true);
         downFilter->init (factor, false);
+        fadeUpFilter->init (factor, true);
         upFilter->allowWideLoop (true);
         downFilter->allowWideLoop (true);
+        fadeUpFilter->allowWideLoop (true);
     }
     downFactor = factor;
+    drive = std::numeric_limits<float>::quiet_NaN();
+    fadeDone = fadeLength = 0;
 
-    // 8, 9. Stages.
-    if (! (R == distRate))
+    // 8, 9. Stages, both at the oversampled rate.
+    if (! (factor * R == distRate))
     {
-        distRate = R;
+        distRate = factor * R;
         for (auto& s : distStages)
         {
-            s->prepare (R);
+            s->prepare (distRate);
             s->setGain (1.0f);
         }
     }
@@ -210,6 +224,87 @@ void AMP::process (float** channels, int numSamples, AlignedScratchArena& scratc
     processBlock (channels, numSamples, scratch);
 }
 
+void AMP::runStages (int m, double* A, double* B, int n)
+{
+    // 4. Up to the oversampled rate.
+    if (factor == 1)
+        std::memcpy (B, A, (size_t) 2 * (size_t) n * sizeof (double));
+    else
+    {
+        CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
+        upFilter->process (B, n * factor);
+    }
+
+    // 5. Distortion stage (skipped by the model without one), at the oversampled rate with its
+    // filters designed for that rate: its shapers clip hard, and at the running rate their
+    // harmonics folded back below the band as lines at rate - n f0.
+    if (ampModels()[(size_t) m].runsDistortion)
+        distStages[(size_t) m]->process (&B, &B, n * factor);
+
+    // 6. Tube stage.
+    tubeStages[(size_t) m]->process (&B, &B, n * factor);
+
+    // 7. Back to the running rate.
+    downSample (A, B, n);
+}
+
+void AMP::runFade (int m, double* A, double* B, int n)
+{
+    // The same steps twice: the stages at the new setting on B, the fade copies at the old one on
+    // oldB (with their own up-sampling filter, whose memories were copied at the change).
+    double* oldB = fadeB;
+    if (factor == 1)
+    {
+        std::memcpy (B, A, (size_t) 2 * (size_t) n * sizeof (double));
+        std::memcpy (oldB, A, (size_t) 2 * (size_t) n * sizeof (double));
+    }
+    else
+    {
+        CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
+        upFilter->process (B, n * factor);
+        CrossUpSampleProcessor::upSample (factor, oldB, A, 2 * n);
+        fadeUpFilter->process (oldB, n * factor);
+    }
+
+    if (ampModels()[(size_t) m].runsDistortion)
+    {
+        distStages[(size_t) m]->process (&B, &B, n * factor);
+        fadeDist.process (&oldB, &oldB, n * factor);
+    }
+
+    tubeStages[(size_t) m]->process (&B, &B, n * factor);
+    fadeTube.process (&oldB, &oldB, n * factor);
+
+    // The old setting alone while the stages settle at the new one, then from the old setting
+    // to the new one in a straight line.
+    const int frames = n * factor;
+    const double step = 1.0 / ((double) (fadeLength - fadeStart) * factor);
+    double g = (double) (fadeDone - fadeStart) * factor * step;
+    for (int j = 0; j < frames; ++j)
+    {
+        g += step;
+        const double w = std::clamp (g, 0.0, 1.0);
+        B[2 * j] = oldB[2 * j] + w * (B[2 * j] - oldB[2 * j]);
+        B[2 * j + 1] = oldB[2 * j + 1] + w * (B[2 * j + 1] - oldB[2 * j + 1]);
+    }
+    fadeDone += n;
+    if (fadeDone >= fadeLength)
+        fadeLength = 0;
+
+    downSample (A, B, n);
+}
+
+void AMP::downSample (double* A, double* B, int n)
+{
+    if (downFactor == 1)
+        std::memcpy (A, B, (size_t) 2 * (size_t) n * sizeof (double));
+    else
+    {
+        downFilter->process (B, n * downFactor);
+        CrossUpSampleProcessor::downSample (downFactor, A, B, 2 * n);
+    }
+}
+
 void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
 {
     float* left = channels[0];
@@ -217,13 +312,42 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
 
     // 1, 2. Model and drive.
     const int m = modelFromValue (paramValue (1));
-    if (m != modelIndex)
+    const bool newModel = m != modelIndex;
+    if (newModel)
     {
         modelIndex = m;
         std::memset (toneState, 0, sizeof (toneState));
         eq.reset();
     }
-    drive = paramValue (2);
+    const auto& model = ampModels()[(size_t) m];
+    const float knob = std::isfinite (paramValue (2)) ? paramValue (2) : 0.0f;
+    if (! (drive == drive))
+        drive = knob;   // after a prepare: the stages smooth their way from where they stand (muted)
+    else if (newModel)
+    {
+        // The new model is muted for a while: its stages take the setting at once.
+        drive = knob;
+        fadeLength = 0;
+        if (model.runsDistortion)
+            distStages[(size_t) m]->jumpGain (drive);
+        tubeStages[(size_t) m]->jumpGain (drive);
+    }
+    else if (knob != drive && fadeLength == 0)
+    {
+        // The old setting goes on in the fade copies, the stages take the new one.
+        fadeDist = static_cast<const AmpDistStage&> (*distStages[(size_t) m]);
+        fadeTube = static_cast<const AmpTubeStage&> (*tubeStages[(size_t) m]);
+        if (fadeUpFilter != nullptr)
+            fadeUpFilter->copyMemoriesFrom (*upFilter);
+        drive = knob;
+        if (model.runsDistortion)
+            distStages[(size_t) m]->jumpGain (drive);
+        tubeStages[(size_t) m]->jumpGain (drive);
+        fadeDone = 0;
+        const auto pieces = [this] (double seconds) { return std::max (1, (int) std::lround (seconds * std::max (muteRate, 0.0) / chunk)); };
+        fadeStart = pieces (driveSettleSeconds) * chunk;
+        fadeLength = fadeStart + pieces (driveFadeSeconds) * chunk;
+    }
 
     const size_t bytesA = (size_t) 2 * (size_t) n * sizeof (double);
     const size_t bytesB = bytesA * (size_t) factor;
@@ -244,35 +368,19 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
         A[2 * i + 1] = right[i];
     }
 
-    // 4. Distortion stage at the running rate (skipped by the model without one).
-    const auto& model = ampModels()[(size_t) m];
+    // 4-7. Distortion and tube stages; while the drive fades, in pieces of 16 frames.
     if (model.runsDistortion)
-    {
         distStages[(size_t) m]->setGain (drive);
-        distStages[(size_t) m]->process (&A, &A, n);
-    }
-
-    // 5. Up to the oversampled rate.
-    if (factor == 1)
-        std::memcpy (B, A, bytesA);
-    else
-    {
-        CrossUpSampleProcessor::upSample (factor, B, A, 2 * n);
-        upFilter->process (B, n * factor);
-    }
-
-    // 6. Tube stage.
     tubeStages[(size_t) m]->setGain (drive);
-    tubeStages[(size_t) m]->process (&B, &B, n * factor);
-
-    // 7. Back to the running rate.
-    if (downFactor == 1)
-        std::memcpy (A, B, bytesA);
-    else
+    int done = 0;
+    while (fadeLength > 0 && done < n)
     {
-        downFilter->process (B, n * downFactor);
-        CrossUpSampleProcessor::downSample (downFactor, A, B, 2 * n);
+        const int piece = std::min (chunk, n - done);
+        runFade (m, A + 2 * done, B + 2 * done * factor, piece);
+        done += piece;
     }
+    if (done < n)
+        runStages (m, A + 2 * done, B + 2 * done * factor, n - done);
 
     // 8. Tone stack: w = x - c4 s0 - c5 s1 - c6 s2, y = c0 w + c1 s0 + c2 s1 + c3 s2, both sides
     // as one SSE2 pair (left in the low lane), summed left to right as the scalar form is.

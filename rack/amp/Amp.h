@@ -12,12 +12,19 @@
 
 namespace EffectRack
 {
-/** The AMP effect: sixteen amplifier models, each a distortion stage at the running rate, a tube
-    stage on an oversampled copy, a passive tone stack, a speaker impulse response per channel and
+/** The AMP effect: sixteen amplifier models, each a distortion stage and a tube stage on an
+    oversampled copy, a passive tone stack, a speaker impulse response per channel and
     a four-band equaliser with per-model offsets, then a per-model output level.
 
     Locals: 0 on/off (the chain's), 1 model (choice of 16), 2 drive, 3 low gain, 4 mid frequency,
     5 mid gain, 6 high gain, 7 presence, 8 level.
+
+    A change of the drive (a host's automation step, a preset, a controller) is not smoothed
+    through the settings between the old and the new one: some models play louder half-way than at
+    either end, and the tube stage's drive and its output level, which make up for each other,
+    must belong to one setting. The stages take the new setting at once while copies of them go on
+    at the old one; once the stages have settled (driveSettleSeconds) the two are crossfaded over
+    driveFadeSeconds. A change during a fade waits for its end. Steady settings run the stages alone, as before.
 
     Threads: constructor and prepare off the audio thread (they allocate: stages, filters, kernel
     arrays, convolver set-up); process and reset on the audio thread. process allocates only in a
@@ -38,6 +45,11 @@ public:
     void prepare (double sampleRate) override;
     void release() override;
     void handleInit() override;
+
+    /** After a drive change, how long the stages run at the new setting unheard (their filters
+        and the tubes' operating points settle), then how long the crossfade takes. */
+    static constexpr double driveSettleSeconds = 0.02;
+    static constexpr double driveFadeSeconds = 0.02;
 
     /** Model index of a normalised choice value: min (floor (16 v), 15). */
     static int modelFromValue (float v) noexcept;
@@ -70,8 +82,25 @@ private:
     void loadKernel (int m);
     void processBlock (float** channels, int n, AlignedScratchArena& scratch);
 
+    /** Steps 4-7 of a block (up-sampling, distortion stage, tube stage, down-sampling) on
+        interleaved frames: A at the running rate, B at factor x that. */
+    void runStages (int m, double* A, double* B, int frames);
+    /** The same over a piece of at most 16 frames while the drive fades: the stages at the new
+        setting and the fade copies at the old one, their tube outputs crossfaded. */
+    void runFade (int m, double* A, double* B, int frames);
+    void downSample (double* A, double* B, int frames);
+
     int modelIndex = -1;
-    float drive = std::numeric_limits<float>::quiet_NaN();
+    float drive = std::numeric_limits<float>::quiet_NaN();   ///< the setting the stages run at
+
+    // A drive change: copies of the distortion stage, the up-sampling filter and the tube stage go
+    // on at the old setting while the stages themselves take the new one, and the tube outputs are
+    // crossfaded over fadeLength frames (a linear filter, the down-sampling, follows).
+    AmpTubeStage fadeTube;
+    AmpDistStage fadeDist;
+    std::unique_ptr<CrossFixedIIR> fadeUpFilter;
+    int fadeDone = 0, fadeStart = 0, fadeLength = 0;
+    alignas (16) double fadeB[2 * 16 * 8];   ///< one piece of the fade copies' oversampled frames
     std::vector<AmpDspWrapperBase::Ptr> distStages, tubeStages;
     double distRate = std::numeric_limits<double>::quiet_NaN();
     double tubeRate = std::numeric_limits<double>::quiet_NaN();

@@ -7,12 +7,17 @@
 //   3. two presence peaks in the upper mids,
 //   4. a cone break-up notch,
 //   5. a fourth-order Butterworth low-pass (the speaker's steep top end),
-//   6. a weak comb from the microphone's reflection off the cone edge,
+//   6. the box's body: a broad +5 dB around 160 Hz, and a second fourth-order low-pass at
+//      1.25 x the first, at most 6 kHz, so that every response falls steeply above 5-6 kHz
+//      (a guitar cone radiates little up there; without it the amplifiers' clipping was heard
+//      as a haze up to 12 kHz),
+//   7. a weak comb from the microphone's reflection off the cone edge,
 // then a 512-sample raised-cosine fade to zero. Every amplifier has its own row below.
 #include "AmpImpulseResponses.h"
 
 #include "dsp/DesignBiquad.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -23,6 +28,8 @@ namespace
 constexpr double pi = 3.14159265358979323846;
 
 using Biquad = DesignBiquad;
+
+constexpr double bodyHz = 160.0, bodyDb = 5.0, coneTopHz = 6000.0;
 
 // One row per response, in entry order; OverdriveWhite and Wooden2 share their row (and data).
 const CabinetVoicing voicingRows[] = {
@@ -63,6 +70,9 @@ std::vector<float> renderCabinetResponse (const CabinetVoicing& v)
         Biquad::peak (v.breakupHz, 3.0, v.breakupDepthDb, fs),
         Biquad::lowPass (v.lowPassHz, 0.5411961, fs),
         Biquad::lowPass (v.lowPassHz, 1.3065630, fs),
+        Biquad::peak (bodyHz, 0.7, bodyDb, fs),
+        Biquad::lowPass (std::min (coneTopHz, 1.25 * v.lowPassHz), 0.5411961, fs),
+        Biquad::lowPass (std::min (coneTopHz, 1.25 * v.lowPassHz), 1.3065630, fs),
     };
 
     std::vector<double> y ((size_t) n);

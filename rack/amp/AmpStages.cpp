@@ -75,6 +75,13 @@ bool AmpTubeStage::setGain (float x)
     return true;
 }
 
+void AmpTubeStage::jumpGain (float x)
+{
+    setGain (x);
+    level = levelTarget;
+    drive = driveTarget;
+}
+
 void AmpTubeStage::prepare (double sampleRate)
 {
     lastGain = std::numeric_limits<float>::quiet_NaN();
@@ -268,6 +275,13 @@ bool AmpDistStage::setGain (float x)
     return true;
 }
 
+void AmpDistStage::jumpGain (float x)
+{
+    setGain (x);
+    for (size_t b = 0; b < 4; ++b)
+        smoothed[b] = targets[b];
+}
+
 void AmpDistStage::prepare (double sampleRate)
 {
     rate = integerRate (sampleRate);
@@ -300,14 +314,22 @@ void AmpDistStage::prepare (double sampleRate)
 namespace
 {
 
-/** AmpDistStage::shape for both lanes, term for term (NaN passes through as it does there). */
-inline __m128d shapePair (__m128d z) noexcept
+/** AmpDistStage::shapeMean for both lanes, in the same order. */
+inline __m128d shapeMeanPair (__m128d a, __m128d b) noexcept
 {
-    const __m128d minusOne = _mm_set1_pd (-1.0), one = _mm_set1_pd (1.0);
-    const __m128d low = _mm_cmplt_pd (z, minusOne), high = _mm_cmpgt_pd (z, one);
-    __m128d v = _mm_or_pd (_mm_and_pd (low, minusOne), _mm_andnot_pd (low, z));
-    v = _mm_or_pd (_mm_and_pd (high, one), _mm_andnot_pd (high, v));
-    return _mm_mul_pd (v, _mm_sub_pd (one, _mm_mul_pd (_mm_mul_pd (v, v), _mm_set1_pd (0.3333333333333333))));
+    const __m128d one = _mm_set1_pd (1.0), minusOne = _mm_set1_pd (-1.0), zero = _mm_setzero_pd();
+    const __m128d lo = _mm_min_pd (a, b), hi = _mm_max_pd (a, b);
+    const __m128d p = _mm_min_pd (one, _mm_max_pd (minusOne, lo)), q = _mm_min_pd (one, _mm_max_pd (minusOne, hi));
+    const __m128d lengthIn = _mm_sub_pd (q, p);
+    const __m128d lengthUp = _mm_max_pd (zero, _mm_sub_pd (hi, _mm_max_pd (lo, one)));
+    const __m128d lengthDown = _mm_max_pd (zero, _mm_sub_pd (_mm_min_pd (hi, minusOne), lo));
+    const __m128d m = _mm_mul_pd (_mm_add_pd (q, p), _mm_sub_pd (_mm_set1_pd (0.5), _mm_mul_pd (_mm_add_pd (_mm_mul_pd (q, q), _mm_mul_pd (p, p)),
+                                                                                                  _mm_set1_pd (1.0 / 12.0))));
+    const __m128d total = _mm_add_pd (_mm_add_pd (lengthIn, lengthUp), lengthDown);
+    const __m128d mean = _mm_div_pd (_mm_add_pd (_mm_mul_pd (lengthIn, m), _mm_mul_pd (_mm_set1_pd (2.0 / 3.0), _mm_sub_pd (lengthUp, lengthDown))),
+                                     total);
+    const __m128d spans = _mm_cmpgt_pd (total, zero);
+    return _mm_or_pd (_mm_and_pd (spans, mean), _mm_andnot_pd (spans, m));
 }
 
 /** A split's coefficients broadcast to both lanes. */
@@ -398,6 +420,8 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
     const __m128d highMidWeight = _mm_set1_pd (k.highMidWeight), lowMidWeight = _mm_set1_pd (k.lowMidWeight);
     const __m128d lowC1V = _mm_set1_pd (lowC1), lowDV = _mm_set1_pd (lowD), outC1V = _mm_set1_pd (outC1), outDV = _mm_set1_pd (outD);
     double sm[4] { smoothed[0], smoothed[1], smoothed[2], smoothed[3] };
+    __m128d lastH = _mm_loadu_pd (mem.shaperIn[0]), lastHM = _mm_loadu_pd (mem.shaperIn[1]), lastLM = _mm_loadu_pd (mem.shaperIn[2]),
+            lastL = _mm_loadu_pd (mem.shaperIn[3]);
 
     for (int n = 0; n < numFrames; ++n)
     {
@@ -412,10 +436,13 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
         const __m128d lowMid = hp2 (s1, hp3w1s, hp1 (s1, hp3w1, low2));
         const __m128d low = lp2 (s1, lp3w1s, lp1 (s1, lp3w1, low2));
 
-        const __m128d yH = shapePair (_mm_mul_pd (high, _mm_set1_pd (sm[3])));
-        const __m128d yHM = _mm_mul_pd (highMidWeight, shapePair (_mm_mul_pd (highMid, _mm_set1_pd (sm[2]))));
-        const __m128d yLM = _mm_mul_pd (lowMidWeight, shapePair (_mm_mul_pd (lowMid, _mm_set1_pd (sm[1]))));
-        const __m128d z = shapePair (_mm_mul_pd (low, _mm_set1_pd (sm[0])));
+        const __m128d inH = _mm_mul_pd (high, _mm_set1_pd (sm[3])), inHM = _mm_mul_pd (highMid, _mm_set1_pd (sm[2]));
+        const __m128d inLM = _mm_mul_pd (lowMid, _mm_set1_pd (sm[1])), inL = _mm_mul_pd (low, _mm_set1_pd (sm[0]));
+        const __m128d yH = shapeMeanPair (lastH, inH);
+        const __m128d yHM = _mm_mul_pd (highMidWeight, shapeMeanPair (lastHM, inHM));
+        const __m128d yLM = _mm_mul_pd (lowMidWeight, shapeMeanPair (lastLM, inLM));
+        const __m128d z = shapeMeanPair (lastL, inL);
+        lastH = inH, lastHM = inHM, lastLM = inLM, lastL = inL;
         const __m128d yL = _mm_add_pd (_mm_mul_pd (lowC1V, _mm_add_pd (z, lowPost.x1)), _mm_mul_pd (lowDV, lowPost.y1));
         lowPost.x1 = z;
         lowPost.y1 = yL;
@@ -439,6 +466,8 @@ void AmpDistStage::process (double** inputs, double** outputs, int numFrames)
     keepSecond (hp3w3s, 0, 0); keepSecond (lp3w3s, 0, 1); keepSecond (hp3w2s, 1, 0); keepSecond (lp3w2s, 1, 1);
     keepSecond (hp3w1s, 2, 0); keepSecond (lp3w1s, 2, 1);
     keepAllPass (apHighW2, 0); keepAllPass (apHighW1, 1); keepAllPass (apHighMidW1, 2);
+    _mm_storeu_pd (mem.shaperIn[0], lastH); _mm_storeu_pd (mem.shaperIn[1], lastHM);
+    _mm_storeu_pd (mem.shaperIn[2], lastLM); _mm_storeu_pd (mem.shaperIn[3], lastL);
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include "AmpModels.h"
 #include "AmpWideKernels.h"
 
@@ -20,6 +22,10 @@ public:
     /** Gain setting 0..1. False (and nothing changes) when it equals the last one taken; the first
         call after prepare always takes effect. */
     virtual bool setGain (float value) = 0;
+
+    /** Takes gain setting 0..1 at once: the smoothed gains stand on the setting's own values from
+        the next frame on (for a copy of the stage that is faded in, or a muted one). */
+    virtual void jumpGain (float value) = 0;
 
     /** Computes every rate-dependent coefficient and clears all memories and smoothers. The rate is
         truncated to an integer and clamped to 1..1,920,000; designed frequencies are kept below
@@ -46,6 +52,7 @@ public:
     explicit AmpTubeStage (const TubeConstants& constants);
 
     bool setGain (float value) override;
+    void jumpGain (float value) override;
     void prepare (double sampleRate) override;
     void process (double** inputs, double** outputs, int numFrames) override;
 
@@ -76,23 +83,48 @@ private:
     int rate = 1;
 };
 
-/** The four-band soft-clipping stage, run at the effect's own rate. */
+/** The four-band soft-clipping stage, run at the effect's oversampled rate. */
 class AmpDistStage : public AmpDspWrapperBase
 {
 public:
     explicit AmpDistStage (const DistConstants& constants);
 
     bool setGain (float value) override;
+    void jumpGain (float value) override;
     void prepare (double sampleRate) override;
     void process (double** inputs, double** outputs, int numFrames) override;
 
     float getBandTarget (int band) const noexcept { return targets[(size_t) band]; }
 
-    /** The band shaper: z limited to -1..1, then v (1 - v^2 / 3); its output lies within +-2/3. */
+    /** The band shaper's curve: z limited to -1..1, then v (1 - v^2 / 3); within +-2/3. */
     static double shape (double z) noexcept
     {
         const double v = z < -1.0 ? -1.0 : (z > 1.0 ? 1.0 : z);
         return v * (1.0 - v * v * 0.3333333333333333);
+    }
+
+    /** What a band's shaper outputs for a frame: the mean of shape() over the straight line from
+        the band's last input a to its new input b (first-order antiderivative anti-aliasing).
+        At full drive a band is driven tens of dB past its limit and flips between -2/3 and +2/3
+        within a fraction of a frame: shaped frame by frame, those steps carried harmonics far
+        beyond half the rate, which folded back between the note's harmonics even at four times
+        the host rate. The mean of the curve over each frame's span smooths every step over the
+        frame; for inputs that move little it is shape() itself. Worked per region of the curve
+        (below -1, the cubic, above 1), so it needs no threshold and loses no precision when a
+        and b are close: mean = (Lin m + 2/3 (Lup - Ldown)) / (Lin + Lup + Ldown), m the cubic's
+        mean over its part [p, q] of the span, (p + q) (1/2 - (p^2 + q^2) / 12); a == b gives
+        shape (a). The SSE2 and wide loops compute it in this order. */
+    static double shapeMean (double a, double b) noexcept
+    {
+        const double lo = a < b ? a : b, hi = a < b ? b : a;
+        const auto clamp1 = [] (double z) { return z < -1.0 ? -1.0 : (z > 1.0 ? 1.0 : z); };
+        const double p = clamp1 (lo), q = clamp1 (hi);
+        const double lengthIn = q - p;
+        const double lengthUp = std::max (0.0, hi - std::max (lo, 1.0));
+        const double lengthDown = std::max (0.0, std::min (hi, -1.0) - lo);
+        const double m = (q + p) * (0.5 - (q * q + p * p) * (1.0 / 12.0));
+        const double total = lengthIn + lengthUp + lengthDown;
+        return total > 0.0 ? (lengthIn * m + (2.0 / 3.0) * (lengthUp - lengthDown)) / total : m;
     }
 
 private:

@@ -468,7 +468,10 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
     const __m256d weightsHigh = pairs (1.0, k.highMidWeight), weightsLow = pairs (k.lowMidWeight, 1.0);
     const __m256d smoothing = _mm256_set1_pd (k.smoothing), steps = _mm256_loadu_pd (k.steps);
-    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), third = _mm256_set1_pd (0.3333333333333333);
+    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), half = _mm256_set1_pd (0.5),
+                  twelfth = _mm256_set1_pd (1.0 / 12.0), twoThirds = _mm256_set1_pd (2.0 / 3.0);
+    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
+    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
     const Pair* pairConstants = pr;
@@ -483,9 +486,18 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         w1[p] = w;
         return o;   // [high-pass | low-pass]
     };
-    auto shape = [&] (__m256d z) {
-        const __m256d v = _mm256_min_pd (one, _mm256_max_pd (minusOne, z));   // NaN passes, as in shape()
-        return _mm256_mul_pd (v, _mm256_fnmadd_pd (_mm256_mul_pd (v, v), third, one));
+    // AmpDistStage::shapeMean, four lanes (the mean of the shaper's curve over each frame's span).
+    auto shapeMean = [&] (__m256d a, __m256d b) {
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d lo = _mm256_min_pd (a, b), hi = _mm256_max_pd (a, b);
+        const __m256d p = _mm256_min_pd (one, _mm256_max_pd (minusOne, lo)), q = _mm256_min_pd (one, _mm256_max_pd (minusOne, hi));
+        const __m256d lengthIn = _mm256_sub_pd (q, p);
+        const __m256d lengthUp = _mm256_max_pd (zero, _mm256_sub_pd (hi, _mm256_max_pd (lo, one)));
+        const __m256d lengthDown = _mm256_max_pd (zero, _mm256_sub_pd (_mm256_min_pd (hi, minusOne), lo));
+        const __m256d m = _mm256_mul_pd (_mm256_add_pd (q, p), _mm256_fnmadd_pd (_mm256_fmadd_pd (q, q, _mm256_mul_pd (p, p)), twelfth, half));
+        const __m256d total = _mm256_add_pd (_mm256_add_pd (lengthIn, lengthUp), lengthDown);
+        const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (lengthIn, m, _mm256_mul_pd (twoThirds, _mm256_sub_pd (lengthUp, lengthDown))), total);
+        return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (total, zero, _CMP_GT_OQ));
     };
 
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
@@ -512,8 +524,11 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
             const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
             const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
-            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shape (_mm256_mul_pd (upper, gHigh)));   // [yH | yHM]
-            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shape (_mm256_mul_pd (o1Last, gLow)));      // [yLM | z]
+            const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, inUpper));   // [yH | yHM]
+            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, inLower));      // [yLM | z]
+            lastUpper = inUpper;
+            lastLower = inLower;
             const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
             const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
             lowX1 = z;
@@ -571,5 +586,7 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     _mm_store_pd (mem.lowPost[1], lowY1);
     _mm_store_pd (mem.outPost[0], outX1);
     _mm_store_pd (mem.outPost[1], outY1);
+    _mm256_storeu_pd (&mem.shaperIn[0][0], lastUpper);
+    _mm256_storeu_pd (&mem.shaperIn[2][0], lastLower);
 }
 } // namespace

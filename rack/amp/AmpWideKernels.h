@@ -42,6 +42,7 @@ struct alignas (32) DistMemory
     double second[3][2][2][2];   ///< [split 3, 2, 1][w1, w2][high-pass, low-pass][lane]
     double allPass[3][2][2];     ///< [high through split 2, high through split 1, high-mid through split 1][w1, w2][lane]
     double lowPost[2][2], outPost[2][2];   ///< [x1, y1][lane]
+    double shaperIn[4][2];       ///< the shapers' last inputs: [high, high-mid, low-mid, low][lane]
 };
 
 /** The distortion stage's constants, per split (index 0 = split 1), and the band smoothing. */

@@ -115,6 +115,13 @@ void CabinetBuiltinIRs::generate (int index, float* out)
     chain.push_back (Biquad::highPass (highPass, 0.7, fs));
     chain.push_back (Biquad::lowPass (lowPass, 0.8, fs));
     chain.push_back (Biquad::lowPass (lowPass * 1.15, 0.6, fs));
+    // A guitar speaker in a closed box: its body (the box and cone resonance) over 80-300 Hz,
+    // and a cone that stops radiating above 5-6 kHz, falling steeply there whatever the
+    // microphone adds (a fourth-order Butterworth low-pass on top of the speaker's own corner).
+    chain.push_back (Biquad::peak (170.0 * detune (3), 0.7, 5.0, fs));
+    const double coneTop = std::min (6000.0, lowPass * 1.3);
+    chain.push_back (Biquad::lowPass (coneTop, 0.5411961, fs));
+    chain.push_back (Biquad::lowPass (coneTop, 1.3065630, fs));
     for (int i = 0; i < 3; ++i)
     {
         const auto& p = family->peaks[i];

@@ -20,7 +20,9 @@ struct CabinetBuiltinIRs
         The responses are synthesised from the name's tokens, so that each is distinct and sounds
         like what its name says:
         - the cabinet family (first token) sets the speaker's low-pass corner and high-pass, and
-          two or three mid resonances (peaks and dips);
+          two or three mid resonances (peaks and dips); every cabinet has its body (a broad
+          +5 dB around 170 Hz) and a cone that falls steeply above 5-6 kHz (a fourth-order
+          low-pass at 1.3 x the corner, at most 6 kHz, after the corner's own sections);
         - a microphone number (57, 87, 414, 421, 441, 451, 401, 17, in any token after the first)
           adds its presence tilt (a high shelf at its presence region);
         - the distance or position words add proximity bass (close, near), early reflections and

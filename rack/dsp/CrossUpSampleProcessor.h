@@ -43,6 +43,14 @@ public:
         output is recorded bit for bit keep the SSE2 loop). The wide loop rounds differently. */
     void allowWideLoop (bool allowed) noexcept { wideLoop = allowed; }
 
+    /** Takes over the filter memories of another cascade of the same class (so that a second
+        copy of a signal path goes on from where the first one stands). Allocates nothing. */
+    void copyMemoriesFrom (const CrossFixedIIR& other) noexcept
+    {
+        for (size_t k = 0; k < 5; ++k)
+            memories[k] = other.memories[k];
+    }
+
     /** The current coefficients of section k (0-4). */
     const Coefficients& getSection (int k) const noexcept { return sections[(size_t) k]; }
 

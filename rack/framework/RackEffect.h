@@ -50,6 +50,10 @@ class RackEffect : public juce::ReferenceCountedObject,
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<RackEffect>;
 
+    /** The names of the methods the editor's effect panels call on their slot (defined by the
+        editor, editor/panels/EffectGlutBase.h; nothing of it is linked here). */
+    struct Data;
+
     RackEffect();
     ~RackEffect() override;
 

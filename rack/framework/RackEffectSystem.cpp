@@ -111,61 +111,79 @@ size_t RackEffectSystem::scratchBytesForBlock (int maxBlockFrames, int alignment
 }
 
 //==============================================================================
-bool RackEffectSystem::insertEffect (int typeID, int position)
+RackEffect* RackEffectSystem::insertInstance (int typeID, int position)
 {
-    const ScopedLock sl (*this);
-
-    if (pendingCount >= maxChainLength)
-        return false;
-
+    const std::lock_guard<std::recursive_mutex> edit (editLock);
     RackEffect* chosen = nullptr;
-    for (auto& effect : registered)
     {
-        if (effect->getTypeID() == typeID && effect->inChain.load() == 0)
+        const ScopedLock sl (*this);
+
+        if (pendingCount >= maxChainLength)
+            return nullptr;
+
+        for (auto& effect : registered)
         {
-            chosen = effect.get();
-            break;
+            if (effect->getTypeID() == typeID && effect->inChain.load() == 0)
+            {
+                chosen = effect.get();
+                break;
+            }
         }
+
+        if (chosen == nullptr)
+            return nullptr;
+
+        readyToJoin (*chosen);
+        chosen->inChain.exchange (1);
+        chosen->resetRequests.fetch_add (1);
+
+        const int at = std::clamp (position, 0, pendingCount);
+        for (int i = pendingCount; i > at; --i)
+            pending[(size_t) i] = pending[(size_t) (i - 1)];
+        pending[(size_t) at] = chosen;
+        ++pendingCount;
+        ++pendingChanges;
+        editCount.fetch_add (1);
     }
 
-    if (chosen == nullptr)
-        return false;
-
-    readyToJoin (*chosen);
-    chosen->inChain.exchange (1);
-    chosen->resetRequests.fetch_add (1);
+    // Outside the spin lock: the host hears of the switch (see the class comment).
     chosen->updateOnOffSwitch (true);
-
-    const int at = std::clamp (position, 0, pendingCount);
-    for (int i = pendingCount; i > at; --i)
-        pending[(size_t) i] = pending[(size_t) (i - 1)];
-    pending[(size_t) at] = chosen;
-    ++pendingCount;
-    ++pendingChanges;
-    return true;
+    return chosen;
 }
 
-bool RackEffectSystem::removeEffect (int index)
+bool RackEffectSystem::removeEffect (int index, const RackEffect* expected)
 {
-    const ScopedLock sl (*this);
+    const std::lock_guard<std::recursive_mutex> edit (editLock);
+    RackEffect* effect = nullptr;
+    {
+        const ScopedLock sl (*this);
 
-    if (index < 0 || index >= pendingCount)
-        return false;
+        if (index < 0 || index >= pendingCount)
+            return false;
 
-    auto* effect = pending[(size_t) index];
-    effect->inChain.exchange (0);
+        effect = pending[(size_t) index];
+        if (expected != nullptr && effect != expected)
+            return false;
+
+        effect->inChain.exchange (0);
+        effect->resetRequests.fetch_add (1);
+
+        for (int i = index; i < pendingCount - 1; ++i)
+            pending[(size_t) i] = pending[(size_t) (i + 1)];
+        pending[(size_t) --pendingCount] = nullptr;
+        ++pendingChanges;
+        editCount.fetch_add (1);
+    }
+
+    // Outside the spin lock; the edit lock keeps other editors from taking the effect back
+    // into the chain before it is at its defaults.
     effect->resetToFactorySetting();
-    effect->resetRequests.fetch_add (1);
-
-    for (int i = index; i < pendingCount - 1; ++i)
-        pending[(size_t) i] = pending[(size_t) (i + 1)];
-    pending[(size_t) --pendingCount] = nullptr;
-    ++pendingChanges;
     return true;
 }
 
-bool RackEffectSystem::moveEffect (int from, int to)
+bool RackEffectSystem::moveEffect (int from, int to, const RackEffect* expected)
 {
+    const std::lock_guard<std::recursive_mutex> edit (editLock);
     const ScopedLock sl (*this);
 
     if (pendingCount == 0)
@@ -177,6 +195,9 @@ bool RackEffectSystem::moveEffect (int from, int to)
         return false;
 
     auto* moved = pending[(size_t) from];
+    if (expected != nullptr && moved != expected)
+        return false;
+
     moved->resetRequests.fetch_add (1);
 
     if (from < to)
@@ -188,45 +209,58 @@ bool RackEffectSystem::moveEffect (int from, int to)
 
     pending[(size_t) to] = moved;
     ++pendingChanges;
+    editCount.fetch_add (1);
     return true;
 }
 
 void RackEffectSystem::replaceChain (const std::vector<int>& indicesInSystem)
 {
-    const ScopedLock sl (*this);
-
-    for (int i = 0; i < pendingCount; ++i)
+    const std::lock_guard<std::recursive_mutex> edit (editLock);
+    std::array<RackEffect*, maxChainLength> leaving {}, joining {};
+    int numLeaving = 0, numJoining = 0;
     {
-        auto* effect = pending[(size_t) i];
-        effect->inChain.exchange (0);
+        const ScopedLock sl (*this);
 
-        const bool stays = std::find (indicesInSystem.begin(), indicesInSystem.end(), effect->indexInSystem) != indicesInSystem.end();
-        if (! stays)
-            effect->resetToFactorySetting();
-        pending[(size_t) i] = nullptr;
+        for (int i = 0; i < pendingCount; ++i)
+        {
+            auto* effect = pending[(size_t) i];
+            effect->inChain.exchange (0);
+
+            const bool stays = std::find (indicesInSystem.begin(), indicesInSystem.end(), effect->indexInSystem) != indicesInSystem.end();
+            if (! stays)
+                leaving[(size_t) numLeaving++] = effect;
+            pending[(size_t) i] = nullptr;
+        }
+
+        pendingCount = 0;
+
+        for (int index : indicesInSystem)
+        {
+            if (pendingCount >= maxChainLength)
+                break;
+
+            auto* effect = getRegistered (index);
+
+            // An effect is in the list at most once: a repeated index would link one node twice.
+            if (effect == nullptr || effect->inChain.load() != 0)
+                continue;
+
+            readyToJoin (*effect);
+            pending[(size_t) pendingCount++] = effect;
+            joining[(size_t) numJoining++] = effect;
+            effect->inChain.exchange (1);
+            effect->resetRequests.fetch_add (1);
+        }
+
+        ++pendingChanges;
+        editCount.fetch_add (1);
     }
 
-    pendingCount = 0;
-
-    for (int index : indicesInSystem)
-    {
-        if (pendingCount >= maxChainLength)
-            break;
-
-        auto* effect = getRegistered (index);
-
-        // An effect is in the list at most once: a repeated index would link one node twice.
-        if (effect == nullptr || effect->inChain.load() != 0)
-            continue;
-
-        readyToJoin (*effect);
-        pending[(size_t) pendingCount++] = effect;
-        effect->inChain.exchange (1);
-        effect->updateOnOffSwitch (false);
-        effect->resetRequests.fetch_add (1);
-    }
-
-    ++pendingChanges;
+    // The parameter writes tell the host: outside the spin lock (see the class comment).
+    for (int i = 0; i < numLeaving; ++i)
+        leaving[(size_t) i]->resetToFactorySetting();
+    for (int i = 0; i < numJoining; ++i)
+        joining[(size_t) i]->updateOnOffSwitch (false);
 }
 
 std::vector<int> RackEffectSystem::getChainIndices()

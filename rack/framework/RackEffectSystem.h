@@ -6,6 +6,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 class AudioPlugin;
@@ -18,7 +20,12 @@ namespace EffectRack
     every effect's on/off switch and for the global bypass.
 
     Threads. Edits (insert, remove, move, replace, read) run on the message thread or the
-    state-loading thread under the chain's spin lock (21 tries, then a yield per try). The audio
+    state-loading thread under the chain's spin lock (21 tries, then a yield per try), which is
+    held only for the pointer moves: the parameter writes an edit makes (switching a joining
+    effect on, a leaving one back to its defaults) tell the host, and a host may answer from
+    inside that callback with a state save, which reads the chain; so they run after the spin
+    lock is released. A second lock, a recursive mutex the audio thread never touches, keeps
+    whole edits (pointer moves and parameter writes) of two editing threads apart. The audio
     thread's process() tries the lock exactly once; when it is busy the block runs the previous
     chain. The takeover of an edited chain on the audio thread allocates nothing, locks nothing
     and calls no host listener: the parameter writes that the edits need are made by the edits
@@ -79,13 +86,19 @@ public:
     // the list.
 
     /** Inserts the first free instance of typeID at min(position, count), switched on. */
-    bool insertEffect (int typeID, int position);
+    bool insertEffect (int typeID, int position) { return insertInstance (typeID, position) != nullptr; }
 
-    /** Removes entry `index`; its parameters go back to their defaults, switch off. */
-    bool removeEffect (int index);
+    /** The same, answering the instance inserted (null when nothing was). */
+    RackEffect* insertInstance (int typeID, int position);
 
-    /** Moves entry `from` to `to` (both clamped into the list); equal positions change nothing. */
-    bool moveEffect (int from, int to);
+    /** Removes entry `index`; its parameters go back to their defaults, switch off. With
+        `expected` set, only when the entry at `index` is still that effect (an editor acting on
+        what it showed: the chain may have changed meanwhile). */
+    bool removeEffect (int index, const RackEffect* expected = nullptr);
+
+    /** Moves entry `from` to `to` (both clamped into the list); equal positions change nothing.
+        With `expected` set, only when the entry at `from` (as clamped) is still that effect. */
+    bool moveEffect (int from, int to, const RackEffect* expected = nullptr);
 
     /** Replaces the list by effects named by index in system (unknown indices, repeats and entries
         past the 60th are skipped). Effects that leave go back to their defaults. */
@@ -93,6 +106,11 @@ public:
 
     /** The pending list as indices in system, in chain order. */
     std::vector<int> getChainIndices();
+
+    /** Counts the effective edits of the pending list (insert, remove, move, replace): one step
+        per edit that changed it, none for a refused one. Any thread, without the lock; an editor
+        compares it with the count it last saw to find edits made by others. */
+    uint32_t getEditCount() const noexcept { return editCount.load(); }
 
     /** The pending list: count and entries. */
     struct ChainSnapshot
@@ -188,6 +206,8 @@ private:
     int pendingCount = 0;
     int pendingChanges = 0;
     BlockLock chainLock;
+    std::recursive_mutex editLock;
+    std::atomic<uint32_t> editCount { 0 };
     std::atomic<int> stateLoading { 0 };
     float bypassTarget = 0.0f;
     float bypassLevel = 0.0f;

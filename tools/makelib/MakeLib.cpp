@@ -63,7 +63,7 @@ const std::vector<SizePlan>& sizes()
         // Plucks are always picked at velocity index 100 (releases at 110): one velocity layer
         // serves them all, and the size goes into length, which the sound needs.
         { "tiny", { 0, 12 }, { 64, 120 }, 2, 1, 0.05, 0.03, 0.05, 0.02, 0.05 },
-        { "small", { 0, 7, 14, 21 }, { 120 }, 2, 1, 3.0, 1.2, 9.0, 0.12, 0.6 },
+        { "small", { 0, 7, 14, 21 }, { 120 }, 2, 1, 3.0, 1.2, 12.0, 0.12, 0.6 },
         { "large", { 0, 3, 6, 9, 12, 15, 18, 21, 24 }, { 50, 90, 127 }, 3, 3, 5.0, 2.5, 12.0, 0.4, 0.6 },
     };
     return table;
@@ -127,8 +127,10 @@ constexpr double releaseMutedPeak = 0.0063095734448019325; // -44 dBFS
 
 double frequencyOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
-/** T60 of a string's fundamental: low wound strings ring longest (9 s at B1, 5.4 s at E4, 2.6 s at E6). */
-double decayOf (int note) { return std::clamp (9.0 - (note - 35) * 0.12, 2.0, 9.0); }
+/** T60 of a string's fundamental: low wound strings ring longest (20 s at B1, 18.5 s at E2,
+    11.3 s at E4, 5.6 s at B5), as long as a recorded electric guitar's: with about half of that
+    the demo's notes died twice as fast as recorded ones. */
+double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20.0); }
 
 /** Low strings are wound and stiffer (see StringModel::Pluck::stiffness). */
 double stiffnessOf (int note) { return 0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0); }
@@ -186,7 +188,7 @@ StringModel::Pluck coherentString (int note, std::uint32_t stringSeed, double se
     p.stiffness = stiffnessOf (note);
     p.decaySeconds = decayOf (note);
     p.fadeSeconds = 0.0;
-    p.earlyDamping = 20.0;
+    p.earlyDamping = 62.0;
     p.earlyDampingSeconds = 0.025;
     return p;
 }
@@ -236,8 +238,18 @@ void renderCoherent (Job& job)
         auto s = pluck (coherentString (job.note, job.stringSeed, std::max (seconds, 0.31)));
         const double scale = coherentScale (s, job.stringVelocity) / hand.gain;
         const int length = std::max (1, (int) (job.seconds * sampleRate));
-        const int fade = std::max (1, (int) (0.3 * length));
+        const int fade = std::max (1, (int) std::min (0.3 * length, 2.5 * sampleRate));
         std::vector<float> tail ((size_t) length);
+        // The recording's own noise floor, 100 dB under the string's peak: a high string decays
+        // below what 24 bits hold within the tail, and a tail that turns into digital silence
+        // while the key is held is heard as the note stopping once an amplifier's gain lifts it.
+        std::uint32_t noise = job.stringSeed * 2654435761u + 1u;
+        double floorState = 0.0;
+        const auto floorNoise = [&] {
+            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+            floorState += 0.3 * (((double) noise / 2147483648.0 - 1.0) - floorState);
+            return 2.0e-5 * floorState;
+        };
         for (int m = 0; m < length; ++m)
         {
             const std::int64_t i = m + hand.entry - lead;
@@ -247,7 +259,8 @@ void renderCoherent (Job& job)
                 const double t = (double) (m - (length - fade)) / fade;
                 e *= std::pow (10.0, -3.0 * t) * (t > 0.98 ? (1.0 - t) / 0.02 : 1.0);
             }
-            tail[(size_t) m] = i >= 0 && i < (std::int64_t) s.size() ? (float) (s[(size_t) i] * e) : 0.0f;
+            const double string = i >= 0 && i < (std::int64_t) s.size() ? s[(size_t) i] : 0.0;
+            tail[(size_t) m] = (float) ((string + floorNoise()) * e);
         }
         job.frames = to24Bit (tail, std::min (1.0, scale));
         return;
@@ -317,8 +330,12 @@ void render (Job& job)
     }
     if (isRelease (job.voice))
     {
+        // Softer the higher the note (0.4 dB a semitone above E2): a finger leaving a thin plain
+        // string makes little noise, and at one level for every note the squeak after a high
+        // note sat 30 dB above the note it ended.
+        const double fall = std::pow (10.0, -0.02 * std::max (0, job.note - 40));
         job.frames = to24Bit (noise (NoiseKind::releaseSqueak, job.seconds, frequencyOf (job.note) * 4.0, job.seed),
-                              job.voice == Voice::releaseOpen ? releaseOpenPeak : releaseMutedPeak);
+                              fall * (job.voice == Voice::releaseOpen ? releaseOpenPeak : releaseMutedPeak));
         return;
     }
 
@@ -386,9 +403,14 @@ std::vector<Job> jobsOfSet (const SetPlan& set, int string, const SizePlan& size
             for (int rr = 0; rr < roundRobins; ++rr)
             {
                 const int note = open + z.fret;
-                // Tails last until the string has died away (its T60 and a little), at most the size's length.
-                const double seconds = tail ? std::min (size.tailSeconds, decayOf (note) + 0.5)
-                                            : set.core ? size.coreSeconds : size.otherSeconds;
+                // The string's tails last the size's whole length whatever the note, so a held note
+                // rings until its note-off (ended at the string's T60 they stopped while the key
+                // was held, which a high-gain amplifier lifted into hearing); the resonance, half
+                // as long at most, lasts until the string has died away.
+                const double seconds = isStringTail (set.voice)    ? size.tailSeconds
+                                       : set.voice == Voice::resonance ? std::min (0.5 * size.tailSeconds, decayOf (note) + 0.5)
+                                       : set.core                      ? size.coreSeconds
+                                                                       : size.otherSeconds;
                 Job job;
                 job.name = "str" + juce::String (string) + "/" + set.name + "/fret_" + three (z.fret) + "_" + three (z.low)
                            + "_" + three (z.high) + "/rr_" + juce::String (rr)

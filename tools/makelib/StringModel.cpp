@@ -133,13 +133,14 @@ std::vector<float> pluck (const Pluck& p)
     const double period = sampleRate / f0;
 
     // Loop filter: a one-pole low-pass whose loss per second grows with frequency like a real
-    // string's (about 12 dB/s per kHz above the fundamental's loss, matched at 4 kHz), whatever the
-    // note. It is the same for every pluck of a note, so a pluck and the tail under it have the
+    // string's (about 4 dB/s per kHz above the fundamental's loss, matched at 4 kHz), whatever the
+    // note: a chord keeps its highs for seconds (with 12 dB/s per kHz its spectral centroid fell to
+    // a third within half a second, where recorded guitars lose a quarter to a third). It is the same for every pluck of a note, so a pluck and the tail under it have the
     // same partials and never beat (brightness only shapes the excitation); a loss gain per round trip that gives the wanted T60 of the
     // fundamental (the low-pass's own loss there is made up for); stiffness: four equal dispersion
     // allpasses tuned to the inharmonicity, whose delay at the fundamental comes off the line.
     const double refW = 2 * pi * std::min (4000.0, 0.35 * sampleRate) / sampleRate;
-    const double perKhz = 12.0;
+    const double perKhz = 4.0;
     const double a = dispersionCoefficient (f0, std::clamp (p.stiffness, 0.0, 0.5) * inharmonicityPerStiffness);
     // The loop filter for a high-frequency loss of `k` dB/s per kHz, with the fundamental's decay
     // and the tuning kept: its pole, loss gain and the delay it adds at the fundamental.

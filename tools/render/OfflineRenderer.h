@@ -32,6 +32,7 @@ struct RenderOptions
     double maxSeconds = 3600.0;  ///< a MIDI file (plus the tail) longer than this is refused
     bool ignoreLibraryProblems = false;   ///< render even when records of the library were refused (damaged files)
     std::vector<std::pair<juce::String, juce::String>> params;   ///< "name", "value" (normalised or a choice text)
+    juce::File effectPreset;     ///< an effect-chain preset (".gvnFX") loaded after the state (none when invalid)
     std::function<void (double fraction)> progress;              ///< called now and then; may be empty
     /** Called on the rendering thread right before (entering true) and right after each block's
         processing, with the block's first frame; may be empty. For tests that watch the block. */
@@ -49,6 +50,7 @@ struct RenderReport
     int latencyFrames = 0;           ///< the library's lead-in left after the "sample start" skip + chord wait + 16 (as the plug-in reports)
     bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)
     float peak = 0.0f;               ///< largest magnitude of either channel, before the WAV's clip to full scale
+    double rms = 0.0;                ///< RMS of both channels over the whole render (through the plug-in only)
 };
 
 /** Renders; the report's result tells what failed (unreadable MIDI, damaged library, unknown
@@ -83,3 +85,6 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
 /** Writes the demo state: the instrument's factory state with a pedal, an amplifier and a cabinet
     in the chain (Screamer, AMP, Cabinets). */
 juce::Result writeDemoState (const juce::File& file);
+
+/** The parameters the demo state sets away from their defaults (name, normalised value). */
+const std::vector<std::pair<const char*, float>>& demoStateSettings();

@@ -85,6 +85,18 @@ struct DirectLoader : gvn::params::GVNSamplePatchUser
 };
 } // namespace
 
+const std::vector<std::pair<const char*, float>>& demoStateSettings()
+{
+    static const std::vector<std::pair<const char*, float>> settings {
+        { "Cabinets 1 On 1", 1.0f },     // the first cabinet slot
+        { "Cabinets 1 Vol 1", 0.8f },    // at 0 dB (30 v - 24)
+        { "AMP Level 1", 0.7f },         // +1.8 dB (24 v - 15) in place of -3 dB
+        { "AMP Low Gain 1", 0.625f },    // +3 dB at 200 Hz: the body of a high-gain sound
+        { "sus. knob", 1.0f },           // held notes ring until their note-off
+    };
+    return settings;
+}
+
 juce::Result writeDemoState (const juce::File& file)
 {
     std::optional<ScratchUserFolder> scratch;
@@ -102,6 +114,16 @@ juce::Result writeDemoState (const juce::File& file)
     rack.insertEffect (123477, 0);   // Screamer
     rack.insertEffect (123481, 1);   // AMP
     rack.insertEffect (123482, 2);   // Cabinets
+    // The settings a new user hears first: the cabinet's first slot on (a rack with all four off
+    // passes the amplifier through untouched), levels that keep the guitar about as loud as
+    // without the rack.
+    for (const auto& [name, value] : demoStateSettings())
+    {
+        const int index = plugin.findParameter (name);
+        if (index < 0)
+            return juce::Result::fail ("the demo state names an unknown parameter: " + juce::String (name));
+        plugin.setParameterValue (index, false, false, value);
+    }
     juce::MemoryBlock state;
     plugin.getStateInformation (state);
     return AtomicFileSave::save (file, state).ok() ? juce::Result::ok() : juce::Result::fail ("cannot write " + file.getFullPathName());
@@ -158,6 +180,14 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         if (! store.parseText (stateBytes.data(), stateBytes.size()) || ! plugin.canLoadParametersFrom (store, -1))
             return fail ("not a state of this instrument, or a damaged one: " + stateFile.getFullPathName());
         plugin.loadParametersFrom (store, -1);
+    }
+    if (options.effectPreset != juce::File())
+    {
+        TSVSerializer preset;
+        if (! options.effectPreset.existsAsFile() || options.effectPreset.getSize() > 16 * 1024 * 1024
+            || ! preset.loadFromFile (options.effectPreset) || ! plugin.canLoadParametersFrom (preset, 2))
+            return fail ("not an effect-chain preset of this instrument, or a damaged one: " + options.effectPreset.getFullPathName());
+        plugin.loadParametersFrom (preset, 2);
     }
     for (const auto& [name, text] : options.params)
     {
@@ -218,6 +248,11 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         keepRenderedBlock (report, options, audio, view.getReadPointer (0), view.getReadPointer (1), n,
                            (double) (start + n) / (double) total, lastReported);
     }
+    double sum = 0.0;
+    for (const auto& c : audio)
+        for (float x : c)
+            sum += (double) x * (double) x;
+    report.rms = total > 0 ? std::sqrt (sum / (2.0 * (double) total)) : 0.0;
     report.frames = total;
     report.audioSeconds = (double) total / options.rate;
     report.renderCpuSeconds = cpu;

@@ -20,8 +20,8 @@ namespace
 void usage (FILE* to = stderr)
 {
     std::fprintf (to,
-                  "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--state FILE] [--rate R] [--block N]\n"
-                  "                       [--seed S] [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
+                  "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--state FILE] [--preset FILE]\n"
+                  "                       [--rate R] [--block N] [--seed S] [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
                   "                       [--max-seconds S] [--ignore-library-problems]\n"
                   "\n"
                   "       gorvanth-render --write-demo-state FILE\n"
@@ -29,6 +29,7 @@ void usage (FILE* to = stderr)
                   "Renders a standard MIDI file (type 0 or 1) through the instrument plug-in (engine, sampler,\n"
                   "effect chain) into a 24-bit WAV.\n"
                   "  --state FILE              a saved plug-in state to start from (parameters and effect chain)\n"
+                  "  --preset FILE             an effect-chain preset (.gvnFX) loaded after the state\n"
                   "  --write-demo-state FILE   writes the demo state (Screamer, AMP, Cabinets in the chain)\n"
                   "  --humanise off            no random start spreads (all other timings stay tuned)\n"
                   "  --tail SECONDS            rendered after the last event (default 3)\n"
@@ -70,7 +71,8 @@ int main (int argc, char** argv)
                 std::fprintf (stderr, "gorvanth-render: %s\n", r.getErrorMessage().toRawUTF8());
             return r.wasOk() ? 0 : 1;
         }
-        if (arg == "--state" && hasValue) { state = juce::File::getCurrentWorkingDirectory().getChildFile (value); ++i; }
+        if (arg == "--preset" && hasValue) { options.effectPreset = juce::File::getCurrentWorkingDirectory().getChildFile (value); ++i; }
+        else if (arg == "--state" && hasValue) { state = juce::File::getCurrentWorkingDirectory().getChildFile (value); ++i; }
         else if (arg == "--library" && hasValue) { options.library = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveLibrary = true; ++i; }
         else if (arg == "--midi" && hasValue) { options.midi = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveMidi = true; ++i; }
         else if (arg == "--out" && hasValue) { options.out = juce::File::getCurrentWorkingDirectory().getChildFile (value); haveOut = true; ++i; }
@@ -128,6 +130,7 @@ int main (int argc, char** argv)
                  report.audioSeconds, options.rate, report.latencyFrames, report.nonFinite ? "; non-finite samples were zeroed" : "");
     std::printf ("peak: %.3f (%.1f dBFS)\n", (double) report.peak,
                  report.peak > 0.0f ? 20.0 * std::log10 ((double) report.peak) : -999.0);
+    std::printf ("rms: %.1f dBFS\n", report.rms > 0.0 ? 20.0 * std::log10 (report.rms) : -999.0);
     std::printf ("real-time factor: %.1fx (%.3f s of render CPU, block %d)\n", report.realTimeFactor, report.renderCpuSeconds,
                  options.block);
     return 0;

@@ -367,7 +367,7 @@ TEST_F (PlayingPageTest, AnOverlayPageFreezesAllButTheLogoUntilItHasFaded)
     EXPECT_EQ (pg.m_chordLabel.getText(), "");
     EXPECT_GT (pg.m_levelMeterRight.level, 0.0f) << "the logo keeps moving";
 
-    pg.m_rackPage->m_closeFun();   // a press on the rack page's close control
+    pg.m_rackPage->closeButton->m_triggerFun();   // a click on the rack page's go-back button
     EXPECT_TRUE (pg.m_overlayPageOpen) << "open until its fade has ended";
     settle();
     EXPECT_EQ (pg.m_rackPage, nullptr);

@@ -124,6 +124,10 @@ TEST (AmpImpulseResponses, EveryResponseSoundsLikeASpeaker)
         const double mids = std::max ({ level (1000.0), level (1500.0), level (2500.0) });
         EXPECT_LT (level (25.0), mids * 0.25) << irs[i].name;
         EXPECT_LT (level (12000.0), mids * 0.1) << irs[i].name;
+        // A guitar cabinet: its body at 80-300 Hz, and a steep fall above 5-6 kHz.
+        EXPECT_GT (std::max ({ level (120.0), level (160.0), level (220.0) }), mids * 0.5) << irs[i].name;
+        EXPECT_LT (level (8000.0), mids * 0.2) << irs[i].name;
+        EXPECT_LT (level (10000.0), mids * 0.04) << irs[i].name;
     }
     EXPECT_EQ (irs[10].samples, irs[14].samples) << "OverdriveWhite and Wooden2 share their data";
     EXPECT_NE (*irs[0].samples, *irs[1].samples);

@@ -4,6 +4,7 @@
 #include "RackEffectChecks.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <complex>
@@ -74,7 +75,7 @@ TEST (AmpEffect, ModelChoiceFactorAndTexts)
     HostedAmp h (48000.0);
     EXPECT_EQ (h.amp->getFactor(), 4);
     EXPECT_EQ (h.amp->getTubeRate(), 192000.0);
-    EXPECT_EQ (h.amp->getDistRate(), 48000.0);
+    EXPECT_EQ (h.amp->getDistRate(), 192000.0) << "the distortion stage runs oversampled too";
     EXPECT_EQ (h.host.parameter (h.amp->getParamIndex (8)).textFunction ({ 0.5f, 1 }), "0.00 dB");
     EXPECT_EQ (h.host.parameter (h.amp->getParamIndex (4)).textFunction ({ 0.5f, 1 }), "550.0 Hz");
     EXPECT_EQ (AMP (6).getMaxFactor(), 4) << "6 and 7 mean 4";
@@ -174,6 +175,102 @@ TEST (AmpEffect, OversamplingByFourCutsAliases)
     const double x1 = aliasLevel (1), x4 = aliasLevel (4);
     std::printf ("alias level re fundamental: factor 1 %.1f dB, factor 4 %.1f dB\n", x1, x4);
     EXPECT_LT (x4, x1 - 10.0);
+}
+
+namespace
+{
+/** Power spectrum (Blackman-Harris window, 2^15 points) of x from `start`. */
+std::vector<double> powerSpectrum (const std::vector<float>& x, size_t start)
+{
+    constexpr int order = 15, size = 1 << order;
+    std::vector<float> buffer ((size_t) 2 * size, 0.0f);
+    for (int i = 0; i < size && start + (size_t) i < x.size(); ++i)
+    {
+        const double t = 2 * pi * i / (size - 1);
+        const double w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
+        buffer[(size_t) i] = (float) (x[start + (size_t) i] * w);
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (buffer.data(), true);
+    std::vector<double> power ((size_t) size / 2);
+    for (size_t k = 0; k < power.size(); ++k)
+        power[k] = (double) buffer[k] * buffer[k];
+    return power;
+}
+
+/** A plucked-string-like tone: harmonics 1..12 at 1/n, summing to a peak near `amplitude`. */
+std::vector<float> harmonicTone (double f0, double rate, double seconds, double amplitude)
+{
+    std::vector<float> v ((size_t) (rate * seconds));
+    for (size_t i = 0; i < v.size(); ++i)
+    {
+        double s = 0;
+        for (int n = 1; n <= 12 && n * f0 < 0.45 * rate; ++n)
+            s += std::sin (2 * pi * n * f0 * (double) i / rate + 0.7 * n) / n;
+        v[i] = (float) (amplitude * 0.4 * s);
+    }
+    return v;
+}
+
+/** Non-harmonic energy of x against its harmonic energy (dB), and the strongest single
+    non-harmonic line against the harmonic energy, between 60 Hz and 16 kHz. */
+std::pair<double, double> nonHarmonicLevels (const std::vector<float>& x, size_t start, double f0, double rate)
+{
+    const auto power = powerSpectrum (x, start);
+    const double binHz = rate / (2.0 * (double) power.size());
+    double harmonic = 0, other = 0, strongest = 0;
+    // A line is the sum of the five bins around a local maximum (the window's main lobe).
+    std::vector<bool> nearHarmonic (power.size());
+    for (size_t k = 0; k < power.size(); ++k)
+    {
+        const double f = (double) k * binHz;
+        const double n = std::round (f / f0);
+        nearHarmonic[k] = n >= 1 && std::abs (f - n * f0) <= 5.0 * binHz;
+    }
+    for (size_t k = (size_t) (60.0 / binHz); k < (size_t) (16000.0 / binHz); ++k)
+    {
+        (nearHarmonic[k] ? harmonic : other) += power[k];
+        if (! nearHarmonic[k] && power[k] >= power[k - 1] && power[k] >= power[k + 1])
+            strongest = std::max (strongest, power[k - 2] + power[k - 1] + power[k] + power[k + 1] + power[k + 2]);
+    }
+    return { 10.0 * std::log10 (std::max (other, 1e-30) / harmonic), 10.0 * std::log10 (std::max (strongest, 1e-30) / harmonic) };
+}
+} // namespace
+
+TEST (AmpEffect, DriveAddsLittleBetweenTheHarmonicsOfHighNotes)
+{
+    // High notes through every model with a distortion stage: the stages' clipped harmonics must
+    // not fold back between the note's harmonics (lines at rate - n f0, as a stage run at the
+    // host rate or a shaper sampled frame by frame gives). At the default drive: non-harmonic
+    // energy at most -40 dB of the harmonic, no line above -50 dB (before: -10.5 and -17.7 dB).
+    // At full drive what is left comes from the tube stage's triodes, which clip as hard and
+    // run at four times the rate: -31 and -34 dB (before: -9.4 and -17.6 dB).
+    struct Case { float drive; double sumBound, lineBound; };
+    const Case cases[] = { { 0.75f, -40.0, -50.0 }, { 1.0f, -28.0, -32.0 } };
+    const double rate = 48000.0;
+    HostedAmp h (rate);
+    for (const auto& c : cases)
+    {
+        double worstSum = -400, worstLine = -400;
+        for (int m = 0; m < numAmpModels; ++m)
+        {
+            if (! ampModels()[(size_t) m].runsDistortion)
+                continue;
+            h.host.setEffectParam (*h.amp, 1, modelValue (m));
+            h.host.setEffectParam (*h.amp, 2, c.drive);
+            for (int key : { 64, 71, 76, 83, 88 })
+            {
+                const double f0 = 440.0 * std::pow (2.0, (key - 69) / 12.0);
+                const auto out = h.render (harmonicTone (f0, rate, 1.0, 0.5), 64);
+                const auto [sum, line] = nonHarmonicLevels (out, 12000, f0, rate);
+                EXPECT_LT (sum, c.sumBound) << ampModels()[(size_t) m].name << " key " << key << " drive " << c.drive;
+                EXPECT_LT (line, c.lineBound) << ampModels()[(size_t) m].name << " key " << key << " drive " << c.drive;
+                worstSum = std::max (worstSum, sum);
+                worstLine = std::max (worstLine, line);
+            }
+        }
+        std::printf ("drive %.2f, keys 64-88: non-harmonic energy at most %.1f dB of the harmonic, strongest line %.1f dB\n",
+                     (double) c.drive, worstSum, worstLine);
+    }
 }
 
 TEST (AmpEffect, LoudnessOfTheModelsStaysClose)
@@ -292,5 +389,42 @@ TEST (AmpEffect, EqualiserBandsAddBandPassesToTheDrySignal)
         const auto bp = (alpha / (1 + alpha)) * (1.0 - z * z) / (1.0 - 2.0 * std::cos (w) / (1 + alpha) * z + (1 - alpha) / (1 + alpha) * z * z);
         const double expected = db (std::abs (1.0 + (A * A - 1.0) * bp)) + c.levelDb;
         EXPECT_NEAR (measured, expected, 0.1) << c.frequency << " Hz " << c.gainDb << " dB at " << c.probe << " Hz";
+    }
+}
+
+TEST (AmpEffect, DriveChangeKeepsTheOldSettingWhileTheStagesSettleThenCrossfades)
+{
+    // A drive step: for driveSettleSeconds the output is the old setting's, sample for sample (the
+    // copies of the stages go on with it); once the crossfade is over it is the new setting's.
+    const double rate = 48000.0;
+    const auto input = sine (110.0, rate, 0.6, 0.3);
+    const int stepAt = 14400;   // after the first block's mute, on a 16-frame boundary
+    const int settle = (int) std::lround (AMP::driveSettleSeconds * rate);
+    const int fadeEnd = settle + (int) std::lround (AMP::driveFadeSeconds * rate);
+    for (int model : { ampModelIndex ("BassAMP"), ampModelIndex ("OverdriveWhite"), ampModelIndex ("SoftDistortion") })
+    {
+        const auto play = [&] (float from, float to)
+        {
+            HostedAmp h (rate);
+            h.host.setEffectParam (*h.amp, 1, modelValue (model));
+            h.host.setEffectParam (*h.amp, 2, from);
+            auto out = h.render ({ input.begin(), input.begin() + stepAt });
+            h.host.setEffectParam (*h.amp, 2, to);
+            const auto rest = h.render ({ input.begin() + stepAt, input.end() });
+            out.insert (out.end(), rest.begin(), rest.end());
+            return out;
+        };
+        const auto step = play (0.75f, 0.0f), before = play (0.75f, 0.75f), after = play (0.0f, 0.0f);
+        float peak = 0.0f, held = 0.0f, fadedIn = 0.0f;
+        for (size_t i = (size_t) stepAt; i < step.size(); ++i)
+            peak = std::max ({ peak, std::fabs (before[i]), std::fabs (after[i]) });
+        for (int i = stepAt; i < stepAt + settle; ++i)
+            held = std::max (held, std::fabs (step[(size_t) i] - before[(size_t) i]));
+        for (size_t i = (size_t) (stepAt + fadeEnd + 4800); i < step.size(); ++i)
+            fadedIn = std::max (fadedIn, std::fabs (step[i] - after[i]));
+        EXPECT_LT (held, 1.0e-4f * peak) << model;
+        EXPECT_LT (fadedIn, 0.01f * peak) << model;
+        for (size_t i = (size_t) stepAt; i < step.size(); ++i)
+            ASSERT_LE (std::fabs (step[i]), 1.12f * peak) << model << " at " << i;
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <complex>
@@ -100,18 +101,52 @@ TEST (AmpStageResponse, DistortionAtSettingZeroIsFlatApartFromItsLowPasses)
         const double got = amplitudeAt (x, f, rate, 20000, 16384, 2) / 1.0e-3;
         const double ct = 1.0 / std::tan (20517.741620594938 / rate);
         const std::complex<double> z = std::polar (1.0, -2 * pi * f / rate);
-        const double expected = std::abs ((1.0 + z) / ((1.0 + ct) + (1.0 - ct) * z));
+        // The shapers' mean over each frame's span is, for a small signal, the mean of two frames.
+        const double expected = std::abs ((1.0 + z) / ((1.0 + ct) + (1.0 - ct) * z)) * std::cos (pi * f / rate);
         // The low band's own low-pass shifts its phase a little against the others near w1.
         EXPECT_NEAR (got / expected, 1.0, 0.03) << f << " Hz";
     }
 }
 
-TEST (AmpStageResponse, DistortionClipsEachBandAtTwoThirds)
+TEST (AmpStageResponse, DistortionAtTheOversampledRateKeepsItsResponseBelowTenKilohertz)
+{
+    // The AMP runs the distortion stage at four times the host rate, its filters designed for that
+    // rate: below 10 kHz its small-signal response stays within 1 dB of what the stage gave at the
+    // host rate with shapers sampled frame by frame (the response at 48 kHz without the shapers'
+    // mean of two frames, cos (pi f / rate), which the stage now has at any rate).
+    for (int m = 0; m < numAmpModels; ++m)
+    {
+        const auto gainAt = [m] (double rate, double f) {
+            auto p = makeAmpDistStage (m);
+            p->prepare (rate);
+            p->setGain (0.0f);
+            const int frames = (int) (0.25 * rate) + 16384;
+            auto x = stereoSine (frames, f, rate, 1.0e-3);
+            run (*p, x);
+            return db (amplitudeAt (x, f, rate, (size_t) (frames - 16384), 16384, 2) / 1.0e-3);
+        };
+        for (double f : { 60.0, 200.0, 700.0, 1500.0, 3000.0, 5000.0, 7000.0, 10000.0 })
+            EXPECT_NEAR (gainAt (192000.0, f), gainAt (48000.0, f) - db (std::cos (pi * f / 48000.0)), 1.0)
+                << ampModels()[(size_t) m].name << " " << f << " Hz";
+    }
+}
+
+TEST (AmpStageResponse, DistortionClipsEachBandAtTwoThirdsOverEachFramesSpan)
 {
     const std::pair<double, double> curve[] = { { 0.0, 0.0 }, { 0.5, 0.5 * (1.0 - 0.25 / 3.0) }, { -0.5, -0.5 * (1.0 - 0.25 / 3.0) },
                                                 { 1.0, 2.0 / 3.0 }, { 7.0, 2.0 / 3.0 }, { -1.0e9, -2.0 / 3.0 } };
     for (auto [in, out] : curve)
         EXPECT_NEAR (AmpDistStage::shape (in), out, 1.0e-15) << in;
+
+    // The frame's output is the curve's mean over the span from the last input to this one.
+    const std::array<double, 3> spans[] = { { 0.3, 0.3, AmpDistStage::shape (0.3) }, { 2.0, 3.0, 2.0 / 3.0 }, { -5.0, -1.5, -2.0 / 3.0 },
+                                            { 0.0, 1.0, 5.0 / 12.0 }, { 1.0, 0.0, 5.0 / 12.0 }, { -1.0, 1.0, 0.0 },
+                                            { 0.0, 3.0, (5.0 / 12.0 + 2.0 / 3.0 * 2.0) / 3.0 }, { -3.0, 1.0, (-2.0 / 3.0 * 2.0) / 4.0 } };
+    for (const auto& [a, b, mean] : spans)
+        EXPECT_NEAR (AmpDistStage::shapeMean (a, b), mean, 1.0e-15) << a << " .. " << b;
+    // Inputs a hair apart give the curve itself, without a threshold or lost precision.
+    for (double v : { -1.7, -1.0, -0.4, 0.2, 0.999999, 1.0, 2.5 })
+        EXPECT_NEAR (AmpDistStage::shapeMean (v, std::nextafter (v, 10.0)), AmpDistStage::shape (v), 1.0e-12) << v;
 
     auto p = makeAmpDistStage (ampModelIndex ("Armageddon"));
     p->prepare (48000.0);

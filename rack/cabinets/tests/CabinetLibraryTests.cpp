@@ -47,6 +47,7 @@ float decay (int, int i) { return (float) (0.5 * std::exp (-i / 200.0) * std::si
 TEST (CabinetBuiltinIRs, EveryResponseIsDistinctFiniteAndSoundsLikeACabinet)
 {
     std::vector<std::vector<float>> irs;
+    double leastBody = 0.0, mostTop = -400.0;
     for (int i = 0; i < CabinetBuiltinIRs::count; ++i)
     {
         std::vector<float> ir (CabinetBuiltinIRs::length);
@@ -77,8 +78,17 @@ TEST (CabinetBuiltinIRs, EveryResponseIsDistinctFiniteAndSoundsLikeACabinet)
             return sum;
         };
         EXPECT_LT (band (14000, 20000), 0.02 * band (200, 4000)) << name;
+        // A guitar cabinet: its body at 80-300 Hz, and a steep fall above 5-6 kHz (per 250 Hz
+        // step, the body band's energy against the speaker band's, the top's far under it).
+        const double speaker = band (200, 4000) / 16.0;
+        const double body = 10 * std::log10 (band (80, 330) / speaker), top = 10 * std::log10 (band (8000, 12000) / 16.0 / speaker);
+        leastBody = std::min (leastBody, body);
+        mostTop = std::max (mostTop, top);
+        EXPECT_GT (body, -13.0) << name;   // the smallest box ("small") has the least
+        EXPECT_LT (top, -28.0) << name;
         irs.push_back (std::move (ir));
     }
+    std::printf ("body (80-330 Hz) at least %.1f dB, 8-12 kHz at most %.1f dB against 200-4000 Hz\n", leastBody, mostTop);
     for (size_t a = 0; a < irs.size(); ++a)
         for (size_t b = a + 1; b < irs.size(); ++b)
             EXPECT_NE (irs[a], irs[b]) << CabinetBuiltinIRs::names[a] << " " << CabinetBuiltinIRs::names[b];

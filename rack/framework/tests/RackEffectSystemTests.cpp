@@ -498,3 +498,152 @@ TEST (RackChain, DestructionAddsWholeSecondsPerTypeToTheUsageCounters)
     EXPECT_EQ (collector->effectSeconds[123492], 2);
     EXPECT_EQ (collector->effectSeconds[123477], 0);   // every registered type gets an entry
 }
+
+namespace
+{
+/** A host that checks, at every parameter notice, that the chain's spin lock is free, and saves
+    its state from inside the notice as some hosts do (reading the chain takes that lock). */
+struct LockCheckingHost : juce::AudioProcessorListener
+{
+    explicit LockCheckingHost (RackTestHost& h) : host (h) { host.addListener (this); }
+    ~LockCheckingHost() override { host.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        ++notices;
+        if (host.getChain().getLock().isHeld())
+            ++noticesUnderLock;
+        else
+            (void) host.getChain().getChainIndices();
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    RackTestHost& host;
+    int notices = 0, noticesUnderLock = 0;
+};
+} // namespace
+
+TEST (RackChain, EditsTellTheHostOnlyAfterReleasingTheChainLock)
+{
+    FullRack rack;
+    auto& chain = rack.host.getChain();
+    LockCheckingHost host (rack.host);
+
+    ASSERT_TRUE (chain.insertEffect (123476, 0));
+    ASSERT_TRUE (chain.insertEffect (123477, 1));
+    ASSERT_TRUE (chain.moveEffect (0, 1));
+    ASSERT_TRUE (chain.removeEffect (0));
+    chain.replaceChain ({ 4, 9, 12 });
+    chain.replaceChain ({ 9 });
+
+    EXPECT_GT (host.notices, 6);
+    EXPECT_EQ (host.noticesUnderLock, 0);
+}
+
+TEST (RackChain, EditsNamingAnEffectAreRefusedWhenTheEntryHoldsAnother)
+{
+    FullRack rack;
+    auto& chain = rack.host.getChain();
+    chain.replaceChain ({ 0, 3, 6 });   // Booster, Screamer, Overdrive
+    auto* booster = chain.getRegistered (0);
+    auto* screamer = chain.getRegistered (3);
+
+    const auto edits = chain.getEditCount();
+    EXPECT_FALSE (chain.removeEffect (0, screamer));
+    EXPECT_FALSE (chain.moveEffect (0, 2, screamer));
+    EXPECT_EQ (chain.getChainIndices(), (std::vector<int> { 0, 3, 6 }));
+    EXPECT_EQ (chain.getEditCount(), edits) << "a refused edit is no edit";
+
+    EXPECT_TRUE (chain.moveEffect (0, 2, booster));
+    EXPECT_EQ (chain.getEditCount(), edits + 1);
+    EXPECT_TRUE (chain.removeEffect (2, booster));
+    EXPECT_EQ (chain.getEditCount(), edits + 2);
+    EXPECT_EQ (chain.getChainIndices(), (std::vector<int> { 3, 6 }));
+    EXPECT_FALSE (booster->isInChain());
+    EXPECT_EQ (booster->paramValue (0), 0.0f) << "switched off";
+    EXPECT_EQ (rack.probe (0).paramValue (1), rack.host.parameter (rack.probe (0).getParamIndex (1)).defaultValue.load());
+
+    chain.replaceChain ({ 3, 6 });
+    EXPECT_EQ (chain.getEditCount(), edits + 3) << "a replacement counts even when it changes nothing";
+}
+
+#if defined(__linux__)
+ #include <sys/resource.h>
+
+namespace
+{
+long voluntarySwitches()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
+/** A host whose parameter notices take their time (a slow host UI). */
+struct SlowHost : juce::AudioProcessorListener
+{
+    explicit SlowHost (RackTestHost& h) : host (h) { host.addListener (this); }
+    ~SlowHost() override { host.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    RackTestHost& host;
+};
+} // namespace
+
+// Also run under ThreadSanitizer (build-tsan): editor edits race the audio thread's pick-up.
+TEST (RackChain, AudioPickUpNeverWaitsForTheEditorAndTakesEveryEditOver)
+{
+    FullRack rack (48000.0, 512, false);
+    auto& chain = rack.host.getChain();
+    SlowHost slowHost (rack.host);
+    std::atomic<bool> editing { true };
+    std::atomic<int> waits { 0 }, blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        float left[16], right[16];
+        PlayPosition position;
+        while (editing.load())
+        {
+            std::fill (left, left + 16, 0.1f);
+            std::fill (right, right + 16, 0.1f);
+            const long before = voluntarySwitches();
+            chain.process (left, right, nullptr, nullptr, 16, rack.host.getScratch(), false, position);
+            if (voluntarySwitches() != before)
+                waits.fetch_add (1);
+            blocks.fetch_add (1);
+        }
+    });
+
+    std::mt19937 rng (7);
+    auto pick = [&rng] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (rng); };
+    for (int i = 0; i < 600; ++i)
+    {
+        switch (pick (0, 3))
+        {
+            case 0: case 1: chain.insertEffect (firstRackEffectTypeID + pick (0, 33), pick (0, 60)); break;
+            case 2: chain.removeEffect (pick (0, 59)); break;
+            default: chain.moveEffect (pick (0, 59), pick (0, 59)); break;
+        }
+    }
+    editing.store (false);
+    audio.join();
+
+    EXPECT_EQ (waits.load(), 0) << "an audio block gave up the processor (waited)";
+
+    // Every edit is taken over within a bounded number of blocks once the editor is idle: one
+    // block per counted change at most.
+    const auto target = chain.getChainIndices();
+    int extra = 0;
+    while (runningIndices (chain) != target && extra < 700)
+    {
+        runBlocks (rack, 1);
+        ++extra;
+    }
+    EXPECT_EQ (runningIndices (chain), target);
+    EXPECT_LE (extra, 600);
+}
+#endif

@@ -211,4 +211,63 @@ BandChange largestBandChange (const std::vector<std::vector<double>>& levels, in
     }
     return worst;
 }
+double bandShareDb (const std::vector<float>& x, double rate, double loHz, double hiHz)
+{
+    constexpr int order = 13, n = 1 << order;
+    const double binHz = rate / n;
+    double band = 0.0, all = 0.0;
+    for (std::int64_t start = 0; start + n / 2 < (std::int64_t) x.size(); start += n / 2)
+    {
+        const auto power = powerSpectrum (x, start, n, order);
+        for (size_t b = 1; b < power.size(); ++b)
+        {
+            const double f = (double) b * binHz;
+            if (f >= 20.0 && f <= 20000.0)
+                all += power[b];
+            if (f >= loHz && f < hiHz)
+                band += power[b];
+        }
+    }
+    return all > 0.0 ? toDb (band / all) : -400.0;
+}
+
+NonHarmonic nonHarmonic (const std::vector<float>& x, std::int64_t start, double f0, double rate)
+{
+    constexpr int order = 15, n = 1 << order;
+    std::vector<float> buffer ((size_t) (2 * n), 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        const std::int64_t k = start + i;
+        const double t = 2.0 * juce::MathConstants<double>::pi * i / (n - 1);
+        const double w = 0.35875 - 0.48829 * std::cos (t) + 0.14128 * std::cos (2 * t) - 0.01168 * std::cos (3 * t);
+        buffer[(size_t) i] = k >= 0 && k < (std::int64_t) x.size() ? (float) (x[(size_t) k] * w) : 0.0f;
+    }
+    juce::dsp::FFT (order).performFrequencyOnlyForwardTransform (buffer.data(), true);
+    const double binHz = rate / n;
+    const double tolerance = std::max (5.0 * binHz, 0.05 * f0);
+    const auto harmonicBin = [&] (int b) {
+        const double f = b * binHz, h = std::round (f / f0);
+        return h >= 1.0 && std::abs (f - h * f0) <= tolerance;
+    };
+    const auto power = [&] (int b) { return (double) buffer[(size_t) b] * buffer[(size_t) b]; };
+    NonHarmonic r;
+    double harmonic = 0.0, other = 0.0, strongest = 0.0;
+    const int lo = (int) (60.0 / binHz), hi = std::min (n / 2 - 3, (int) (16000.0 / binHz));
+    for (int b = lo; b < hi; ++b)
+    {
+        (harmonicBin (b) ? harmonic : other) += power (b);
+        if (! harmonicBin (b) && power (b) >= power (b - 1) && power (b) >= power (b + 1))
+        {
+            const double line = power (b - 2) + power (b - 1) + power (b) + power (b + 1) + power (b + 2);
+            if (line > strongest)
+                strongest = line, r.lineHz = b * binHz;
+        }
+    }
+    if (harmonic > 0.0)
+    {
+        r.sumDb = toDb (other / harmonic);
+        r.lineDb = toDb (strongest / harmonic);
+    }
+    return r;
+}
 } // namespace SoundAnalysis

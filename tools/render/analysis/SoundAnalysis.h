@@ -45,6 +45,20 @@ double rmsDb (const std::vector<float>& x, std::int64_t from, std::int64_t count
 /** Loudest RMS over 10 ms frames in x[from, from + count), dBFS. */
 double loudestDb (const std::vector<float>& x, std::int64_t from, std::int64_t count, double rate);
 
+/** Share of the power between lo and hi Hz in the power of x between 20 Hz and 20 kHz, in dB
+    (frames of 8192 samples, Hann windows overlapping by half, summed over the whole signal). */
+double bandShareDb (const std::vector<float>& x, double rate, double loHz, double hiHz);
+
+/** Energy between the harmonics of f0 against the harmonic energy, 60 Hz to 16 kHz, in x[start,
+    start + 32768) (Blackman-Harris window). A bin within 5 % of f0 (and at least 5 bins) of a
+    multiple of f0 counts as harmonic (stiff strings' partials sit a little sharp). `lineDb` is the
+    strongest single non-harmonic line (its five bins), `lineHz` where it sits. */
+struct NonHarmonic
+{
+    double sumDb = -400.0, lineDb = -400.0, lineHz = 0.0;
+};
+NonHarmonic nonHarmonic (const std::vector<float>& x, std::int64_t start, double f0, double rate);
+
 /** Spectral centroid in Hz of x[from, from + count). */
 double centroidHz (const std::vector<float>& x, std::int64_t from, int count, double rate);
 

@@ -1,5 +1,10 @@
 #include "SoundProbes.h"
 
+#include "DemoPhrase.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
 #include <cmath>
 
 namespace SoundProbes
@@ -21,12 +26,12 @@ void writeMidi (const juce::File& file, const std::vector<Note>& notes)
     midi.writeTo (out, 1);
 }
 
-Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,
-                 std::vector<std::pair<juce::String, juce::String>> params, int block, double tail, std::int64_t seed)
+namespace
 {
-    Rendered r;
-    const auto midi = scratch.getChildFile ("probe.mid");
-    writeMidi (midi, notes);
+/** The probes' render options: humanisation off, fixed seed, sustain pedal off unless given. */
+RenderOptions probeOptions (const juce::File& library, const juce::File& midi, std::vector<std::pair<juce::String, juce::String>> params,
+                            int block, double tail, std::int64_t seed)
+{
     RenderOptions o;
     o.library = library;
     o.midi = midi;
@@ -40,9 +45,13 @@ Rendered render (const juce::File& library, const juce::File& scratch, const std
         pedal = pedal || p.first == "sustain pedal";
     if (! pedal)
         params.push_back ({ "sustain pedal", "off" });
-    o.params = params;
-    std::vector<std::vector<float>> audio;
-    const auto report = renderMidiFile (o, &audio);
+    o.params = std::move (params);
+    return o;
+}
+
+Rendered keep (const RenderReport& report, std::vector<std::vector<float>>& audio)
+{
+    Rendered r;
     r.result = report.result;
     if (report.result.wasOk())
     {
@@ -51,6 +60,140 @@ Rendered render (const juce::File& library, const juce::File& scratch, const std
         r.latency = report.latencyFrames;
     }
     return r;
+}
+} // namespace
+
+juce::File writeDemoPhrase (const juce::File& folder)
+{
+    const auto midi = folder.getChildFile ("demo-phrase.mid");
+    auto file = DemoPhrase::make();
+    midi.deleteFile();
+    juce::FileOutputStream out (midi);
+    file.writeTo (out, 1);
+    return midi;
+}
+
+Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,
+                 std::vector<std::pair<juce::String, juce::String>> params, int block, double tail, std::int64_t seed)
+{
+    const auto midi = scratch.getChildFile ("probe.mid");
+    writeMidi (midi, notes);
+    std::vector<std::vector<float>> audio;
+    const auto o = probeOptions (library, midi, std::move (params), block, tail, seed);
+    return keep (renderMidiFile (o, &audio), audio);
+}
+
+Rendered renderPlugin (const juce::File& library, const juce::File& midi, const juce::File& state,
+                       std::vector<std::pair<juce::String, juce::String>> params, double tail, std::int64_t seed)
+{
+    std::vector<std::vector<float>> audio;
+    const auto o = probeOptions (library, midi, std::move (params), 64, tail, seed);
+    return keep (renderThroughPlugin (o, state, &audio), audio);
+}
+
+Rendered renderPlugin (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes, const juce::File& state,
+                       std::vector<std::pair<juce::String, juce::String>> params, double tail, std::int64_t seed)
+{
+    const auto midi = scratch.getChildFile ("probe.mid");
+    writeMidi (midi, notes);
+    return renderPlugin (library, midi, state, std::move (params), tail, seed);
+}
+
+Reference renderReference (const juce::File& midi, int program, const juce::File& scratch)
+{
+    Reference ref;
+    const juce::File font ("/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    const juce::File player ("/usr/bin/fluidsynth");
+    if (! player.existsAsFile() || ! font.existsAsFile())
+    {
+        ref.why = "the reference needs Debian's fluidsynth and fluid-soundfont-gm (apt install fluidsynth fluid-soundfont-gm)";
+        return ref;
+    }
+    // The same notes with the program on every channel (the file's own program changes dropped).
+    juce::MidiFile in;
+    {
+        juce::FileInputStream stream (midi);
+        if (! stream.openedOk() || ! in.readFrom (stream))
+        {
+            ref.why = "cannot read " + midi.getFullPathName();
+            return ref;
+        }
+    }
+    juce::MidiFile out;
+    out.setTicksPerQuarterNote (in.getTimeFormat() > 0 ? in.getTimeFormat() : 480);
+    for (int t = 0; t < in.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence track;
+        if (t == 0)
+            for (int c = 1; c <= 16; ++c)
+                track.addEvent (juce::MidiMessage::programChange (c, program), 0.0);
+        for (const auto* e : *in.getTrack (t))
+            if (! e->message.isProgramChange())
+                track.addEvent (e->message);
+        out.addTrack (track);
+    }
+    const auto programmed = scratch.getChildFile ("reference.mid"), wav = scratch.getChildFile ("reference.wav");
+    programmed.deleteFile();
+    wav.deleteFile();
+    {
+        juce::FileOutputStream stream (programmed);
+        out.writeTo (stream, 1);
+    }
+    juce::ChildProcess child;
+    const juce::StringArray command { player.getFullPathName(), "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "48000", "-g", "0.5",
+                                      "-F", wav.getFullPathName(), font.getFullPathName(), programmed.getFullPathName() };
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr) || ! child.waitForProcessToFinish (120000))
+    {
+        ref.why = "fluidsynth did not finish";
+        return ref;
+    }
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0)
+    {
+        ref.why = "fluidsynth wrote no audio";
+        return ref;
+    }
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, true);
+    ref.left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+    ref.available = true;
+    return ref;
+}
+
+Reference renderReference (const std::vector<Note>& notes, int program, const juce::File& scratch)
+{
+    const auto midi = scratch.getChildFile ("reference-notes.mid");
+    writeMidi (midi, notes);
+    return renderReference (midi, program, scratch);
+}
+
+std::int64_t firstAbove (const std::vector<float>& x, std::int64_t from, double fractionOfPeak)
+{
+    float peak = 0.0f;
+    for (float v : x)
+        peak = std::max (peak, std::abs (v));
+    for (std::int64_t i = std::max<std::int64_t> (0, from); i < (std::int64_t) x.size(); ++i)
+        if (std::abs (x[(size_t) i]) >= fractionOfPeak * peak && peak > 0.0f)
+            return i;
+    return -1;
+}
+
+double decayRate (const std::vector<float>& x, std::int64_t onset, double from, double to)
+{
+    double st = 0, sl = 0, stt = 0, stl = 0;
+    int count = 0;
+    for (double t = from; t + 0.05 <= to; t += 0.05)
+    {
+        const double level = SoundAnalysis::rmsDb (x, onset + (std::int64_t) (t * rate), (std::int64_t) (0.05 * rate));
+        if (level < -300.0)
+            continue;
+        st += t, sl += level, stt += t * t, stl += t * level;
+        ++count;
+    }
+    if (count < 2)
+        return 0.0;
+    return -(count * stl - st * sl) / (count * stt - st * st);
 }
 
 std::vector<double> loudnessByVelocity (const juce::File& library, const juce::File& scratch, int key, const std::vector<int>& velocities,

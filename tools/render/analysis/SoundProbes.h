@@ -39,6 +39,37 @@ Rendered render (const juce::File& library, const juce::File& scratch, const std
                  std::vector<std::pair<juce::String, juce::String>> params = {}, int block = 64, double tail = 1.0,
                  std::int64_t seed = 3);
 
+/** Writes the shipped demo phrase into `folder` as "demo-phrase.mid"; returns the file. */
+juce::File writeDemoPhrase (const juce::File& folder);
+
+/** Renders a MIDI file (or notes) through the whole plug-in (engine, sampler, effect chain) from
+    a saved state (none: the factory state, whose chain is empty), parameters on top (humanisation
+    off, fixed seed, sustain pedal off unless given). */
+Rendered renderPlugin (const juce::File& library, const juce::File& midi, const juce::File& state,
+                       std::vector<std::pair<juce::String, juce::String>> params = {}, double tail = 1.0, std::int64_t seed = 3);
+Rendered renderPlugin (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes, const juce::File& state,
+                       std::vector<std::pair<juce::String, juce::String>> params = {}, double tail = 1.0, std::int64_t seed = 3);
+
+/** The reference the rack and the library are measured against: Debian's General MIDI sound font
+    (fluid-soundfont-gm, made from recordings) played by fluidsynth, dry (no reverb or chorus),
+    at 48 kHz, with one program on every channel (27 clean electric guitar, 30 distortion guitar).
+    `available` is false, with the reason in `why`, when fluidsynth or the font is not installed. */
+struct Reference
+{
+    bool available = false;
+    juce::String why;
+    std::vector<float> left;
+};
+Reference renderReference (const juce::File& midi, int program, const juce::File& scratch);
+Reference renderReference (const std::vector<Note>& notes, int program, const juce::File& scratch);
+
+/** First frame from `from` whose magnitude reaches `threshold` of the peak of x (-1 when none). */
+std::int64_t firstAbove (const std::vector<float>& x, std::int64_t from, double fractionOfPeak);
+
+/** Decay rate (dB/s, positive for a fall) of the RMS level in 50 ms frames from `from` to `to`
+    seconds after `onset`, a least-squares line. */
+double decayRate (const std::vector<float>& x, std::int64_t onset, double from, double to);
+
 /** Loudness (dB) of each note by velocity, over its first 0.3 s after the reported latency, as the
     mean over `seeds` renders with seeds 1, 2, ... (the kernel's random tone humanisation spreads
     single notes by a few dB). The notes are one key, 0.7 s apart, 0.6 s long. */

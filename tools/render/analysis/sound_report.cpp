@@ -1,13 +1,15 @@
 // sound_report: measures the instrument's sound on a library through the offline renderer and
 // prints the figures: per-key sustain pitch and band changes, decay of a held note, velocity
-// sweeps, palm mute against open, fast repeats and block-size independence.
+// sweeps, palm mute against open, fast repeats, block-size independence, and the rack and the
+// library against the reference sound font (rack).
 //
-//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|all]
+//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|all]
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,13 +160,7 @@ void bands (int key, int velocity, const std::vector<std::pair<juce::String, juc
 
 void blocks()
 {
-    const auto midi = scratch.getChildFile ("demo.mid");
-    {
-        auto file = DemoPhrase::make();
-        midi.deleteFile();
-        juce::FileOutputStream out (midi);
-        file.writeTo (out, 1);
-    }
+    const auto midi = writeDemoPhrase (scratch);
     auto run = [&] (int block) {
         RenderOptions o;
         o.library = library;
@@ -189,6 +185,135 @@ void blocks()
         std::printf ("demo phrase, block %d against block 64: difference %.1f dB\n", block, 10.0 * std::log10 (std::max (diff, 1e-30) / signal));
     }
 }
+/** The first frame of a note that starts near `seconds`: 10 % of the loudest frame in the 0.2 s
+    from there (renders through the plug-in add their reported latency first). */
+std::int64_t onsetNear (const std::vector<float>& x, double seconds, int latency = 0)
+{
+    const auto from = (std::int64_t) (seconds * rate) + latency;
+    float peak = 0.0f;
+    for (std::int64_t i = from; i < from + (std::int64_t) (0.2 * rate) && i < (std::int64_t) x.size(); ++i)
+        peak = std::max (peak, std::abs (x[(size_t) i]));
+    for (std::int64_t i = from; i < (std::int64_t) x.size(); ++i)
+        if (std::abs (x[(size_t) i]) >= 0.1f * peak)
+            return i;
+    return from;
+}
+
+void rack()
+{
+    const auto midi = writeDemoPhrase (scratch);
+    const auto state = scratch.getChildFile ("demo.gvn");
+    if (writeDemoState (state).failed())
+        return;
+    const auto show = [] (const char* label, const std::vector<float>& x) {
+        float peak = 0.0f;
+        for (float v : x)
+            peak = std::max (peak, std::abs (v));
+        std::printf ("%-34s RMS %6.1f dBFS, peak %6.1f dBFS, 80-300 Hz %6.1f dB, 6-10 kHz %6.1f dB of the power\n", label,
+                     SoundAnalysis::rmsDb (x, 0, (std::int64_t) x.size()), 20.0 * std::log10 (std::max (1e-30, (double) peak)),
+                     SoundAnalysis::bandShareDb (x, rate, 80.0, 300.0), SoundAnalysis::bandShareDb (x, rate, 6000.0, 10000.0));
+    };
+    const auto clean = renderPlugin (library, midi, {});
+    const auto demo = renderPlugin (library, midi, state);
+    if (! check (clean) || ! check (demo))
+        return;
+    show ("demo phrase, clean (no rack)", clean.left);
+    show ("demo phrase, demo state", demo.left);
+    for (int program : { 27, 30 })
+    {
+        const auto ref = renderReference (midi, program, scratch);
+        if (! ref.available)
+        {
+            std::printf ("reference: %s\n", ref.why.toRawUTF8());
+            break;
+        }
+        show (program == 27 ? "demo phrase, reference program 27" : "demo phrase, reference program 30", ref.left);
+    }
+
+    // High gain: keys 64-88 one by one.
+    const std::vector<std::pair<juce::String, juce::String>> highGain { { "Screamer Drive 1", "0.8" }, { "AMP Drive 1", "1" } };
+    std::vector<Note> notes;
+    for (int key = 64; key <= 88; key += 3)
+        notes.push_back ({ key, 110, 0.2 + 1.2 * (double) notes.size(), 1.0 });
+    const auto loud = renderPlugin (library, scratch, notes, state, highGain);
+    const auto ref30 = renderReference (notes, 30, scratch);
+    if (! check (loud))
+        return;
+    double worstSum = -400, worstLine = -400;
+    for (const auto& n : notes)
+    {
+        const double f0 = 440.0 * std::pow (2.0, (n.key - 69) / 12.0);
+        const auto ours = SoundAnalysis::nonHarmonic (loud.left, onsetNear (loud.left, n.start, loud.latency) + (std::int64_t) (0.05 * rate), f0, rate);
+        worstSum = std::max (worstSum, ours.sumDb);
+        worstLine = std::max (worstLine, ours.lineDb);
+        std::printf ("high gain key %d: non-harmonic %6.1f dB, strongest line %6.1f dB at %7.1f Hz", n.key, ours.sumDb, ours.lineDb, ours.lineHz);
+        if (ref30.available)
+        {
+            const auto theirs = SoundAnalysis::nonHarmonic (ref30.left, onsetNear (ref30.left, n.start) + (std::int64_t) (0.05 * rate), f0, rate);
+            std::printf ("; reference %6.1f dB, line %6.1f dB", theirs.sumDb, theirs.lineDb);
+        }
+        std::printf ("\n");
+    }
+    std::printf ("high gain keys 64-88: non-harmonic at most %.1f dB, strongest line %.1f dB\n", worstSum, worstLine);
+
+    // Held notes through the high-gain chain.
+    for (int key : { 40, 52, 64, 76, 83, 88 })
+    {
+        const auto held = renderPlugin (library, scratch, { { key, 110, 0.2, 8.0 } }, state, highGain, 0.5);
+        if (! check (held))
+            continue;
+        const auto on = (std::int64_t) (0.2 * rate) + held.latency;
+        double silentAt = -1.0, lowest = 0.0;
+        for (double t = 0.0; t + 0.05 <= 8.0; t += 0.05)
+        {
+            const double level = SoundAnalysis::rmsDb (held.left, on + (std::int64_t) (t * rate), (std::int64_t) (0.05 * rate));
+            lowest = std::min (lowest, level);
+            if (level < -90.0 && silentAt < 0.0)
+                silentAt = t;
+        }
+        std::printf ("held 8 s through high gain, key %d: lowest %.1f dBFS before the note-off; %s", key, lowest,
+                     silentAt < 0.0 ? "rings until the note-off\n" : "");
+        if (silentAt >= 0.0)
+            std::printf ("below -90 dBFS %.2f s after its onset\n", silentAt);
+    }
+
+    // Clean single notes: decay over 0.3-2 s.
+    for (int key : { 35, 40, 45, 52, 64, 76 })
+    {
+        const auto one = renderPlugin (library, scratch, { { key, 100, 0.2, 3.0 } }, {});
+        const auto ref = renderReference ({ { key, 100, 0.2, 3.0 } }, 27, scratch);
+        if (! check (one))
+            continue;
+        const auto on = onsetNear (one.left, 0.2, one.latency);
+        std::printf ("clean key %d: decay %.1f dB/s over 0.3-2 s, centroid at 0.5 s %.0f Hz", key, decayRate (one.left, on, 0.3, 2.0),
+                     SoundAnalysis::centroidHz (one.left, on + (std::int64_t) (0.5 * rate), 4096, rate));
+        if (ref.available)
+        {
+            const auto ron = onsetNear (ref.left, 0.2);
+            std::printf ("; reference %.1f dB/s, %.0f Hz", decayRate (ref.left, ron, 0.3, 2.0),
+                         SoundAnalysis::centroidHz (ref.left, ron + (std::int64_t) (0.5 * rate), 4096, rate));
+        }
+        std::printf ("\n");
+    }
+
+    // A chord: how fast its highs go.
+    std::vector<Note> chord;
+    for (int key : { 40, 47, 52, 56, 59, 64 })
+        chord.push_back ({ key, 100, 0.2, 2.0 });
+    const auto strum = renderPlugin (library, scratch, chord, {});
+    const auto refChord = renderReference (chord, 27, scratch);
+    const auto ratio = [] (const std::vector<float>& x, std::int64_t on) {
+        return SoundAnalysis::centroidHz (x, on + (std::int64_t) (0.05 * rate), 4096, rate)
+               / SoundAnalysis::centroidHz (x, on + (std::int64_t) (0.5 * rate), 4096, rate);
+    };
+    if (check (strum))
+    {
+        std::printf ("chord E: centroid at 50 ms over centroid at 0.5 s %.2f", ratio (strum.left, onsetNear (strum.left, 0.2, strum.latency)));
+        if (refChord.available)
+            std::printf ("; reference %.2f", ratio (refChord.left, onsetNear (refChord.left, 0.2)));
+        std::printf ("\n");
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -204,7 +329,7 @@ int main (int argc, char** argv)
     }
     if (! library.isDirectory())
     {
-        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|all]\n");
+        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|all]\n");
         return 2;
     }
     scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-sound", "");
@@ -233,6 +358,8 @@ int main (int argc, char** argv)
         bands (what.fromFirstOccurrenceOf (":", false, false).getIntValue(), 100, {});
     if (all || what == "blocks")
         blocks();
+    if (all || what == "rack")
+        rack();
     scratch.deleteRecursively();
     return 0;
 }

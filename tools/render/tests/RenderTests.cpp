@@ -2,7 +2,9 @@
 // onsets at their scheduled times, fundamentals on their MIDI notes, doubling separates left and
 // right, nothing non-finite, the demo phrase with headroom; no allocation per block once warm;
 // and the renderer's refusals. Through the whole plug-in: a saved state's effect chain is heard,
-// and gorvanth-render refuses a damaged --state file without writing anything.
+// and gorvanth-render refuses a damaged --state file without writing anything. Against recorded
+// gear (a General MIDI sound font through fluidsynth, where installed): the demo state's level,
+// body and top, high notes at high gain, held notes, and how clean notes decay.
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
@@ -785,4 +787,121 @@ TEST_F (RenderFixture, ThePluginRunsInAPrivatePerUserFolderRemovedAfterwards)
     const auto name = seen.getFileName();
     EXPECT_TRUE (name.startsWith ("gorvanth-render-") && name.length() == 22) << name;
     EXPECT_FALSE (seen.exists()) << "removed after the render";
+}
+
+//==============================================================================
+// The rack and the library against recorded gear: Debian's General MIDI sound font (made from
+// recordings) through fluidsynth, dry, programs 27 (clean electric guitar) and 30 (distortion
+// guitar), on the same notes at the same rate. Where that package is not installed the figures
+// it gave on this tree's shipped phrase stand in for it (the test says so).
+namespace
+{
+/** A reference render of the notes or phrase, or empty with a printed reason. */
+std::vector<float> referenceOf (const SoundProbes::Reference& ref, const char* what)
+{
+    if (! ref.available)
+        std::printf ("reference for %s: %s; using the figures it gave before\n", what, ref.why.toRawUTF8());
+    return ref.available ? ref.left : std::vector<float>();
+}
+
+double rmsOf (const std::vector<float>& x) { return SoundAnalysis::rmsDb (x, 0, (std::int64_t) x.size()); }
+} // namespace
+
+TEST_F (RenderFixture, TheDemoStateSoundsLikeAnAmplifierWithItsCabinet)
+{
+    // The demo phrase through the shipped demo state (Screamer, AMP, Cabinets): about as loud as
+    // without the rack, with the body of a distorted guitar at 80-300 Hz and no haze above 6 kHz.
+    // Before: RMS 11.6 dB under the clean render, 80-300 Hz -20.2 dB of the power against -6.4 dB
+    // for the reference, 6-10 kHz -18.1 dB against -30.8 dB, every cabinet slot off.
+    const auto state = juce::File (GORVANTH_DEMO_STATE);
+    EXPECT_TRUE (state.loadFileAsString().contains ("\nCabinets 1 On 1\t1065353216\n")) << "the demo state's cabinet is on";
+    const auto midi = SoundProbes::writeDemoPhrase (folder ("."));
+    const auto clean = SoundProbes::renderPlugin (library, midi, {});
+    const auto demo = SoundProbes::renderPlugin (library, midi, state);
+    ASSERT_TRUE (clean.result.wasOk() && demo.result.wasOk()) << demo.result.getErrorMessage();
+    const auto distorted = referenceOf (SoundProbes::renderReference (midi, 30, folder (".")), "the demo phrase");
+    const double refLow = distorted.empty() ? -6.4 : SoundAnalysis::bandShareDb (distorted, rate, 80.0, 300.0);
+    const double refHigh = distorted.empty() ? -30.8 : SoundAnalysis::bandShareDb (distorted, rate, 6000.0, 10000.0);
+    const double low = SoundAnalysis::bandShareDb (demo.left, rate, 80.0, 300.0);
+    const double high = SoundAnalysis::bandShareDb (demo.left, rate, 6000.0, 10000.0);
+    std::printf ("demo phrase: RMS %.1f dBFS clean, %.1f through the demo state; 80-300 Hz %.1f dB (reference %.1f), 6-10 kHz %.1f dB (%.1f)\n",
+                 rmsOf (clean.left), rmsOf (demo.left), low, refLow, high, refHigh);
+    EXPECT_NEAR (rmsOf (demo.left), rmsOf (clean.left), 3.0);
+    EXPECT_NEAR (low, refLow, 4.0);
+    EXPECT_LT (high, refHigh + 4.0);
+}
+
+TEST_F (RenderFixture, HighGainKeepsHighNotesCleanBetweenTheirHarmonicsAndHeldNotesRing)
+{
+    // The demo state at high gain ("Screamer Drive 1" 0.8, "AMP Drive 1" 1): high notes add little
+    // between their harmonics (before: -19.6 to -23.1 dB of the harmonic energy, lines up to
+    // -26.6 dB at 48000 - n f0; the reference -42 to -50 dB; what is left now is the AMP's tube
+    // stage at full drive), and notes held 8 s ring until their note-off (before: key 83 fell
+    // silent 3.75 s after its onset, every key by 7.4 s).
+    const auto state = juce::File (GORVANTH_DEMO_STATE);
+    const std::vector<std::pair<juce::String, juce::String>> highGain { { "Screamer Drive 1", "0.8" }, { "AMP Drive 1", "1" } };
+    std::vector<SoundProbes::Note> notes;
+    for (int key : { 64, 70, 76, 82, 88 })
+        notes.push_back ({ key, 110, 0.2 + 1.2 * (double) notes.size(), 1.0 });
+    const auto loud = SoundProbes::renderPlugin (library, folder ("."), notes, state, highGain);
+    ASSERT_TRUE (loud.result.wasOk()) << loud.result.getErrorMessage();
+    for (const auto& n : notes)
+    {
+        const auto on = (std::int64_t) std::llround (n.start * rate) + loud.latency + (std::int64_t) (0.05 * rate);
+        const auto f = SoundAnalysis::nonHarmonic (loud.left, on, 440.0 * std::pow (2.0, (n.key - 69) / 12.0), rate);
+        std::printf ("high gain key %d: non-harmonic %.1f dB, strongest line %.1f dB at %.0f Hz\n", n.key, f.sumDb, f.lineDb, f.lineHz);
+        EXPECT_LT (f.sumDb, -25.0) << "key " << n.key;
+        EXPECT_LT (f.lineDb, -36.0) << "key " << n.key << " at " << f.lineHz << " Hz";
+    }
+
+    notes.clear();
+    for (int key : { 40, 64, 83, 88 })
+        notes.push_back ({ key, 110, 0.2 + 8.5 * (double) notes.size(), 8.0 });
+    const auto held = SoundProbes::renderPlugin (library, folder ("."), notes, state, highGain, 0.5);
+    ASSERT_TRUE (held.result.wasOk()) << held.result.getErrorMessage();
+    for (const auto& n : notes)
+    {
+        const auto on = (std::int64_t) std::llround (n.start * rate) + held.latency;
+        double lowest = 0.0;
+        for (double t = 0.0; t + 0.05 <= n.length; t += 0.05)
+            lowest = std::min (lowest, SoundAnalysis::rmsDb (held.left, on + (std::int64_t) (t * rate), (std::int64_t) (0.05 * rate)));
+        EXPECT_GT (lowest, -90.0) << "key " << n.key << " held 8 s";
+    }
+}
+
+TEST_F (RenderFixture, CleanNotesDecayAndKeepTheirHighsLikeRecordedOnes)
+{
+    // Single low notes without the rack decay over 0.3-2 s at most 1.3 times as fast as the
+    // reference's (before: 7.4 / 7.8 / 8.5 / 10.9 dB/s against 3.2 / 3.8 / 4.0 / 4.8), and a
+    // chord's spectral centroid at 50 ms is at most 1.8 times its centroid at 0.5 s.
+    std::vector<SoundProbes::Note> notes;
+    const int keys[] = { 35, 40, 45, 52 };
+    const double recorded[] = { 3.2, 3.8, 4.0, 4.8 };
+    for (int key : keys)
+        notes.push_back ({ key, 100, 0.2 + 3.5 * (double) notes.size(), 3.0 });
+    const auto ours = SoundProbes::renderPlugin (library, folder ("."), notes, {});
+    ASSERT_TRUE (ours.result.wasOk()) << ours.result.getErrorMessage();
+    const auto ref = referenceOf (SoundProbes::renderReference (notes, 27, folder (".")), "single notes");
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto at = [&] (const std::vector<float>& x, int latency) {
+            return SoundProbes::firstAbove (x, (std::int64_t) std::llround (notes[i].start * rate) + latency, 0.01);
+        };
+        const double rateOurs = SoundProbes::decayRate (ours.left, at (ours.left, ours.latency), 0.3, 2.0);
+        const double rateRef = ref.empty() ? recorded[i] : SoundProbes::decayRate (ref, at (ref, 0), 0.3, 2.0);
+        std::printf ("clean key %d: decay %.1f dB/s over 0.3-2 s (reference %.1f)\n", keys[i], rateOurs, rateRef);
+        EXPECT_LT (rateOurs, 1.3 * rateRef) << "key " << keys[i];
+        EXPECT_GT (rateOurs, 0.5 * rateRef) << "key " << keys[i] << " rings on like an organ";
+    }
+
+    std::vector<SoundProbes::Note> chord;
+    for (int key : { 40, 47, 52, 56, 59, 64 })
+        chord.push_back ({ key, 100, 0.2, 2.0 });
+    const auto strum = SoundProbes::renderPlugin (library, folder ("."), chord, {});
+    ASSERT_TRUE (strum.result.wasOk()) << strum.result.getErrorMessage();
+    const auto on = SoundProbes::firstAbove (strum.left, (std::int64_t) (0.2 * rate) + strum.latency, 0.01);
+    const double ratio = SoundAnalysis::centroidHz (strum.left, on + (std::int64_t) (0.05 * rate), 4096, rate)
+                         / SoundAnalysis::centroidHz (strum.left, on + (std::int64_t) (0.5 * rate), 4096, rate);
+    std::printf ("chord: centroid at 50 ms over centroid at 0.5 s %.2f\n", ratio);
+    EXPECT_LT (ratio, 1.8);
 }

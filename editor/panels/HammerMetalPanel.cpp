@@ -1,0 +1,8 @@
+// The HammerMetal panel (HammerMetalGlut): not built yet. Its maker answers null, so the factory refuses the
+// type with its error text and the rack shows the effect's name bar without a panel.
+#include "PanelMakers.h"
+
+std::unique_ptr<EffectGlutBase> makeHammerMetalPanel (EffectRack::RackEffect&)
+{
+    return nullptr;
+}

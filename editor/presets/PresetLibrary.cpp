@@ -1,0 +1,297 @@
+#include "PresetLibrary.h"
+
+#include "AppDataFiles.h"
+#include "SafeFileName.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+std::mutex settingsLock;
+
+PresetLibrary::Sleeper& sleeper()
+{
+    static PresetLibrary::Sleeper s;
+    return s;
+}
+
+juce::String& opener()
+{
+    static juce::String program ("xdg-open");
+    return program;
+}
+
+void pause (int ms)
+{
+    PresetLibrary::Sleeper s;
+    {
+        const std::lock_guard<std::mutex> lock (settingsLock);
+        s = sleeper();
+    }
+    if (s)
+        s (ms);
+    else
+        juce::Thread::sleep (ms);
+}
+
+/** lstat of a path: false when it does not exist or cannot be read. */
+bool statOf (const juce::File& f, struct stat& st)
+{
+    return ::lstat (f.getFullPathName().toRawUTF8(), &st) == 0;
+}
+
+bool existsInAnyForm (const juce::File& f)
+{
+    struct stat st {};
+    return statOf (f, st);
+}
+
+juce::juce_wchar asciiLower (juce::juce_wchar c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+} // namespace
+
+namespace PresetLibrary
+{
+juce::File root()
+{
+    juce::File result;
+    getAppDataFile (result, AppData::instrument, folderName);
+    return result;
+}
+
+juce::File patchFolder (const juce::File& libraryRoot, const juce::String& patch)
+{
+    return SafeFileName::childOf (libraryRoot, patch);
+}
+
+juce::File presetFile (const juce::File& libraryRoot, const juce::String& patch, const juce::String& preset)
+{
+    if (! SafeFileName::isValid (preset))
+        return {};
+    const auto folder = patchFolder (libraryRoot, patch);
+    if (folder == juce::File())
+        return {};
+    return SafeFileName::childOf (folder, preset + extension);
+}
+
+bool equalsIgnoringAsciiCase (const juce::String& a, const juce::String& b)
+{
+    auto p = a.getCharPointer(), q = b.getCharPointer();
+    for (;; ++p, ++q)
+    {
+        const auto c = *p, d = *q;
+        if (asciiLower (c) != asciiLower (d))
+            return false;
+        if (c == 0)
+            return true;
+    }
+}
+
+std::vector<ScannedPatch> scan (const juce::File& libraryRoot)
+{
+    std::vector<ScannedPatch> patches;
+    if (libraryRoot == juce::File())
+        return patches;
+
+    const auto byName = [] (const juce::File& a, const juce::File& b)
+    { return a.getFileName().compare (b.getFileName()) < 0; };
+
+    auto folders = libraryRoot.findChildFiles (juce::File::findDirectories, false);
+    std::sort (folders.begin(), folders.end(), byName);
+    for (const auto& folder : folders)
+    {
+        struct stat st {};
+        const auto name = folder.getFileName();
+        if (! statOf (folder, st) || ! S_ISDIR (st.st_mode) || ! SafeFileName::isValid (name))
+            continue;
+
+        struct Entry { juce::String name; long long ctime; };
+        std::vector<Entry> entries;
+        auto files = folder.findChildFiles (juce::File::findFiles, false);
+        std::sort (files.begin(), files.end(), byName);
+        for (const auto& file : files)
+        {
+            const auto fileName = file.getFileName();
+            if (! fileName.endsWith (extension))
+                continue;
+            struct stat fs {};
+            const bool known = statOf (file, fs);
+            if (known && ! S_ISREG (fs.st_mode))
+                continue;
+            const auto presetName = fileName.dropLastCharacters ((int) std::strlen (extension));
+            if (! SafeFileName::isValid (presetName))
+                continue;
+            entries.push_back ({ presetName, known ? (long long) fs.st_ctim.tv_sec : 0LL });
+        }
+        std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) { return a.ctime < b.ctime; });
+
+        ScannedPatch patch { name, {} };
+        for (const auto& e : entries)
+        {
+            bool duplicate = false;
+            for (const auto& kept : patch.presets)
+                duplicate = duplicate || equalsIgnoringAsciiCase (kept, e.name);
+            if (! duplicate)
+                patch.presets.add (e.name);
+        }
+        patches.push_back (std::move (patch));
+    }
+    return patches;
+}
+
+//==============================================================================
+void setSleeperForTesting (Sleeper s)
+{
+    const std::lock_guard<std::mutex> lock (settingsLock);
+    sleeper() = std::move (s);
+}
+
+bool retried (const std::function<bool()>& attempt)
+{
+    static constexpr int pauses[] = { 0, 0, 0, 1, 1, 1, 10, 10, 100, 100 };
+    for (int ms : pauses)
+    {
+        if (ms > 0)
+            pause (ms);
+        if (attempt())
+            return true;
+    }
+    return false;
+}
+
+bool deleteRetried (const juce::File& target)
+{
+    if (target == juce::File())
+        return false;
+    return retried ([&target]
+    {
+        if (! existsInAnyForm (target))
+            return true;
+        struct stat st {};
+        if (statOf (target, st) && S_ISDIR (st.st_mode))
+            return target.deleteRecursively (false) && ! existsInAnyForm (target);
+        return ::unlink (target.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT;
+    });
+}
+
+MoveResult moveRetried (const juce::File& source, const juce::File& target)
+{
+    if (source == juce::File() || target == juce::File())
+        return MoveResult::failed;
+    bool exists = false;
+    const bool ok = retried ([&]
+    {
+        // The kernel checks and moves in one step: nothing at target is ever replaced.
+        if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(), AT_FDCWD,
+                         target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
+            return true;
+        exists = errno == EEXIST;
+        return exists;   // no point retrying a refusal
+    });
+    if (exists)
+        return MoveResult::targetExists;
+    return ok ? MoveResult::moved : MoveResult::failed;
+}
+
+bool createFolderRetried (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+    return retried ([&folder] { return folder.createDirectory().wasOk() && folder.isDirectory(); });
+}
+
+//==============================================================================
+ReadResult readPresetFile (const juce::File& file, TSVSerializer& store)
+{
+    store.clear();
+    if (file == juce::File())
+        return ReadResult::missing;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno == ENOENT ? ReadResult::missing : ReadResult::unreadable;
+
+    struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
+    struct stat st {};
+    if (::fstat (fd, &st) != 0)
+        return ReadResult::unreadable;
+    if (! S_ISREG (st.st_mode))
+        return ReadResult::notARegularFile;
+    if (st.st_size > maxPresetBytes)
+        return ReadResult::tooLarge;
+
+    // Read at most one byte past the cap, so a file that grows meanwhile is still refused.
+    std::string bytes;
+    bytes.resize ((size_t) st.st_size + 1);
+    size_t got = 0;
+    while (got < bytes.size() && got <= (size_t) maxPresetBytes)
+    {
+        const auto n = ::read (fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return ReadResult::unreadable;
+        if (n == 0)
+            break;
+        got += (size_t) n;
+        if (got == bytes.size() && got <= (size_t) maxPresetBytes)
+            bytes.resize (std::min (bytes.size() * 2, (size_t) maxPresetBytes + 1));
+    }
+    if (got > (size_t) maxPresetBytes)
+        return ReadResult::tooLarge;
+    if (! store.parseText (bytes.data(), got))
+    {
+        store.clear();
+        return ReadResult::malformed;
+    }
+    return ReadResult::ok;
+}
+
+bool writePresetFile (const juce::File& file, const TSVSerializer& store)
+{
+    if (file == juce::File())
+        return false;
+    return retried ([&] { return store.saveToFile (file); });
+}
+
+//==============================================================================
+void setFolderOpenerForTesting (const juce::String& program)
+{
+    const std::lock_guard<std::mutex> lock (settingsLock);
+    opener() = program.isEmpty() ? juce::String ("xdg-open") : program;
+}
+
+bool openFolder (const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return false;
+    juce::String program;
+    {
+        const std::lock_guard<std::mutex> lock (settingsLock);
+        program = opener();
+    }
+    // An argument vector, no shell: the path is one argument whatever characters it holds.
+    const std::string programBytes (program.toRawUTF8());
+    const std::string pathBytes (folder.getFullPathName().toRawUTF8());
+    char* argv[] = { const_cast<char*> (programBytes.c_str()), const_cast<char*> (pathBytes.c_str()), nullptr };
+    pid_t pid = 0;
+    if (::posix_spawnp (&pid, programBytes.c_str(), nullptr, nullptr, argv, environ) != 0)
+        return false;
+    // Reaped off the message thread, so no zombie is left behind.
+    std::thread ([pid] { int status = 0; while (::waitpid (pid, &status, 0) < 0 && errno == EINTR) {} }).detach();
+    return true;
+}
+} // namespace PresetLibrary

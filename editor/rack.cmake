@@ -1,0 +1,61 @@
+# The effect-rack page: the chain view (effect name list, slot column, floating name), the slot
+# views, the effect panels' base, bindings and factory, and one file per effect panel. It edits the
+# plug-in's chain through the rack framework's RackEffectSystem (reached through "getRackManager")
+# and the effects' parameters through named methods; nothing of the processor is linked.
+gorvanth_add_library(gorvanth_editor_rack
+    SOURCES
+        rack/RackEffectBusUI.cpp
+        rack/RackEffectPage.cpp
+        rack/RackEffectUI.cpp
+        panels/EffectGlutBase.cpp
+        panels/AmpPanel.cpp
+        panels/BassGuyPanel.cpp
+        panels/BigBuffPanel.cpp
+        panels/BoostPanel.cpp
+        panels/Brit800Panel.cpp
+        panels/CabinetsPanel.cpp
+        panels/ChorusPanel.cpp
+        panels/CompressorPanel.cpp
+        panels/DriveSoundPanel.cpp
+        panels/Eq12Panel.cpp
+        panels/FlangerPanel.cpp
+        panels/FullODPanel.cpp
+        panels/FuzzFuzzPanel.cpp
+        panels/HammerMetalPanel.cpp
+        panels/MainTankPanel.cpp
+        panels/MetalBallPanel.cpp
+        panels/OctavePanel.cpp
+        panels/OverDrivePanel.cpp
+        panels/PeqPanel.cpp
+        panels/PhaserPanel.cpp
+        panels/PingPongPanel.cpp
+        panels/PitchPedalPanel.cpp
+        panels/ReverbPanel.cpp
+        panels/ScreamerPanel.cpp
+        panels/StepperPanel.cpp
+        panels/SuperDrunkPanel.cpp
+        panels/TalkerPanel.cpp
+        panels/TapDelayPanel.cpp
+        panels/TenderRevPanel.cpp
+        panels/TremoloPanel.cpp
+        panels/UtilityPanel.cpp
+        panels/Voc30Panel.cpp
+        panels/WahWahPanel.cpp
+        panels/WahXPanel.cpp
+    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_resource_manifest)
+target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
+
+# Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,
+# the column's layout, the slots' named methods, the panel factory, bypass-all and a long
+# random sequence of edits. The instrument's processor is linked for the plug-in only.
+if(TARGET gorvanth_plugin_processor)
+    gorvanth_add_test(editor_rack_tests
+        SOURCES
+            tests/rack/RackEditorTests.cpp
+            tests/rack/PanelBaseTests.cpp
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+    if(TARGET editor_rack_tests)
+        target_include_directories(editor_rack_tests PRIVATE
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+    endif()
+endif()
