@@ -18,7 +18,6 @@ set(GORVANTH_MAKER_WEB_ADDRESS "https://www.quenmark.invalid/gorvanth" CACHE STR
 
 gorvanth_add_library(gorvanth_editor
     SOURCES
-        shell/EditorDialogs.cpp
         shell/LoadingPage.cpp
         shell/OpenGLCheck.cpp
         shell/OverlayPages.cpp

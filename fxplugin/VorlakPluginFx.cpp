@@ -33,7 +33,7 @@ void VorlakPlugin::prepare (int, double rate)
     transport.timeSigNumerator = 4;
     transport.timeSigDenominator = 4;
     wasPlaying = false;
-    loopPosition = { 0, rate };
+    loopProgress = { 0, rate };
 
     pendingLatency.store (reportedLatencyAtStart);
     if (getLatencySamples() != reportedLatencyAtStart)

@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "ComponentAction.h"
 #include "DisplayState.h"
+#include "PresetPanel.h"
 #include "ResourcesPool.h"
 
 #include <cmath>
@@ -498,6 +499,11 @@ void PlayingPageBase::openEffectRackPage()
         return;
     m_overlayPageOpen = true;
     m_rackPage = std::make_unique<RackEffectPage> (m_action, ask (juce::Identifier ("isEffectsOnlyPlugin"), false));
+    // The preset column: the page owns it and rescans the library on every refresh.
+    auto presets = std::make_unique<PresetPanel>();
+    auto* presetPanel = presets.get();
+    m_rackPage->setPresetPanel (std::move (presets));
+    m_rackPage->m_rescanPresets = [presetPanel] { presetPanel->rescanPresets(); };
     addAndMakeVisible (*m_rackPage);
     m_rackPage->setBounds (0, 0, 1075, 557);
     m_rackPage->toFront (false);

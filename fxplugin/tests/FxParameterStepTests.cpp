@@ -206,7 +206,7 @@ TEST_P (AmpDriveSteps, NoDriveStepRaisesThePeakOfAnyModel)
     const int model = GetParam();
     const std::vector<Setting> fixed { { indexOf (namesOnly(), "AMP Type"), (model + 0.5f) / 16.0f } };
     const int drive = indexOf (namesOnly(), "AMP Drive");
-    for (const auto& [step, r] : measureSteps (ampType, fixed, drive, { { 0.75f, 0.0f }, { 0.75f, 0.05f }, { 1.0f, 0.0f }, { 0.0f, 1.0f } }))
+    for (const auto& [step, r] : measureSteps (ampType, fixed, drive, { { 0.75f, 0.0f }, { 0.75f, 0.05f }, { 1.0f, 0.0f }, { 0.0f, 1.0f }, { 0.75f, 0.73f }, { 0.0f, 0.02f } }))
     {
         EXPECT_LE (r.afterStep, std::max (r.steadyFrom, r.steadyTo) + 1.0)
             << "model " << model << ", drive " << step.first << " -> " << step.second << ": steady " << r.steadyFrom << " / "

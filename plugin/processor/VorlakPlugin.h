@@ -2,7 +2,9 @@
 
 #include "AudioPlugin.h"
 #include "DisplayState.h"
+#include "LoopCollectionModel.h"
 #include "LoopPlayer.h"
+#include "LoopPreview.h"
 #include "RackEffectSystem.h"
 #include "SettingWrites.h"
 
@@ -105,7 +107,13 @@ public:
     EffectRack::RackEffectSystem& getRack() noexcept { return *rack; }
     VorlakScriptEngine& getEngine() noexcept { return *engine; }
     GuitarStrings& getStrings() noexcept { return *strings; }
-    LoopPlayerRecord& getLoopPlayer() noexcept { return loopPlayer; }
+
+    /** The user's loop library (message thread only). */
+    LoopCollectionModel& getLoopLibrary() noexcept { return loopLibrary; }
+
+    /** The loop preview: the record the loop player plays, and its hand-over. */
+    LoopPreviewController& getLoopPreview() noexcept { return loopPreview; }
+    LoopPreviewState& getLoopPlayer() noexcept { return loopPreview.getState(); }
 
 #if GORVANTH_EFFECTS_ONLY
     /** The sampler engine as the input stage (16-frame blocks, the rack hook, the meter). */
@@ -199,8 +207,9 @@ private:
     SamplePatch::User::Ptr patchUser;
 #endif
 
-    LoopPlayerRecord loopPlayer;
-    LoopPosition loopPosition;
+    LoopCollectionModel loopLibrary;
+    LoopPreviewController loopPreview;
+    LoopPreviewProgress loopProgress;
 
     mutable std::mutex nameLock;
     juce::String currentPatch, currentPreset;

@@ -26,7 +26,7 @@ void VorlakPlugin::prepare (int, double rate)
     transport.timeSigNumerator = 4;
     transport.timeSigDenominator = 4;
     wasPlaying = false;
-    loopPosition = { 0, rate };
+    loopProgress = { 0, rate };
 
     pendingLatency.store (computeLatency (rate));
     setLatencySamples (pendingLatency.load());
@@ -39,7 +39,7 @@ void VorlakPlugin::prepare (int, double rate)
 //==============================================================================
 void VorlakPlugin::preprocessMidi (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    playLoopIntoBlock (loopPlayer, loopPosition, transport, lastValidTempo, buffer.getNumSamples(), midi);
+    playLoopIntoBlock (loopPreview.getState(), loopProgress, transport, lastValidTempo, buffer.getNumSamples(), midi);
     keyboardToMidi (midi);
     updateKeyDisplay (midi);
 }

@@ -332,6 +332,8 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
             distStages[(size_t) m]->jumpGain (drive);
         tubeStages[(size_t) m]->jumpGain (drive);
     }
+    else if (std::fabs (knob - drive) <= driveGlideStep)
+        drive = knob;   // a small move (a host's ramp, a controller turned): the stages' own smoothing takes it (in a fade, the new side's)
     else if (knob != drive && fadeLength == 0)
     {
         // The old setting goes on in the fade copies, the stages take the new one.

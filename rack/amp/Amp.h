@@ -24,7 +24,8 @@ namespace EffectRack
     either end, and the tube stage's drive and its output level, which make up for each other,
     must belong to one setting. The stages take the new setting at once while copies of them go on
     at the old one; once the stages have settled (driveSettleSeconds) the two are crossfaded over
-    driveFadeSeconds. A change during a fade waits for its end. Steady settings run the stages alone, as before.
+    driveFadeSeconds. A change during a fade waits for its end. Small moves (driveGlideStep) are
+    left to the stages' own smoothing. Steady settings run the stages alone, as before.
 
     Threads: constructor and prepare off the audio thread (they allocate: stages, filters, kernel
     arrays, convolver set-up); process and reset on the audio thread. process allocates only in a
@@ -50,6 +51,11 @@ public:
         and the tubes' operating points settle), then how long the crossfade takes. */
     static constexpr double driveSettleSeconds = 0.02;
     static constexpr double driveFadeSeconds = 0.02;
+
+    /** A drive move at most this large (a host's ramp, a controller's step of 1/127) is left to
+        the stages' own smoothing: the settings on either side of it play alike, and a knob turned
+        by hand goes through every setting anyway. */
+    static constexpr float driveGlideStep = 0.02f;
 
     /** Model index of a normalised choice value: min (floor (16 v), 15). */
     static int modelFromValue (float v) noexcept;

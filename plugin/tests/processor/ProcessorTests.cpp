@@ -312,10 +312,13 @@ TEST (VorlakPluginPlay, BadHostValuesGiveFiniteOutput)
     p->setPlayHead (&head);
     {
         auto& loop = p->getLoopPlayer();
-        LoopPlayerRecord::ScopedEdit edit (loop);
-        loop.events = { juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100).withTimeStamp (0.0),
-                        juce::MidiMessage::noteOff (1, 52).withTimeStamp (240.0) };
-        loop.followHost = true;
+        LoopPreviewState::ScopedLock edit (loop);
+        loop.events.clear();
+        loop.events.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100), 0.0);
+        loop.events.addEvent (juce::MidiMessage::noteOff (1, 52), 240.0);
+        loop.ticksPerQuarter = 480;
+        loop.bpm = 120.0f;
+        loop.syncToHost = true;
         loop.playing = true;
     }
     const auto playBlocks = [&] (const juce::MidiMessageSequence& midi, double seconds)

@@ -108,13 +108,28 @@ public:
         run (false);   // warm-up: past the model-change mute, response converted
     }
 
-    Timing run (bool timed = true)
+    /** automateDrive: the drive knob moves before every block, 1: by a quarter (a host's steps:
+        the AMP crossfades between two settings all the time), 2: by 0.01 (a ramp, a controller
+        turned: the stages' own smoothing). */
+    Timing run (bool timed = true, int automateDrive = 0)
     {
         left = phrase;
         right = phrase;
         const int n = (int) phrase.size() / block * block;
         ScopedDenormalGuard guard;
-        auto render = [&] { RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block); };
+        auto render = [&] {
+            if (! automateDrive)
+            {
+                RackTestHost::renderStandalone (*amp, left.data(), right.data(), n, host.getScratch(), {}, block);
+                return;
+            }
+            for (int pos = 0; pos < n; pos += block)
+            {
+                const int k = pos / block;
+                host.setEffectParam (*amp, 2, automateDrive == 1 ? 0.5f + 0.25f * (float) (k % 3) : 0.5f + 0.01f * (float) std::abs (k % 80 - 40));
+                RackTestHost::renderStandalone (*amp, left.data() + pos, right.data() + pos, block, host.getScratch(), {}, block);
+            }
+        };
         if (! timed)
         {
             render();
@@ -273,6 +288,12 @@ int profileOnly (int factor, int block, double seconds)
     AmpRunner amp (factor, block, phrase);
     const Timing t = amp.run();
     std::printf ("AMP alone, factor %d, block %d: %.1f ns per stereo sample (thread CPU), %.1f wall\n", factor, block, t.cpu, t.wall);
+    for (int mode : { 1, 2 })
+    {
+        const Timing automated = amp.run (true, mode);
+        std::printf ("  the drive moved by %s before every block: %.1f ns per stereo sample (thread CPU), %.1f wall (%.2f x)\n",
+                     mode == 1 ? "0.25" : "0.01", automated.cpu, automated.wall, automated.cpu / t.cpu);
+    }
     return 0;
 }
 } // namespace

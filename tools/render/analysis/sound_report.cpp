@@ -3,7 +3,7 @@
 // sweeps, palm mute against open, fast repeats, block-size independence, and the rack and the
 // library against the reference sound font (rack).
 //
-//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|all]
+//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
 
@@ -199,6 +199,32 @@ std::int64_t onsetNear (const std::vector<float>& x, double seconds, int latency
     return from;
 }
 
+void neighbours()
+{
+    // Loudness of every key (RMS of its first 0.3 s, velocity 100, mean of three seeds) and the
+    // steps between neighbouring keys.
+    std::vector<Note> notes;
+    for (int key = 35; key <= 88; ++key)
+        notes.push_back ({ key, 100, 0.2 + 0.8 * (double) notes.size(), 0.6 });
+    std::vector<double> level (notes.size(), 0.0);
+    for (int seed = 1; seed <= 3; ++seed)
+    {
+        const auto r = render (library, scratch, notes, {}, 64, 1.0, seed);
+        if (! check (r))
+            return;
+        for (size_t i = 0; i < notes.size(); ++i)
+            level[i] += SoundAnalysis::rmsDb (r.left, onsetOf (r, notes[i].start), (std::int64_t) (0.3 * rate)) / 3.0;
+    }
+    double worst = 0.0;
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const double step = i > 0 ? level[i] - level[i - 1] : 0.0;
+        worst = std::max (worst, std::abs (step));
+        std::printf ("key %d: %6.1f dB (%+5.1f)\n", notes[i].key, level[i], step);
+    }
+    std::printf ("largest step between neighbouring keys: %.1f dB\n", worst);
+}
+
 void rack()
 {
     const auto midi = writeDemoPhrase (scratch);
@@ -329,7 +355,7 @@ int main (int argc, char** argv)
     }
     if (! library.isDirectory())
     {
-        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|all]\n");
+        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]\n");
         return 2;
     }
     scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-sound", "");
@@ -360,6 +386,8 @@ int main (int argc, char** argv)
         blocks();
     if (all || what == "rack")
         rack();
+    if (all || what == "neighbours")
+        neighbours();
     scratch.deleteRecursively();
     return 0;
 }

@@ -1,0 +1,108 @@
+#include "LoopDisk.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace LoopDisk
+{
+bool existsAtAll (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+
+bool writeAll (int fd, const void* data, size_t size)
+{
+    auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto n = ::write (fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += (size_t) n;
+    }
+    return true;
+}
+
+juce::StringArray listNames (const juce::File& folder, bool folders)
+{
+    juce::StringArray names;
+    const auto path = folder.getFullPathName().toStdString();
+    DIR* dir = ::opendir (path.c_str());
+    if (dir == nullptr)
+        return names;
+
+    while (auto* entry = ::readdir (dir))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+        const auto length = std::strlen (name);
+        if (! juce::CharPointer_UTF8::isValidString (name, (int) length))
+            continue;
+
+        struct stat info {};
+        if (::stat ((path + "/" + name).c_str(), &info) != 0)
+            continue;
+        if (folders ? S_ISDIR (info.st_mode) : S_ISREG (info.st_mode))
+            names.add (juce::String::fromUTF8 (name, (int) length));
+    }
+    ::closedir (dir);
+    return names;
+}
+
+bool moveNoReplace (const juce::File& from, const juce::File& to)
+{
+    const auto src = from.getFullPathName().toStdString();
+    const auto dst = to.getFullPathName().toStdString();
+    if (::renameat2 (AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    // A file system without the no-replace rename: a hard link cannot replace anything either
+    // (files); folders fall back to checking first.
+    struct stat info {};
+    if (::lstat (src.c_str(), &info) != 0)
+        return false;
+    if (! S_ISDIR (info.st_mode))
+    {
+        if (::link (src.c_str(), dst.c_str()) != 0)
+            return false;
+        ::unlink (src.c_str());
+        return true;
+    }
+    return ! existsAtAll (to) && ::rename (src.c_str(), dst.c_str()) == 0;
+}
+
+WriteResult writeNewFile (const juce::File& target, const juce::MemoryBlock& bytes, bool flush)
+{
+    if (existsAtAll (target))
+        return WriteResult::exists;
+
+    auto pattern = target.getParentDirectory().getChildFile (".gvnloop-new-XXXXXX").getFullPathName().toStdString();
+    const int fd = ::mkostemp (pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return WriteResult::cannotOpen;
+    ::fchmod (fd, 0644);
+
+    bool ok = writeAll (fd, bytes.getData(), bytes.getSize());
+    ok = ok && (! flush || ::fsync (fd) == 0);
+    ok = (::close (fd) == 0) && ok;
+
+    if (ok && moveNoReplace (juce::File (pattern), target))
+        return WriteResult::written;
+
+    const bool raced = ok && existsAtAll (target);
+    ::unlink (pattern.c_str());
+    return raced ? WriteResult::exists : WriteResult::writeFailed;
+}
+} // namespace LoopDisk

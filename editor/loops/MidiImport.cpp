@@ -1,0 +1,199 @@
+// MIDI import: standard MIDI files and ".musicloop" ZIP archives into one track of loop events.
+
+#include "LoopCollectionModel.h"
+#include "LoopInput.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+/** A note-off, note-on, key pressure, controller, channel pressure or pitch bend of the right
+    length whose data bytes are all below 0x80. A damaged file can give a channel message a data
+    byte of 0x80 or more; written out again that byte would read back as a status byte, so such
+    a message is dropped like any other that does not shape the sound. */
+bool isLoopEvent (const juce::MidiMessage& m) noexcept
+{
+    const auto size = m.getRawDataSize();
+    const auto* raw = m.getRawData();
+    if (size < 1)
+        return false;
+    const auto status = raw[0];
+    int length = 0;
+    if (status >= 0x80 && status <= 0xBF)
+        length = 3;
+    else if (status >= 0xD0 && status <= 0xDF)
+        length = 2;
+    else if (status >= 0xE0 && status <= 0xEF)
+        length = 3;
+    if (length == 0 || size != length)
+        return false;
+    for (int i = 1; i < size; ++i)
+        if (raw[i] >= 0x80)
+            return false;
+    return true;
+}
+} // namespace
+
+void filterLoopEvents (juce::MidiMessageSequence& events)
+{
+    for (int i = events.getNumEvents(); --i >= 0;)
+        if (! isLoopEvent (events.getEventPointer (i)->message))
+            events.deleteEvent (i, false);
+}
+
+namespace
+{
+const char* const readFailed = "Failed to read MIDI content.";
+
+/** The latest tick a loop event may have (the largest delta time of a MIDI file). */
+constexpr double maxLoopTicks = 0x0FFFFFFF;
+
+/** The time base of a SMPTE division (high byte minus the frames per second, low byte the
+    ticks per frame) as ticks per quarter note at 120 bpm, where a quarter note lasts half a
+    second; 0 for a division that names no SMPTE rate or no ticks per frame. */
+int ticksPerQuarterForSmpte (short timeFormat) noexcept
+{
+    const auto framesCode = -(int) (signed char) (juce::uint8) ((juce::uint16) timeFormat >> 8);
+    const auto ticksPerFrame = (int) ((juce::uint16) timeFormat & 0xFF);
+    double framesPerSecond = 0.0;
+    switch (framesCode)
+    {
+        case 24: framesPerSecond = 24.0; break;
+        case 25: framesPerSecond = 25.0; break;
+        case 29: framesPerSecond = 30000.0 / 1001.0; break;   // 29.97 drop-frame
+        case 30: framesPerSecond = 30.0; break;
+        default: return 0;
+    }
+    if (ticksPerFrame == 0)
+        return 0;
+    return (int) std::lround (framesPerSecond * ticksPerFrame * 0.5);
+}
+
+/** A well-formed note-on with a velocity above 0 (one the filter keeps). */
+bool isSounding (const juce::MidiMessage& m) noexcept
+{
+    const auto* raw = m.getRawData();
+    return isLoopEvent (m) && (raw[0] & 0xF0) == 0x90 && raw[2] != 0;
+}
+} // namespace
+
+bool LoopCollectionModel::readMidiContent (juce::InputStream& in, juce::MidiMessageSequence& events, std::int16_t& ticksPerQuarter,
+                                           juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (LoopInput::readStream (in, LoopInput::maxMidiBytes, bytes) != LoopInput::Status::ok || bytes.getSize() <= 16)
+    {
+        error = readFailed;
+        return false;
+    }
+
+    juce::MidiFile file;
+    juce::MemoryInputStream source (bytes, false);
+    if (! file.readFrom (source, true))
+    {
+        error = readFailed;
+        return false;
+    }
+
+    if (file.getNumTracks() == 0)
+    {
+        error = "MIDI content has zero tracks.";
+        return false;
+    }
+
+    const auto timeFormat = file.getTimeFormat();
+    int base = timeFormat;
+    if (timeFormat < 0)
+    {
+        base = ticksPerQuarterForSmpte (timeFormat);
+        if (base <= 0)
+        {
+            error = "MIDI content has an unsupported SMPTE time division.";
+            return false;
+        }
+    }
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        const auto& track = *file.getTrack (t);
+        bool sounding = false;
+        for (int i = 0; i < track.getNumEvents() && ! sounding; ++i)
+            sounding = isSounding (track.getEventPointer (i)->message);
+        if (! sounding)
+            continue;
+
+        juce::MidiMessageSequence loop (track);
+        filterLoopEvents (loop);
+
+        // A loop file stores its events with the MIDI file writer, whose delta times hold at most
+        // 28 bits: a loop whose events lie further out could not be written and read back as it is.
+        if (loop.getEndTime() > (double) maxLoopTicks)
+        {
+            error = "MIDI content is too long for a loop.";
+            return false;
+        }
+        events.swapWith (loop);
+        ticksPerQuarter = (std::int16_t) base;
+        return true;
+    }
+
+    error = "All MIDI tracks are emtpy.";
+    return false;
+}
+
+bool LoopCollectionModel::openMidiFile (const juce::File& file, juce::MidiMessageSequence& events, std::int16_t& ticksPerQuarter,
+                                        juce::String& error)
+{
+    const auto openFailed = [&]
+    {
+        error = "Failed to open MIDI file \"" + file.getFullPathName() + "\"";
+        return false;
+    };
+
+    const auto name = file.getFileName();
+    const auto dot = name.lastIndexOfChar ('.');
+    const auto extension = dot >= 0 ? name.substring (dot) : juce::String();
+
+    juce::MemoryBlock bytes;
+    if (! extension.contains (".musicloop"))
+    {
+        const auto status = LoopInput::readFile (file, LoopInput::maxMidiBytes, bytes);
+        if (status == LoopInput::Status::cannotOpen)
+            return openFailed();
+        if (status == LoopInput::Status::tooLarge)
+        {
+            error = readFailed;
+            return false;
+        }
+        juce::MemoryInputStream in (bytes, false);
+        return readMidiContent (in, events, ticksPerQuarter, error);
+    }
+
+    // The archive is read into memory whole (bounded) and its entry decompressed from there:
+    // nothing of it is written to disk.
+    if (LoopInput::readFile (file, LoopInput::maxArchiveBytes, bytes) != LoopInput::Status::ok)
+        return openFailed();
+    return readMidiArchive (bytes, file.getFullPathName(), events, ticksPerQuarter, error);
+}
+
+bool LoopCollectionModel::readMidiArchive (const juce::MemoryBlock& archiveBytes, const juce::String& path,
+                                           juce::MidiMessageSequence& events, std::int16_t& ticksPerQuarter, juce::String& error)
+{
+    juce::ZipFile archive (new juce::MemoryInputStream (archiveBytes, false), true);
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+    {
+        // An entry name that is not valid UTF-8 is passed over before any text operation walks
+        // it (walking malformed UTF-8 can run past its end).
+        const auto* name = archive.getEntry (i)->filename.toRawUTF8();
+        if (! juce::CharPointer_UTF8::isValidString (name, (int) std::strlen (name)) || ! archive.getEntry (i)->filename.contains (".mid"))
+            continue;
+
+        std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (i));
+        if (entry == nullptr)
+            break;
+        return readMidiContent (*entry, events, ticksPerQuarter, error);
+    }
+    error = "Failed to open MIDI file \"" + path + "\"";
+    return false;
+}

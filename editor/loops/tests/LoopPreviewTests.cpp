@@ -1,0 +1,292 @@
+// The preview hand-over through the real instrument: a loop previewed plays its notes while an
+// audio thread renders, stopping gives the plug-in its own parameters back byte for byte (also
+// when the preview's holder is destroyed), and the player never waits for the lock.
+
+#include "LoopTestSupport.h"
+
+#include "LoopPlayer.h"
+#include "ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace gvn::plugintest;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int block = 256;
+
+std::string parametersOf (AudioPlugin& p)
+{
+    TSVSerializer s;
+    p.saveParametersTo (s, -1);
+    return s.toText();
+}
+
+/** Renders blocks on its own thread for as long as it lives, recording the output's peak. */
+class AudioThread
+{
+public:
+    explicit AudioThread (juce::AudioProcessor& p) : plugin (p), thread ([this] { run(); }) {}
+
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+    /** Waits until `n` more blocks were rendered; returns the peak over them. */
+    float peakOverNextBlocks (int n)
+    {
+        peak = 0.0f;
+        const auto target = blocks.load() + n;
+        while (blocks.load() < target)
+            std::this_thread::yield();
+        return peak.load();
+    }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), block);
+        juce::MidiBuffer midi;
+        while (running)
+        {
+            buffer.clear();
+            midi.clear();
+            plugin.processBlock (buffer, midi);
+            float m = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                m = std::max (m, buffer.getMagnitude (c, 0, block));
+            if (m > peak.load())
+                peak = m;
+            ++blocks;
+        }
+    }
+
+    juce::AudioProcessor& plugin;
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::atomic<float> peak { 0.0f };
+    std::thread thread;
+};
+
+/** A group with a loop "chords" whose stored settings differ from the plug-in's ("tone knob" at
+    0.25), and a loop "plain" without settings. */
+struct PreviewFixture
+{
+    KeptSettingFiles kept;
+    std::unique_ptr<VorlakPlugin> p = makeLoaded (rate, block);
+    LoopCollectionModel& model = p->getLoopLibrary();
+    LoopPreviewController& preview = p->getLoopPreview();
+    juce::String groupName = "Preview " + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30));
+
+    PreviewFixture()
+    {
+        const auto own = parametersOf (*p);
+        p->setParameterValue (p->findParameter ("tone knob"), false, false, 0.25f);
+        TSVSerializer settings;
+        p->saveParametersTo (settings, -1);
+        TSVSerializer back;
+        back.parseText (own.data(), own.size());
+        EXPECT_TRUE (p->loadParametersFrom (back, -1));
+
+        EXPECT_TRUE (model.createGroup (groupName, 3)) << model.lastError();
+        EXPECT_TRUE (model.selectGroup (groupName));
+        EXPECT_TRUE (model.createLoop ("chords", gvn::looptest::sampleLoop(), 480, settings, 120.0f)) << model.lastError();
+        EXPECT_TRUE (model.createLoop ("plain", gvn::looptest::sampleLoop(), 480, {}, 90.0f)) << model.lastError();
+    }
+
+    ~PreviewFixture() { model.deleteGroup (groupName); }
+};
+} // namespace
+
+TEST (LoopPreview, PreviewedLoopSoundsAndStoppingRestoresTheParametersExactly)
+{
+    PreviewFixture f;
+    auto& p = *f.p;
+    const auto own = parametersOf (p);
+    AudioThread audio (p);
+    EXPECT_LT (audio.peakOverNextBlocks (40), 1.0e-4f) << "nothing plays before the preview";
+
+    ASSERT_TRUE (f.model.selectLoop ("chords"));
+    f.preview.startPreview (f.model, p);
+    EXPECT_TRUE (f.preview.getState().parametersSaved);
+    EXPECT_EQ (p.parameter (p.findParameter ("tone knob")).value.load(), 0.25f) << "the loop's settings apply";
+    EXPECT_GT (audio.peakOverNextBlocks ((int) (2.5 * rate / block)), 0.01f) << "the loop's notes play through the instrument";
+
+    // Another loop while playing: the state from before the first one stays saved.
+    ASSERT_TRUE (f.model.selectLoop ("plain"));
+    f.preview.prepareSelectedLoop (f.model, p);
+    EXPECT_EQ (f.preview.getState().bpm, 90.0f);
+    audio.peakOverNextBlocks (20);
+
+    f.preview.stopPreview (p);
+    EXPECT_TRUE (parametersOf (p) == own) << "restored byte for byte";
+    EXPECT_FALSE (f.preview.getState().parametersSaved);
+    EXPECT_EQ (f.preview.getState().savedParameters.size(), 0);
+    audio.peakOverNextBlocks (4);
+    EXPECT_FALSE (f.preview.getState().stopPending) << "the player took the stop";
+}
+
+TEST (LoopPreview, DestroyingThePreviewHolderRestoresTheParameters)
+{
+    PreviewFixture f;
+    auto& p = *f.p;
+    const auto own = parametersOf (p);
+    AudioThread audio (p);
+    {
+        LoopPreviewController::Session window (f.preview, p);
+        ASSERT_TRUE (f.model.selectLoop ("chords"));
+        f.preview.startPreview (f.model, p);
+        audio.peakOverNextBlocks (50);
+        EXPECT_EQ (p.parameter (p.findParameter ("tone knob")).value.load(), 0.25f);
+    }
+    EXPECT_TRUE (parametersOf (p) == own) << "restored byte for byte";
+    EXPECT_FALSE (f.preview.getState().playing);
+}
+
+TEST (LoopPreview, HandOverResetsControllerAssignmentsAndCentresPitchBend)
+{
+    PreviewFixture f;
+    auto& p = *f.p;
+    for (const char* name : { "slide cc", "vib. cc", "muting cc", "picking cc" })
+        p.setParameterValue (p.findParameter (name), false, false, 0.9f);
+
+    ASSERT_TRUE (f.model.selectLoop ("plain"));   // no settings stored with it
+    f.preview.prepareSelectedLoop (f.model, p);
+    for (const char* name : { "slide cc", "vib. cc", "muting cc", "picking cc" })
+    {
+        const auto& param = p.parameter (p.findParameter (name));
+        EXPECT_EQ (param.value.load(), param.defaultValue.load()) << name;
+    }
+    auto& s = f.preview.getState();
+    EXPECT_TRUE (s.stopPending && s.restartPending);
+    EXPECT_EQ (s.ticksPerQuarter, 480);
+    int bends = 0;
+    for (int i = 0; i < s.events.getNumEvents(); ++i)
+        bends += s.events.getEventPointer (i)->message.isPitchWheel() ? 1 : 0;
+    EXPECT_EQ (bends, 1) << "the loop has its own bend: none is added";
+
+    // A loop without one gets a centred bend at time 0; the loop's own settings apply after the reset.
+    LoopPreviewState state;
+    state.events.addEvent (juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100), 0);
+    LoopPreviewController::resetUndrivenParameters (state, p);
+    ASSERT_EQ (state.events.getNumEvents(), 2);
+    const auto& bend = state.events.getEventPointer (1)->message;
+    EXPECT_TRUE (bend.isPitchWheel());
+    EXPECT_EQ (bend.getPitchWheelValue(), 8192);
+    EXPECT_EQ (bend.getTimeStamp(), 0.0);
+
+    ASSERT_TRUE (f.model.selectLoop ("chords"));
+    p.setParameterValue (p.findParameter ("tone knob"), false, false, 0.75f);
+    f.preview.prepareSelectedLoop (f.model, p);
+    EXPECT_EQ (p.parameter (p.findParameter ("tone knob")).value.load(), 0.25f) << "the stored settings apply";
+    f.preview.stopPreview (p);
+}
+
+TEST (LoopPreview, UnreadableOrMissingLoopLeavesThePreviewAsItWas)
+{
+    PreviewFixture f;
+    auto& p = *f.p;
+    auto& s = f.preview.getState();
+    const auto own = parametersOf (p);
+
+    f.preview.prepareSelectedLoop (f.model, p);   // no loop selected
+    EXPECT_FALSE (s.parametersSaved);
+    EXPECT_EQ (s.events.getNumEvents(), 0);
+    EXPECT_TRUE (std::isnan (s.bpm));
+
+    ASSERT_TRUE (f.model.selectLoop ("chords"));
+    f.model.selectedGroupFolder().getChildFile ("chords star3 bpm120.gvnloop").replaceWithText ("broken");
+    f.preview.startPreview (f.model, p);
+    EXPECT_TRUE (s.playing);
+    EXPECT_FALSE (s.parametersSaved);
+    EXPECT_FALSE (s.stopPending);
+    EXPECT_EQ (s.events.getNumEvents(), 0);
+    EXPECT_TRUE (f.model.lastError().startsWith ("Failed to preload content for loop \"chords\""));
+    EXPECT_TRUE (parametersOf (p) == own);
+    f.preview.stopPreview (p);
+    EXPECT_TRUE (parametersOf (p) == own);
+}
+
+TEST (LoopPreview, SyncAndClearing)
+{
+    PreviewFixture f;
+    auto& s = f.preview.getState();
+    EXPECT_TRUE (s.syncToHost) << "a new preview follows the host";
+    f.preview.setSyncToHost (false, f.model);
+    EXPECT_FALSE (s.syncToHost);
+    EXPECT_TRUE (std::isnan (s.bpm)) << "no loop selected: only the flag changes";
+    ASSERT_TRUE (f.model.selectLoop ("plain"));
+    f.preview.setSyncToHost (true, f.model);
+    EXPECT_EQ (s.bpm, 90.0f);
+
+    f.preview.prepareSelectedLoop (f.model, *f.p);
+    f.preview.clearLoop();
+    EXPECT_EQ (s.events.getNumEvents(), 0);
+    EXPECT_EQ (s.ticksPerQuarter, 0);
+    EXPECT_EQ (s.bpm, 0.0f);
+    EXPECT_TRUE (s.restartPending && s.stopPending);
+    f.preview.stopPreview (*f.p);
+}
+
+TEST (LoopPlayer, SkipsTheBlockWhileTheLockIsHeldAndNeverDividesByZero)
+{
+    LoopPreviewState state;
+    state.events = gvn::looptest::sampleLoop();
+    state.ticksPerQuarter = 480;
+    state.bpm = 120.0f;
+    state.syncToHost = false;
+    state.playing = true;
+    LoopPreviewProgress where { 0, rate };
+    juce::AudioPlayHead::CurrentPositionInfo transport;
+    transport.timeSigNumerator = 4;
+    transport.timeSigDenominator = 4;
+    juce::MidiBuffer midi;
+
+    {
+        LoopPreviewState::ScopedLock held (state);
+        playLoopIntoBlock (state, where, transport, 120.0, block, midi);
+        EXPECT_TRUE (midi.isEmpty());
+        EXPECT_EQ (where.position, 0);
+    }
+    playLoopIntoBlock (state, where, transport, 120.0, block, midi);
+    EXPECT_FALSE (midi.isEmpty()) << "the first note and controller";
+    EXPECT_EQ (where.position, block);
+
+    // Tempos, time bases and rates that would give a loop or bar shorter than a sample, or no
+    // number at all, play nothing and leave the position alone.
+    const struct { float bpm; bool sync; double host; std::int16_t ticks; double sampleRate; } bad[] = {
+        { 0.0f, false, 120.0, 480, rate }, { -5.0f, false, 120.0, 480, rate }, { 1.0e9f, false, 120.0, 480, rate },
+        { std::numeric_limits<float>::quiet_NaN(), false, 120.0, 480, rate }, { 120.0f, true, 1.0e9, 480, rate },
+        { 120.0f, true, 0.0, 480, rate }, { 120.0f, false, 120.0, 0, rate }, { 120.0f, false, 120.0, -480, rate },
+        { 120.0f, false, 120.0, 480, 0.0 }, { 120.0f, false, 120.0, 480, 1.0e-300 },
+        { 120.0f, false, 120.0, 480, std::numeric_limits<double>::infinity() },
+    };
+    for (const auto& b : bad)
+    {
+        state.bpm = b.bpm;
+        state.syncToHost = b.sync;
+        state.ticksPerQuarter = b.ticks;
+        where = { 7, b.sampleRate };
+        midi.clear();
+        playLoopIntoBlock (state, where, transport, b.host, block, midi);
+        EXPECT_TRUE (midi.isEmpty()) << b.bpm << " " << b.host << " " << b.ticks << " " << b.sampleRate;
+        EXPECT_EQ (where.position, 7);
+    }
+
+    // A last event far out gives a loop too long to count in samples: skipped, not overflowed.
+    state.bpm = 1.0f;
+    state.syncToHost = false;
+    state.ticksPerQuarter = 1;
+    state.events.addEvent (juce::MidiMessage::noteOff (1, 1), 1.0e15);
+    where = { 0, 192000.0 };
+    midi.clear();
+    playLoopIntoBlock (state, where, transport, 120.0, block, midi);
+    EXPECT_TRUE (midi.isEmpty());
+}
