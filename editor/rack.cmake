@@ -8,6 +8,7 @@ gorvanth_add_library(gorvanth_editor_rack
         rack/RackEffectPage.cpp
         rack/RackEffectUI.cpp
         panels/EffectGlutBase.cpp
+        panels/ChoiceSelector.cpp
         panels/AmpPanel.cpp
         panels/BassGuyPanel.cpp
         panels/BigBuffPanel.cpp
@@ -42,7 +43,7 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/Voc30Panel.cpp
         panels/WahWahPanel.cpp
         panels/WahXPanel.cpp
-    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_resource_manifest)
+    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_rack_amp gorvanth_rack_cabinets gorvanth_resource_manifest)
 target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
 
 # Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,
@@ -53,9 +54,52 @@ if(TARGET gorvanth_plugin_processor)
         SOURCES
             tests/rack/RackEditorTests.cpp
             tests/rack/PanelBaseTests.cpp
+            tests/rack/PanelConformanceTests.cpp
         DEPS gorvanth_editor_rack gorvanth_plugin_processor)
     if(TARGET editor_rack_tests)
         target_include_directories(editor_rack_tests PRIVATE
             "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+        target_compile_definitions(editor_rack_tests PRIVATE GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
+    endif()
+endif()
+
+# On a private Xvfb with real X input (the X server's test extension): the instrument's rack page
+# from the playing page's effects button (demo library), Reverb dragged in and out while the chain
+# renders, bypass-all; VorlakFX hosted through JUCE's VST3 hosting with its stereo-in switch.
+# Screenshots under build/gui-snapshots.
+if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor AND EXISTS "${CMAKE_SOURCE_DIR}/fxplugin/CMakeLists.txt")
+    find_program(GORVANTH_XVFB Xvfb)
+    gorvanth_add_test(editor_rack_window_tests
+        SOURCES
+            tests/rack/RackWindowTests.cpp
+            tests/ScreenGrab.cpp
+            "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_instrument_testsupport
+        TIMEOUT 600)
+    find_package(X11 REQUIRED)
+    target_link_libraries(editor_rack_window_tests PRIVATE X11::X11 X11::Xtst)
+    add_dependencies(editor_rack_window_tests VorlakFX_VST3)
+    target_include_directories(editor_rack_window_tests PRIVATE
+        "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
+        "${CMAKE_SOURCE_DIR}/plugin/processor" "${CMAKE_CURRENT_LIST_DIR}/tests")
+    target_compile_definitions(editor_rack_window_tests PRIVATE
+        GORVANTH_XVFB="${GORVANTH_XVFB}"
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
+        GORVANTH_FX_VST3="$<TARGET_FILE:VorlakFX_VST3>")
+endif()
+
+# The message-thread cost of opening the rack page and of rebuilding its 60 slots (run by hand).
+if(GORVANTH_BUILD_BENCHMARKS AND TARGET gorvanth_plugin_processor)
+    gorvanth_add_benchmark(rack_page_bench
+        SOURCES tests/rack/RackPageBench.cpp "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+    if(TARGET rack_page_bench)
+        find_package(X11 REQUIRED)
+        find_program(GORVANTH_XVFB Xvfb)
+        target_link_libraries(rack_page_bench PRIVATE X11::X11)
+        target_include_directories(rack_page_bench PRIVATE
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+        target_compile_definitions(rack_page_bench PRIVATE GORVANTH_XVFB="${GORVANTH_XVFB}")
     endif()
 endif()

@@ -493,7 +493,7 @@ void PlayingPageBase::learnedController (int controller)
 }
 
 //==============================================================================
-void PlayingPageBase::openEffectRackPage()
+void PlayingPageBase::openEffectRackPage (bool fadeIn)
 {
     if (m_rackPage != nullptr)
         return;
@@ -508,7 +508,8 @@ void PlayingPageBase::openEffectRackPage()
     m_rackPage->setBounds (0, 0, 1075, 557);
     m_rackPage->toFront (false);
     m_rackPage->refresh();
-    m_action.FadeIn (*m_rackPage, 110, 1.0, easeInBack, 0.0, easeLinear, 0.5, easeLinear);
+    if (fadeIn)
+        m_action.FadeIn (*m_rackPage, 110, 1.0, easeInBack, 0.0, easeLinear, 0.5, easeLinear);
 }
 
 void PlayingPageBase::closeEffectRackPage()
