@@ -71,7 +71,8 @@ inline __m128d lookup2 (const double* table, __m128d r) noexcept
 }
 
 /** The mean of a triode curve over the straight line from grid position pa to pb (in table
-    entries, not less one half), offset not included: AmpStages.cpp's meanPair, step for step. */
+    entries, not less one half), offset not included: AmpStages.cpp's meanPair, step for step, but for the division, taken as
+    the reciprocal of the span. */
 inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) noexcept
 {
     const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
@@ -84,6 +85,9 @@ inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) 
     const __m128d p = clampP (lo), q = clampP (hi);
     const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
     const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
+    // The division starts as soon as the span is known, beside the table loads.
+    const __m128d span = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
+    const __m128d inverse = _mm_div_pd (one, _mm_blendv_pd (one, span, _mm_cmpgt_pd (span, zero)));
     const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
     const __m128d fp = _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), fq = _mm_sub_pd (q, _mm_cvtepi32_pd (iq));
     const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
@@ -105,7 +109,7 @@ inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) 
                                     _mm_mul_pd (_mm_set1_pd (v[1999]), lengthUp));
     const __m128d total = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
     const __m128d spans = _mm_cmpgt_pd (total, zero);
-    return _mm_blendv_pd (tp, _mm_div_pd (sum, _mm_blendv_pd (one, total, spans)), spans);
+    return _mm_blendv_pd (tp, _mm_mul_pd (sum, inverse), spans);
 }
 
 /** The mean (offset included) of sections t and t + 1's curves for [section t | section t + 1]
