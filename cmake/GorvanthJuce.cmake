@@ -76,3 +76,7 @@ set_target_properties(gorvanth_juce PROPERTIES
     CXX_VISIBILITY_PRESET hidden)
 # JUCE's own sources are not ours to warn about.
 target_compile_options(gorvanth_juce PRIVATE -w)
+
+# The sanitizer replay build shares the ordinary build's JUCE objects through ccache (see
+# cmake/Sanitizers.cmake, GORVANTH_SANITIZE_JUCE).
+gorvanth_compile_like_the_ordinary_build(gorvanth_juce)

@@ -46,18 +46,20 @@ gorvanth_add_library(gorvanth_editor_presets
         presets/PresetWidgets.cpp
     DEPS gorvanth_preset_library gorvanth_editor_widgets gorvanth_gui)
 
-# In a plain window on a private Xvfb, with the real instrument: screenshots of the column.
+# On a private Xvfb with the real instrument: the column in a plain window and on the rack page
+# opened from the playing page; screenshots under build/gui-snapshots.
 if(GORVANTH_BUILD_TESTS)
     find_program(GORVANTH_XVFB Xvfb)
     gorvanth_add_test(editor_presets_window_tests
         SOURCES
             tests/presets/PresetPanelWindowTests.cpp
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
-        DEPS gorvanth_editor_presets gorvanth_plugin_processor_headless gorvanth_editor_lookandfeel)
+        DEPS gorvanth_editor_presets gorvanth_editor_playing gorvanth_plugin_processor_headless gorvanth_editor_lookandfeel)
     find_package(X11 REQUIRED)
     target_link_libraries(editor_presets_window_tests PRIVATE X11::X11)
     target_include_directories(editor_presets_window_tests PRIVATE
-        "${CMAKE_CURRENT_LIST_DIR}/tests/presets" "${CMAKE_SOURCE_DIR}/framework/gui/tests")
+        "${CMAKE_CURRENT_LIST_DIR}/tests/presets" "${CMAKE_SOURCE_DIR}/framework/gui/tests"
+        "${CMAKE_CURRENT_LIST_DIR}/tests/playing" "${CMAKE_SOURCE_DIR}/plugin/processor")
     target_compile_definitions(editor_presets_window_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}" GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
 endif()

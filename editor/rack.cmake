@@ -63,6 +63,47 @@ if(TARGET gorvanth_plugin_processor)
     endif()
 endif()
 
+# On a private Xvfb with real X input (the X server's test extension): the instrument's rack page
+# from the playing page's effects button (demo library), Reverb dragged in and out while the chain
+# renders, bypass-all; VorlakFX hosted through JUCE's VST3 hosting with its stereo-in switch.
+# Screenshots under build/gui-snapshots.
+if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor AND EXISTS "${CMAKE_SOURCE_DIR}/fxplugin/CMakeLists.txt")
+    find_program(GORVANTH_XVFB Xvfb)
+    gorvanth_add_test(editor_rack_window_tests
+        SOURCES
+            tests/rack/RackWindowTests.cpp
+            tests/ScreenGrab.cpp
+            "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor gorvanth_plugin_processor gorvanth_instrument_testsupport
+        TIMEOUT 600)
+    find_package(X11 REQUIRED)
+    target_link_libraries(editor_rack_window_tests PRIVATE X11::X11 X11::Xtst)
+    add_dependencies(editor_rack_window_tests VorlakFX_VST3)
+    target_include_directories(editor_rack_window_tests PRIVATE
+        "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
+        "${CMAKE_SOURCE_DIR}/plugin/processor" "${CMAKE_CURRENT_LIST_DIR}/tests")
+    target_compile_definitions(editor_rack_window_tests PRIVATE
+        GORVANTH_XVFB="${GORVANTH_XVFB}"
+        GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"
+        GORVANTH_FX_VST3="$<TARGET_FILE:VorlakFX_VST3>")
+endif()
+
+# The message-thread cost of opening the rack page and of rebuilding its 60 slots (run by hand).
+if(GORVANTH_BUILD_BENCHMARKS AND TARGET gorvanth_plugin_processor)
+    gorvanth_add_benchmark(rack_page_bench
+        SOURCES tests/rack/RackPageBench.cpp "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+    if(TARGET rack_page_bench)
+        find_package(X11 REQUIRED)
+        find_program(GORVANTH_XVFB Xvfb)
+        target_link_libraries(rack_page_bench PRIVATE X11::X11)
+        target_include_directories(rack_page_bench PRIVATE
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+        target_compile_definitions(rack_page_bench PRIVATE GORVANTH_XVFB="${GORVANTH_XVFB}")
+    endif()
+endif()
+
 # The message-thread cost of a full rack's value refresh per 20 ms tick (run by hand).
 if(TARGET benchmark::benchmark AND TARGET gorvanth_plugin_processor)
     gorvanth_add_benchmark(rack_panels_bench

@@ -12,13 +12,13 @@ target_compile_options(gorvanth_juce_opengl PRIVATE -w)
 set_target_properties(gorvanth_juce_opengl PROPERTIES
     POSITION_INDEPENDENT_CODE ON VISIBILITY_INLINES_HIDDEN ON
     C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
+gorvanth_compile_like_the_ordinary_build(gorvanth_juce_opengl)
 
 set(GORVANTH_MAKER_WEB_ADDRESS "https://www.quenmark.invalid/gorvanth" CACHE STRING
     "The maker's web address the about page links to (built in; no file changes it)")
 
 gorvanth_add_library(gorvanth_editor
     SOURCES
-        shell/EditorDialogs.cpp
         shell/LoadingPage.cpp
         shell/OpenGLCheck.cpp
         shell/OverlayPages.cpp

@@ -6,6 +6,7 @@
 gorvanth_add_library(gorvanth_editor_widgets
     SOURCES
         widgets/EditorButtons.cpp
+        widgets/EditorDialogs.cpp
         widgets/FormWidgets.cpp
         widgets/GuitarNeck.cpp
         widgets/Knobs.cpp

@@ -1,6 +1,7 @@
 #include "AtomicFileSave.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -137,4 +138,29 @@ AtomicFileSave::Outcome AtomicFileSave::saveText (const juce::File& target, cons
 {
     const auto* utf8 = text.toRawUTF8();
     return save (target, utf8, std::strlen (utf8));
+}
+
+bool AtomicFileSave::moveNoReplace (const juce::File& from, const juce::File& to)
+{
+    const auto src = from.getFullPathName().toStdString();
+    const auto dst = to.getFullPathName().toStdString();
+    if (::renameat2 (AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    // A file system without the no-replace rename: a hard link cannot replace anything either
+    // (files); folders fall back to checking first.
+    struct stat info {};
+    if (::lstat (src.c_str(), &info) != 0)
+        return false;
+    if (! S_ISDIR (info.st_mode))
+    {
+        if (::link (src.c_str(), dst.c_str()) != 0)
+            return false;
+        ::unlink (src.c_str());
+        return true;
+    }
+    struct stat target {};
+    return ::lstat (dst.c_str(), &target) != 0 && ::rename (src.c_str(), dst.c_str()) == 0;
 }

@@ -42,4 +42,10 @@ struct AtomicFileSave
 
     /** Replaces `target`'s content with the UTF-8 bytes of `text` (no byte-order mark). */
     static Outcome saveText (const juce::File& target, const juce::String& text);
+
+    /** Moves a file or folder within one file system without ever replacing anything at `to`:
+        false (and nothing changed) when something stands there or the move fails. Uses the
+        kernel's no-replace rename; on a file system without it, a hard link for files and a check
+        right before the rename for folders. */
+    static bool moveNoReplace (const juce::File& from, const juce::File& to);
 };

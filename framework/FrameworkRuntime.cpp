@@ -1,5 +1,6 @@
 #include "FrameworkRuntime.h"
 
+#include "FrameworkTrace.h"
 #include "ShutdownChain.h"
 #include "Singleton.h"
 
@@ -14,8 +15,7 @@ namespace
 {
 void writeLine (const char* text) noexcept
 {
-    std::fprintf (stderr, "%s\n", text);
-    std::fflush (stderr);
+    pellum::FrameworkTrace::line (text);
 }
 
 void sleepOneMillisecond() noexcept

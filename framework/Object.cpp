@@ -1,5 +1,10 @@
 #include "Object.h"
 
+#include "UnansweredCalls.h"
+
+#include <atomic>
+#include <cstdio>
+
 namespace
 {
 void dropDeadReferences (juce::Array<juce::WeakReference<Object>>& refs)
@@ -53,13 +58,47 @@ DynamicMethod::Functor& Object::getRawFunctor (const juce::Identifier& name)
     return methods.getOrCreate (name).functor;
 }
 
+namespace
+{
+void warnOfUnansweredCall (const juce::Identifier& name)
+{
+    std::fprintf (stderr, "warning: the named call \"%s\" reached no handler\n", name.toString().toRawUTF8());
+    std::fflush (stderr);
+}
+
+std::atomic<UnansweredCalls::Reporter>& installedReporter() noexcept
+{
+#if JUCE_DEBUG
+    static std::atomic<UnansweredCalls::Reporter> reporter { &warnOfUnansweredCall };
+#else
+    static std::atomic<UnansweredCalls::Reporter> reporter { nullptr };
+    juce::ignoreUnused (&warnOfUnansweredCall);
+#endif
+    return reporter;
+}
+} // namespace
+
+UnansweredCalls::Reporter UnansweredCalls::setReporter (Reporter reporter) noexcept
+{
+    return installedReporter().exchange (reporter);
+}
+
+void UnansweredCalls::report (const juce::Identifier& name)
+{
+    if (auto reporter = installedReporter().load (std::memory_order_relaxed))
+        reporter (name);
+}
+
 void Object::callDynamicMethod (const juce::Identifier& name, helper::DynamicMethodParamStack& params)
 {
     refreshLinks();
 
     if (auto* method = methods.find (name))
         method->invoke (params); // may destroy this Object: nothing below may touch it
+    else
+        UnansweredCalls::report (name);
 }
+
 
 void Object::linkToParent (Object* child, Object* parent)
 {

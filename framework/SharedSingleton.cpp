@@ -1,12 +1,11 @@
 #include "SharedSingleton.h"
 
-#include <cstdio>
+#include "FrameworkTrace.h"
 
 namespace pellum::details
 {
 void logCountedSingleton (const char* prefix, const std::type_info& type) noexcept
 {
-    std::fprintf (stderr, "%s%s\n", prefix, type.name());
-    std::fflush (stderr);
+    FrameworkTrace::line (prefix, type.name());
 }
 } // namespace pellum::details

@@ -3,6 +3,7 @@
 target_sources(gorvanth_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ShutdownChain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SharedSingleton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FrameworkTrace.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LockFreeQueue.cpp
     ${CMAKE_CURRENT_LIST_DIR}/AlignedMemory.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IdentifierStringPool.cpp

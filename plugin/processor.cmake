@@ -33,7 +33,7 @@ gorvanth_add_library(gorvanth_plugin_processor_headless
 
 # The deliverable. JUCE comes in through gorvanth_juce (linked PUBLIC, so the module definitions
 # reach JUCE's wrapper targets); never juce:: modules.
-set(GORVANTH_PLUGIN_LV2URI "urn:quenmark:gorvanth:instrument")
+set(GORVANTH_PLUGIN_LV2URI "https://quenmark.com/plugins/gorvanth")
 juce_add_plugin(GorvanthPlugin
     PRODUCT_NAME "GorvanthPlugin"
     COMPANY_NAME "Quenmark"
@@ -64,6 +64,7 @@ gorvanth_add_test(plugin_processor_tests
         tests/processor/HostingTests.cpp
         tests/processor/StrumTimingTests.cpp
         tests/processor/ThreadTests.cpp
+        tests/processor/NamedCallTests.cpp
     DEPS gorvanth_instrument_testsupport)
 if(TARGET plugin_processor_tests)
     add_dependencies(plugin_processor_tests GorvanthPlugin_VST3 GorvanthPlugin_LV2)
@@ -71,7 +72,8 @@ if(TARGET plugin_processor_tests)
         GORVANTH_PLUGIN_VST3="$<TARGET_FILE:GorvanthPlugin_VST3>"
         GORVANTH_PLUGIN_LV2_DIR="$<TARGET_FILE_DIR:GorvanthPlugin_LV2>"
         GORVANTH_PLUGIN_LV2URI="${GORVANTH_PLUGIN_LV2URI}"
-        GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/all_params.txt")
+        GORVANTH_PARAMS_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/tests/golden/all_params.txt"
+        GORVANTH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endif()
 
 gorvanth_add_benchmark(plugin_bench

@@ -13,26 +13,14 @@ namespace gvn::test
 {
 juce::File demoLibrary()
 {
-    // Shared by the test processes of the build tree (CTest runs each case in its own): written
-    // into a private folder, then renamed into place; a process that loses the race uses the winner's.
+    // Made by the build (target gorvanth_demo_library) before any test program runs; the test
+    // processes only read it.
     static const juce::File folder = []
     {
-        const juce::File f (GORVANTH_TEST_DEMO_LIBRARY);
-        if (MakeLib::isCompleteAndCurrent (f))
-            return f;
-        const auto mine = f.getSiblingFile (f.getFileName() + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
-        MakeLib::Options o;
-        o.out = mine;
-        o.size = "small";
-        o.jobs = 2;
-        const auto r = MakeLib::make (o);
-        if (r.failed())
-            ADD_FAILURE() << r.getErrorMessage();
-        MakeLib::markComplete (mine);
-        if (f.isDirectory() && ! MakeLib::isCompleteAndCurrent (f))
-            f.deleteRecursively();   // an older generator's
-        if (! mine.moveFileTo (f))
-            mine.deleteRecursively();
+        const juce::File f (GORVANTH_DEMO_LIBRARY);
+        if (! MakeLib::isCompleteAndCurrent (f))
+            ADD_FAILURE() << "no complete demo library in " << f.getFullPathName()
+                          << ": the build makes it (target gorvanth_demo_library)";
         return f;
     }();
     ConfigOnMyComputer::SetSamplePath (folder.getFullPathName());

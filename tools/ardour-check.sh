@@ -8,9 +8,9 @@
 #     tools/ardour-check.sh --uri URI --track audio --lv2-path DIR   # any effect on an audio track
 #
 # Options:
-#   --fx             the effects-only plug-in: --uri urn:quenmark:gorvanth:fx --track audio
+#   --fx             the effects-only plug-in: --uri https://quenmark.com/plugins/vorlakfx --track audio
 #                    --lv2-path the build tree's VorlakFX bundle folder
-#   --uri URI        LV2 URI of the plug-in (default: urn:quenmark:gorvanth:instrument)
+#   --uri URI        LV2 URI of the plug-in (default: https://quenmark.com/plugins/gorvanth)
 #   --track KIND     midi (notes to an instrument) or audio (a sine through an effect); default midi
 #   --lv2-path DIR   folder holding the .lv2 bundle, put first in LV2_PATH (default: the build
 #                    tree's GorvanthPlugin bundle folder)
@@ -27,7 +27,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GORVANTH_BUILD_DIR:-$root/build}"
 
-uri="urn:quenmark:gorvanth:instrument"
+uri="https://quenmark.com/plugins/gorvanth"
 track="midi"
 lv2dir="$build/plugin/GorvanthPlugin_artefacts/Release/LV2"
 library="$build/demo-library"
@@ -37,7 +37,7 @@ wait_s=90
 usage() { sed -n '2,25p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
-        --fx) uri="urn:quenmark:gorvanth:fx"; track="audio"
+        --fx) uri="https://quenmark.com/plugins/vorlakfx"; track="audio"
               lv2dir="$build/fxplugin/VorlakFX_artefacts/Release/LV2"; shift ;;
         --uri) uri="${2:?}"; shift 2 ;;
         --track) track="${2:?}"; shift 2 ;;
@@ -74,7 +74,7 @@ mkdir -p "$work/user" "$work/export"
 # A scratch per-user folder for the plug-ins; the instrument is pointed at the sample library.
 export GORVANTH_USER_DATA_DIR="$work/user"
 makelib="$build/tools/makelib/gorvanth-makelib"
-if [ "$uri" = "urn:quenmark:gorvanth:instrument" ]; then
+if [ "$uri" = "https://quenmark.com/plugins/gorvanth" ]; then
     [ -x "$makelib" ] || { echo "ardour-check: no $makelib to point the instrument at a library" >&2; exit 1; }
     [ -e "$library/config" ] || "$makelib" --out "$library" >/dev/null
     "$makelib" --use-if-unset "$library" >/dev/null

@@ -10,15 +10,17 @@
 # sanitizers (CTest label "sanitizer"): the editor opened and closed 100 times on a private Xvfb
 # while an audio thread plays, checked by LeakSanitizer at exit.
 # Builds only the <name>_replay programs, the <name>_sanitizer_check programs and the libraries they link,
-# instrumented, at -O1, in build-replay/ (or $GORVANTH_REPLAY_BUILD_DIR), with $GORVANTH_JOBS
-# jobs (default: every core).
+# instrumented (Release, JUCE's recommended -O3), in build-replay/ (or $GORVANTH_REPLAY_BUILD_DIR), with $GORVANTH_JOBS
+# jobs (default: every core). The JUCE modules are compiled as the ordinary build compiles them
+# (not instrumented), so after tools/build.sh they come from ccache.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GORVANTH_REPLAY_BUILD_DIR:-$root/build-replay}"
 jobs="${GORVANTH_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DGORVANTH_SANITIZE=address -DGORVANTH_BUILD_BENCHMARKS=OFF >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O3 -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELEASE="-O3 -DNDEBUG" \
+    -DGORVANTH_SANITIZE_JUCE=OFF -DGORVANTH_SANITIZE=address -DGORVANTH_BUILD_BENCHMARKS=OFF >/dev/null
 
 mapfile -t targets < <(cmake --build "$build" --target help | sed -n 's/^\([A-Za-z0-9_]*_replay\):.*/\1/p' | sort -u)
 (( ${#targets[@]} > 0 )) || { echo "no fuzz replay programs in $build" >&2; exit 1; }

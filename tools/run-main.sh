@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything, makes the demo sample library once and starts the
+# Sets up the machine, builds everything (the demo sample library with it) and starts the
 # instrument: the standalone application GorvanthApp where an X display can be opened, otherwise
 # (a server or CI machine) the demo phrase rendered through the whole plug-in to a WAV file.
 set -euo pipefail
@@ -11,10 +11,10 @@ makelib="$build/tools/makelib/gorvanth-makelib"
 render="$build/tools/render/gorvanth-render"
 app="$build/standalone/GorvanthApp"
 
-# The demo library, made into the build folder (again when the generator was rebuilt since), and
-# the user's sample folder when none is set yet, so the instrument plays without being asked.
+# The demo library, which the build made in the build folder (again when the generator changed),
+# and the user's sample folder when none is set yet, so the instrument plays without being asked.
 library="$build/demo-library"
-if [ ! -e "$library/config" ] || [ "$makelib" -nt "$library/config" ]; then
+if [ ! -e "$library/complete" ]; then
     "$makelib" --out "$library"
 fi
 "$makelib" --use-if-unset "$library"

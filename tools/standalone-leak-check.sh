@@ -34,11 +34,9 @@ fail() { echo "standalone-leak-check: FAILED: $*" >&2; tail -n 60 "$work/valgrin
 start_private_xvfb "$work" || fail "Xvfb did not start"
 pids+=("$XVFB_PID")
 
-# A library: the one the tests share, the main command's demo library, or a new small one.
+# A library: the build's demo library (shared with the tests), or a new small one.
 library=""
-for candidate in "$build/test-demo-library" "$build/demo-library"; do
-    if [ -e "$candidate/complete" ] || [ -e "$candidate/config" ]; then library="$candidate"; break; fi
-done
+if [ -e "$build/demo-library/complete" ]; then library="$build/demo-library"; fi
 if [ -z "$library" ]; then
     library="$work/library"
     "$makelib" --out "$library" --size small >/dev/null 2>&1 || fail "no sample library could be made"

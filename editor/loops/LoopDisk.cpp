@@ -1,5 +1,7 @@
 #include "LoopDisk.h"
 
+#include "AtomicFileSave.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -61,26 +63,7 @@ juce::StringArray listNames (const juce::File& folder, bool folders)
 
 bool moveNoReplace (const juce::File& from, const juce::File& to)
 {
-    const auto src = from.getFullPathName().toStdString();
-    const auto dst = to.getFullPathName().toStdString();
-    if (::renameat2 (AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-
-    // A file system without the no-replace rename: a hard link cannot replace anything either
-    // (files); folders fall back to checking first.
-    struct stat info {};
-    if (::lstat (src.c_str(), &info) != 0)
-        return false;
-    if (! S_ISDIR (info.st_mode))
-    {
-        if (::link (src.c_str(), dst.c_str()) != 0)
-            return false;
-        ::unlink (src.c_str());
-        return true;
-    }
-    return ! existsAtAll (to) && ::rename (src.c_str(), dst.c_str()) == 0;
+    return AtomicFileSave::moveNoReplace (from, to);
 }
 
 WriteResult writeNewFile (const juce::File& target, const juce::MemoryBlock& bytes, bool flush)

@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "ComponentAction.h"
 #include "DisplayState.h"
+#include "PresetPanel.h"
 #include "ResourcesPool.h"
 
 #include <cmath>
@@ -492,17 +493,23 @@ void PlayingPageBase::learnedController (int controller)
 }
 
 //==============================================================================
-void PlayingPageBase::openEffectRackPage()
+void PlayingPageBase::openEffectRackPage (bool fadeIn)
 {
     if (m_rackPage != nullptr)
         return;
     m_overlayPageOpen = true;
     m_rackPage = std::make_unique<RackEffectPage> (m_action, ask (juce::Identifier ("isEffectsOnlyPlugin"), false));
+    // The preset column: the page owns it and rescans the library on every refresh.
+    auto presets = std::make_unique<PresetPanel>();
+    auto* presetPanel = presets.get();
+    m_rackPage->setPresetPanel (std::move (presets));
+    m_rackPage->m_rescanPresets = [presetPanel] { presetPanel->rescanPresets(); };
     addAndMakeVisible (*m_rackPage);
     m_rackPage->setBounds (0, 0, 1075, 557);
     m_rackPage->toFront (false);
     m_rackPage->refresh();
-    m_action.FadeIn (*m_rackPage, 110, 1.0, easeInBack, 0.0, easeLinear, 0.5, easeLinear);
+    if (fadeIn)
+        m_action.FadeIn (*m_rackPage, 110, 1.0, easeInBack, 0.0, easeLinear, 0.5, easeLinear);
 }
 
 void PlayingPageBase::closeEffectRackPage()

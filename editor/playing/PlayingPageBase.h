@@ -44,7 +44,7 @@ public:
 
     /** The effect-rack page over the whole page (in the effects-only plug-in with the stereo-in
         switch in place of the way back); nothing while one is open. */
-    void openEffectRackPage();
+    void openEffectRackPage (bool fadeIn = true) override;
     /** Fades the rack page out and deletes it at the end of the fade. */
     void closeEffectRackPage();
     /** The loops page (a veil until the loop browser exists); nothing while one is open. */

@@ -4,6 +4,8 @@
 #include "PresetLibrary.h"
 #include "SafeFileName.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sys/stat.h>
 
 bool FactoryPresets::installIfMissing (const juce::File& libraryRoot)
@@ -20,7 +22,11 @@ bool FactoryPresets::installIfMissing (const juce::File& libraryRoot)
     // Written beside the library (not inside it, where a scan would list it), then moved in.
     const auto staging = libraryRoot.getParentDirectory().getNonexistentChildFile (".factory-presets-", "");
     bool ok = staging.createDirectory().wasOk();
-    for (const auto& e : entries())
+    // Written in name order: the scan lists presets by the second they were written, then by
+    // name, so the patch reads in name order however long the writing takes.
+    auto sorted = entries();
+    std::sort (sorted.begin(), sorted.end(), [] (const Entry& a, const Entry& b) { return juce::String (a.name).compare (b.name) < 0; });
+    for (const auto& e : sorted)
     {
         if (! ok)
             break;

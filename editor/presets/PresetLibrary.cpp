@@ -1,6 +1,7 @@
 #include "PresetLibrary.h"
 
 #include "AppDataFiles.h"
+#include "AtomicFileSave.h"
 #include "SafeFileName.h"
 
 #include <algorithm>
@@ -195,12 +196,9 @@ MoveResult moveRetried (const juce::File& source, const juce::File& target)
     bool exists = false;
     const bool ok = retried ([&]
     {
-        // The kernel checks and moves in one step: nothing at target is ever replaced.
-        if (::renameat2 (AT_FDCWD, source.getFullPathName().toRawUTF8(), AT_FDCWD,
-                         target.getFullPathName().toRawUTF8(), RENAME_NOREPLACE) == 0)
-            return true;
-        exists = errno == EEXIST;
-        return exists;   // no point retrying a refusal
+        exists = existsInAnyForm (target);
+        // No point retrying a refusal; the move itself never replaces anything either.
+        return exists || AtomicFileSave::moveNoReplace (source, target);
     });
     if (exists)
         return MoveResult::targetExists;

@@ -1,5 +1,6 @@
 #include "PresetPanel.h"
 
+#include "EditorDialogs.h"
 #include "PresetLibrary.h"
 
 PresetPanel::PresetPanel (const juce::File& libraryRoot)
@@ -7,7 +8,7 @@ PresetPanel::PresetPanel (const juce::File& libraryRoot)
       model (std::make_unique<PresetPanelModel> (*this, libraryRoot == juce::File() ? PresetLibrary::root() : libraryRoot))
 {
     auto installed = PresetPrompts::getInstalled();
-    model->setPrompts (installed != nullptr ? installed : std::make_shared<JucePresetPrompts>());
+    model->setPrompts (installed != nullptr ? installed : std::make_shared<EditorPresetPrompts>());
 
     auto& m = *model;
     const std::array<std::function<void()>, 8> actions {
@@ -73,26 +74,15 @@ void PresetPanel::resized()
 }
 
 //==============================================================================
-void JucePresetPrompts::ask (const juce::String& title, const juce::String& text, std::function<void (Answer)> onAnswer)
+void EditorPresetPrompts::ask (const juce::String& title, const juce::String& text, std::function<void (Answer)> onAnswer)
 {
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle (title)
-                       .withMessage (text)
-                       .withButton ("Yes").withButton ("No").withButton ("Cancel");
-    juce::AlertWindow::showAsync (options, [cb = std::move (onAnswer)] (int result)
+    EditorDialogs::ask (title, text, [cb = std::move (onAnswer)] (int answer)
     {
-        // JUCE answers 1 for the first button, 2 for the second and 0 for the third (and escape).
-        cb (result == 1 ? yes : result == 2 ? no : cancel);
-    });
+        cb (answer == EditorDialogs::yes ? yes : answer == EditorDialogs::no ? no : cancel);
+    }, true);
 }
 
-void JucePresetPrompts::tell (const juce::String& title, const juce::String& text)
+void EditorPresetPrompts::tell (const juce::String& title, const juce::String& text)
 {
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (text)
-                                      .withButton ("OK"),
-                                  nullptr);
+    EditorDialogs::tell (title, text, true);
 }

@@ -49,8 +49,9 @@ private:
     void handleAsyncUpdate() override;
 };
 
-/** The preset panel's questions and notices as JUCE's asynchronous alert windows (warning icon). */
-class JucePresetPrompts : public PresetPrompts
+/** The preset panel's questions and notices as the editor's asynchronous boxes (EditorDialogs,
+    with the warning icon). */
+class EditorPresetPrompts : public PresetPrompts
 {
 public:
     void ask (const juce::String& title, const juce::String& text, std::function<void (Answer)> onAnswer) override;

@@ -11,8 +11,8 @@ class VorlakKeyboardState;
     playing page derives from it; until it exists `createPlayingPage` builds an empty stand-in.
 
     The editor builds the page once the load counter reads 100 (at once, or when the loading
-    page hands over), adds it at (0, 0, 1075, 557), calls poping(), then startRefresh (20), then
-    "fetchAllParameters". The page is deleted with the editor (after the editor's transitions).
+    page hands over), adds it at (0, 0, 1075, 557), calls poping() (the effects-only plug-in:
+    openEffectRackPage (false)), then startRefresh (20), then "fetchAllParameters". The page is deleted with the editor (after the editor's transitions).
     Message thread only. */
 class EditorPlayingPage : public Component
 {
@@ -24,6 +24,10 @@ public:
 
     /** Starts the page's polling timer with the given period. */
     virtual void startRefresh (int periodMs) { juce::ignoreUnused (periodMs); }
+
+    /** Opens the effect-rack page over the page (faded in, or shown at once); the effects-only
+        plug-in's editor calls it in place of poping() and never leaves that page. */
+    virtual void openEffectRackPage (bool fadeIn) { juce::ignoreUnused (fadeIn); }
 };
 
 /** Builds the playing page for the plug-in's keyboard state (null when nobody answered) and the

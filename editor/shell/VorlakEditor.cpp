@@ -14,7 +14,7 @@
 namespace
 {
 const juce::Identifier loadingCounter ("GetLoadingCounter"), startLoading ("StartLoadingSamples"),
-    keyboardState ("GetMidiKeyboardState"), fetchAll ("fetchAllParameters");
+    keyboardState ("GetMidiKeyboardState"), fetchAll ("fetchAllParameters"), effectsOnly ("isEffectsOnlyPlugin");
 
 const char* const gpuConfigFile = "GPUConfig.txt";
 const char* const lightFile = "light.txt";
@@ -249,7 +249,11 @@ void VorlakEditor::_createPlayingPage()
     addChildComponent (*playingPage, 1);
     playingPage->setVisible (true);
     playingPage->setBounds (0, 0, width, height);
-    playingPage->poping();
+    // The effects-only plug-in shows the rack page at once and for good.
+    if (NamedCalls::ask<bool> (*this, effectsOnly, false))
+        playingPage->openEffectRackPage (false);
+    else
+        playingPage->poping();
     playingPage->startRefresh (20);
     NamedCalls::call (*this, fetchAll);
 }

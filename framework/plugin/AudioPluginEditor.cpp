@@ -48,7 +48,10 @@ void AudioPluginEditor::callOnBroadcast (const juce::Identifier& name, void* slo
     helper::DynamicMethodParamStack params;
     params.slots[0] = slot0;
     params.setResult (&scratch);
-    broadcastObject.callDynamicMethod (name, params);
+    // A notification: nobody may follow this parameter, which is no mistake to report.
+    broadcastObject.refreshLinks();
+    if (broadcastObject.hasMethod (name))
+        broadcastObject.callDynamicMethod (name, params);
 }
 
 void AudioPluginEditor::refreshParameterValues (bool force)

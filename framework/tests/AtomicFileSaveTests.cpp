@@ -107,3 +107,20 @@ TEST (AtomicFileSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ (TempDir::read (target), "the old preset");
     EXPECT_EQ (numFilesIn (dir.path()), 1u);
 }
+
+TEST (AtomicFileSave, MovesWithoutEverReplacingAnything)
+{
+    gvn::test::TempDir t;
+    const juce::File root (t.path().string());
+    ASSERT_TRUE (root.getChildFile ("a").replaceWithText ("A"));
+    ASSERT_TRUE (root.getChildFile ("b").replaceWithText ("B"));
+    ASSERT_TRUE (root.getChildFile ("dir").createDirectory().wasOk());
+    EXPECT_FALSE (AtomicFileSave::moveNoReplace (root.getChildFile ("a"), root.getChildFile ("b")));
+    EXPECT_FALSE (AtomicFileSave::moveNoReplace (root.getChildFile ("dir"), root.getChildFile ("b")));
+    EXPECT_FALSE (AtomicFileSave::moveNoReplace (root.getChildFile ("missing"), root.getChildFile ("c")));
+    EXPECT_EQ (root.getChildFile ("b").loadFileAsString(), "B");
+    EXPECT_TRUE (AtomicFileSave::moveNoReplace (root.getChildFile ("a"), root.getChildFile ("c")));
+    EXPECT_TRUE (AtomicFileSave::moveNoReplace (root.getChildFile ("dir"), root.getChildFile ("dir2")));
+    EXPECT_EQ (root.getChildFile ("c").loadFileAsString(), "A");
+    EXPECT_TRUE (root.getChildFile ("dir2").isDirectory());
+}

@@ -2,6 +2,9 @@
 // table growth, and handlers that destroy Objects while a call walks through them.
 
 #include "Object.h"
+#include "UnansweredCalls.h"
+
+#include <StderrCapture.h>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +90,43 @@ TEST_F (Chain, UnknownNameRunsNothingAndLeavesResultAlone)
     EXPECT_EQ (call (w, nobody), "untouched");
     EXPECT_TRUE (log.calls.empty());
     EXPECT_FALSE (w.hasMethod (nobody));
+}
+
+namespace
+{
+std::vector<std::string> unanswered;
+void recordUnanswered (const juce::Identifier& name) { unanswered.push_back (name.toString().toStdString()); }
+
+/** Records the unanswered calls while it lives, then puts the reporter before back. */
+struct RecordedUnansweredCalls
+{
+    UnansweredCalls::Reporter before = UnansweredCalls::setReporter (&recordUnanswered);
+    RecordedUnansweredCalls() { unanswered.clear(); }
+    ~RecordedUnansweredCalls() { UnansweredCalls::setReporter (before); }
+};
+} // namespace
+
+TEST_F (Chain, OnlyACallThatReachesNoHandlerIsReported)
+{
+    RecordedUnansweredCalls recorded;
+    call (w, nobody);
+    call (w, ping);
+    call (w, onlyTop);   // answered by an ancestor only
+    call (p, juce::Identifier ("getDropAIsOff"));
+    EXPECT_EQ (unanswered, (Calls { "nobodyRegisteredThis", "getDropAIsOff" }));
+}
+
+TEST (UnansweredCalls, DebugBuildsWarnOnStandardErrorReleaseBuildsStayQuiet)
+{
+    Object lonely;
+    gvn::test::StderrCapture captured;
+    call (lonely, juce::Identifier ("getDropAIsOff"));
+    captured.stop();
+#if JUCE_DEBUG
+    EXPECT_EQ (captured.lines(), (Calls { "warning: the named call \"getDropAIsOff\" reached no handler" }));
+#else
+    EXPECT_EQ (captured.text(), "");
+#endif
 }
 
 TEST_F (Chain, LateRegistrationOnAncestorIsSeenAfterTheNextDirtyMarking)

@@ -4,6 +4,7 @@
 // guitarix-lv2: the stereo amplifier, then one mono cabinet per side) through JUCE's LV2 hosting,
 // in the same run, on blocks of 64 and 256 frames. The per-user folder points at a scratch folder
 // for the run. Without the guitarix bundles the peer is skipped with a message.
+#include "FrameworkTrace.h"
 #include "VorlakPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -165,8 +166,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (juce::LV2PluginFormat& forma
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     const auto scratch = juce::File::createTempFile ("gorvanth-fx-bench");
     scratch.createDirectory();
     ::setenv ("GORVANTH_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 1);

@@ -19,6 +19,7 @@
 //
 // Run by hand: build/plugin/plugin_bench [--library DIR] [--seconds S]
 // (without --library the generated demo library, "small", is made in a temp folder).
+#include "FrameworkTrace.h"
 #include "AppDataFiles.h"
 #include "Amp.h"
 #include "BenchScratch.h"
@@ -393,6 +394,7 @@ int runEffectDetail (const juce::File& library)
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juceInit;   // message manager for the plug-in's timer (no window)
     juce::File library;
     double seconds = 30.0;

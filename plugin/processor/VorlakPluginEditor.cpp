@@ -4,16 +4,13 @@
 
 #include "VorlakPlugin.h"
 
+#include "FrameworkTrace.h"
 #include "VorlakEditor.h"
-
-#include <cstdio>
 
 juce::AudioProcessorEditor* VorlakPlugin::createPluginEditor()
 {
-    std::fprintf (stderr, "creating VorlakEditor\n");
-    std::fflush (stderr);
+    pellum::FrameworkTrace::line ("creating VorlakEditor");
     auto* editor = new VorlakEditor (*this);
-    std::fprintf (stderr, "VorlakEditor create good\n");
-    std::fflush (stderr);
+    pellum::FrameworkTrace::line ("VorlakEditor create good");
     return editor;
 }

@@ -78,11 +78,19 @@ constexpr LayoutRow playingPage[] = {
     { "fret", 130, 291, 32, 11, "fret", P::at, W::none },
 };
 
-// The effect rack page, 1075 x 557: a header band, the chain area and the panel area.
+// The effect rack page, 1075 x 557: the title band, the effect names on the left (from y 138),
+// the slot column (from x 220, y 109), the captions over the go-back button, the bypass switch
+// and the two name bars, and the preset column on the right (897, 90).
 constexpr LayoutRow rackPage[] = {
-    { "title", 424, 14, 224, 56, "EFFECTS", P::title, W::none },
-    { "chain", 20, 96, 1035, 60, "effect chain", P::inside, W::frame },
-    { "slots", 20, 170, 1035, 370, "effects", P::inside, W::frame },
+    { "title", 330, 10, 415, 50, "EFFECT RACK", P::title, W::none },
+    { "names caption", 8, 116, 186, 16, "effects", P::at, W::none },
+    { "names", 1, 136, 199, 420, "", P::none, W::frame },
+    { "slots", 218, 107, 656, 449, "drag an effect name here", P::inside, W::frame },
+    { "bypass caption", 230, 70, 97, 12, "all effects", P::at, W::none },
+    { "patch caption", 623, 70, 95, 12, "patch", P::at, W::none },
+    { "preset caption", 729, 70, 95, 12, "preset", P::at, W::none },
+    { "presets caption", 897, 72, 177, 14, "presets", P::at, W::none },
+    { "presets", 895, 88, 179, 468, "", P::none, W::frame },
 };
 
 // Effect panels, 617 wide (WahX 616), in panel pixels: the bounds of each panel's controls, with

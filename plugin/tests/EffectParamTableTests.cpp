@@ -2,6 +2,7 @@
 // the host and saved states see, the flags, the defaults and choices, the binding of every copy to
 // its effect instance and the 102 chain positions, and the golden list of all rows.
 
+#include "Golden.h"
 #include "AmpModels.h"
 #include "EffectParamTable.h"
 #include "EffectParams.h"
@@ -164,7 +165,7 @@ TEST_F (EffectDeclarations, EveryTypeFollowsTheIndexMap)
         }
 }
 
-TEST_F (EffectDeclarations, IndicesNamedInThePartsText)
+TEST_F (EffectDeclarations, KnownIndicesCarryTheirNamesAndHostIndices)
 {
     auto& plugin = fullPlugin();
     struct Named { int index, host; const char* name; };
@@ -239,7 +240,7 @@ TEST_F (EffectDeclarations, NamesAreUnique)
     }
 }
 
-TEST_F (EffectDeclarations, DefaultsOfThePartsText)
+TEST_F (EffectDeclarations, KnownParametersStartAtTheirFactoryDefaults)
 {
     auto& plugin = fullPlugin();
     auto valueOf = [&] (const juce::String& name) {
@@ -365,7 +366,7 @@ TEST_F (EffectDeclarations, ChainPositionsFollowTheTypeIdentifiers)
             EXPECT_EQ (effect->getIndexInSystem(), position);
             EXPECT_EQ (effect->getFirstParamIndex(), type.firstInternal + n - 1) << type.prefix << " " << n;
         }
-    // Positions the Parts name: Boost 1 at 0, Phaser 3 at 32, Utility 3 at 56, WahX 1 at 57, the
+    // Fixed chain positions that saved chains rely on: Boost 1 at 0, Phaser 3 at 32, Utility 3 at 56, WahX 1 at 57, the
     // AMP's third at 17, MetalBall 2 at 100 and 3 at 101.
     const std::pair<int, int> named[] { { 0, 123476 }, { 17, 123481 }, { 32, 123486 }, { 56, 123494 },
                                         { 57, 123495 }, { 100, 123509 }, { 101, 123509 } };
@@ -394,9 +395,9 @@ TEST_F (EffectDeclarations, MatchTheGoldenList)
     }
 
     const juce::File golden (GORVANTH_ALL_PARAMS_GOLDEN);
-    if (std::getenv ("GORVANTH_UPDATE_GOLDEN") != nullptr)
+    if (gvn::test::updateGoldenRequested())
     {
-        ASSERT_TRUE (golden.replaceWithText (actual));
+        ASSERT_TRUE (golden.replaceWithText (actual, false, false, "\n"));
     }
     const auto expected = juce::StringArray::fromLines (golden.loadFileAsString().trimEnd());
     const auto lines = juce::StringArray::fromLines (actual.trimEnd());

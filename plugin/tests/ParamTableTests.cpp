@@ -1,6 +1,7 @@
 // The instrument's declarations against the golden list, the host's view of them, what a saved
 // state holds, the controllers they answer to and the reset that may run twice.
 
+#include "Golden.h"
 #include "EngineParameters.h"
 #include "InstrumentParams.h"
 #include "InstrumentTestPlugin.h"
@@ -121,9 +122,9 @@ TEST (InstrumentDeclarations, MatchTheGoldenList)
     const auto actual = describeInstrument (plugin);
     const juce::File golden (GORVANTH_PARAMS_GOLDEN);
 
-    if (std::getenv ("GORVANTH_UPDATE_GOLDEN") != nullptr)
+    if (gvn::test::updateGoldenRequested())
     {
-        ASSERT_TRUE (golden.replaceWithText (actual));
+        ASSERT_TRUE (golden.replaceWithText (actual, false, false, "\n"));
     }
 
     const auto expected = juce::StringArray::fromLines (golden.loadFileAsString().trimEnd());

@@ -9,6 +9,7 @@
 //
 // Run by hand: build/rack/rack_bench
 
+#include "FrameworkTrace.h"
 #include "BestOfRounds.h"
 #include "BlockLock.h"
 #include "RackTestHost.h"
@@ -129,8 +130,9 @@ void oversamplingBench()
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     // The plug-in runs every block with flush-to-zero and denormals-are-zero; so does the bench
     // (a fade that has died away would otherwise crawl through denormal numbers).
     ScopedDenormalGuard denormals;

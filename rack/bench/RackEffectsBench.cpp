@@ -6,6 +6,7 @@
 //
 // Run by hand: build/rack/rack_effects_bench
 
+#include "FrameworkTrace.h"
 #include "../effects/tests/EffectTables.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -157,8 +158,9 @@ void row (const char* name, double ns, const char* peerName, double peerNs)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("Rack effects at 48 kHz in 16-frame blocks, stereo; ratio = ours / peer\n");
 

@@ -1,5 +1,7 @@
 #include "SampleLoadThread.h"
 
+#include "FrameworkTrace.h"
+
 #include "AppDataFiles.h"
 #include "SampleCatalogue.h"
 
@@ -110,7 +112,7 @@ SampleLoadThread::~SampleLoadThread()
     requestStop();
     if (waitForThreadToExit (4000))
     {
-        logLine ("Thread that manage All Samples Loading killed good");
+        pellum::FrameworkTrace::line ("Thread that manage All Samples Loading killed good");
         return;
     }
     // Never killed: a forced stop could leave the patch or the open-stream table half written.

@@ -1,5 +1,7 @@
 #include "AsyncFileReadManager.h"
 
+#include "FrameworkTrace.h"
+
 #include "QrmException.h"
 
 #include <cerrno>
@@ -49,7 +51,7 @@ AsyncFileReadManager::~AsyncFileReadManager()
         writeToStandardError ("SampleReadingThread did not stop within 4000 ms; waiting for it\n");
         m_thread->waitForThreadToExit (-1);
     }
-    writeToStandardError ("Async SampleReadingThread safe exit\n");
+    pellum::FrameworkTrace::line ("Async SampleReadingThread safe exit");
     m_thread.reset();
 
     for (auto* reader : m_active)

@@ -23,13 +23,17 @@ struct BenchScratch
     BenchScratch (const BenchScratch&) = delete;
     BenchScratch& operator= (const BenchScratch&) = delete;
 
-    /** The library to play: `given` (--library) when set, else the generated demo library ("small")
-        made in this folder. When it cannot be made: an invalid File, and the reason on standard
-        error after the program's name. */
+    /** The library to play: `given` (--library) when set, else the build's demo library ("small",
+        made by the build in GORVANTH_DEMO_LIBRARY), else one made in this folder. When none can be
+        made: an invalid File, and the reason on standard error after the program's name. */
     juce::File library (const juce::File& given, const char* program) const
     {
         if (given != juce::File())
             return given;
+#ifdef GORVANTH_DEMO_LIBRARY
+        if (const juce::File built (GORVANTH_DEMO_LIBRARY); MakeLib::isCompleteAndCurrent (built))
+            return built;
+#endif
         MakeLib::Options o;
         o.out = folder.getChildFile ("lib");
         o.size = "small";

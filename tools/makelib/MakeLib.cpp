@@ -560,6 +560,8 @@ juce::Result make (const Options& options, const Progress& progress)
     if (! probe.replaceWithText ("probe"))
         return juce::Result::fail ("cannot write into the folder " + out.getFullPathName());
     probe.deleteFile();
+    // A library being rewritten is not complete until whoever made it marks it again.
+    out.getChildFile ("complete").deleteFile();
 
     SampleLibraryWriter writer;
     const int total = countSamples (*size);

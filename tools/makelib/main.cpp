@@ -1,5 +1,6 @@
 // gorvanth-makelib: writes the demo sample library (see MakeLib.h and docs/sample-library.md).
 #include "AppDataFiles.h"
+#include "FrameworkTrace.h"
 #include "MakeLib.h"
 
 #include <cstdio>
@@ -9,7 +10,7 @@ namespace
 {
 const char* usage =
     "usage: gorvanth-makelib --out DIR [--size tiny|small|large] [--catalogue xml|packed]\n"
-    "                        [--layout qrms|riff] [--seed N] [--jobs N] [--quiet]\n"
+    "                        [--layout qrms|riff] [--seed N] [--jobs N] [--quiet] [--verbose]\n"
     "       gorvanth-makelib --use-if-unset DIR\n"
     "\n"
     "Writes a complete sample library folder for Gorvanth: plucked steel strings made by\n"
@@ -17,12 +18,13 @@ const char* usage =
     "pick, strum, fret and release noises, and looping resonance and tail sets.\n"
     "\n"
     "  --out DIR         the library folder (created; must be empty or hold a library)\n"
-    "  --size S          tiny (a few MB), small (default, tens of MB), large (1-2 GB)\n"
+    "  --size S          tiny (a few MB), small (default, about 206 MB), large (1-2 GB)\n"
     "  --catalogue C     packed (default: \"config\") or xml (\".audiocat_xml\")\n"
     "  --layout L        qrms (default) or riff (24-bit mono WAVE) sample files\n"
     "  --seed N          another take of every sample (default 1)\n"
     "  --jobs N          threads to render with (default 2)\n"
     "  --quiet           no progress line\n"
+    "  --verbose         also the framework's trace lines (objects made and deleted, shutdown)\n"
     "\n"
     "Point the instrument at DIR by choosing it when it asks for the sample folder, or with\n"
     "--use-if-unset DIR, which makes nothing but stores DIR as the sample folder of the user\n"
@@ -57,6 +59,7 @@ int useIfUnset (const juce::String& path)
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);
     if (argc == 3 && juce::String (argv[1]) == "--use-if-unset")
         return useIfUnset (juce::String (argv[2]));
 
@@ -126,6 +129,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "\n");
     if (result.failed())
         return fail (result.getErrorMessage());
+    if (! MakeLib::markComplete (options.out))
+        return fail ("cannot write " + options.out.getChildFile ("complete").getFullPathName());
     const auto bytes = [&] {
         juce::int64 n = 0;
         for (const auto& f : MakeLib::libraryFiles (options))

@@ -286,7 +286,7 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             }
 
         int nextEvent = 0;
-        double cpu = 0.0;
+        double cpu = 0.0, wall = 0.0;
         double lastReported = -1.0;
         for (std::int64_t start = 0; start < total; start += options.block)
         {
@@ -329,8 +329,10 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             if (options.aroundBlock)
                 options.aroundBlock (start, true);
             const double before = threadCpuSeconds();
+            const double wallBefore = juce::Time::getMillisecondCounterHiRes();
             engine.processBlock (buffer, events, false);
             cpu += threadCpuSeconds() - before;
+            wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
             if (options.aroundBlock)
                 options.aroundBlock (start, false);
             events.clear();
@@ -343,6 +345,7 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         report.frames = total;
         report.audioSeconds = (double) total / options.rate;
         report.renderCpuSeconds = cpu;
+        report.renderWallSeconds = wall;
         report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
         report.latencyFrames = (int) VorlakPlugin::leadInFrames (options.rate, plugin.parameter (InstrumentParam::sampleStart).value.load())
                                + engine.currentParamPackage()->chordWaitSamples + 16;

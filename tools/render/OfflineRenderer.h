@@ -45,7 +45,8 @@ struct RenderReport
     juce::StringArray libraryProblems;   ///< records the loader refused (each with its reason)
     std::int64_t frames = 0;
     double audioSeconds = 0.0;
-    double renderCpuSeconds = 0.0;   ///< thread CPU time of the block loop
+    double renderCpuSeconds = 0.0;   ///< CPU time of the rendering thread in the block calls
+    double renderWallSeconds = 0.0;  ///< wall-clock time of the block calls (waits for the disk included)
     double realTimeFactor = 0.0;     ///< audio seconds / render CPU seconds
     int latencyFrames = 0;           ///< the library's lead-in left after the "sample start" skip + chord wait + 16 (as the plug-in reports)
     bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)

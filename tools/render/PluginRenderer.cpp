@@ -181,7 +181,7 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     for (auto& c : audio)
         c.reserve ((size_t) total + (size_t) options.block);
     int next = 0;
-    double cpu = 0.0, lastReported = -1.0;
+    double cpu = 0.0, wall = 0.0, lastReported = -1.0;
     for (std::int64_t start = 0; start < total; start += options.block)
     {
         const int n = (int) std::min<std::int64_t> (options.block, total - start);
@@ -200,8 +200,10 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         if (options.aroundBlock)
             options.aroundBlock (start, true);
         const double before = threadCpuSeconds();
+        const double wallBefore = juce::Time::getMillisecondCounterHiRes();
         plugin.processBlock (view, events);
         cpu += threadCpuSeconds() - before;
+        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         if (options.aroundBlock)
             options.aroundBlock (start, false);
         keepRenderedBlock (report, options, audio, view.getReadPointer (0), view.getReadPointer (1), n,
@@ -215,6 +217,7 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     report.frames = total;
     report.audioSeconds = (double) total / options.rate;
     report.renderCpuSeconds = cpu;
+    report.renderWallSeconds = wall;
     report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
     report.latencyFrames = plugin.computeLatency (options.rate);
 

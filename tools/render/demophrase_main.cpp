@@ -1,10 +1,12 @@
 // gorvanth-demophrase OUT.mid: writes the demo phrase (see DemoPhrase.h) as a type 1 MIDI file.
+#include "FrameworkTrace.h"
 #include "DemoPhrase.h"
 
 #include <cstdio>
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     if (argc != 2)
     {
         std::fprintf (stderr, "usage: gorvanth-demophrase OUT.mid\n");

@@ -8,6 +8,7 @@
 // saved plug-in state first (its effect chain included).
 //
 // A parameter value is a choice's own text ("on", "1/3", ...) or a normalised number 0..1.
+#include "FrameworkTrace.h"
 #include "OfflineRenderer.h"
 
 #include <juce_events/juce_events.h>
@@ -22,7 +23,7 @@ void usage (FILE* to = stderr)
     std::fprintf (to,
                   "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--state FILE] [--preset FILE]\n"
                   "                       [--rate R] [--block N] [--seed S] [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
-                  "                       [--max-seconds S] [--ignore-library-problems]\n"
+                  "                       [--max-seconds S] [--ignore-library-problems] [--verbose]\n"
                   "\n"
                   "       gorvanth-render --write-demo-state FILE\n"
                   "\n"
@@ -34,7 +35,8 @@ void usage (FILE* to = stderr)
                   "  --humanise off            no random start spreads (all other timings stay tuned)\n"
                   "  --tail SECONDS            rendered after the last event (default 3)\n"
                   "  --max-seconds S           refuse files longer than this with the tail (default 3600)\n"
-                  "  --ignore-library-problems render even when samples of the library were refused\n");
+                  "  --ignore-library-problems render even when samples of the library were refused\n"
+                  "  --verbose                 also the framework's trace lines (objects made and deleted, shutdown)\n");
 }
 
 bool parseInt (const juce::String& s, long long lo, long long hi, long long& out)
@@ -49,6 +51,7 @@ bool parseInt (const juce::String& s, long long lo, long long hi, long long& out
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;   // message manager for the plug-in base's timers (no window)
     RenderOptions options;
     juce::File state;
@@ -131,7 +134,12 @@ int main (int argc, char** argv)
     std::printf ("peak: %.3f (%.1f dBFS)\n", (double) report.peak,
                  report.peak > 0.0f ? 20.0 * std::log10 ((double) report.peak) : -999.0);
     std::printf ("rms: %.1f dBFS\n", report.rms > 0.0 ? 20.0 * std::log10 (report.rms) : -999.0);
-    std::printf ("real-time factor: %.1fx (%.3f s of render CPU, block %d)\n", report.realTimeFactor, report.renderCpuSeconds,
-                 options.block);
+    // Audio seconds per second of the block calls: by the wall clock (what a listener waits for,
+    // waits for sample data included) and by the rendering thread's CPU time (the other threads,
+    // the disk reader among them, not counted).
+    const auto speed = [&] (double seconds) { return seconds > 0.0 ? report.audioSeconds / seconds : 0.0; };
+    std::printf ("render speed, block %d: %.1fx real time by the wall clock (%.3f s), %.1fx by the rendering thread's CPU time (%.3f s)\n",
+                 options.block, speed (report.renderWallSeconds), report.renderWallSeconds, speed (report.renderCpuSeconds),
+                 report.renderCpuSeconds);
     return 0;
 }

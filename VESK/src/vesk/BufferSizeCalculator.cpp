@@ -262,7 +262,7 @@ int BufferSizeCalculator::search_block_by_proc_chunk (int k, int (&blocks)[2], u
     if (k < n)
     {
         const auto [b, j] = table[k];
-        if (k != 1 && j >= chunks_of (b) / 2)
+        if (k != 1 && (int) j >= chunks_of (b) / 2)
         {
             blocks[0] = b;
             offsets[0] = j * P;

@@ -113,11 +113,20 @@ TEST (MidiImport, FilterKeepsOnlySoundShapingEvents)
                         + ev (0, { 0xB0, 64, 127 }) + ev (0, { 0xB0, 1, 50 }) + noteOn (0, 60, 100) + ev (10, { 0xA0, 60, 30 })
                         + ev (10, { 0xD0, 40 }) + ev (10, { 0xE0, 0, 0x50 }) + ev (0, { 0xFF, 0x51, 3, 7, 0xA1, 0x20 })
                         + ev (10, { 0xF8 }) + noteOff (10, 60) + ev (0, { 0xFF, 0x06, 1, 'x' });
+    const auto longest = importBytes (midiFile (0, 96, { track (noteOn (0, 60, 100) + ev (0x0FFFFFFF, { 0x80, 60, 0 })) }));
+    EXPECT_TRUE (longest.ok) << "events up to the largest delta time are taken";
+
     const auto r = importBytes (midiFile (0, 96, { track (events) }));
     ASSERT_TRUE (r.ok) << r.error;
     const std::vector<std::string> expected = { "0 b0 40 7f", "0 b0 01 32", "0 90 3c 64", "10 a0 3c 1e", "20 d0 28", "30 e0 00 50", "50 80 3c 00" };
     EXPECT_EQ (r.events, expected);
     EXPECT_EQ (r.ticks, 96);
+
+    // A channel message whose data byte is 0x80 or more (a damaged file) goes too: written out
+    // again it would read back as a status byte.
+    const auto damaged = importBytes (midiFile (0, 96, { track (noteOn (0, 60, 100) + ev (0, { 0x90, 0x23, 0x80 }) + ev (0, { 0xB0, 0x90, 1 }) + noteOff (10, 60)) }));
+    ASSERT_TRUE (damaged.ok) << damaged.error;
+    EXPECT_EQ (damaged.events, (std::vector<std::string> { "0 90 3c 64", "10 80 3c 00" }));
 
     // The filter itself keeps note pairing.
     juce::MidiMessageSequence s = sampleLoop();
@@ -172,6 +181,9 @@ TEST (MidiImport, RefusalsGiveTheirMessages)
         { "no header", std::string (100, 'x'), "Failed to read MIDI content." },
         { "track cut short", midiFile (0, 96, { track (noteOn (0, 60, 100) + noteOff (96, 60)) }).substr (0, 30), "Failed to read MIDI content." },
         { "zero tracks", zeroTracks, "MIDI content has zero tracks." },
+        { "too long for a loop", midiFile (0, 96, { track (noteOn (0, 60, 100) + ev (0x0FFFFFFF, { 0x80, 60, 0 }) + ev (1, { 0xB0, 1, 1 })) }),
+          "MIDI content is too long for a loop." },
+        { "only a damaged note sounds", midiFile (0, 96, { track (ev (0, { 0x90, 60, 0x86 }) + noteOff (10, 60)) }), "All MIDI tracks are emtpy." },
         { "no note sounds", midiFile (1, 96, { track (tempoMap), track (ev (0, { 0xB0, 1, 2 }) + noteOn (0, 60, 0)) }), "All MIDI tracks are emtpy." },
     };
     for (const auto& c : cases)

@@ -5,6 +5,7 @@
 // drawing (a private Xvfb is started when there is none). Each tick is followed by one step of the editor's transition runner (the markers'
 // pop-ins and fades the tick starts), which also runs every 20 ms on the message thread. The
 // tick runs every 20 ms; the goal is well under 2 ms.
+#include "FrameworkTrace.h"
 #include "PlayingTestSupport.h"
 #include "XDisplay.h"
 
@@ -102,6 +103,7 @@ BENCHMARK (busyTickPainted)->Unit (benchmark::kMicrosecond);
 BENCHMARK (chordTickPainted)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     guitest::ensureXDisplay();   // before JUCE first looks for a display
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

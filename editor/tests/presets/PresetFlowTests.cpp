@@ -42,6 +42,9 @@ TEST_F (PresetFixture, FactoryPatchIsInstalledOnceAndNeverOverTheUsersOwn)
     model->rescanPresets();
     EXPECT_EQ (model->getSelectedPatch(), "factory");
     EXPECT_EQ (model->presetsOf ("factory").size(), (int) FactoryPresets::entries().size());
+    auto sorted = model->presetsOf ("factory");
+    sorted.sort (false);
+    EXPECT_EQ (model->presetsOf ("factory"), sorted);   // in name order, however long the install took
     EXPECT_EQ (currentPatch(), "");   // selected, not loaded
     EXPECT_FALSE (FactoryPresets::installIfMissing (root));
     EXPECT_EQ (root.getParentDirectory().findChildFiles (juce::File::findDirectories, false).size(), 1);   // no staging left

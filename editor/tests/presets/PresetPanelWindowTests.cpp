@@ -1,10 +1,13 @@
-// The preset column in a window on a private Xvfb, over the real instrument and a temp library:
-// the factory patch listed, a click that loads a preset (the chain and the sound change), a row
-// in rename mode, and screenshots of each under build/gui-snapshots.
+// The preset column in a window on a private Xvfb, over the real instrument: on its own over a
+// temp library, and on the rack page opened from the playing page's effects button. The factory
+// patch listed, a click that loads a preset (the chain shown and the sound change), a row in
+// rename mode, and screenshots of each under build/gui-snapshots.
 
 #include "Component.h"
 #include "FactoryPresets.h"
+#include "EditorDialogs.h"
 #include "FormWidgets.h"
+#include "PlayingTestSupport.h"
 #include "PresetPanel.h"
 #include "ResourcesPool.h"
 #include "SharedSingleton.h"
@@ -46,9 +49,9 @@ struct RackPageStandIn : Component
     }
 };
 
-/** The RMS of noise run through the instrument's effect chain (16-frame blocks, as the sampler
-    hands them over). */
-double rackRms (VorlakPlugin& plugin)
+/** Noise run through the instrument's effect chain (16-frame blocks, as the sampler hands them
+    over), the left channel of its second half. */
+std::vector<float> throughRack (VorlakPlugin& plugin)
 {
     auto& rack = plugin.getRack();
     AlignedScratchArena arena { EffectRack::RackEffectSystem::scratchBytesForBlock (64, 64), 64 };
@@ -59,18 +62,28 @@ double rackRms (VorlakPlugin& plugin)
     position.timeSigDenominator = 4;
     constexpr int n = EffectRack::RackEffectSystem::chunkFrames;
     float left[n], right[n];
-    double sum = 0.0;
-    int count = 0;
+    std::vector<float> out;
     for (int block = 0; block < 3000; ++block)
     {
         for (int i = 0; i < n; ++i)
             left[i] = right[i] = random.nextFloat() * 0.2f - 0.1f;
         rack.process (left, right, nullptr, nullptr, n, arena, false, position);
         if (block >= 1500)
-            for (int i = 0; i < n; ++i, ++count)
-                sum += (double) left[i] * left[i] + (double) right[i] * right[i];
+            out.insert (out.end(), left, left + n);
     }
-    return std::sqrt (sum / (2.0 * count));
+    return out;
+}
+
+/** How far b lies from a: the level of their difference against a's level, in dB. */
+double differenceDb (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double diff = 0.0, ref = 1.0e-30;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    {
+        diff += ((double) b[i] - a[i]) * ((double) b[i] - a[i]);
+        ref += (double) a[i] * a[i];
+    }
+    return 10.0 * std::log10 (diff / ref + 1.0e-30);
 }
 
 struct PresetWindow : WindowTest
@@ -111,7 +124,7 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     const auto& list = page.panel.getScrollList().getList();
     ASSERT_EQ (page.panel.getSelector().nameLabel.getText(), "factory");
     ASSERT_EQ (list.getNumRows(), (int) FactoryPresets::entries().size());
-    const double dry = rackRms (plugin);
+    const auto dry = throughRack (plugin);
     writeSnapshot (page.createComponentSnapshot (page.getLocalBounds()), "presets-factory-listed.png");
 
     // A click on a row loads that preset: the chain, the page's labels and the sound change.
@@ -128,8 +141,8 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     EXPECT_GE (page.resets, 1);
     EXPECT_GE (plugin.getRack().getChainIndices().size(), 3u);
     EXPECT_TRUE (list.getRow (row)->isActive());
-    const double wet = rackRms (plugin);
-    EXPECT_GT (std::abs (20.0 * std::log10 (wet / dry)), 1.0) << dry << " " << wet;
+    // The presets play at the instrument's own level: the sound differs, not its loudness.
+    EXPECT_GT (differenceDb (dry, throughRack (plugin)), -6.0);
     writeSnapshot (page.createComponentSnapshot (page.getLocalBounds()), "presets-one-current.png");
 
     // The pencil of the active row opens the name editor; Return commits the typed name.
@@ -154,4 +167,85 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
 
     page.removeFromDesktop();
     Object::unlinkFromParent (&page, &plugin);
+}
+
+TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
+{
+    // The per-user library (this program's temp per-user folder): the page installs the factory patch.
+    VorlakPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    playingtest::PageHost host (plugin, plugin);
+    host.setTopLeftPosition (0, 0);
+    host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    host.setVisible (true);
+    ASSERT_NE (host.getPeer(), nullptr);
+    pumpFor (0.2);
+
+    WindowMouse mouse { host };
+    auto& effects = host.page->m_effectsButton;
+    mouse.click (host.getLocalPoint (&effects, effects.getLocalBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return host.page->m_rackPage != nullptr; }, 2.0));
+    pumpFor (0.5);
+    auto& rack = *host.page->m_rackPage;
+    auto* panel = dynamic_cast<PresetPanel*> (rack.presetPanel.get());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (897, 90, 177, 465));
+    EXPECT_EQ (panel->getSelector().nameLabel.getText(), "factory");
+    const auto& list = panel->getScrollList().getList();
+    ASSERT_EQ (list.getNumRows(), (int) FactoryPresets::entries().size());
+    EXPECT_TRUE (rack.bus.slotList->slots.empty());
+    const auto dry = throughRack (plugin);
+    writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-factory.png");
+
+    // A click on "Classic Lead" loads it: the slot column shows its chain, the name bars its names.
+    const int row = 3;
+    auto* item = list.getRow (row);
+    const auto name = item->label.getText();
+    EXPECT_EQ (name, "Classic Lead");   // the factory patch reads in name order
+    mouse.click (host.getLocalPoint (item, item->getLocalBounds().getCentre()));
+    pumpFor (0.5);
+    const auto chain = plugin.getRack().getChainIndices();
+    EXPECT_GE (chain.size(), 3u);
+    EXPECT_EQ (rack.bus.slotList->slots.size(), chain.size());
+    EXPECT_EQ (rack.patchNameBar.label.getText(), "factory");
+    EXPECT_EQ (rack.presetNameBar.label.getText(), name);
+    EXPECT_TRUE (list.getRow (row)->isActive());
+    // The presets play at the instrument's own level: the sound differs, not its loudness.
+    EXPECT_GT (differenceDb (dry, throughRack (plugin)), -6.0);
+    writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-current.png");
+
+    // The active row's pencil opens its name editor; Escape leaves the name as it was.
+    auto* active = list.getRow (row);
+    mouse.click (host.getLocalPoint (&active->pencil, active->pencil.getLocalBounds().getCentre()));
+    pumpFor (0.2);
+    ASSERT_TRUE (active->isEditing());
+    active->nameEditor.editor->setText (name + " live", true);
+    pumpFor (0.1);
+    writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-rename.png");
+    active->nameEditor.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpFor (0.2);
+    EXPECT_FALSE (list.getRow (row)->isEditing());
+    EXPECT_EQ (plugin.getCurrentPresetName(), name);
+
+    // "empty preset" asks through the editor's boxes; "Yes" empties the rack and its slot column.
+    std::vector<EditorDialogs::Request> asked;
+    auto previous = EditorDialogs::setPresenter ([&asked] (const EditorDialogs::Request& r, EditorDialogs::AnswerCallback cb)
+    {
+        asked.push_back (r);
+        if (cb)
+            cb (EditorDialogs::yes);
+    });
+    auto& empty = panel->getButton (7);
+    mouse.click (host.getLocalPoint (&empty, empty.getLocalBounds().getCentre()));
+    pumpFor (0.3);
+    EditorDialogs::setPresenter (previous);
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_TRUE (asked[0].question && asked[0].warning);
+    EXPECT_EQ (asked[0].text, "All effects in current preset will be removed. Are you sure?");
+    EXPECT_TRUE (plugin.getRack().getChainIndices().empty());
+    EXPECT_TRUE (rack.bus.slotList->slots.empty());
+
+    host.page->closeEffectRackPage();
+    pumpFor (0.3);
+    host.removeFromDesktop();
 }

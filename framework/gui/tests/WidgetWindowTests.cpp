@@ -3,6 +3,7 @@
 // fine key, the wheel, double clicks. Each widget's snapshot is written as a PNG under the build
 // tree and compared with a small checked-in golden (every channel of every pixel within
 // `goldenTolerance` levels). GORVANTH_UPDATE_GOLDEN=1 rewrites the goldens.
+#include "Golden.h"
 #include "BitmapWidgets.h"
 #include "GuiTestSupport.h"
 #include "WindowTestSupport.h"
@@ -193,7 +194,7 @@ struct WidgetWindow : WindowTest
         writePng (image, outDir.getChildFile (name + ".png"));
 
         const auto golden = juce::File (GORVANTH_GUI_GOLDEN_DIR).getChildFile (name + ".png");
-        if (juce::SystemStats::getEnvironmentVariable ("GORVANTH_UPDATE_GOLDEN", {}) == "1")
+        if (gvn::test::updateGoldenRequested())
             writePng (image, golden);
 
         const auto expected = juce::ImageFileFormat::loadFrom (golden);

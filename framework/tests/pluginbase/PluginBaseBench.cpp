@@ -2,6 +2,7 @@
 // of them changed before the block, and with bursts of 1000 MIDI events at one sample position.
 // Prints the mean time per block for each case. Run by hand: build/framework/pluginbase_bench
 
+#include "FrameworkTrace.h"
 #include "APlugEventQueue.h"
 #include "AudioPlugin.h"
 
@@ -58,8 +59,9 @@ void run (const char* name, BenchPlugin& plugin, const std::function<void (juce:
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     BenchPlugin plugin (1500);
     plugin.prepareToPlay (48000.0, 512);
 

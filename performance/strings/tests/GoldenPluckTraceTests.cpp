@@ -4,6 +4,7 @@
 // release" for ends. The blocks are 64 samples at 44100 Hz; the chord wait is 441 samples.
 //
 // Regenerate after an intended change with GORVANTH_UPDATE_GOLDEN=1 and review the diff.
+#include "Golden.h"
 #include "StringsRig.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ std::string allTraces()
 TEST (GoldenPluckTraces, MatchTheStoredTraces)
 {
     const auto actual = allTraces();
-    if (const char* update = std::getenv ("GORVANTH_UPDATE_GOLDEN"); update != nullptr && std::string (update) == "1")
+    if (gvn::test::updateGoldenRequested())
     {
         std::ofstream (goldenPath(), std::ios::binary) << actual;
         GTEST_SKIP() << "golden traces written to " << goldenPath();

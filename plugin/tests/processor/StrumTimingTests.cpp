@@ -124,8 +124,12 @@ TEST (VorlakPluginPlay, StrummedChordStringsStartOnTheTunedStrumCurve)
         }
         const double firstGap = starts[1] - starts[0];
         if (c.shape == Case::bent)
+        {
             EXPECT_GT (firstGap, 1.7 * stepMs) << "the tuned curve puts the second string well after the first";
+        }
         else if (c.shape == Case::even)
+        {
             EXPECT_NEAR (firstGap, stepMs, 1.0) << "even steps";
+        }
     }
 }

@@ -13,6 +13,7 @@
 // time and the wall time are printed: CPU time leaves out preemption by other processes, wall
 // time counts it (and any work the peer hands to threads of its own, which the "other threads"
 // column shows as process CPU time beyond the calling thread's).
+#include "FrameworkTrace.h"
 #include "Amp.h"
 #include "BlockLock.h"
 #include "dsp/WideLoops.h"
@@ -300,6 +301,7 @@ int profileOnly (int factor, int block, double seconds)
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     if (argc > 1 && std::string (argv[1]) == "stages")
         return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9);
     if (argc > 1 && std::string (argv[1]) == "profile")

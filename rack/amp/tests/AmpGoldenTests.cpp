@@ -3,6 +3,7 @@
 // speed must keep every hash; regenerate after an intended change of sound with
 // GORVANTH_UPDATE_GOLDEN=1 and review the diff. (The whole effect is not hashed: its response
 // convolution plans its transforms by measuring the machine, so its last bits vary from run to run.)
+#include "Golden.h"
 #include "AmpStages.h"
 #include "dsp/CrossUpSampleProcessor.h"
 #include "dsp/WideLoops.h"
@@ -145,7 +146,7 @@ TEST (AmpGolden, EveryStageRendersAsRecorded)
     WideLoops::allow (true);
     const std::string path = GORVANTH_AMP_GOLDEN;
     const auto now = hashLines (renders);
-    if (std::getenv ("GORVANTH_UPDATE_GOLDEN") != nullptr)
+    if (gvn::test::updateGoldenRequested())
     {
         std::ofstream (path) << now;
         GTEST_SKIP() << "golden renders rewritten: " << path;

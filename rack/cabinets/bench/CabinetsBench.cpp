@@ -13,6 +13,7 @@
 // hardly ever all three: the smallest of the three times of a call ("w" columns) is the work the
 // effect put in it.
 
+#include "FrameworkTrace.h"
 #include "Cabinets.h"
 #include "RackTestHost.h"
 
@@ -91,8 +92,9 @@ double busiestPlaceNs (const std::vector<CallTimes>& runs, size_t period)
     return busiest;
 }
 
-int main()
+int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     ScopedDenormalGuard denormals;
     const int total = 1 << 17;
     const int repeats = 3;

@@ -37,7 +37,9 @@ void writeWav (const juce::File& file, double rate, int channels, int bits, int 
         for (int i = 0; i < frames; ++i)
             buffer.setSample (c, i, fill (c, i));
     if (frames > 0)
+    {
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, frames));
+    }
 }
 
 float decay (int, int i) { return (float) (0.5 * std::exp (-i / 200.0) * std::sin (0.05 * i + 0.3)); }
@@ -259,7 +261,9 @@ TEST (LagrangeRateConverter, CopiesAtEqualRatesAndInterpolatesOtherwise)
         std::vector<float> y (outLength);
         convertLagrange (sine.data(), (unsigned) n, c.from, c.to, y.data(), outLength);
         if (c.to > c.from)
+        {
             EXPECT_EQ (y[0], 0.0f);
+        }
         double worst = 0.0;
         for (unsigned k = outLength / 10; k < outLength * 8 / 10; ++k)
         {

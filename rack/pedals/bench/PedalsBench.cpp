@@ -10,6 +10,7 @@
 // `--seconds N` makes each round N seconds of audio (long runs for a profiler), `--knobs-moved` turns
 // every knob a little after the warm-up and plays on for a quarter second before timing.
 
+#include "FrameworkTrace.h"
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
 #include "RackTestHost.h"
@@ -305,6 +306,7 @@ double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv + 1, argc - 1);
     const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks"), knobsMoved = args.contains ("--knobs-moved");

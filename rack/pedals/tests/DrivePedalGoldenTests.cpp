@@ -2,6 +2,7 @@
 // tests/golden/drive_pedal_renders.txt. A change meant to keep the sound must keep every hash.
 // Regenerate after an intended change of sound with GORVANTH_UPDATE_GOLDEN=1 and review the diff.
 
+#include "Golden.h"
 #include "PedalPropertySuite.h"
 
 #include <algorithm>
@@ -93,7 +94,7 @@ std::string renderAll()
 TEST (DrivePedals, RendersMatchTheGoldenHashes)
 {
     const std::string rendered = renderAll();
-    if (const char* update = std::getenv ("GORVANTH_UPDATE_GOLDEN"); update != nullptr && std::string (update) == "1")
+    if (gvn::test::updateGoldenRequested())
     {
         std::ofstream (goldenPath()) << rendered;
         GTEST_SKIP() << "wrote " << goldenPath();

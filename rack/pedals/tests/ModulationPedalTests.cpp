@@ -157,7 +157,9 @@ TEST (Stepper, LockedToTheSongPositionAcrossHostBlocksAndAJump)
             ppq += hostBlock / rate * bpm / 60.0;
             const double inStep = std::fmod (ppq * 4.0, 1.0);
             if (inStep > 0.01 && inStep < 0.99)
+            {
                 ASSERT_EQ (step.get(), stepAt (ppq, 4)) << "block " << b << " of " << hostBlock;
+            }
         }
     }
 

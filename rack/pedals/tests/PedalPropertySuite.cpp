@@ -123,6 +123,8 @@ TEST_P (PedalPropertySuite, RecoversFromNonFiniteInput)
             const auto k = (size_t) (ch * n + i);
             ASSERT_TRUE (std::isfinite (out[k])) << "channel " << ch << " sample " << i;
             if (i >= n - 2048)
+            {
                 ASSERT_NEAR (out[k], expected[k], 1e-3f * (1.0f + std::abs (expected[k]))) << "channel " << ch << " sample " << i;
+            }
         }
 }

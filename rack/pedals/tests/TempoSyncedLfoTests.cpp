@@ -68,7 +68,9 @@ TEST (TempoSyncedLfo, MeasuredRatesAndSyncedNoteValuesAtSeveralTempos)
         EXPECT_NEAR (measuredRate (lfo, row.freeRate, row.sync, stopped, 12.0), expected, expected * 2e-3) << row.bpm << " " << row.freeRate;
         EXPECT_EQ (lfo.speedText (row.freeRate, row.sync), row.label);
         if (row.sync)
+        {
             EXPECT_FLOAT_EQ (lfo.getLastTempo(), (float) row.bpm);
+        }
     }
 }
 

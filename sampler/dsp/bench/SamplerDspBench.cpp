@@ -3,6 +3,7 @@
 //
 // Run by hand: build/sampler/sampler_dsp_bench
 
+#include "FrameworkTrace.h"
 #include "dsp/HistoryReader.h"
 #include "dsp/ResamplerKernel.h"
 #include "dsp/VoiceSourceChain.h"
@@ -243,8 +244,9 @@ void benchSourceChain()
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     benchSourceChain();
     benchResampling (44100.0, 1.0);
     benchResampling (48000.0, 1.0594631);

@@ -9,6 +9,7 @@
 // Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2] [held]
 // ("held": stop after the idle line and the 64-held-voices row; "idle": after the idle line)
 
+#include "FrameworkTrace.h"
 #include "engine/HSampler.h"
 
 #include "Writer/SampleFileWriter.h"
@@ -226,6 +227,7 @@ IdleCost idleNsPerBlock (double seconds)
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     const double seconds = argc > 1 ? std::max (0.2, std::atof (argv[1])) : 2.0;
     Library lib;
     qrm::AsyncFileReadManager::User disk;   // one disk thread for the whole run

@@ -8,6 +8,7 @@
 // then on with depth, glide, scoop, drift, damping, tone and darkening filters, tracking
 // resonators, a plain voice, fade-in with accent and a release; pitch bend, tune and attenuation
 // move part-way through.
+#include "Golden.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,7 @@ TEST (VoiceGolden, EveryLevelSoundsAsRecorded)
     for (int level = 0; level <= 6; ++level)
         now[level] = recordOf (renderScene (files, level));
 
-    if (std::getenv ("GORVANTH_UPDATE_GOLDEN") != nullptr)
+    if (gvn::test::updateGoldenRequested())
     {
         writeGolden (now);
         GTEST_SKIP() << "golden renders rewritten: " << goldenPath();

@@ -93,7 +93,7 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
         { "no catalogue", [] (LibraryFolder& l) { l.folder().createDirectory(); }, "bad sample config file!" },
         { "not XML", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file"); }, "" },
         // The XML parser spins forever on an instruction followed by text inside an element.
-        { "instruction before text", [] (LibraryFolder& l) { writeCatalogue (l, "<??><e><??>a"); }, "bad sample xml file!" },
+        { "instruction before text", [] (LibraryFolder& l) { writeCatalogue (l, "<?" "?><e><?" "?>a"); }, "bad sample xml file!" },
         { "instruction after the root opens",
           [] (LibraryFolder& l) { writeCatalogue (l, "<?xml version=\"1.0\"?>\n<lib> <?pi x?> text</lib>"); },
           "bad sample xml file!" },

@@ -337,3 +337,30 @@ TEST (MakeLib, ReplacesAnEarlierLibraryWhole)
         EXPECT_TRUE (f.existsAsFile()) << f.getFullPathName();
     EXPECT_EQ (options.out.getChildFile ("notes.txt").loadFileAsString(), "mine");
 }
+
+// The demo library is made by the build, once per build tree, before any test runs: the test
+// programs, the benchmarks and tools/run-main.sh all play that one copy, and no test process
+// generates (or races another to generate) a library of its own.
+namespace
+{
+const juce::Time processStart = juce::Time::getCurrentTime();
+}
+
+TEST (BuildDemoLibrary, IsMadeOnceByTheBuildBeforeAnyTestRuns)
+{
+    const juce::File library (GORVANTH_DEMO_LIBRARY);
+    ASSERT_TRUE (MakeLib::isCompleteAndCurrent (library)) << library.getFullPathName();
+    EXPECT_LT (library.getChildFile ("complete").getLastModificationTime(), processStart)
+        << "the library was made while the tests ran, not by the build";
+
+    MakeLib::Options small;
+    small.out = library;
+    EXPECT_EQ (small.size, "small");
+    juce::int64 bytes = 0;
+    for (const auto& file : MakeLib::libraryFiles (small))
+    {
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        bytes += file.getSize();
+    }
+    EXPECT_GT (bytes, (juce::int64) 100 << 20);
+}

@@ -4,6 +4,7 @@
 // library against the reference sound font (rack).
 //
 //   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]
+#include "FrameworkTrace.h"
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
 
@@ -139,7 +140,8 @@ void repeats()
         for (double rise : attackRises (r, notes))
         {
             heard += rise >= 6.0;
-            rises += " " + std::to_string ((int) std::lround (rise));
+            rises += ' ';
+            rises += std::to_string ((int) std::lround (rise));
         }
         std::printf ("20 notes %.0f ms apart: %d attacks in the level, %d in the 2-8 kHz band; %d of 20 notes rise by 6 dB at their onset (dB:%s)\n",
                      gap * 1000.0, (int) on.size(), bright, heard, rises.c_str());
@@ -344,6 +346,7 @@ void rack()
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::String what = "all";
     for (int i = 1; i + 1 < argc; i += 2)

@@ -5,6 +5,7 @@
 // is what small host blocks cost.
 //
 // Run by hand: build/tools/render/render_bench [--library DIR] [--seconds S]
+#include "FrameworkTrace.h"
 #include "BenchScratch.h"
 #include "OfflineRenderer.h"
 
@@ -17,6 +18,7 @@
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::File library;
     double seconds = 60.0;
     for (int i = 1; i + 1 < argc; i += 2)

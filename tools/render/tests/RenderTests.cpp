@@ -39,35 +39,18 @@ struct RenderFixture : ::testing::Test
     static void SetUpTestSuite()
     {
         temp = std::make_unique<gvn::test::TempDir> ("gorvanth-render");
-        const auto r = makeSharedLibrary();
+        const auto r = findSharedLibrary();
         ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
     }
 
-    /** The default demo library, made once per build of this program and shared by its test
-        processes (CTest runs every case in its own process): generated under a lock into the build
-        tree, stamped with this program's own size and time, replaced when they change. */
-    static juce::Result makeSharedLibrary()
+    /** The default demo library, made by the build (target gorvanth_demo_library) and shared
+        with every other test program: the sound tests measure what users hear. */
+    static juce::Result findSharedLibrary()
     {
-        const juce::File root (GORVANTH_TEST_LIBRARY_DIR);
-        root.createDirectory();
-        juce::InterProcessLock lock ("gorvanth-render-tests-library");
-        if (! lock.enter (600000))
-            return juce::Result::fail ("cannot lock the shared test library");
-        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-        const juce::String stamp = juce::String (self.getSize()) + " " + juce::String (self.getLastModificationTime().toMilliseconds());
-        library = root.getChildFile ("small");
-        const auto stampFile = root.getChildFile ("small.stamp");
-        if (library.isDirectory() && stampFile.loadFileAsString() == stamp)
-            return juce::Result::ok();
-        library.deleteRecursively();
-        stampFile.deleteFile();
-        MakeLib::Options o;
-        o.out = library;
-        o.size = "small";   // the default demo library: the sound tests measure what users hear
-        o.jobs = 2;
-        if (const auto r = MakeLib::make (o); r.failed())
-            return r;
-        stampFile.replaceWithText (stamp);
+        library = juce::File (GORVANTH_DEMO_LIBRARY);
+        if (! MakeLib::isCompleteAndCurrent (library))
+            return juce::Result::fail ("no complete demo library in " + library.getFullPathName()
+                                       + ": the build makes it (target gorvanth_demo_library)");
         return juce::Result::ok();
     }
     static inline juce::File library;

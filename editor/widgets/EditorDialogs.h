@@ -19,16 +19,17 @@ struct Request
 {
     bool question = false;
     juce::String title, text;
+    bool warning = false;   ///< the warning icon (else the question or information icon)
 };
 
 using AnswerCallback = std::function<void (int answer)>;
 using Presenter = std::function<void (const Request&, AnswerCallback)>;
 
-/** Asks a yes/no/cancel question with the question icon. */
-void ask (const juce::String& title, const juce::String& text, AnswerCallback onAnswer);
+/** Asks a yes/no/cancel question with the question icon (the warning icon with `warning`). */
+void ask (const juce::String& title, const juce::String& text, AnswerCallback onAnswer, bool warning = false);
 
-/** Shows a notice with the information icon and one "OK" button. */
-void tell (const juce::String& title, const juce::String& text);
+/** Shows a notice with the information icon (the warning icon with `warning`) and one "OK" button. */
+void tell (const juce::String& title, const juce::String& text, bool warning = false);
 
 /** Installs a presenter (an empty one restores JUCE's own boxes); returns the previous one. */
 Presenter setPresenter (Presenter presenter);

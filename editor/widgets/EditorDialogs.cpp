@@ -21,12 +21,13 @@ void present (const EditorDialogs::Request& request, EditorDialogs::AnswerCallba
                        .withMessage (request.text);
     if (request.question)
     {
-        options = options.withIconType (juce::MessageBoxIconType::QuestionIcon)
+        options = options.withIconType (request.warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::QuestionIcon)
                       .withButton ("Yes").withButton ("No").withButton ("Cancel");
     }
     else
     {
-        options = options.withIconType (juce::MessageBoxIconType::InfoIcon).withButton ("OK");
+        options = options.withIconType (request.warning ? juce::MessageBoxIconType::WarningIcon : juce::MessageBoxIconType::InfoIcon)
+                      .withButton ("OK");
     }
     juce::AlertWindow::showAsync (options, [question = request.question, cb = std::move (onAnswer)] (int result)
     {
@@ -41,14 +42,14 @@ void present (const EditorDialogs::Request& request, EditorDialogs::AnswerCallba
 }
 } // namespace
 
-void EditorDialogs::ask (const juce::String& title, const juce::String& text, AnswerCallback onAnswer)
+void EditorDialogs::ask (const juce::String& title, const juce::String& text, AnswerCallback onAnswer, bool warning)
 {
-    present ({ true, title, text }, std::move (onAnswer));
+    present ({ true, title, text, warning }, std::move (onAnswer));
 }
 
-void EditorDialogs::tell (const juce::String& title, const juce::String& text)
+void EditorDialogs::tell (const juce::String& title, const juce::String& text, bool warning)
 {
-    present ({ false, title, text }, nullptr);
+    present ({ false, title, text, warning }, nullptr);
 }
 
 EditorDialogs::Presenter EditorDialogs::setPresenter (Presenter presenter)

@@ -1,0 +1,303 @@
+// The rack page of the real editors on a private Xvfb, driven with real X input (the X server's
+// test extension): the instrument's rack page opened from the playing page's effects button,
+// "Reverb" dragged into the chain and out again while the chain is rendered, bypass-all, and
+// the effects-only plug-in hosted through JUCE's VST3 hosting with its stereo-in switch.
+// Screenshots go to build/gui-snapshots for review.
+#include "EditorSettingsFiles.h"
+#include "PluginHosting.h"
+#include "PlayingPage.h"
+#include "ProcessorTestSupport.h"
+#include "RackEffectPage.h"
+#include "RackEffectSystem.h"
+#include "ResourcesPool.h"
+#include "ScreenGrab.h"
+#include "VorlakEditor.h"
+#include "WindowTestSupport.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace gvn::plugintest;
+using editortest::clickScreen;
+using editortest::dragScreen;
+using editortest::grabScreen;
+using editortest::meanDifference;
+using guitest::pumpFor;
+using guitest::pumpUntil;
+using guitest::writeSnapshot;
+
+namespace
+{
+const bool display = guitest::useXDisplay ({ "1400x800x24" });
+
+struct RackWindow : guitest::WindowTest
+{
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        editortest::writeWindowTestSettings();
+    }
+};
+
+/** What the rack puts out for a click at its input: left channel, `seconds` at the plug-in's
+    rate, run through the plug-in's chain in the sampler's 16-frame blocks as its audio thread
+    runs it (edits are taken over at the block starts). */
+std::vector<float> renderClick (EffectRack::RackEffectSystem& rack, double seconds)
+{
+    static AlignedScratchArena arena (4 << 20);
+    const int frames = (int) (seconds * rack.getPreparedRate());
+    std::vector<float> out ((size_t) frames);
+    float left[16], right[16];
+    EffectRack::PlayPosition position;
+    for (int start = 0; start < frames; start += 16)
+    {
+        for (int i = 0; i < 16; ++i)
+            left[i] = right[i] = start + i == 0 ? 0.8f : 0.0f;
+        rack.process (left, right, nullptr, nullptr, 16, arena, false, position);
+        for (int i = 0; i < 16 && start + i < frames; ++i)
+            out[(size_t) (start + i)] = left[i];
+    }
+    return out;
+}
+
+/** The energy after the first 50 ms: a tail only an effect can make. */
+double tailEnergy (const std::vector<float>& x, double rate)
+{
+    double e = 0.0;
+    for (size_t i = (size_t) (0.05 * rate); i < x.size(); ++i)
+        e += (double) x[i] * x[i];
+    return e;
+}
+
+int countInChain (EffectRack::RackEffectSystem& rack, int typeID)
+{
+    const auto chain = rack.readChain();
+    int n = 0;
+    for (int i = 0; i < chain.count; ++i)
+        n += chain.entries[(size_t) i]->getTypeID() == typeID ? 1 : 0;
+    return n;
+}
+
+/** Mean brightness of an image area. */
+double brightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getBrightness();
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+
+constexpr int reverbType = 123492;
+} // namespace
+
+TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
+{
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    auto& rack = plugin->getRack();
+    rack.replaceChain ({});
+
+    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    pumpFor (2.0);   // the intro
+
+    const auto origin = editor->getScreenPosition();
+    ASSERT_TRUE (clickScreen (origin + page->m_effectsButton.getBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, 10.0))
+        << "the effects button opened no rack page";
+    auto& rackPage = *page->m_rackPage;
+    pumpFor (0.3);
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-empty.png");
+
+    const double rate = rack.getPreparedRate();
+    ASSERT_GT (rate, 0.0);
+    const double dryTail = tailEnergy (renderClick (rack, 0.5), rate);
+    EXPECT_LT (dryTail, 1.0e-9) << "an empty chain passes the click alone";
+
+    // "Reverb" from the name list into the column, with the real pointer.
+    auto& names = *rackPage.bus.nameList;
+    RackEffectNameListItem* reverb = nullptr;
+    for (auto& item : names.items)
+        if (item->typeID == reverbType)
+            reverb = item.get();
+    ASSERT_NE (reverb, nullptr);
+    const auto from = reverb->getScreenBounds().getCentre();
+    const auto to = rackPage.bus.slotViewport->getScreenBounds().getCentre();
+    ASSERT_TRUE (dragScreen (from, to - from, 12));
+    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 1; }, 5.0)) << "the drag added no Reverb";
+    pumpFor (0.3);
+    ASSERT_EQ (rackPage.bus.slotList->slots.size(), 1u);
+    EXPECT_EQ (rackPage.bus.slotList->slots[0]->effect->getTypeID(), reverbType);
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-reverb.png");
+
+    const double wetTail = tailEnergy (renderClick (rack, 0.5), rate);
+    EXPECT_GT (wetTail, 1.0e-4) << "the Reverb is heard: the click gets a tail";
+
+    // Bypass-all, clicked: the column is shaded.
+    const auto before = grabScreen (editor->getScreenBounds());
+    ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 1.0f; }, 5.0));
+    pumpFor (0.3);
+    const auto shaded = grabScreen (editor->getScreenBounds());
+    writeSnapshot (shaded, "rack-page-bypassed.png");
+    const juce::Rectangle<int> slotArea (230, 115, 600, 40);
+    EXPECT_LT (brightness (shaded, slotArea), brightness (before, slotArea) * 0.7);
+    ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 0.0f; }, 5.0));
+
+    // Out again: the slot dragged over the name list.
+    auto& slot = *rackPage.bus.slotList->slots[0];
+    const auto grip = slot.getScreenPosition() + juce::Point<int> (628, slot.getHeight() - 6);
+    const auto drop = names.getParentComponent()->getScreenBounds().getCentre();
+    ASSERT_TRUE (dragScreen (grip, drop - grip, 12));
+    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 0; }, 5.0)) << "the drag out left the Reverb in";
+    pumpFor (0.2);
+    EXPECT_TRUE (rackPage.bus.slotList->slots.empty());
+    renderClick (rack, 0.1);   // the takeover of the removal
+    EXPECT_LT (tailEnergy (renderClick (rack, 0.5), rate), 1.0e-9) << "dry again";
+
+    // Six effects put in from outside (a preset): the column follows.
+    for (int type : { 123477, 123481, 123482, 123489, 123484, reverbType })
+        rack.insertEffect (type, 99);
+    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 6; }, 5.0));
+    pumpFor (0.3);
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-six-effects.png");
+
+    // The go-back button closes the page.
+    ASSERT_NE (rackPage.closeButton, nullptr);
+    ASSERT_TRUE (clickScreen (rackPage.closeButton->getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage == nullptr; }, 5.0));
+    editor.reset();
+}
+
+TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
+{
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    plugin->getRack().replaceChain ({ 3 * (reverbType - 123476) });
+    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    pumpFor (0.5);
+    auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    BitmapKnob* knob = nullptr;
+    if (auto* panel = slot.getPanel())
+        for (auto* c : static_cast<juce::Component*> (panel)->getChildren())
+            if (knob == nullptr)
+                knob = dynamic_cast<BitmapKnob*> (c);
+    if (knob == nullptr)
+        GTEST_SKIP() << "the Reverb panel is not built yet (its slot shows the name plate)";
+
+    const auto start = knob->getScreenBounds().getCentre();
+    const float value = knob->m_value;
+    auto* manager = page->m_rackPage->bus.getSmallDisplayManager();
+    ASSERT_TRUE (dragScreen (start, { 0, -60 }, 6));
+    pumpFor (0.3);
+    EXPECT_NE (knob->m_value, value) << "the drag moved the knob";
+    EXPECT_EQ (manager->getCurrentDisplay(), nullptr) << "the pop-up faded at the release";
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-knob-dragged.png");
+    editor.reset();
+}
+
+//==============================================================================
+namespace
+{
+std::unique_ptr<juce::AudioPluginInstance> loadFxVst3 (juce::VST3PluginFormat& format)
+{
+    juce::String error;
+    auto instance = gvn::test::loadVst3 (format, juce::File (GORVANTH_FX_VST3), 48000.0, 256, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    if (instance != nullptr)
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay (48000.0, 256);
+    }
+    return instance;
+}
+
+/** Gestures a hosted plug-in reports on one parameter. */
+struct GestureLog : juce::AudioProcessorListener
+{
+    GestureLog (juce::AudioProcessor& p, int i) : processor (p), index (i) { processor.addListener (this); }
+    ~GestureLog() override { processor.removeListener (this); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override { if (i == index) ++values; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int i) override { if (i == index) ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int i) override { if (i == index) ++ends; }
+    juce::AudioProcessor& processor;
+    const int index;
+    std::atomic<int> begins { 0 }, values { 0 }, ends { 0 };
+};
+
+/** How much the switch's place on the screen looks like a picture (mean level difference). */
+double differenceFrom (const juce::Image& screen, const juce::Image& picture)
+{
+    const auto shown = screen.getClippedImage ({ 5, 81, 92, 30 });
+    return meanDifference (shown, picture.rescaled (92, 30), { 0, 0, 92, 30 });
+}
+} // namespace
+
+TEST_F (RackWindow, HostedEffectsOnlyEditorOpensOnTheRackPageWithTheStereoInSwitch)
+{
+    juce::VST3PluginFormat format;
+    auto fx = loadFxVst3 (format);
+    ASSERT_NE (fx, nullptr);
+    auto* stereoIn = fx->getParameters()[0];
+    ASSERT_NE (stereoIn, nullptr);
+    EXPECT_EQ (stereoIn->getName (100), "doubling");
+    stereoIn->setValueNotifyingHost (1.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (fx->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    pumpFor (1.5);
+    const auto shown = grabScreen (editor->getScreenBounds());
+    writeSnapshot (shown, "rack-page-vst3-fx.png");
+
+    // The rack page at once: the rack background, and the stereo-in switch on where the go-back
+    // button of the instrument lies.
+    const auto& pool = ResourcesPool::get();
+    const double onDiff = differenceFrom (shown, pool.stereo_in_dn), offDiff = differenceFrom (shown, pool.stereo_in_up);
+    EXPECT_LT (onDiff, offDiff) << "the switch shows on (row 0 on in the state)";
+    EXPECT_LT (meanDifference (shown, pool.effect_bg, { 330, 10, 415, 50 }), 12.0) << "the rack page's title band";
+
+    // A real click: one gesture on row 0, the switch off.
+    auto log = std::make_unique<GestureLog> (*fx, 0);
+    ASSERT_TRUE (clickScreen (editor->getScreenPosition() + juce::Point<int> (5 + 46, 81 + 15)));
+    ASSERT_TRUE (pumpUntil ([&] { return log->ends.load() > 0; }, 5.0)) << "no gesture from the click";
+    pumpFor (0.3);
+    EXPECT_EQ (log->begins.load(), 1);
+    EXPECT_EQ (log->ends.load(), 1);
+    EXPECT_GE (log->values.load(), 1);
+    EXPECT_LT (stereoIn->getValue(), 0.5f);
+    const auto clicked = grabScreen (editor->getScreenBounds());
+    EXPECT_LT (differenceFrom (clicked, pool.stereo_in_up), differenceFrom (clicked, pool.stereo_in_dn));
+
+    // The host moves row 0 back: the switch follows without a click.
+    stereoIn->setValueNotifyingHost (1.0f);
+    pumpFor (0.6);
+    const auto followed = grabScreen (editor->getScreenBounds());
+    EXPECT_LT (differenceFrom (followed, pool.stereo_in_dn), differenceFrom (followed, pool.stereo_in_up));
+    EXPECT_EQ (log->begins.load(), 1) << "following sends no gesture";
+    log.reset();
+    editor.reset();
+    pumpFor (0.2);
+    fx.reset();
+}
