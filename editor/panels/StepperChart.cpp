@@ -8,29 +8,30 @@ StepperChartBlock::StepperChartBlock (EffectGlutBase& p, juce::Colour c, int ind
     value = juce::jlimit (0.0f, 1.0f, d);
 }
 
-void StepperChartBlock::setValue (float x)
+bool StepperChartBlock::take (float x)
 {
     if (std::isnan (x))
-        return;
+        return false;
     const float v = juce::jlimit (0.0f, 1.0f, x);
     if (v == value)
-        return;
+        return false;
     value = v;
+    repaint();
+    return true;
+}
+
+void StepperChartBlock::setValue (float x)
+{
+    if (! take (x))
+        return;
     panel.sendBegin (paramIndex);
     panel.sendFloat (paramIndex, value);
     panel.sendEnd (paramIndex);
-    repaint();
 }
 
 void StepperChartBlock::showValue (float x)
 {
-    if (std::isnan (x))
-        return;
-    const float v = juce::jlimit (0.0f, 1.0f, x);
-    if (v == value)
-        return;
-    value = v;
-    repaint();
+    take (x);
 }
 
 juce::Rectangle<float> StepperChartBlock::barArea() const noexcept

@@ -42,6 +42,10 @@ public:
     const bool bipolar;
     float value = 0.0f;
     bool highlighted = false;
+
+private:
+    /** Stores x clamped to 0..1 and repaints; false (nothing done) for NaN or no change. */
+    bool take (float x);
 };
 
 /** A sixteen-step pattern of the Stepper: a dark frame with sixteen bars (324 x 79). A drag over

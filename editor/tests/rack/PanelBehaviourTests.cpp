@@ -18,30 +18,8 @@ using namespace racktest;
 
 namespace
 {
-struct PanelTest : ::testing::Test
+struct PanelTest : RackFixture
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    guitest::ManualClock clock;
-    std::unique_ptr<VorlakPlugin> plugin;
-    std::unique_ptr<RackHost> host;
-    std::unique_ptr<MouseDriver> mouse;
-
-    void SetUp() override
-    {
-        plugin = std::make_unique<VorlakPlugin>();
-        plugin->getRack().replaceChain ({});
-        host = std::make_unique<RackHost> (*plugin, false);
-        mouse = std::make_unique<MouseDriver> (*host);
-    }
-
-    void TearDown() override
-    {
-        mouse.reset();
-        host.reset();
-        plugin.reset();
-    }
-
-    EffectRack::RackEffectSystem& rack() { return plugin->getRack(); }
     RackEffectUIList& list() { return *host->page->bus.slotList; }
 
     /** Adds an instance of the type at the end of the chain and answers its slot. */

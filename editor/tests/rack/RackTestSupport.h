@@ -141,4 +141,31 @@ struct HostLog : juce::AudioProcessorListener
     std::vector<std::string> events;
     int underLock = 0;
 };
+/** A test over the real plug-in (no library) with its rack page in the editor's place, an empty
+    chain and the mouse driver. */
+struct RackFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    guitest::ManualClock clock;
+    std::unique_ptr<VorlakPlugin> plugin;
+    std::unique_ptr<RackHost> host;
+    std::unique_ptr<MouseDriver> mouse;
+
+    void SetUp() override
+    {
+        plugin = std::make_unique<VorlakPlugin>();
+        plugin->getRack().replaceChain ({});   // whatever the default preset held
+        host = std::make_unique<RackHost> (*plugin, false);
+        mouse = std::make_unique<MouseDriver> (*host);
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        host.reset();
+        plugin.reset();
+    }
+
+    EffectRack::RackEffectSystem& rack() { return plugin->getRack(); }
+};
 } // namespace racktest
