@@ -8,6 +8,7 @@ gorvanth_add_library(gorvanth_editor_rack
         rack/RackEffectPage.cpp
         rack/RackEffectUI.cpp
         panels/EffectGlutBase.cpp
+        panels/ChoiceSelector.cpp
         panels/AmpPanel.cpp
         panels/BassGuyPanel.cpp
         panels/BigBuffPanel.cpp
@@ -44,7 +45,8 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/Voc30Panel.cpp
         panels/WahWahPanel.cpp
         panels/WahXPanel.cpp
-    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_rack_modpedals gorvanth_resource_manifest)
+    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_rack_amp gorvanth_rack_cabinets gorvanth_rack_modpedals
+         gorvanth_resource_manifest)
 target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
 
 # Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,
@@ -55,11 +57,13 @@ if(TARGET gorvanth_plugin_processor)
         SOURCES
             tests/rack/RackEditorTests.cpp
             tests/rack/PanelBaseTests.cpp
+            tests/rack/PanelConformanceTests.cpp
             tests/rack/PanelBehaviourTests.cpp
         DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost)
     if(TARGET editor_rack_tests)
         target_include_directories(editor_rack_tests PRIVATE
             "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+        target_compile_definitions(editor_rack_tests PRIVATE GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots")
     endif()
 endif()
 
@@ -82,7 +86,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor AND EXISTS "${CMAKE
     add_dependencies(editor_rack_window_tests VorlakFX_VST3)
     target_include_directories(editor_rack_window_tests PRIVATE
         "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
-        "${CMAKE_SOURCE_DIR}/plugin/processor" "${CMAKE_CURRENT_LIST_DIR}/tests")
+        "${CMAKE_SOURCE_DIR}/plugin/processor" "${CMAKE_CURRENT_LIST_DIR}/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
     target_compile_definitions(editor_rack_window_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}"
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"

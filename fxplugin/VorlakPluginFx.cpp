@@ -67,6 +67,21 @@ void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue&)
     kernel->render (true);
 
     layOutOutputChannels (buffer);
+    announceToHost();
+}
+
+void VorlakPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    hostBypassed = false;
+    AudioPlugin::processBlock (buffer, midi);
+}
+
+void VorlakPlugin::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // JUCE's default passes the input straight through: 16 frames early against the latency the
+    // host compensates, and at once. Here the stage keeps running with the chain faded out.
+    hostBypassed = true;
+    AudioPlugin::processBlock (buffer, midi);
 }
 
 void VorlakPlugin::updateLatency() noexcept
@@ -97,7 +112,8 @@ void VorlakPlugin::Kernel::processEffectRack (float* const* channels, float* con
     if (stepOf (InstrumentParam::doubling) != 1)
         std::memcpy (channels[1], channels[0], sizeof (float) * (std::size_t) frames);
 
-    const bool bypassAll = stepOf (InstrumentParam::bypassAllEffects) == 1;
+    // "bypass all effects", or the host's bypass: the same crossfade to the (delayed) dry input.
+    const bool bypassAll = stepOf (InstrumentParam::bypassAllEffects) == 1 || plugin.hostBypassed;
     plugin.rack->process (channels[0], channels[1], side != nullptr ? side[0] : nullptr, side != nullptr ? side[1] : nullptr,
                           frames, arena, bypassAll, plugin.transport);
 }

@@ -1,14 +1,17 @@
 -- Headless host check, run by tools/ardour-check.sh through Debian's ardour7-lua (no GUI, the
--- Dummy backend): a new session, one track with the LV2 plug-in under test, live input heard on
--- the track's meter, a recorded take, and the session exported to a WAV file that the shell script
--- then checks for sound.
+-- Dummy backend): a new session, one track with the plug-in under test, live input heard on the
+-- track's meter, a recorded take, the session exported to a WAV file (checked for sound by the
+-- shell script), saved, closed and opened again with the plug-in in place.
 --
 -- Settings come from the environment (ardour7-lua hands a script no arguments of its own):
---   CHECK_URI    the plug-in's LV2 URI, found through LV2_PATH
+--   CHECK_URI    the plug-in: its LV2 URI, found through LV2_PATH, or its VST3 name
+--   CHECK_TYPE   "LV2" (default) or "VST3"
 --   CHECK_TRACK  "midi": a MIDI track with the plug-in as its instrument, notes sent to its input;
 --                "audio": an audio track with the plug-in as an effect, fed by the backend's sine
 --   CHECK_DIR    an empty folder for the session ("session") and the export ("export/render.wav")
 --   CHECK_WAIT   seconds to wait for the plug-in's first sound (its sample library loads first)
+--   CHECK_STRICT "1": the track keeps strict I/O (as many outputs as inputs: plug-in outputs beyond
+--                those go to Ardour's scratch buffers); "0": the track takes the plug-in's outputs
 --
 -- Every line the shell script reads starts with "check:"; a failure prints "check: FAIL <why>"
 -- and stops the script with the session closed.
@@ -17,6 +20,9 @@ local uri = assert (os.getenv ("CHECK_URI"), "CHECK_URI not set")
 local kind = os.getenv ("CHECK_TRACK") or "midi"
 local dir = assert (os.getenv ("CHECK_DIR"), "CHECK_DIR not set")
 local wait = tonumber (os.getenv ("CHECK_WAIT") or "60")
+local ptype = (os.getenv ("CHECK_TYPE") or "LV2") == "VST3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2
+local ptypeName = ptype == ARDOUR.PluginType.VST3 and "VST3" or "LV2"
+local strict = (os.getenv ("CHECK_STRICT") or "1") == "1"
 local rate = 48000
 
 local function say (...) print ("check:", ...) end
@@ -50,11 +56,11 @@ end
 
 -- Everything below needs the session closed at the end, so it runs inside one function.
 local function run ()
-    local info = ARDOUR.LuaAPI.new_plugin_info (uri, ARDOUR.PluginType.LV2)
+    local info = ARDOUR.LuaAPI.new_plugin_info (uri, ptype)
     if info:isnil () then
-        return fail ("no LV2 plug-in " .. uri .. " (LV2_PATH=" .. (os.getenv ("LV2_PATH") or "") .. ")")
+        return fail ("no " .. ptypeName .. " plug-in " .. uri .. " (LV2_PATH=" .. (os.getenv ("LV2_PATH") or "") .. ")")
     end
-    say ("found " .. info.name .. " (" .. uri .. ")")
+    say ("found " .. info.name .. " (" .. ptypeName .. " " .. uri .. ")")
 
     local track
     if kind == "midi" then
@@ -67,7 +73,8 @@ local function run ()
             ARDOUR.TrackMode.Normal, true)
         track = tracks:front ()
         if track then
-            local plugin = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
+            track:set_strict_io (strict)
+            local plugin = ARDOUR.LuaAPI.new_plugin (Session, uri, ptype, "")
             if plugin:isnil () then return fail ("the plug-in could not be instantiated") end
             if track:add_processor_by_index (plugin, 0, nil, true) ~= 0 then
                 return fail ("the plug-in could not be added to the audio track")
@@ -78,7 +85,9 @@ local function run ()
 
     local plugin = track:nth_plugin (0)
     if plugin:isnil () then return fail ("the track holds no plug-in") end
-    say ("track \"" .. track:name () .. "\" with " .. plugin:display_name ())
+    local pluginName = plugin:display_name ()
+    say ("track \"" .. track:name () .. "\" with " .. pluginName .. ", " .. track:n_outputs ():n_audio () .. " audio outputs"
+         .. (track:strict_io () and ", strict I/O" or ""))
 
     -- MIDI input: Ardour's on-screen keyboard port, connected to the track's input.
     local keyboard
@@ -168,7 +177,9 @@ local function run ()
     end
     if regions == 0 then return fail ("nothing was recorded") end
 
-    -- Export the session (the take plus a two-second tail) through the plug-in, offline.
+    -- The session exported offline (the take plus a two-second tail), saved, closed and opened
+    -- again with the plug-in in place. A plug-in that damages the host's memory while it exports
+    -- or while the host saves its state brings the host down here.
     local first, last = Session:current_start_sample (), Session:current_end_sample ()
     local export = Session:simple_export ()
     export:set_range (first, last + 2 * rate)
@@ -180,7 +191,20 @@ local function run ()
     if not export:run_export () then return fail ("the export failed") end
     say ("exported " .. dir .. "/export/render.wav")
 
-    Session:save_state ("", false, false, false, false, false)
+    if Session:save_state ("", false, false, false, false, false) ~= 0 then
+        return fail ("the session could not be saved")
+    end
+    close_session ()
+    if not load_session (dir .. "/session", "check") then
+        return fail ("the saved session did not open again")
+    end
+    local reopened = Session:route_by_name ("Checked")
+    if reopened:isnil () then return fail ("the reopened session has no track \"Checked\"") end
+    local again = reopened:nth_plugin (0)
+    if again:isnil () or again:display_name () ~= pluginName then
+        return fail ("the reopened session lost the plug-in")
+    end
+    say ("saved and reopened with " .. again:display_name ())
 end
 
 run ()

@@ -1,8 +1,20 @@
-// The AMP panel (AmpEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The AMP panel (AmpEffectGlut): the standard switch and knobs, and the model selector over the
+// sixteen amplifier models, in the order of the "AMP Type" choice.
+#include "AmpModels.h"
+#include "ChoiceSelector.h"
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable ampPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeAmpPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    auto panel = std::make_unique<ChoicePanel> (gvn::panels::ampPanel);
+    juce::StringArray models;
+    for (const auto& model : EffectRack::ampModels())
+        models.add (model.name);
+    panel->addSelector (0, models, 1);
+    return panel;
 }

@@ -1,8 +1,12 @@
-// The BigBuff panel (BigBuffGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The BigBuff panel (BigBuffGlut): a switch and knobs with the standard bindings, built from its rows.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable bigBuffPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeBigBuffPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::bigBuffPanel);
 }

@@ -1,8 +1,12 @@
-// The Booster panel (BoostEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Booster panel (BoostEffectGlut): a switch and knobs with the standard bindings, built from its rows.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable boostPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeBoostPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::boostPanel);
 }

@@ -1,8 +1,12 @@
-// The Brit800 panel (Brit800Glut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Brit800 panel (Brit800Glut): a switch and knobs with the standard bindings, built from its rows.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable brit800Panel;
+}
 
 std::unique_ptr<EffectGlutBase> makeBrit800Panel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::brit800Panel);
 }

@@ -1,8 +1,12 @@
-// The DriveSound panel (DriveSoundGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The DriveSound panel (DriveSoundGlut): a switch and knobs with the standard bindings, built from its rows.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable driveSoundPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeDriveSoundPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::driveSoundPanel);
 }

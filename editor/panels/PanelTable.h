@@ -76,6 +76,19 @@ constexpr ControlRow toggleRow (const char* onImage, const char* offImage, int x
     return { ControlKind::toggle, onImage, offImage, x, y, w, h, param, Binding::standard, 0, 128, caption, place, Well::none };
 }
 
+/** The name label of a choice selector (see ChoiceSelector.h), over a dark frame, with `steps` names. */
+constexpr ControlRow choiceRow (int x, int y, int w, int h, int param, int steps, const char* caption = "",
+                                CaptionPlace place = CaptionPlace::none) noexcept
+{
+    return { ControlKind::choice, "", "", x, y, w, h, param, Binding::custom, steps, 128, caption, place, Well::frame };
+}
+
+/** The menu button of a choice selector: always the 20 x 21 popup button. */
+constexpr ControlRow menuButtonRow (int x, int y, int param) noexcept
+{
+    return { ControlKind::choice, "/effect_button3_up.png", "", x, y, 20, 21, param, Binding::custom, 0, 128, "", CaptionPlace::none, Well::none };
+}
+
 constexpr ControlRow artworkRow (int x, int y, int w, int h, const char* caption, CaptionPlace place, Well well = Well::none) noexcept
 {
     return { ControlKind::artwork, "", "", x, y, w, h, -1, Binding::standard, 0, 128, caption, place, well };

@@ -1,8 +1,12 @@
-// The TenderRev panel (TenderRevGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The TenderRev panel (TenderRevGlut): a switch and knobs with the standard bindings, built from its rows.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable tenderRevPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeTenderRevPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::tenderRevPanel);
 }

@@ -1,8 +1,12 @@
-// The Voc30 panel (Voc30Glut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Voc30 panel (Voc30Glut): a switch and knobs with the standard bindings, built from its rows.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable voc30Panel;
+}
 
 std::unique_ptr<EffectGlutBase> makeVoc30Panel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::voc30Panel);
 }

@@ -61,7 +61,7 @@ bool editortest::clickScreen (juce::Point<int> at)
     return dragScreen (at, {}, 0);
 }
 
-bool editortest::dragScreen (juce::Point<int> from, juce::Point<int> by, int steps, const std::function<void()>& between)
+bool editortest::dragScreen (juce::Point<int> from, juce::Point<int> by, int steps)
 {
     return withTestExtension ([&] (Display* display)
     {
@@ -69,16 +69,12 @@ bool editortest::dragScreen (juce::Point<int> from, juce::Point<int> by, int ste
         settle (display);
         XTestFakeButtonEvent (display, 1, True, CurrentTime);
         settle (display);
-        if (between)
-            between();
         auto p = from;
         for (int i = 0; i < steps; ++i)
         {
             p += by / steps;
             XTestFakeMotionEvent (display, -1, p.x, p.y, CurrentTime);
             settle (display);
-            if (between)
-                between();
         }
         XTestFakeButtonEvent (display, 1, False, CurrentTime);
         settle (display);

@@ -2,8 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <functional>
-
 namespace editortest
 {
 /** What the X server shows in a screen area of the display named by DISPLAY, other programs'
@@ -14,10 +12,8 @@ juce::Image grabScreen (juce::Rectangle<int> area);
     when the display or the extension is missing. */
 bool clickScreen (juce::Point<int> at);
 /** A left-button drag through the test extension: press at `from`, move by `by` in `steps`
-    equal steps, release. `between` runs after the press and after each step (a test on the
-    message thread pumps its messages there, so that a control that reads the pointer while it
-    moves sees each step). False without the display or the extension. */
-bool dragScreen (juce::Point<int> from, juce::Point<int> by, int steps, const std::function<void()>& between = {});
+    equal steps, release. False without the display or the extension. */
+bool dragScreen (juce::Point<int> from, juce::Point<int> by, int steps);
 /** The screen area of the smallest shown top-level window over a screen point (any program's);
     empty when there is none. */
 juce::Rectangle<int> windowAt (juce::Point<int> at);

@@ -1,8 +1,9 @@
 // VorlakFX as hosts see it, through JUCE's VST3 and LV2 hosting of the bundles the normal build
-// makes: an effect (VST3 category Fx) with the instrument's host parameters; a sine comes back
-// exactly 16 frames late with an empty chain and unchanged (16 frames late) with "bypass all
-// effects" on; an AMP and a cabinet distort and filter it; the stereo-in row ("doubling") acts,
-// with stereo and mono inputs; the state comes back byte-identical.
+// makes: an effect (VST3 category Fx) with the instrument's host parameters and one stereo output
+// (six channels when a VST3 host asks); a sine comes back exactly 16 frames late with an empty
+// chain and unchanged (16 frames late) with "bypass all effects" on; an AMP and a cabinet distort
+// and filter it; the host's bypass keeps the delay and fades; the stereo-in row ("doubling")
+// acts, with stereo and mono inputs; the state comes back byte-identical.
 #include "FxTestSupport.h"
 
 #include "InstrumentParams.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 
@@ -115,7 +117,9 @@ protected:
     juce::ScopedJuceInitialiser_GUI gui;
     juce::VST3PluginFormat vst3;
 
-    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (bool monoInput = false)
+    /** The VST3 as a host takes it: one stereo output by default; `sixOutputs` asks for the six
+        channels of the instrument's layout on that output, `monoInput` for a mono input. */
+    std::unique_ptr<juce::AudioPluginInstance> loadVst3 (bool monoInput = false, bool sixOutputs = false)
     {
         juce::String error;
         juce::PluginDescription type;
@@ -126,10 +130,14 @@ protected:
         EXPECT_FALSE (type.isInstrument);
         EXPECT_EQ (type.category, "Fx");
         EXPECT_TRUE (p->enableAllBuses());
-        if (monoInput)
+        EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+        if (monoInput || sixOutputs)
         {
             auto layout = p->getBusesLayout();
-            layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            if (monoInput)
+                layout.inputBuses.getReference (0) = juce::AudioChannelSet::mono();
+            if (sixOutputs)
+                layout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
             EXPECT_TRUE (p->setBusesLayout (layout));
         }
         p->prepareToPlay (rate, 256);
@@ -185,6 +193,57 @@ protected:
         }
     }
 
+    /** The host's bypass with an AMP and a cabinet in the chain: the output keeps the 16-frame
+        delay the host compensates (a bypassed track stays in time with its parallel copies) and
+        fades to the dry input and back rather than jumping. */
+    static void expectTheHostBypass (juce::AudioPluginInstance& p)
+    {
+        SCOPED_TRACE (p.getPluginDescription().pluginFormatName);
+        const int channels = std::max (2, p.getTotalNumOutputChannels());
+        const auto state = asHostState (p, chainState (true));
+        p.setStateInformation (state.getData(), (int) state.getSize());
+        restart (p);
+
+        const int frames = 48000, switchAt = 12288;
+        const Signal guitar { sine (220.0, 0.5f, frames), sine (220.0, 0.5f, frames) };
+        const auto dry = delayed (guitar[0], latency);
+        // A host switches its bypass parameter and then calls processBlockBypassed (JUCE's VST3
+        // hosting sets the parameter itself, its LV2 hosting leaves that to the host).
+        auto* hostBypass = p.getBypassParameter();
+        ASSERT_NE (hostBypass, nullptr);
+        const auto out = run (p, guitar, 256, channels, [&] (int start) { if (start == switchAt) hostBypass->setValue (1.0f); },
+                              nullptr, switchAt);
+        const auto distance = [&] (const std::vector<float>& x, int from, int length)
+        {
+            double sum = 0.0;
+            for (int i = from; i < from + length; ++i)
+                sum += std::fabs (x[(size_t) i] - dry[(size_t) i]);
+            return sum / length;
+        };
+        const auto largestStep = [] (const std::vector<float>& x, int from, int to)
+        {
+            float step = 0.0f;
+            for (int i = from + 1; i < to; ++i)
+                step = std::max (step, std::fabs (x[(size_t) i] - x[(size_t) i - 1]));
+            return step;
+        };
+
+        const double wet = distance (out[0], switchAt - 4096, 4096);
+        ASSERT_GT (wet, 0.02) << "the chain changes the sound";
+        EXPECT_GT (distance (out[0], switchAt, 64), 0.5 * wet) << "fades, does not jump to the dry input";
+        EXPECT_LT (maxDifference (out[0], dry, frames - 8000), 1.0e-3f) << "bypassed: the dry input 16 frames late";
+        EXPECT_LT (maxDifference (out[1], delayed (guitar[1], latency), frames - 8000), 1.0e-3f);
+        // No jump: no step larger than the processed or the dry signal make on their own.
+        const float steady = std::max (largestStep (out[0], switchAt - 4096, switchAt - 256), largestStep (dry, 1024, 4096));
+        EXPECT_LE (largestStep (out[0], switchAt - 256, switchAt + 512), 1.2f * steady);
+
+        // Back from the bypass: the chain fades in again from the dry input.
+        hostBypass->setValue (0.0f);
+        const auto back = run (p, guitar, 256, channels);
+        EXPECT_LT (distance (back[0], 0, 64), 0.2 * wet);
+        EXPECT_GT (distance (back[0], frames - 8000, 8000), 0.5 * wet);
+    }
+
     /** Random host values and a chain, then the state into a second instance and back. */
     static void expectTheStateRoundTrip (juce::AudioPluginInstance& p, juce::AudioPluginInstance& second)
     {
@@ -216,8 +275,10 @@ TEST_F (HostedFx, Vst3IsAnEffectWithTheInstrumentsParameters)
     EXPECT_EQ (p->getName(), "VorlakFX");
     EXPECT_TRUE (p->acceptsMidi());
     EXPECT_EQ (p->getTotalNumInputChannels(), 2);
-    EXPECT_EQ (p->getBusCount (false), 3);
-    EXPECT_EQ (p->getTotalNumOutputChannels(), 6);
+    // One stereo output, even for a host that switches every bus on: a host that routes all of a
+    // plug-in's outputs must not get six and export the first alone.
+    EXPECT_EQ (p->getBusCount (false), 1);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
 
     const auto golden = goldenHostNames();
     ASSERT_EQ ((int) golden.size(), VorlakPlugin::numHostParameters);
@@ -237,9 +298,44 @@ TEST_F (HostedFx, Vst3RunsTheInputThroughTheRack)
     expectTheStateRoundTrip (*p, *second);
 }
 
+TEST_F (HostedFx, Vst3SwitchesToSixOutputsWhenTheHostAsks)
+{
+    auto p = loadVst3 (false, true);
+    ASSERT_NE (p, nullptr);
+    ASSERT_EQ (p->getTotalNumOutputChannels(), 6);
+    const Signal in { sine (440.0, 0.5f, 4000), sine (660.0, 0.25f, 4000, 1.0) };
+    byName (*p, "doubling")->setValue (1.0f);
+    restart (*p);
+    const auto out = run (*p, in, 256, 6);   // junk in the channels no input feeds
+    EXPECT_LT (maxDifference (out[0], delayed (in[0], latency)), 1.0e-6f);
+    EXPECT_LT (maxDifference (out[1], delayed (in[1], latency)), 1.0e-6f);
+    EXPECT_EQ (out[2], out[0]);
+    EXPECT_EQ (out[3], std::vector<float> (out[3].size()));
+    EXPECT_EQ (out[4], std::vector<float> (out[4].size()));
+    EXPECT_EQ (out[5], out[1]);
+}
+
+TEST_F (HostedFx, Vst3HostBypassKeepsTheDelayAndFades)
+{
+    auto p = loadVst3();
+    ASSERT_NE (p, nullptr);
+    expectTheHostBypass (*p);
+}
+
+TEST_F (HostedFx, Lv2HostBypassKeepsTheDelayAndFades)
+{
+    gvn::test::Lv2TestHost host { GORVANTH_FX_LV2_DIR, GORVANTH_FX_LV2URI };
+    juce::String error;
+    auto p = host.load (rate, 256, error);
+    ASSERT_NE (p, nullptr) << error;
+    p->prepareToPlay (rate, 256);
+    expectTheHostBypass (*p);   // the bypass parameter is the bundle's lv2:enabled port
+    p->releaseResources();
+}
+
 TEST_F (HostedFx, Vst3TakesAMonoInput)
 {
-    auto p = loadVst3 (true);
+    auto p = loadVst3 (true, true);
     ASSERT_NE (p, nullptr);
     ASSERT_EQ (p->getTotalNumInputChannels(), 1);
     const Signal in { sine (440.0, 0.5f, 4000) };
@@ -272,6 +368,7 @@ TEST_F (HostedFx, Lv2RunsTheInputThroughTheRack)
         EXPECT_EQ (names.count (name), 1u) << name;
 
     p->enableAllBuses();
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2) << "the bundle's ports: the stereo output only";
     p->prepareToPlay (rate, 256);
     expectTheAudioPath (*p);
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using namespace gvn::fxtest;
 
@@ -282,6 +283,52 @@ TEST (VorlakFxAudio, NotesMakeNoSoundAndAMappedControllerSwitchesTheBypass)
     EXPECT_GE (p->parameter (P::bypassAllEffects).value.load(), 0.5f);
     EXPECT_EQ (maxDifference (out[0], delayed (in[0], latency)), 0.0f);
     EXPECT_EQ (maxDifference (out[1], delayed (in[1], latency)), 0.0f);
+}
+
+TEST (VorlakFxAudio, TheHostHearsOfAJoiningEffectsSwitchFromTheBlocksThread)
+{
+    // An effect that joins the chain is announced again once the audio thread has taken it over,
+    // at the end of that block and from its thread: JUCE's LV2 wrapper keeps the state its host
+    // listener changes unsynchronised with the block's own parameter writes.
+    auto p = makeFx();
+    p->getRack().insertEffect (ampType, 0);
+    auto* amp = p->getRack().readChain().entries[0];
+    ASSERT_TRUE (amp != nullptr && amp->hasOnOffSwitch());
+    const int hostIndex = p->parameter (amp->getParamIndex (0)).hostIndex;
+    ASSERT_GE (hostIndex, 0);
+
+    struct Listener final : juce::AudioProcessorListener
+    {
+        explicit Listener (int h) : watched (h) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index != watched)
+                return;
+            ++calls;
+            thread = std::this_thread::get_id();
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        const int watched;
+        int calls = 0;
+        std::thread::id thread;
+    } listener (hostIndex);
+    p->addListener (&listener);
+
+    std::thread::id audioThread;
+    std::thread audio ([&]
+    {
+        audioThread = std::this_thread::get_id();
+        run (*p, stereoSines (1024), 256, 2);
+    });
+    audio.join();
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.thread, audioThread);
+
+    // Nothing more to tell: later blocks and the message-thread work announce nothing.
+    run (*p, stereoSines (1024), 256, 2);
+    p->deliverMessageThreadWork();
+    EXPECT_EQ (listener.calls, 1);
+    p->removeListener (&listener);
 }
 
 TEST (VorlakFxAudio, NoAllocationOnTheAudioThreadOnceWarm)

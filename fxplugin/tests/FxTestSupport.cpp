@@ -14,7 +14,7 @@ std::vector<float> sine (double hz, float amplitude, int frames, double phase)
 }
 
 Signal run (juce::AudioProcessor& p, const Signal& input, int block, int bufferChannels,
-            const std::function<void (int)>& beforeBlock, const juce::MidiBuffer* midiAtStart)
+            const std::function<void (int)>& beforeBlock, const juce::MidiBuffer* midiAtStart, int bypassFrom)
 {
     const int frames = input.empty() ? 0 : (int) input[0].size();
     Signal out ((size_t) bufferChannels, std::vector<float> ((size_t) frames));
@@ -36,7 +36,10 @@ Signal run (juce::AudioProcessor& p, const Signal& input, int block, int bufferC
         midi.clear();
         if (midiAtStart != nullptr && start == 0)
             midi = *midiAtStart;
-        p.processBlock (buffer, midi);
+        if (bypassFrom >= 0 && start >= bypassFrom)
+            p.processBlockBypassed (buffer, midi);
+        else
+            p.processBlock (buffer, midi);
         for (int c = 0; c < bufferChannels; ++c)
             std::copy (buffer.getReadPointer (c), buffer.getReadPointer (c) + n, out[(size_t) c].begin() + start);
     }

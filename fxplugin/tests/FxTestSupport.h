@@ -22,9 +22,12 @@ using Signal = std::vector<std::vector<float>>;
 /** Runs `input` through a processor in host blocks of `block` frames: the host buffer has
     `bufferChannels` channels, the input goes into the first input.size() of them, the rest are
     filled with junk (a host may leave anything in output-only channels). Returns every channel
-    of the buffer after each block. `beforeBlock` (optional) runs before the block at that frame. */
+    of the buffer after each block. `beforeBlock` (optional) runs before the block at that frame.
+    Blocks that start at `bypassFrom` or later (when it is 0 or more) are the host's bypassed
+    blocks (processBlockBypassed). */
 Signal run (juce::AudioProcessor& p, const Signal& input, int block, int bufferChannels = 2,
-            const std::function<void (int start)>& beforeBlock = {}, const juce::MidiBuffer* midiAtStart = nullptr);
+            const std::function<void (int start)>& beforeBlock = {}, const juce::MidiBuffer* midiAtStart = nullptr,
+            int bypassFrom = -1);
 
 /** `x` delayed by `frames` (zeros in front, same length). */
 std::vector<float> delayed (const std::vector<float>& x, int frames);

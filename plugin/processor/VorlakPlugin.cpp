@@ -58,12 +58,17 @@ juce::AudioProcessor::BusesProperties VorlakPlugin::instrumentBuses()
 {
     auto buses = BusesProperties();
 #if GORVANTH_EFFECTS_ONLY
-    buses = buses.withInput ("input", juce::AudioChannelSet::stereo(), true);   // or mono
-#endif
+    // Hosts count every output bus as outputs of the track (some route all of them and then
+    // export the first channel alone): the effect offers one stereo output, which hosts take by
+    // default, and takes six channels on it when a host asks for them.
+    return buses.withInput ("input", juce::AudioChannelSet::stereo(), true)   // or mono
+                .withOutput ("gvn master", juce::AudioChannelSet::stereo(), true);
+#else
     return buses
         .withOutput ("gvn master", juce::AudioChannelSet::stereo(), true)
         .withOutput ("gvn left", juce::AudioChannelSet::stereo(), false)
         .withOutput ("gvn right", juce::AudioChannelSet::stereo(), false);
+#endif
 }
 
 VorlakPlugin::VorlakPlugin()
@@ -205,10 +210,15 @@ bool VorlakPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
         return false;
     if (const auto in = layouts.getMainInputChannelSet(); in != juce::AudioChannelSet::mono() && in != juce::AudioChannelSet::stereo())
         return false;
+    // One output bus: the stereo master, or all six channels of the instrument's layout (master,
+    // "gvn left", "gvn right") when a host asks for six.
+    if (layouts.outputBuses.size() != 1)
+        return false;
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo() || out.size() == 6;
 #else
     if (! layouts.inputBuses.isEmpty() && ! layouts.getMainInputChannelSet().isDisabled())
         return false;
-#endif
     if (layouts.outputBuses.isEmpty() || layouts.outputBuses.size() > 3)
         return false;
     if (layouts.outputBuses[0] != juce::AudioChannelSet::stereo())
@@ -217,6 +227,7 @@ bool VorlakPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
         if (! layouts.outputBuses[b].isDisabled() && layouts.outputBuses[b] != juce::AudioChannelSet::stereo())
             return false;
     return true;
+#endif
 }
 
 juce::String VorlakPlugin::outputChannelName (int index)
@@ -244,12 +255,21 @@ void VorlakPlugin::setOfflineWait (const std::atomic<bool>* flag) noexcept { ker
 
 void VorlakPlugin::deliverMessageThreadWork()
 {
+    rack->releaseUnusedEffects();   // the buffers of effects that have left the chain
+    settingWrites.flush();
+}
+
+void VorlakPlugin::announceToHost() noexcept
+{
+    // JUCE keeps the latency in a plain int that its LV2 wrapper reads after every block, and the
+    // LV2 wrapper's parameter listener keeps unsynchronised state that the block's own parameter
+    // writes change: both are only safe from the thread that runs the block. So the host hears
+    // of the latency and of the rack's switches here, at the end of the block, and prepare (under
+    // the same block lock) is the only other place that sets the latency.
     const int latency = pendingLatency.load();
     if (latency != getLatencySamples())
         setLatencySamples (latency);
     rack->deliverHostAnnouncements();
-    rack->releaseUnusedEffects();   // the buffers of effects that have left the chain
-    settingWrites.flush();
 }
 
 juce::File VorlakPlugin::effectPresetFolder()

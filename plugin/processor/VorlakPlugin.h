@@ -41,9 +41,10 @@
     Threads. Construction, destruction, prepareToPlay and every named method run off the audio
     thread; processBlock runs on the host's audio thread and neither allocates (after the first
     blocks have grown the pools), locks, waits nor touches a file. The editor polls the display
-    and keyboard state (atomics) through the named methods. A message-thread timer delivers what
-    the audio thread only records: latency changes, the rack's switch announcements, settings
-    writes.
+    and keyboard state (atomics) through the named methods. The end of each block tells the host
+    of a changed latency and of the rack's switch announcements (from the thread that runs the
+    block, as JUCE's wrappers need); a message-thread timer releases the buffers of effects that
+    left the chain and makes the settings writes.
 
     Output: three stereo buses, "gvn master" (the guitar through the rack), "gvn left" (left of
     the master on its first channel) and "gvn right" (right of the master on its second).
@@ -95,6 +96,16 @@ public:
     bool isMidiEffect() const override { return false; }
     bool hasEditor() const override { return true; }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+#if GORVANTH_EFFECTS_ONLY
+    /** The host's bypass: the block runs as any other, with the chain crossfading to the dry
+        input (the "bypass all effects" crossfade), so the output keeps the 16-frame delay the
+        host compensates and fades rather than jumps. processBlock ends it with the same fade. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+#endif
     juce::String getStandaloneSettingsFilePath() const override;
 
     /** The name of output channel `index` of the six: "gvn master" (0, 1), "gvn left" (2, 3),
@@ -128,11 +139,11 @@ public:
     /** The host tempo of the last block (120 until a host tells one). */
     float getHostTempo() const noexcept { return hostTempo.load(); }
 
-    /** The latency the next message-thread update reports (the audio thread's latest value). */
+    /** The latency the end of the next block reports (the audio thread's latest value). */
     int getPendingLatency() const noexcept { return pendingLatency.load(); }
 
-    /** Runs what the message-thread timer runs: the latency report, the rack's switch
-        announcements, the pending settings writes. */
+    /** Runs what the message-thread timer runs: the release of effects that left the chain and
+        the pending settings writes. */
     void deliverMessageThreadWork();
 
     /** The current effect-chain preset folder and preset names (display text). */
@@ -142,6 +153,10 @@ public:
 #if ! GORVANTH_EFFECTS_ONLY
     /** Offline rendering (the renderer): voices wait for late disk data instead of dropping it. */
     void setOfflineWait (const std::atomic<bool>* flag) noexcept;
+
+    /** The longest an offline block waits for the library in the plug-in's life (ms): a host's
+        export started while the library still loads waits for it instead of rendering silence. */
+    static constexpr int libraryWaitLimitMs = 60000;
 #endif
 
     /** The longest name "currPatch" and "currPreset" keep. */
@@ -185,6 +200,10 @@ private:
     static void layOutOutputChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void measureOutputLevel (const float* const* channels, int frames) noexcept;
     void updateLatency() noexcept;
+    void announceToHost() noexcept;
+#if ! GORVANTH_EFFECTS_ONLY
+    void waitForLibraryOffline() noexcept;
+#endif
     void keyboardToMidi (juce::MidiBuffer& midi) noexcept;
     void updateKeyDisplay (const juce::MidiBuffer& midi) noexcept;
 
@@ -223,6 +242,11 @@ private:
     bool wasPlaying = false;
     std::atomic<int> pendingLatency { reportedLatencyAtStart };
     std::atomic<bool> offlineWait { false };
+#if GORVANTH_EFFECTS_ONLY
+    bool hostBypassed = false;   ///< audio thread: the host bypasses this block
+#else
+    int libraryWaitLeftMs = libraryWaitLimitMs;   ///< audio thread: what offline blocks may still wait
+#endif
 
 public:
     /** Blocks whose output held a NaN or infinity (made silent; the chain was reset). */

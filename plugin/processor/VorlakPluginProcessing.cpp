@@ -180,6 +180,8 @@ void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& q
 
     buffer.clear();
     offlineWait.store (isNonRealtime());
+    if (offlineWait.load())
+        waitForLibraryOffline();
 
     rack->beginHostBlock (transport);
     engine->processBlock (buffer, queue, justStopped);
@@ -213,6 +215,30 @@ void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue& q
     }
 
     layOutOutputChannels (buffer);
+    announceToHost();
+}
+
+void VorlakPlugin::waitForLibraryOffline() noexcept
+{
+    // Offline nobody listens in real time, and a block that passes while the library is still
+    // loading loses its notes (a host's export started right after the plug-in was made would be
+    // silent). So the block waits for the load, as the voices wait for the disk thread, but for
+    // at most libraryWaitLimitMs in the plug-in's life: a loader that waits for the user to choose
+    // a folder, or never ends, costs one bounded wait, not one per block.
+    auto* shared = samplePatch();
+    if (shared == nullptr || libraryWaitLeftMs <= 0)
+        return;
+    auto last = juce::Time::getMillisecondCounter();
+    for (;;)
+    {
+        const auto counter = shared->loadCounter.load();
+        if (counter < 0 || counter >= 100 || libraryWaitLeftMs <= 0)
+            return;
+        juce::Thread::sleep (2);
+        const auto now = juce::Time::getMillisecondCounter();
+        libraryWaitLeftMs -= (int) juce::jmax (1u, now - last);
+        last = now;
+    }
 }
 
 //==============================================================================
@@ -239,7 +265,7 @@ int VorlakPlugin::computeLatency (double rate) const noexcept
 
 void VorlakPlugin::updateLatency() noexcept
 {
-    // The host hears of it from the message thread (deliverMessageThreadWork).
+    // The host hears of it at the end of the block (announceToHost).
     pendingLatency.store (computeLatency (sampleRate.load()));
 }
 

@@ -286,14 +286,15 @@ RackEffectSystem::ChainSnapshot RackEffectSystem::readChain()
 void RackEffectSystem::takeOver (const std::array<RackEffect*, maxChainLength>& entries, int count) noexcept
 {
     // Effects that join the running list start their crossfade from silence with fresh state.
-    // Their switch was written by the edit under the lock; the host hears it again later, from
-    // the message thread (deliverHostAnnouncements).
+    // Their switch was written by the edit under the lock; the host hears it again after the
+    // block (deliverHostAnnouncements).
     for (int i = 0; i < count; ++i)
     {
         auto* effect = entries[(size_t) i];
         if (! effect->isLinked())
         {
             effect->hostAnnouncementDue.store (true);
+            announcementsDue.store (true);
             effect->clearSwitchFade();
             effect->reset();
         }
@@ -496,7 +497,7 @@ void RackEffectSystem::runEffects (float* workLeft, float* workRight, float* aux
 //==============================================================================
 void RackEffectSystem::deliverHostAnnouncements()
 {
-    if (owner == nullptr)
+    if (owner == nullptr || ! announcementsDue.exchange (false))
         return;
 
     const auto& hostParams = owner->getParameters();

@@ -30,7 +30,8 @@ namespace EffectRack
     chain. The takeover of an edited chain on the audio thread allocates nothing, locks nothing
     and calls no host listener: the parameter writes that the edits need are made by the edits
     themselves under the lock, and the re-announcement of the switches of newly linked effects
-    is deferred to deliverHostAnnouncements() on the message thread.
+    is deferred to deliverHostAnnouncements(), which the plug-in calls at the end of its block
+    (the thread JUCE's wrappers take host notifications from alongside the block).
 
     Registration (addEffect) happens during plug-in construction; the position of an effect in
     registration order is its index in system, the identity saved states use.
@@ -169,10 +170,12 @@ public:
     int getLatencyFrames() const noexcept { return anyBlockLength ? chunkFrames : 0; }
 
     //==============================================================================
-    // Message thread.
+    // Host announcements.
 
     /** Tells the host the current switch value of every effect the audio thread linked since the
-        last call. Must not run on the audio thread (host listeners are called). */
+        last call (host listeners are called). The plug-ins call it on the audio thread after the
+        block, so that the host hears of every change from that one thread; nothing to tell costs
+        one atomic exchange. */
     void deliverHostAnnouncements();
 
     //==============================================================================
@@ -216,6 +219,7 @@ private:
     BlockTransport transport;
     std::atomic<int> takeovers { 0 };
     std::atomic<int> busyBlocks { 0 };
+    std::atomic<bool> announcementsDue { false };   // some effect's hostAnnouncementDue is set
 
     // setAnyBlockLength: frames collected for the next chunk, and the last chunk's output going out.
     bool anyBlockLength = false;

@@ -36,6 +36,59 @@ float framePosition (int index, int count)
 {
     return count > 1 ? (float) index / (float) (count - 1) : 0.0f;
 }
+
+/** How an effect's panel is dressed: its body colour, the colour of the words printed on it, and
+    whether it is a pedal (enamelled case) or an amplifier head (a control plate in a dark frame). */
+struct PanelLook
+{
+    const char* caption;   ///< the manifest caption of the background ("Screamer", "AMP_fixed", ...)
+    juce::uint32 body;
+    juce::uint32 ink;
+    bool head;
+};
+
+const PanelLook panelLooks[] = {
+    { "Boost", 0xff2f5d8a, 0xfff2f2ea, false },
+    { "Screamer", 0xff3f8f4a, 0xfff4f4e8, false },
+    { "OverDrive", 0xffd6b12a, 0xff1a1408, false },
+    { "HammerMetal", 0xff3a3d42, 0xffe8833a, false },
+    { "FullOD", 0xff9a7a4c, 0xff1c140a, false },
+    { "FuzzFuzz", 0xff8a8f96, 0xff161616, false },
+    { "MainTank", 0xff1e2024, 0xffe0e0e0, false },
+    { "DriveSound", 0xffe07a1c, 0xff1a1008, false },
+    { "SuperDrunk", 0xff2a6fb0, 0xfff0f0f0, false },
+    { "BigBuff", 0xffc8c4b6, 0xffb01818, false },
+    { "AMP_fixed", 0xff3a3634, 0xffe8dcc0, true },
+    { "Amp", 0xff3a3634, 0xffe8dcc0, true },
+    { "Cabinets", 0xff2c2a28, 0xffd8cfc0, true },
+    { "Brit800", 0xffc9a95a, 0xff1a1408, true },
+    { "MetalBall", 0xff1a1a1c, 0xffd0d4d8, true },
+    { "TenderRev", 0xffb8b8b4, 0xff141414, true },
+    { "Voc30", 0xff7a1e22, 0xffe8d8b0, true },
+    { "BassGuy", 0xff202830, 0xffc8d4e0, true },
+};
+
+const PanelLook* lookOf (const Entry& e)
+{
+    for (const auto& look : panelLooks)
+        if (juce::String (e.caption) == look.caption)
+            return &look;
+    return nullptr;
+}
+
+/** The cap colours of the effect knobs, by strip caption; others are the editor's grey caps. */
+juce::Colour knobCapOf (const juce::String& caption)
+{
+    const std::pair<const char*, juce::uint32> caps[] = {
+        { "BassGuy", 0xffc8ccd0 }, { "BigBuff", 0xff202020 }, { "Brit800", 0xff1c1a18 }, { "FullCD", 0xfff0e6d0 },
+        { "MH2", 0xff2a2a2a }, { "MT2", 0xff3a3e44 }, { "MetalBall", 0xff8a8e94 }, { "TenderRev", 0xff1a1a1a },
+        { "Voc30", 0xffe6dcc0 }, { "fuzzfuzz", 0xff101010 },
+    };
+    for (auto [name, colour] : caps)
+        if (caption == name)
+            return juce::Colour (colour);
+    return juce::Colour (0xff4a4446);
+}
 } // namespace
 
 ImagePainter::ImagePainter (juce::Typeface::Ptr face) : typeface (std::move (face)) {}
@@ -125,7 +178,7 @@ void ImagePainter::paintPage (juce::Graphics& g, const Entry& e) const
 
     if (gvn::resources::layoutFor (e.name) != nullptr)
     {
-        paintLayoutRows (g, e);
+        paintLayoutRows (g, e, text);
         return;
     }
     // Windows and pages without a layout: a heading band with the caption.
@@ -145,33 +198,123 @@ void ImagePainter::paintPage (juce::Graphics& g, const Entry& e) const
 void ImagePainter::paintPanel (juce::Graphics& g, const Entry& e) const
 {
     const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) e.width, (float) e.height);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff30181c), 0.0f, 0.0f, juce::Colour (0xff160b0e), 0.0f,
-                                             area.getBottom(), false));
-    g.fillRoundedRectangle (area, 4.0f);
-    g.setColour (edge);
-    g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
-    // Screws in the corners.
+    const auto* look = lookOf (e);
+    const auto* layout = gvn::resources::layoutFor (e.name);
+    const juce::String title = layout != nullptr && *layout->title != 0 ? layout->title : e.caption;
+    if (look == nullptr)
+    {
+        // The editor's own dark red panels (the effects without a dress of their own).
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff30181c), 0.0f, 0.0f, juce::Colour (0xff160b0e), 0.0f,
+                                                 area.getBottom(), false));
+        g.fillRoundedRectangle (area, 4.0f);
+        g.setColour (edge);
+        g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+        screws (g, area, juce::Colour (0xff3c3436));
+        if (layout != nullptr)
+            paintLayoutRows (g, e, text);
+        g.setFont (font (11.0f));
+        g.setColour (accent.withAlpha (0.6f));
+        g.drawText (title.toUpperCase(), juce::Rectangle<float> (9.0f, 2.5f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
+        g.setColour (text.withAlpha (0.9f));
+        g.drawText (title.toUpperCase(), juce::Rectangle<float> (8.0f, 2.0f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
+        return;
+    }
+
+    const auto body = juce::Colour (look->body);
+    const auto ink = juce::Colour (look->ink);
+    auto plate = area;
+    if (look->head)
+    {
+        // Tolex: a near-black frame with a fine woven grain, piping, then the control plate.
+        g.setColour (juce::Colour (0xff141313));
+        g.fillRoundedRectangle (area, 5.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.035f));
+        for (float y = 1.0f; y < area.getBottom(); y += 3.0f)
+            g.drawHorizontalLine ((int) y, 0.0f, area.getRight());
+        for (float x = 1.0f; x < area.getRight(); x += 4.0f)
+            g.drawVerticalLine ((int) x, 0.0f, area.getBottom());
+        plate = area.reduced (5.0f, 4.0f);
+        g.setColour (juce::Colour (0xffb8b0a0).withAlpha (0.7f));
+        g.drawRoundedRectangle (plate.expanded (1.5f), 4.0f, 1.0f);
+    }
+    // The enamel (pedals) or the control plate (heads): lit from above, brushed.
+    g.setGradientFill (juce::ColourGradient (body.brighter (0.25f), 0.0f, plate.getY(), body.darker (0.35f), 0.0f,
+                                             plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, look->head ? 3.0f : 7.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.018f));
+    for (float y = plate.getY() + 1.0f; y < plate.getBottom(); y += 3.0f)
+        g.drawHorizontalLine ((int) y, plate.getX() + 2.0f, plate.getRight() - 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.35f));
+    g.drawLine (plate.getX() + 6.0f, plate.getY() + 0.8f, plate.getRight() - 6.0f, plate.getY() + 0.8f, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.drawRoundedRectangle (plate.reduced (0.5f), look->head ? 3.0f : 7.0f, 1.0f);
+    if (! look->head)
+        screws (g, area.reduced (1.0f), body.darker (0.6f));
+
+    if (layout != nullptr)
+        paintLayoutRows (g, e, ink);
+
+    // The name, as big as the widest free band across the panel allows, on the left.
+    auto band = freeBand (e, layout, plate.reduced (4.0f, 2.0f));
+    const float size = juce::jlimit (12.0f, 34.0f, band.getHeight() * 0.8f);
+    auto nameArea = band.withSizeKeepingCentre (band.getWidth(), size * 1.15f).withTrimmedLeft (8.0f);
+    g.setFont (font (size).boldened());
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.drawFittedText (title.toUpperCase(), nameArea.translated (1.0f, 1.0f).toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
+    g.setColour (ink);
+    g.drawFittedText (title.toUpperCase(), nameArea.toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
+}
+
+void ImagePainter::screws (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour) const
+{
     for (auto p : { juce::Point { 6.0f, 6.0f }, { area.getRight() - 6.0f, 6.0f }, { 6.0f, area.getBottom() - 6.0f },
                     { area.getRight() - 6.0f, area.getBottom() - 6.0f } })
     {
-        g.setColour (juce::Colour (0xff3c3436));
+        g.setColour (colour);
         g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (p));
-        g.setColour (well);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
         g.drawLine (p.x - 2.0f, p.y, p.x + 2.0f, p.y, 1.0f);
     }
-    const auto* layout = gvn::resources::layoutFor (e.name);
-    if (layout != nullptr)
-        paintLayoutRows (g, e);
-    // The effect's name along the top edge, at the left.
-    const juce::String title = layout != nullptr && *layout->title != 0 ? layout->title : e.caption;
-    g.setFont (font (11.0f));
-    g.setColour (accent.withAlpha (0.6f));
-    g.drawText (title.toUpperCase(), juce::Rectangle<float> (9.0f, 2.5f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
-    g.setColour (text.withAlpha (0.9f));
-    g.drawText (title.toUpperCase(), juce::Rectangle<float> (8.0f, 2.0f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
 }
 
-void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e) const
+juce::Rectangle<float> ImagePainter::freeBand (const Entry&, const gvn::resources::Layout* layout, juce::Rectangle<float> within) const
+{
+    // Rows of pixels that no control or caption uses, from the left edge up to the first control.
+    std::vector<bool> used ((size_t) juce::jmax (1, (int) within.getBottom() + 1), false);
+    float firstControlX = within.getRight();
+    if (layout != nullptr)
+        for (const auto& row : layout->rows)
+        {
+            int top = row.y, bottom = row.y + row.height;
+            if (row.place == CaptionPlace::above)
+                top -= 13 + row.height / 10;
+            if (row.place == CaptionPlace::below)
+                bottom += 13;
+            for (int y = juce::jmax (0, top); y < juce::jmin ((int) used.size(), bottom); ++y)
+                used[(size_t) y] = true;
+            firstControlX = juce::jmin (firstControlX, (float) row.x);
+        }
+    int bestTop = (int) within.getY(), bestHeight = 0;
+    for (int y = (int) within.getY(); y < (int) within.getBottom();)
+    {
+        if (used[(size_t) y]) { ++y; continue; }
+        int end = y;
+        while (end < (int) within.getBottom() && ! used[(size_t) end])
+            ++end;
+        if (end - y > bestHeight)
+        {
+            bestTop = y;
+            bestHeight = end - y;
+        }
+        y = end;
+    }
+    if (bestHeight >= 14)
+        return { within.getX(), (float) bestTop, within.getWidth() * 0.6f, (float) bestHeight };
+    // No band across: the corner left of the first control, above the middle.
+    return { within.getX(), within.getY(), juce::jmax (110.0f, firstControlX - within.getX() - 20.0f), 16.0f };
+}
+
+void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e, juce::Colour ink) const
 {
     const auto* layout = gvn::resources::layoutFor (e.name);
     for (const auto& row : layout->rows)
@@ -186,7 +329,7 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e) const
                 const float radius = juce::jmin (r.getWidth(), r.getHeight()) * 0.5f;
                 g.setColour (well.withAlpha (0.8f));
                 g.fillEllipse (r.withSizeKeepingCentre (radius * 2.1f, radius * 2.1f));
-                g.setColour (dimText);
+                g.setColour (ink.withAlpha (0.8f));
                 for (int tick = 0; tick <= 10; ++tick)
                 {
                     const float a = knobStart + knobSweep * (float) tick / 10.0f;
@@ -247,20 +390,21 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e) const
         switch (row.place)
         {
             case CaptionPlace::none: break;
-            case CaptionPlace::at: caption (g, row.caption, r, juce::jmin (11.0f, r.getHeight()), text); break;
-            case CaptionPlace::title: caption (g, row.caption, r, r.getHeight() * 0.55f, text, true); break;
-            case CaptionPlace::inside: caption (g, row.caption, r.withHeight (14.0f).translated (0, 3), 11.0f, dimText); break;
+            case CaptionPlace::at: caption (g, row.caption, r, juce::jmin (11.0f, r.getHeight()), ink); break;
+            case CaptionPlace::title: caption (g, row.caption, r, r.getHeight() * 0.55f, ink, true); break;
+            case CaptionPlace::inside: caption (g, row.caption, r.withHeight (14.0f).translated (0, 3), 11.0f, ink.withAlpha (0.6f)); break;
             case CaptionPlace::below:
-                caption (g, row.caption, r.withY (r.getBottom() + 1.0f).withHeight (12.0f).expanded (16.0f, 0.0f), 10.0f, text);
+                caption (g, row.caption, r.withY (r.getBottom() + 1.0f).withHeight (12.0f).expanded (16.0f, 0.0f), 10.0f, ink);
                 break;
             case CaptionPlace::above:
-                caption (g, row.caption, r.withY (r.getY() - 12.0f).withHeight (11.0f).expanded (16.0f, 0.0f), 10.0f, text);
+                // Clear of the well's top tick, which reaches a fifth of the knob above it.
+                caption (g, row.caption, r.withY (r.getY() - 12.0f - r.getHeight() * 0.1f).withHeight (11.0f).expanded (16.0f, 0.0f), 10.0f, ink);
                 break;
             case CaptionPlace::left:
-                caption (g, row.caption, juce::Rectangle<float> (r.getX() - 60.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, text);
+                caption (g, row.caption, juce::Rectangle<float> (r.getX() - 60.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
                 break;
             case CaptionPlace::right:
-                caption (g, row.caption, juce::Rectangle<float> (r.getRight() + 2.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, text);
+                caption (g, row.caption, juce::Rectangle<float> (r.getRight() + 2.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
                 break;
         }
     }
@@ -276,10 +420,12 @@ void ImagePainter::paintKnob (juce::Graphics& g, juce::Rectangle<float> frame, f
     const float radius = body.getWidth() * 0.5f;
     // Cap colour: effect knobs of one panel type get their own tint, from the caption.
     const bool pitch = juce::String (e.caption) == "pitch";
-    const auto capTop = pitch ? juce::Colour (0xff5a4a30) : juce::Colour (0xff4a4446);
+    const auto capTop = pitch ? juce::Colour (0xff5a4a30) : knobCapOf (e.caption);
+    const bool lightCap = capTop.getBrightness() > 0.55f;
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillEllipse (body.translated (0.0f, 1.0f));
-    g.setGradientFill (juce::ColourGradient (capTop, c.x, body.getY(), juce::Colour (0xff141012), c.x, body.getBottom(), false));
+    g.setGradientFill (juce::ColourGradient (capTop.brighter (0.2f), c.x, body.getY(), capTop.darker (lightCap ? 0.5f : 0.9f), c.x,
+                                             body.getBottom(), false));
     g.fillEllipse (body);
     g.setColour (juce::Colour (0xff0a0808));
     g.drawEllipse (body, juce::jmax (1.0f, radius * 0.06f));
@@ -293,7 +439,7 @@ void ImagePainter::paintKnob (juce::Graphics& g, juce::Rectangle<float> frame, f
         g.drawLine (juce::Line<float> (c + dir * (radius * 0.82f), c + dir * (radius * 0.97f)), 1.0f);
     }
     const auto dir = juce::Point<float> (std::sin (angle), -std::cos (angle));
-    g.setColour (juce::Colour (0xfff0e8e8));
+    g.setColour (lightCap ? juce::Colour (0xff141010) : juce::Colour (0xfff0e8e8));
     g.drawLine (juce::Line<float> (c + dir * (radius * 0.25f), c + dir * (radius * 0.9f)), juce::jmax (1.5f, radius * 0.12f));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageLayouts.h"
 #include "ResourceManifest.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -23,7 +24,10 @@ private:
 
     void paintPage (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintPanel (juce::Graphics&, const gvn::resources::Entry&) const;
-    void paintLayoutRows (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintLayoutRows (juce::Graphics&, const gvn::resources::Entry&, juce::Colour ink) const;
+    void screws (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour) const;
+    /** The tallest band of the panel that no control or caption uses (where the name goes). */
+    juce::Rectangle<float> freeBand (const gvn::resources::Entry&, const gvn::resources::Layout*, juce::Rectangle<float> within) const;
     void paintKnob (juce::Graphics&, juce::Rectangle<float> frame, float position, const gvn::resources::Entry&) const;
     void paintKnobLight (juce::Graphics&, juce::Rectangle<float> frame, float position) const;
     void paintWheel (juce::Graphics&, juce::Rectangle<float> frame, float position) const;

@@ -423,12 +423,19 @@ TEST_F (RackPageTest, BypassAllFollowsRowFortyNineAndShadesTheColumn)
     auto& sw = host->page->bypassAllSwitch;
     EXPECT_FALSE (sw.m_state);
 
-    const auto shadeAt = [&] (int x, int y)
+    // Mean brightness of a page area, so that it does not hang on one pixel of the panel's picture.
+    const auto shadeOf = [&] (juce::Rectangle<int> area)
     {
         auto image = host->page->createComponentSnapshot ({ 0, 0, 1075, 557 }, true, 1.0f);
-        return image.getPixelAt (x, y).getBrightness();
+        float sum = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (float) (area.getWidth() * area.getHeight());
     };
-    const int px = 523, py = 141;   // on the slot's plate
+    const auto slotArea = host->page->getLocalArea (list().slots[0].get(), list().slots[0]->getLocalBounds()).reduced (4);
+    const auto shadeAt = [&] (int x, int y) { return x < 0 ? shadeOf (slotArea) : shadeOf ({ x, y, 1, 1 }); };
+    const int px = -1, py = -1;   // the slot
     const float clear = shadeAt (px, py);
     const float nameList = shadeAt (100, 300);
 
@@ -579,4 +586,48 @@ TEST_F (RackPageTest, TenThousandRandomEditsKeepTheColumnAndTheChainInStep)
     }
     EXPECT_GT (effective, 3000);
     EXPECT_EQ (log.underLock, 0);
+}
+
+TEST_F (RackPageTest, CloseButtonRunsOnlyForAReleaseWithinItsEdges)
+{
+    SimpleButton button;
+    button.setBounds (620, 6, 15, 15);
+    int runs = 0;
+    button.m_triggerFun = [&runs] { ++runs; };
+    const auto release = [&button] (int x, int y)
+    {
+        const auto t = juce::Time::getCurrentTime();
+        const juce::Point<float> at ((float) x, (float) y);
+        button.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 7.0f, 7.0f }, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                            0.0f, &button, &button, t, { 7.0f, 7.0f }, t, 1, false));
+        EXPECT_TRUE (button.m_isDown);
+        button.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                          &button, &button, t, { 7.0f, 7.0f }, t, 1, false));
+        EXPECT_FALSE (button.m_isDown);
+    };
+    release (15, 15);
+    release (0, 0);
+    EXPECT_EQ (runs, 2) << "the right and bottom edges count";
+    release (16, 7);
+    release (7, -1);
+    EXPECT_EQ (runs, 2) << "released outside: nothing";
+}
+
+TEST_F (RackPageTest, PressOnASlotStartsASlotDragButNotOnItsCloseButton)
+{
+    dragNameIn (123476);
+    auto& slot = *list().slots[0];
+    mouse->press (slot, host->getLocalPoint (&slot, juce::Point<int> (300, 20)));
+    EXPECT_TRUE (bus().isMoving);
+    EXPECT_EQ (bus().movingBlock, &slot);
+    EXPECT_TRUE (bus().draggingName->isVisible());
+    EXPECT_EQ (bus().draggingName->label->getText(), "Booster");
+    mouse->release (host->getLocalPoint (&slot, juce::Point<int> (300, 20)));
+    EXPECT_FALSE (bus().isMoving);
+    EXPECT_EQ (slotEffects(), chainEntries()) << "a press and release in place changes nothing";
+
+    mouse->press (slot.closeButton, host->getLocalPoint (&slot.closeButton, juce::Point<int> (7, 7)));
+    EXPECT_FALSE (bus().isMoving);
+    mouse->release (host->getLocalPoint (&slot.closeButton, juce::Point<int> (30, 7)));   // released off the button
+    EXPECT_EQ (chainEntries().size(), 1u);
 }

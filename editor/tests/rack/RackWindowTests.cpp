@@ -9,9 +9,12 @@
 #include "ProcessorTestSupport.h"
 #include "RackEffectPage.h"
 #include "RackEffectSystem.h"
+#include "RackEffectUI.h"
+#include "RackTestSupport.h"
 #include "ResourcesPool.h"
 #include "ScreenGrab.h"
 #include "VorlakEditor.h"
+#include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,9 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
-#include <string>
 
 using namespace gvn::plugintest;
 using editortest::clickScreen;
@@ -44,19 +44,6 @@ struct RackWindow : guitest::WindowTest
         if (IsSkipped())
             return;
         editortest::writeWindowTestSettings();
-    }
-
-    /** The instrument's editor in a window at the screen's top left, with its playing page. */
-    static std::unique_ptr<VorlakEditor> showEditor (VorlakPlugin& plugin, PlayingPageBase*& page)
-    {
-        std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin.createEditor()));
-        if (editor == nullptr)
-            return editor;
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
-        return editor;
     }
 };
 
@@ -110,6 +97,18 @@ double brightness (const juce::Image& image, juce::Rectangle<int> area)
 }
 
 constexpr int reverbType = 123492;
+
+/** The plug-in's editor in a window at the screen's top left. */
+std::unique_ptr<VorlakEditor> openEditor (VorlakPlugin& plugin)
+{
+    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin.createEditor()));
+    if (editor == nullptr)
+        return editor;
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    return editor;
+}
 } // namespace
 
 TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
@@ -119,9 +118,9 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     auto& rack = plugin->getRack();
     rack.replaceChain ({});
 
-    PlayingPageBase* page = nullptr;
-    auto editor = showEditor (*plugin, page);
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     pumpFor (2.0);   // the intro
 
@@ -199,10 +198,8 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     auto plugin = makeLoaded();
     ASSERT_NE (plugin, nullptr);
     plugin->getRack().replaceChain ({ 3 * (reverbType - 123476) });
-    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
@@ -216,10 +213,12 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     if (knob == nullptr)
         GTEST_SKIP() << "the Reverb panel is not built yet (its slot shows the name plate)";
 
-    const auto start = knob->getScreenBounds().getCentre();
     const float value = knob->m_value;
     auto* manager = page->m_rackPage->bus.getSmallDisplayManager();
-    ASSERT_TRUE (dragScreen (start, { 0, -60 }, 6, [] { pumpFor (0.03); }));
+    // Through the window's peer, one step at a time (the knob measures the pointer, which X input
+    // queued all at once would have moved to its end before the knob saw the first step).
+    guitest::WindowMouse mouse { *editor };
+    mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, value > 0.5f ? 60 : -60 }, 6);
     pumpFor (0.3);
     EXPECT_NE (knob->m_value, value) << "the drag moved the knob";
     EXPECT_EQ (manager->getCurrentDisplay(), nullptr) << "the pop-up faded at the release";
@@ -227,157 +226,69 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     editor.reset();
 }
 
-namespace
-{
-/** A steady tone: a 330 Hz sine with a click at its start. */
-float toneAt (int frame, double rate)
-{
-    return 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * frame / rate) + (frame == 0 ? 0.8f : 0.0f);
-}
-
-/** What the rack makes of the tone, left channel, with every effect of the chain reset first, in
-    the 16-frame blocks of the audio thread. */
-std::vector<float> renderTone (EffectRack::RackEffectSystem& rack, double seconds)
-{
-    static AlignedScratchArena arena (4 << 20);
-    const double rate = rack.getPreparedRate();
-    const auto chain = rack.readChain();
-    for (int i = 0; i < chain.count; ++i)
-        chain.entries[(size_t) i]->reset();
-    const int frames = (int) (seconds * rate);
-    std::vector<float> out ((size_t) frames);
-    float left[16], right[16];
-    // The host plays from the song's start, so patterns and synced modulation start alike in every render.
-    EffectRack::PlayPosition position;
-    position.isPlaying = true;
-    position.bpm = 120.0;
-    position.timeSigNumerator = position.timeSigDenominator = 4;
-    for (int start = 0; start < frames; start += 16)
-    {
-        position.ppqPosition = start / rate * position.bpm / 60.0;
-        position.timeInSeconds = start / rate;
-        for (int i = 0; i < 16; ++i)
-            left[i] = right[i] = toneAt (start + i, rate);
-        rack.process (left, right, nullptr, nullptr, 16, arena, false, position);
-        for (int i = 0; i < 16 && start + i < frames; ++i)
-            out[(size_t) (start + i)] = left[i];
-    }
-    return out;
-}
-
-/** The RMS difference of two renders from frame `from` on. */
-double rmsDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from)
-{
-    double e = 0.0;
-    const size_t n = std::min (a.size(), b.size());
-    for (size_t i = from; i < n; ++i)
-        e += ((double) a[i] - b[i]) * ((double) a[i] - b[i]);
-    return std::sqrt (e / (double) std::max<size_t> (1, n - std::min (n, from)));
-}
-
-/** Whether `after` differs from `before` clearly more than `again` (a second render before the
-    change) does: in the waveform, or (for effects whose modulation runs on across renders) in
-    loudness; over the whole render or over its second half (where what the effects' smoothing
-    keeps across a reset has died away). The reason when not. */
-std::string unheardChange (const std::vector<float>& before, const std::vector<float>& again, const std::vector<float>& after)
-{
-    const std::vector<float> silence (before.size());
-    std::string why;
-    for (size_t from : { (size_t) 0, before.size() / 2 })
-    {
-        const double noise = rmsDifference (before, again, from), change = rmsDifference (before, after, from);
-        const double level = std::max (1.0e-9, rmsDifference (before, silence, from));
-        const double levelNoise = std::abs (rmsDifference (again, silence, from) - level) / level;
-        const double levelChange = std::abs (rmsDifference (after, silence, from) - level) / level;
-        if ((change > 1.0e-3 && change > 2.0 * noise) || (levelChange > 0.05 && levelChange > 3.0 * levelNoise))
-            return {};
-        why += "from frame " + std::to_string (from) + ": change " + std::to_string (change) + " against " + std::to_string (noise)
-               + ", loudness " + std::to_string (levelChange) + " against " + std::to_string (levelNoise) + "; ";
-    }
-    return why;
-}
-
-/** The knob a test turns on a panel: its level, else its mix, else its first knob; a few panels
-    name theirs (Tap Delay: Mix; Stepper: Vol Depth; WahX: Max). */
-const TablePanel::Control* knobToTurn (TablePanel& panel)
-{
-    static const std::map<int, int> named { { 123491, 2 }, { 123493, 3 }, { 123495, 8 } };
-    const auto it = named.find (panel.table.typeID);
-    const TablePanel::Control* chosen = nullptr;
-    int rank = 0;
-    for (const auto& c : panel.getControls())
-    {
-        if (c.row->kind != gvn::panels::ControlKind::knob || dynamic_cast<BitmapKnob*> (c.component.get()) == nullptr)
-            continue;
-        const juce::String caption (c.row->caption);
-        const int r = it != named.end() ? (c.row->param == it->second ? 9 : 0)
-                                        : caption == "level" ? 3 : caption == "mix" ? 2 : 1;
-        if (r > rank)
-        {
-            chosen = &c;
-            rank = r;
-        }
-    }
-    return chosen;
-}
-} // namespace
-
-// Every panel that is built, in the instrument's editor: shown in its slot (a screenshot each,
-// "panel-<type ID>-<name>.png"), and a real drag on one of its knobs changes what the effect
-// makes of a tone.
-TEST_F (RackWindow, EveryBuiltPanelShowsInItsSlotAndAKnobDragChangesTheSound)
+TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
 {
     auto plugin = makeLoaded();
     ASSERT_NE (plugin, nullptr);
     auto& rack = plugin->getRack();
     rack.replaceChain ({});
-    PlayingPageBase* page = nullptr;
-    auto editor = showEditor (*plugin, page);
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
     pumpFor (0.5);
-    ASSERT_NE (page->m_rackPage, nullptr);
     auto& bus = page->m_rackPage->bus;
 
-    int shown = 0;
+    int panels = 0;
     for (const auto* table : gvn::panels::panelTables())
     {
         if (table->rows.empty())
             continue;
         SCOPED_TRACE (table->effectName);
-        rack.replaceChain ({ 3 * (table->typeID - gvn::panels::firstTypeID) });
-        ASSERT_TRUE (pumpUntil ([&] { return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->getPanel() != nullptr
-                                             && bus.slotList->slots[0]->effect->getTypeID() == table->typeID; }, 5.0));
+        ++panels;
+        // Instance 2 alone in the chain, every switch of it on, the knob to drag at half way.
+        rack.replaceChain ({});
+        rack.insertInstance (table->typeID, 0);
+        auto* effect = rack.insertInstance (table->typeID, 1);
+        ASSERT_NE (effect, nullptr);
+        rack.removeEffect (0);
+        for (const auto& row : table->rows)
+            if (row.kind == gvn::panels::ControlKind::toggle)
+                plugin->setParameterValue (effect->getParamIndex (row.param), true, true, 1.0f);
+        const auto* knobRow = racktest::soundKnobOf (*table);
+        ASSERT_NE (knobRow, nullptr);
+        plugin->setParameterValue (effect->getParamIndex (knobRow->param), true, true, 0.5f);
+        ASSERT_TRUE (pumpUntil ([&] { return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->effect == effect; }, 5.0));
+        pumpFor (0.3);
         auto& slot = *bus.slotList->slots[0];
         auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
         ASSERT_NE (panel, nullptr);
-        slot.effect->updateOnOffSwitch (true);   // as a name dragged in is
-        bus.slotViewport->setViewPosition (0, 0);
-        pumpFor (0.3);
-        auto panelComponent = static_cast<juce::Component*> (panel);
-        writeSnapshot (grabScreen (panelComponent->getScreenBounds()),
-                       "panel-" + juce::String (table->typeID) + "-" + juce::String (table->effectName).removeCharacters (" ") + ".png");
-        ++shown;
 
-        const auto* turned = knobToTurn (*panel);
-        ASSERT_NE (turned, nullptr);
-        auto* knob = static_cast<BitmapKnob*> (turned->component.get());
-        renderTone (rack, 0.8);   // the switch's fade-in and the chain's takeover, once
-        const auto before = renderTone (rack, 0.8);
-        const auto again = renderTone (rack, 0.8);
-        const float value = knob->m_value;
-        const auto start = knob->getScreenBounds().getCentre();
-        ASSERT_TRUE (dragScreen (start, { 0, value > 0.5f ? 150 : -150 }, 10, [] { pumpFor (0.03); }));
-        ASSERT_TRUE (pumpUntil ([&] { return knob->m_value != value; }, 3.0)) << "the drag moved no knob";
-        std::printf ("%s: local %d (%s) turned from %.3f to %.3f\n", table->effectName, turned->row->param, turned->row->caption,
-                     (double) value, (double) knob->m_value);
-        pumpFor (0.1);
-        const auto after = renderTone (rack, 0.8);
-        EXPECT_EQ (unheardChange (before, again, after), "")
-            << "the knob of local " << turned->row->param << " (" << turned->row->caption << ") changed nothing heard";
+        const auto shown = grabScreen (slot.getScreenBounds());
+        writeSnapshot (shown, "panel-" + juce::String (table->effectName).removeCharacters (" ") + ".png");
+        const auto drawn = slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f);
+        EXPECT_LT (meanDifference (shown, drawn, shown.getBounds()), 16.0) << "the screen shows the panel";
+
+        const auto before = racktest::renderSine (rack);
+        juce::Component* knob = nullptr;
+        for (const auto& c : panel->getControls())
+            if (c.row == knobRow)
+                knob = c.component.get();
+        ASSERT_NE (knob, nullptr);
+        // Through the window's peer, one step at a time, with the pointer really moved (the knob
+        // measures the pointer, not the event).
+        guitest::WindowMouse mouse { *editor };
+        mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, -90 }, 9);
+        pumpFor (0.3);
+        EXPECT_GT (std::abs (effect->paramValue (knobRow->param) - 0.5f), 0.1f) << "the drag turned " << knobRow->caption;
+        const auto after = racktest::renderSine (rack);
+        if (racktest::soundFollowsKnobs (table->typeID))
+        {
+            EXPECT_GT (racktest::rmsOf (after, &before), 0.02 * racktest::rmsOf (before)) << knobRow->caption;
+        }
     }
-    EXPECT_GT (shown, 0);
+    EXPECT_GE (panels, 17);
     editor.reset();
 }
 

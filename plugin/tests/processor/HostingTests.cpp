@@ -172,6 +172,24 @@ TEST_F (HostedInstrument, Vst3ShowsTheHostParametersAtTheirIndices)
     EXPECT_EQ (plugin->getBus (false, 1)->getName(), "gvn left");
 }
 
+TEST_F (HostedInstrument, Vst3OfflineRenderStartedAtOnceWaitsForTheLibrary)
+{
+    // A host's export started right after the instrument was made: the library is still loading
+    // (the loader waits a second before it starts), and the first notes must sound all the same.
+    juce::String error;
+    auto plugin = gvn::test::loadVst3 (format, juce::File (GORVANTH_PLUGIN_VST3), rate, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+    plugin->setNonRealtime (true);
+    plugin->prepareToPlay (rate, 256);
+    const auto audio = render (*plugin, notesAt ({ { 52, 100, 0.05, 0.3 } }, rate), 0.6, rate, 256,
+                               plugin->getTotalNumOutputChannels());
+    float peak = 0.0f;
+    for (float x : audio[0])
+        peak = std::max (peak, std::fabs (x));
+    EXPECT_GT (peak, 1.0e-2f) << "the first note of an offline render is silent";
+    plugin->releaseResources();
+}
+
 TEST_F (HostedInstrument, Vst3PlaysMidiAndKeepsItsState)
 {
     auto plugin = loadVst3();

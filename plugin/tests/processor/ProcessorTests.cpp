@@ -280,12 +280,37 @@ TEST (VorlakPluginPlay, LatencyCountsTheLeadInTheChordWaitAndTheSamplerBlock)
     p->prepareToPlay (48000.0, 64);
     EXPECT_EQ (p->getLatencySamples(), 192 + 1 + 16);
 
-    // A change while playing reaches the host from the message thread.
+    // A change while playing reaches the host at the end of the block that made it, from the
+    // thread that runs the blocks: JUCE's LV2 wrapper reads the latency there after every block,
+    // so no other thread may write it while blocks run.
+    struct Listener final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+            {
+                ++calls;
+                thread = std::this_thread::get_id();
+            }
+        }
+        int calls = 0;
+        std::thread::id thread;
+    } listener;
+    p->addListener (&listener);
     p->setParameterValue (P::sampleStart, true, true, 0.0f);
-    render (*p, {}, 0.01, 48000.0, 64);
+    std::thread::id audioThread;
+    std::thread audio ([&]
+    {
+        audioThread = std::this_thread::get_id();
+        render (*p, {}, 0.01, 48000.0, 64);
+    });
+    audio.join();
     EXPECT_EQ (p->getPendingLatency(), 1649);
-    p->deliverMessageThreadWork();
     EXPECT_EQ (p->getLatencySamples(), 1649);
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_EQ (listener.thread, audioThread);
+    p->removeListener (&listener);
 }
 
 namespace

@@ -1,0 +1,488 @@
+// Every effect panel whose control table is filled, each built in the slot of the second instance
+// of its type over the real plug-in: size, the values it shows on opening (and that opening writes
+// nothing), every control's gesture on the right parameter, the value pop-up's place, the layout,
+// silent updates from the plug-in, a knob drag that changes the effect's sound, and a picture of
+// each panel under the build tree. Then the panels with a class of their own: the AMP's model
+// selector, the Cabinets' response selectors and the FullOD's HP/LP selector.
+#include "RackTestSupport.h"
+
+#include "CabinetIRLibrary.h"
+#include "CabinetsPanel.h"
+#include "ChoiceSelector.h"
+#include "RackEffectUI.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace racktest;
+using namespace gvn::panels;
+
+namespace
+{
+struct PanelConformanceTest : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    std::unique_ptr<VorlakPlugin> plugin;
+    std::unique_ptr<RackHost> host;
+
+    void SetUp() override
+    {
+        plugin = std::make_unique<VorlakPlugin>();
+        plugin->getRack().replaceChain ({});
+        host = std::make_unique<RackHost> (*plugin, false);
+    }
+
+    void TearDown() override
+    {
+        host.reset();
+        plugin.reset();
+    }
+
+    EffectRack::RackEffectSystem& rack() { return plugin->getRack(); }
+    RackEffectBusUI& bus() { return host->page->bus; }
+
+    /** A chain of instances 1 and 2 of the type; instance 2's values are set to distinct ones
+        before its slot is built. Answers instance 2's slot. */
+    RackEffectUI& slotOfSecondInstance (int typeID, HostLog& log)
+    {
+        rack().replaceChain ({});
+        bus().checkForOutsideEdits();
+        auto* first = rack().insertInstance (typeID, 0);
+        auto* second = rack().insertInstance (typeID, 1);
+        EXPECT_NE (first, nullptr);
+        EXPECT_NE (second, nullptr);
+        for (int i = 0; i < second->getNumParams(); ++i)
+            plugin->setParameterValue (second->getParamIndex (i), false, false, distinctValue (i, record (*second, i)));
+        log.take();
+        bus().checkForOutsideEdits();
+        for (auto& s : bus().slotList->slots)
+            if (s->effect == second)
+                return *s;
+        throw std::runtime_error ("no slot for the second instance");
+    }
+
+    ParamRecord& record (EffectRack::RackEffect& e, int i) { return plugin->parameter (e.getParamIndex (i)); }
+
+    /** A value for local index i that no neighbour shares: a middle choice or a fraction. */
+    static float distinctValue (int i, const ParamRecord& r)
+    {
+        const int n = r.numChoices();
+        if (n >= 2)
+            return ParamConversion::valueOfChoice (n == 2 ? 1 : (i % (n - 1)) + 1, n);
+        return 0.2f + 0.6f * (float) ((i * 7) % 11) / 11.0f;
+    }
+
+    std::string hostIndexOf (EffectRack::RackEffect& e, int i) { return std::to_string (record (e, i).hostIndex); }
+
+    /** What the host hears of one gesture with `values` value steps on local index i (nothing
+        of a parameter the host does not see). */
+    std::vector<std::string> gesture (EffectRack::RackEffect& e, int i, int values = 1)
+    {
+        if (record (e, i).hostIndex < 0)
+            return {};
+        const auto h = hostIndexOf (e, i);
+        std::vector<std::string> g { "begin " + h };
+        for (int k = 0; k < values; ++k)
+            g.push_back ("value " + h);
+        g.push_back ("end " + h);
+        return g;
+    }
+};
+
+const char* kindName (ControlKind kind)
+{
+    switch (kind)
+    {
+        case ControlKind::knob: return "knob";
+        case ControlKind::steppedKnob: return "stepped knob";
+        case ControlKind::twoStateKnob: return "two-state knob";
+        case ControlKind::toggle: return "switch";
+        case ControlKind::choice: return "choice";
+        case ControlKind::artwork: return "artwork";
+    }
+    return "?";
+}
+
+/** The control a row built in a table panel. */
+juce::Component* controlOf (TablePanel& panel, const ControlRow& row)
+{
+    for (const auto& c : panel.getControls())
+        if (c.row == &row)
+            return c.component.get();
+    return nullptr;
+}
+
+std::vector<const PanelTable*> filledTables()
+{
+    std::vector<const PanelTable*> filled;
+    for (const auto* t : panelTables())
+        if (! t->rows.empty())
+            filled.push_back (t);
+    return filled;
+}
+} // namespace
+
+TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
+{
+    const auto tables = filledTables();
+    ASSERT_GE (tables.size(), 17u);
+    const juce::File pictures = juce::File (GORVANTH_GUI_SNAPSHOT_DIR).getChildFile ("panels");
+    pictures.createDirectory();
+
+    for (const auto* table : tables)
+    {
+        SCOPED_TRACE (table->effectName);
+        HostLog log (*plugin, rack());
+        auto& slot = slotOfSecondInstance (table->typeID, log);
+        auto* effect = slot.effect;
+        EXPECT_TRUE (log.take().empty()) << "opening the panel writes no parameter";
+        auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (&panel->table, table);
+        EXPECT_EQ (panel->getPanelHeight(), table->height);
+        EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 617, table->height));
+        EXPECT_TRUE (panel->background.isValid());
+        EXPECT_EQ (panel->background.getHeight(), table->height);
+
+        // The panel as the rack shows it on opening.
+        const auto picture = slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f);
+        juce::FileOutputStream out (pictures.getChildFile (juce::String (table->effectName).removeCharacters (" ") + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+
+        // Each built control stands inside the panel, at its row, apart from every other
+        // control (the two parts of one selector excepted), and shows its parameter's value.
+        for (const auto& row : table->rows)
+        {
+            SCOPED_TRACE (std::string (kindName (row.kind)) + " " + std::to_string (row.param) + " " + row.caption);
+            if (! row.buildsControl())
+                continue;
+            auto* c = controlOf (*panel, row);
+            ASSERT_NE (c, nullptr);
+            const juce::Rectangle<int> r (row.x, row.y, row.width, row.height);
+            EXPECT_EQ (c->getBounds(), r);
+            EXPECT_TRUE (panel->getLocalBounds().contains (r));
+            EXPECT_TRUE (c->isVisible());
+            ASSERT_LT (row.param, effect->getNumParams());
+            for (const auto& other : table->rows)
+                if (&other != &row && other.buildsControl() && other.param != row.param)
+                {
+                    EXPECT_FALSE (r.intersects (juce::Rectangle<int> (other.x, other.y, other.width, other.height))) << "overlaps " << kindName (other.kind) << " " << other.param << " " << other.caption;
+                }
+
+            const auto& rec = record (*effect, row.param);
+            if (auto* sw = dynamic_cast<BitmapSwitch*> (c))
+            {
+                EXPECT_EQ (sw->m_state, ParamConversion::choiceIndex (rec.value.load(), rec.numChoices()) == 1);
+            }
+            else if (auto* knob = dynamic_cast<BitmapKnob*> (c); knob != nullptr && row.binding == Binding::standard)
+            {
+                EXPECT_EQ (knob->m_value, rec.value.load());
+            }
+            else if (auto* label = dynamic_cast<juce::Label*> (c))
+            {
+                EXPECT_NE (label->getText(), "") << "shows a name";
+            }
+        }
+
+        // Every control's gesture reaches instance 2's parameter as one begin/value/end.
+        for (const auto& row : table->rows)
+        {
+            SCOPED_TRACE (std::string (kindName (row.kind)) + " " + std::to_string (row.param) + " " + row.caption);
+            auto* c = controlOf (*panel, row);
+            if (c == nullptr)
+                continue;
+            auto& rec = record (*effect, row.param);
+            if (auto* sw = dynamic_cast<BitmapSwitch*> (c))
+            {
+                const bool was = sw->m_state;
+                sw->mouseDown (guitest::eventAt (*sw, sw->getScreenBounds().getCentre()));
+                EXPECT_EQ (log.take(), gesture (*effect, row.param));
+                EXPECT_EQ (ParamConversion::choiceIndex (rec.value.load(), rec.numChoices()) == 1, ! was);
+            }
+            else if (auto* knob = dynamic_cast<BitmapKnob*> (c))
+            {
+                knob->m_beginFun();
+                auto* display = bus().getSmallDisplayManager()->getCurrentDisplay();
+                ASSERT_NE (display, nullptr);
+                EXPECT_EQ (display->getParentComponent(), panel);
+                EXPECT_EQ (display->getBounds().getPosition(), juce::Point<int> (row.x, row.y - 15));
+                EXPECT_EQ (display->currentText(), rec.textFunction (rec.current()));
+                knob->m_sendFun (0.25f);
+                knob->m_sendFun (0.75f);
+                knob->m_endFun();
+                EXPECT_EQ (log.take(), gesture (*effect, row.param, 2));
+                if (row.binding == Binding::standard && rec.numChoices() < 2)
+                {
+                    EXPECT_EQ (rec.value.load(), 0.75f);
+                }
+                if (row.binding == Binding::standard)
+                {
+                    EXPECT_EQ (knob->m_defaultFun(), rec.defaultValue.load());
+                }
+            }
+            else if (auto* label = dynamic_cast<juce::Label*> (c))
+            {
+                auto* choicePanel = dynamic_cast<ChoicePanel*> (panel);
+                ASSERT_NE (choicePanel, nullptr);
+                for (size_t k = 0; k < choicePanel->numSelectors(); ++k)
+                {
+                    auto& s = choicePanel->selector (k);
+                    if (s.label != label)
+                        continue;
+                    const int to = s.getCurrentIndex() == 0 ? 1 : 0;
+                    s.choose (to);
+                    EXPECT_EQ (log.take(), gesture (*effect, row.param));
+                    EXPECT_EQ (ParamConversion::choiceIndex (rec.value.load(), rec.numChoices()), to);
+                    EXPECT_EQ (label->getText(), s.getNames()[to]);
+                }
+            }
+        }
+
+        // Values from the plug-in move the controls and send nothing back.
+        for (const auto& row : table->rows)
+        {
+            auto* c = controlOf (*panel, row);
+            if (c == nullptr || row.binding != Binding::standard)
+                continue;
+            SCOPED_TRACE (std::string (kindName (row.kind)) + " " + std::to_string (row.param) + " " + row.caption);
+            const int index = effect->getParamIndex (row.param);
+            if (auto* sw = dynamic_cast<BitmapSwitch*> (c))
+            {
+                for (bool on : { true, false, false })
+                {
+                    plugin->setParameterValue (index, true, true, on ? 1.0f : 0.0f);
+                    log.take();
+                    host->deliver();
+                    EXPECT_EQ (sw->m_state, on);
+                }
+            }
+            else if (auto* knob = dynamic_cast<BitmapKnob*> (c))
+            {
+                for (float v : { 0.0f, 0.3f, 0.999f, 1.0f })
+                {
+                    plugin->setParameterValue (index, true, true, v);
+                    log.take();
+                    host->deliver();
+                    EXPECT_EQ (knob->m_value, v);
+                    EXPECT_EQ (knob->m_frameView.frameIndexFor (knob->m_frameView.m_value), std::min ((int) (128.0f * v), 127));
+                }
+            }
+            EXPECT_TRUE (log.take().empty()) << "an update sends nothing back";
+        }
+        // Indices outside the panel's list change nothing.
+        for (int bad : { -1, effect->getNumParams(), 1000 })
+            panel->paramValueChanged (bad, record (*effect, 0).snapshot());
+        EXPECT_TRUE (log.take().empty());
+
+        // A knob dragged with the mouse changes the effect's sound.
+        const auto* dragged = soundKnobOf (*table);
+        ASSERT_NE (dragged, nullptr);
+        plugin->setParameterValue (effect->getParamIndex (dragged->param), true, true, 0.5f);
+        for (const auto& row : table->rows)   // every switch on: the effect and each of its parts run
+            if (row.kind == ControlKind::toggle)
+                plugin->setParameterValue (effect->getParamIndex (row.param), true, true, 1.0f);
+        host->deliver();
+        auto* knob = static_cast<BitmapKnob*> (controlOf (*panel, *dragged));
+        rack().removeEffect (0);   // instance 2 alone in the chain (the column is not rebuilt meanwhile)
+        const auto before = renderSine (rack());
+        MouseDriver mouse (*host);
+        guitest::FakePointer pointer;
+        const auto centre = host->getLocalPoint (knob, knob->getLocalBounds().getCentre());
+        pointer.position = { 600, 600 };
+        mouse.press (*knob, centre);
+        for (int step = 1; step <= 6; ++step)
+        {
+            pointer.position = { 600, 600 - 20 * step };
+            mouse.drag (centre + juce::Point<int> (0, 2 * step));
+        }
+        mouse.release (centre + juce::Point<int> (0, 12));
+        EXPECT_GT (std::abs (record (*effect, dragged->param).value.load() - 0.5f), 0.2f) << "the drag turned the knob";
+        const auto after = renderSine (rack());
+        if (soundFollowsKnobs (table->typeID))
+        {
+            EXPECT_GT (rmsOf (after, &before), 0.02 * rmsOf (before)) << "the sound changed with " << dragged->caption;
+        }
+        log.take();
+
+    }
+}
+
+TEST_F (PanelConformanceTest, AmpModelSelectorListsSixteenModelsAndSendsOnlyTheUsersChoice)
+{
+    HostLog log (*plugin, rack());
+    auto& slot = slotOfSecondInstance (123481, log);
+    auto& panel = dynamic_cast<ChoicePanel&> (*slot.getPanel());
+    auto& model = panel.selector (0);
+    const auto one = gesture (*slot.effect, 1);
+    const char* names[] = { "Armageddon", "Flamethrower", "AmericanAMP", "BritishAMP", "LaserGun", "MetalSolo",
+                            "OverdriveRed", "OverdriveBlue", "OverdriveYellow", "OverdriveWhite", "SoftDistortion",
+                            "MetalClean", "Wooden3", "Wooden1", "Wooden2", "BassAMP" };
+    ASSERT_EQ (model.getNames().size(), 16);
+    const auto menu = model.buildMenu();
+    EXPECT_EQ (menu.getNumItems(), 16);
+    juce::PopupMenu::MenuItemIterator items (menu);
+    for (int k = 0; k < 16; ++k)
+    {
+        EXPECT_EQ (model.getNames()[k], names[k]);
+        ASSERT_TRUE (items.next());
+        EXPECT_EQ (items.getItem().itemID, k + 1);
+        EXPECT_EQ (items.getItem().text, names[k]);
+        EXPECT_FALSE (items.getItem().isTicked);
+    }
+    EXPECT_EQ (model.label->getBounds(), juce::Rectangle<int> (92, 12, 123, 13));
+    EXPECT_EQ (model.button->getBounds(), juce::Rectangle<int> (219, 9, 20, 21));
+
+    // A stored model is shown; the update sends nothing back.
+    auto& type = record (*slot.effect, 1);
+    plugin->setParameterValue (slot.effect->getParamIndex (1), true, true, 0.5f);
+    log.take();
+    host->deliver();
+    EXPECT_EQ (model.label->getText(), "OverdriveYellow");
+    EXPECT_TRUE (log.take().empty());
+
+    model.menuChosen (6);   // "MetalSolo"
+    EXPECT_EQ (log.take(), one);
+    EXPECT_EQ (ParamConversion::choiceIndex (type.value.load(), 16), 5);
+    EXPECT_EQ (model.label->getText(), "MetalSolo");
+    model.menuChosen (6);
+    model.menuChosen (0);   // dismissed
+    EXPECT_TRUE (log.take().empty());
+
+    // Ctrl-wheel over the label: each notification reaches the panel twice (the label passes it
+    // up and the panel listens to the label), so -0.25 steps on and -0.2 needs a second turn.
+    const auto wheelOverLabel = [&] (float delta, juce::ModifierKeys mods)
+    {
+        const auto e = guitest::eventAt (*model.label, model.label->getScreenBounds().getCentre(), mods);
+        model.label->mouseWheelMove (e, guitest::wheel (delta));
+        panel.mouseWheelMove (e, guitest::wheel (delta));
+    };
+    wheelOverLabel (-0.25f, guitest::ctrl);
+    EXPECT_EQ (model.getCurrentIndex(), 6);
+    wheelOverLabel (-0.2f, guitest::ctrl);
+    EXPECT_EQ (model.getCurrentIndex(), 6);
+    wheelOverLabel (-0.2f, guitest::ctrl);
+    EXPECT_EQ (model.getCurrentIndex(), 7);
+    EXPECT_EQ (ParamConversion::choiceIndex (type.value.load(), 16), 7);
+    wheelOverLabel (0.5f, guitest::ctrl);
+    EXPECT_EQ (model.getCurrentIndex(), 6);
+    model.choose (15);
+    log.take();
+    wheelOverLabel (-0.5f, guitest::ctrl);
+    EXPECT_EQ (model.getCurrentIndex(), 15);
+    EXPECT_EQ (model.getWheelSum(), 0.0f);
+    model.choose (0);
+    log.take();
+    wheelOverLabel (0.5f, guitest::ctrl);
+    EXPECT_EQ (model.getCurrentIndex(), 0);
+    EXPECT_TRUE (log.take().empty()) << "nothing past either end";
+
+    // Without the key the wheel leaves the model alone; over a switch even with the key.
+    wheelOverLabel (-1.0f, guitest::button);
+    auto& sw = *controlOf (panel, panel.table.rows[2]);
+    const auto e = guitest::eventAt (sw, sw.getScreenBounds().getCentre(), guitest::ctrl);
+    sw.mouseWheelMove (e, guitest::wheel (-1.0f));
+    EXPECT_EQ (model.getCurrentIndex(), 0);
+    EXPECT_TRUE (log.take().empty());
+}
+
+TEST_F (PanelConformanceTest, CabinetSelectorsListTheLibraryAndShowStoredChoicesClampedWithoutWritingThem)
+{
+    HostLog log (*plugin, rack());
+    auto& slot = slotOfSecondInstance (123482, log);
+    auto& panel = dynamic_cast<ChoicePanel&> (*slot.getPanel());
+    ASSERT_EQ (panel.numSelectors(), 4u);
+    juce::StringArray library;
+    EffectRack::CabinetEffectModelSharedData::getIRNames (library);
+    ASSERT_GE (library.size(), 66);
+    const int params[] = { 0, 1, 6, 7 };
+    for (size_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ (panel.selector (k).getNames(), library);
+        EXPECT_EQ (panel.selector (k).paramIndex, params[k]);
+        EXPECT_EQ (panel.selector (k).buildMenu().getNumItems(), library.size());
+    }
+
+    // Another view moves selector 3; the last entry is shown and nothing goes back.
+    const int type3 = slot.effect->getParamIndex (6);
+    plugin->setParameterValue (type3, true, true, 1.0f);
+    log.take();
+    host->deliver();
+    EXPECT_EQ (panel.selector (2).label->getText(), library[library.size() - 1]);
+    EXPECT_TRUE (log.take().empty());
+    panel.selector (2).menuChosen (3);
+    EXPECT_EQ (log.take(), gesture (*slot.effect, 6));
+    EXPECT_EQ (ParamConversion::choiceIndex (record (*slot.effect, 6).value.load(), record (*slot.effect, 6).numChoices()), 2);
+    EXPECT_EQ (panel.selector (2).label->getText(), library[2]);
+
+    // Two Ctrl-wheel notifications of +0.25 over label 2 step it back by one, -0.5 on by one.
+    auto& second = panel.selector (1);
+    second.choose (5);
+    log.take();
+    second.wheel (0.25f);
+    EXPECT_EQ (second.getCurrentIndex(), 5);
+    second.wheel (0.25f);
+    EXPECT_EQ (second.getCurrentIndex(), 4);
+    second.wheel (-0.5f);
+    EXPECT_EQ (second.getCurrentIndex(), 5);
+    EXPECT_EQ (ParamConversion::choiceIndex (record (*slot.effect, 1).value.load(), record (*slot.effect, 1).numChoices()), 5);
+}
+
+TEST (CabinetsPanelLists, EmptyAndLongListsAreHandled)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    auto empty = makeCabinetsPanelWith ({});
+    for (size_t k = 0; k < 4; ++k)
+    {
+        auto& s = empty->selector (k);
+        EXPECT_EQ (s.label->getText(), "");
+        EXPECT_EQ (s.getCurrentIndex(), 0);
+        s.openMenu();   // nothing to show
+        s.choose (3);
+        s.wheel (-1.0f);
+        s.showChoice (7);
+        EXPECT_EQ (s.getCurrentIndex(), 0);
+        EXPECT_EQ (s.buildMenu().getNumItems(), 0);
+    }
+
+    juce::StringArray many;
+    for (int k = 0; k < 90; ++k)
+        many.add ("response " + juce::String (k));
+    auto full = makeCabinetsPanelWith (many);
+    auto& s = full->selector (3);
+    EXPECT_EQ (s.label->getText(), "response 0");
+    s.showChoice (500);
+    EXPECT_EQ (s.label->getText(), "response 89");
+    s.showChoice (-4);
+    EXPECT_EQ (s.label->getText(), "response 0");
+    EXPECT_EQ (s.buildMenu().getNumItems(), 90);
+}
+
+TEST_F (PanelConformanceTest, FullODSelectorUsesOneThresholdForShowingAndSending)
+{
+    HostLog log (*plugin, rack());
+    auto& slot = slotOfSecondInstance (123499, log);
+    auto& panel = dynamic_cast<TablePanel&> (*slot.getPanel());
+    auto& selector = dynamic_cast<BitmapKnob&> (*controlOf (panel, panel.table.rows[1]));
+    auto& hplp = record (*slot.effect, 1);
+    for (auto [v, on] : { std::pair { 0.0f, true }, { 0.49f, true }, { 0.5f, false }, { 1.0f, false } })
+    {
+        selector.m_value = v;
+        selector.showValue (v);
+        selector.m_sendFun (v);
+        EXPECT_EQ (ParamConversion::choiceIndex (hplp.value.load(), 2) == 1, on) << v;
+        EXPECT_EQ (selector.m_frameView.frameIndexFor (v), on ? 0 : 1) << "shown as sent at " << v;
+    }
+    log.take();
+    for (bool on : { true, false })
+    {
+        plugin->setParameterValue (slot.effect->getParamIndex (1), true, true, on ? 1.0f : 0.0f);
+        log.take();
+        host->deliver();
+        EXPECT_EQ (selector.m_value, on ? 0.0f : 1.0f);
+    }
+    EXPECT_TRUE (log.take().empty());
+    EXPECT_EQ (selector.m_defaultFun(), hplp.defaultValue.load() >= 0.5f ? 0.0f : 1.0f);
+}
