@@ -14,9 +14,8 @@ extern const PanelTable wahXPanel;
 
 namespace
 {
-constexpr int typeParam = 1, pedalParam = 10;
+constexpr int pedalParam = 10;
 constexpr int minParam = 7;
-constexpr float wheelStep = 0.46875f;
 } // namespace
 
 const std::array<WahXEffectGlut::TypeLook, WahXEffectGlut::numTypes> WahXEffectGlut::types { {
@@ -30,32 +29,17 @@ const std::array<WahXEffectGlut::TypeLook, WahXEffectGlut::numTypes> WahXEffectG
 } };
 
 WahXEffectGlut::WahXEffectGlut (std::function<float()> position, int pedalPluginIndex)
-    : TablePanel (gvn::panels::wahXPanel), controllerBox (pedalPluginIndex), pedalPosition (std::move (position))
+    : ChoicePanel (gvn::panels::wahXPanel), controllerBox (pedalPluginIndex), pedalPosition (std::move (position))
 {
-    using gvn::panels::ControlKind;
-    for (const auto& row : table.rows)
+    juce::StringArray names;
+    for (const auto& t : types)
+        names.add (t.name);
+    for (size_t r = 0; r < table.rows.size(); ++r)
     {
-        if (row.kind == ControlKind::choice && row.image[0] == 0)
-        {
-            auto label = std::make_unique<juce::Label>();
-            label->setColour (juce::Label::textColourId, juce::Colours::white);
-            label->setFont (juce::Font (12.0f, juce::Font::plain));
-            label->setJustificationType (juce::Justification::centred);
-            label->setBorderSize ({});
-            label->setBounds (row.x, row.y, row.width, row.height);
-            label->addMouseListener (this, false);
-            typeLabel = label.get();
-            adoptControl (row, std::move (label));
-        }
-        else if (row.kind == ControlKind::choice)
-        {
-            auto button = std::make_unique<EffectPopupButton>();
-            button->setBounds (row.x, row.y, row.width, row.height);
-            button->m_triggerFun = [this] { openTypeMenu(); };
-            typeButton = button.get();
-            adoptControl (row, std::move (button));
-        }
-        else if (row.kind == ControlKind::knob && row.binding == gvn::panels::Binding::custom)
+        const auto& row = table.rows[r];
+        if (row.kind == gvn::panels::ControlKind::choice && row.image[0] == 0)
+            addSelector (r, names, 1).onShown = [this] (int t) { applyLook (t); };
+        else if (row.kind == gvn::panels::ControlKind::knob && row.binding == gvn::panels::Binding::custom)
         {
             auto knob = std::make_unique<BitmapKnob> (ResourcesPool::load (row.image), row.frames, false, false);
             knob->setBounds (row.x, row.y, row.width, row.height);
@@ -78,7 +62,7 @@ WahXEffectGlut::WahXEffectGlut (std::function<float()> position, int pedalPlugin
 
     controllerBox.setBounds (522, 12, 21, 11);
     addAndMakeVisible (controllerBox);
-    applyLook (0);
+    applyLook (typeSelector().getCurrentIndex());
     startTimer (33);
 }
 
@@ -87,15 +71,16 @@ WahXEffectGlut::~WahXEffectGlut()
     stopTimer();
     if (pedal != nullptr)
         pedal->removeMouseListener (this);
-    if (typeLabel != nullptr)
-        typeLabel->removeMouseListener (this);
+    if (numSelectors() > 0)
+        typeSelector().label->removeMouseListener (this);
 }
 
 void WahXEffectGlut::applyLook (int t)
 {
+    if (t < 0 || t >= numTypes)
+        return;
     type = t;
     const auto& look = types[(size_t) t];
-    typeLabel->setText (look.name, juce::dontSendNotification);
     for (auto* k : typeKnobs)
         if (k != nullptr)
             k->m_frameView.setFilmStrip (ResourcesPool::load (look.knobStrip), 128);
@@ -105,47 +90,12 @@ void WahXEffectGlut::applyLook (int t)
     repaint();
 }
 
-void WahXEffectGlut::showType (int t)
-{
-    t = juce::jlimit (0, numTypes - 1, t);
-    if (t != type)
-        applyLook (t);
-}
-
-void WahXEffectGlut::chooseType (int t)
-{
-    t = juce::jlimit (0, numTypes - 1, t);
-    if (t == type)
-        return;
-    applyLook (t);
-    sendChoice (typeParam, t);
-}
-
-juce::PopupMenu WahXEffectGlut::buildTypeMenu() const
-{
-    juce::PopupMenu menu;
-    for (int t = 0; t < numTypes; ++t)
-        menu.addItem (t + 1, types[(size_t) t].name);
-    return menu;
-}
-
-void WahXEffectGlut::openTypeMenu()
-{
-    juce::Component::SafePointer<WahXEffectGlut> self (this);
-    buildTypeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (typeLabel).withMinimumWidth (123),
-                                   [self] (int result)
-                                   {
-                                       if (self != nullptr && result > 0)
-                                           self->chooseType (result - 1);
-                                   });
-}
-
 void WahXEffectGlut::customValueChanged (const Control& c, const ParamSnapshot& value)
 {
-    if (c.component.get() == typeLabel)
-        showType (choiceIndexOf (value));
-    else if (c.component.get() == pedal)
-        showKnobValue (static_cast<BitmapKnob&> (*c.component), value);
+    if (c.component.get() == pedal)
+        showKnobValue (*pedal, value);
+    else
+        ChoicePanel::customValueChanged (c, value);
 }
 
 void WahXEffectGlut::paint (juce::Graphics& g)
@@ -162,10 +112,10 @@ void WahXEffectGlut::parentHierarchyChanged()
 
 void WahXEffectGlut::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.originalComponent == typeLabel)
-        openTypeMenu();
-    else if (e.originalComponent == pedal)
+    if (e.originalComponent == pedal)
         pedalHeld = true;
+    else
+        ChoicePanel::mouseDown (e);
 }
 
 void WahXEffectGlut::mouseUp (const juce::MouseEvent&)
@@ -175,38 +125,15 @@ void WahXEffectGlut::mouseUp (const juce::MouseEvent&)
 
 void WahXEffectGlut::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    // The panel hears a wheel turn twice: as the listener of the label and the pedal (the event
-    // is theirs), and when a control hands it up (the event is the panel's). Each is acted on once.
-    const bool command = e.mods.isCommandDown();
-    if (e.eventComponent == this)
+    // A Ctrl-wheel turn on the pedal turns it (its own binding); the panel, its listener, only
+    // holds the following off for three ticks.
+    if (e.mods.isCommandDown() && e.originalComponent == pedal)
     {
-        if (! command)
-            if (auto* parent = getParentComponent())
-                parent->mouseWheelMove (e.getEventRelativeTo (parent), wheel);
+        if (e.eventComponent != this)
+            pedalHoldOff = 3;
         return;
     }
-    if (! command)
-        return;
-    if (e.originalComponent == typeLabel)
-    {
-        wheelSum += wheel.deltaY;
-        int candidate = type;
-        if (wheelSum >= wheelStep)
-        {
-            wheelSum = 0.0f;
-            candidate = type - 1;
-        }
-        else if (wheelSum <= -wheelStep)
-        {
-            wheelSum = 0.0f;
-            candidate = type + 1;
-        }
-        chooseType (candidate);
-    }
-    else if (e.originalComponent == pedal)
-    {
-        pedalHoldOff = 3;
-    }
+    ChoicePanel::mouseWheelMove (e, wheel);
 }
 
 void WahXEffectGlut::timerCallback()

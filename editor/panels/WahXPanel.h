@@ -1,7 +1,6 @@
 #pragma once
 
-#include "EditorButtons.h"
-#include "EffectGlutBase.h"
+#include "ChoiceSelector.h"
 #include "PedalControllerBox.h"
 
 #include <array>
@@ -11,7 +10,7 @@
     Ctrl-wheel over the label), whose picture and knob and pedal strips the panel shows, and the
     Pedal, which every 33 ms follows where the effect's wah stands (envelope and LFO included)
     without writing the Pedal parameter. Message thread only. */
-class WahXEffectGlut : public TablePanel,
+class WahXEffectGlut : public ChoicePanel,
                        public juce::Timer
 {
 public:
@@ -31,20 +30,9 @@ public:
     };
     static const std::array<TypeLook, numTypes> types;
 
-    /** The user's choice of type (menu, wheel): shown and, when it differs, sent as one gesture
-        on parameter 1. Clamped to the list. */
-    void chooseType (int type);
-
-    /** The type as the plug-in reports it: shown, never sent back. Clamped to the list. */
-    void showType (int type);
-
+    /** The type selector (label, menu button, menu, Ctrl-wheel): only the user's choice is sent. */
+    ChoiceSelector& typeSelector() { return selector (0); }
     int getType() const noexcept { return type; }
-
-    /** Opens the type menu at the label; the picked item becomes the user's choice. */
-    void openTypeMenu();
-
-    /** The menu as it is shown: item k + 1 for type k. */
-    juce::PopupMenu buildTypeMenu() const;
 
     void paint (juce::Graphics& g) override;
     void parentHierarchyChanged() override;
@@ -53,13 +41,10 @@ public:
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void timerCallback() override;
 
-    juce::Label* typeLabel = nullptr;
-    EffectPopupButton* typeButton = nullptr;
     PedalControllerBox controllerBox;
     BitmapKnob* pedal = nullptr;
     std::array<BitmapKnob*, 3> typeKnobs {};   // Min, Max, Q
 
-    float wheelSum = 0.0f;
     bool pedalHeld = false;
     int pedalHoldOff = 0;
 

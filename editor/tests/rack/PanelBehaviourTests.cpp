@@ -301,20 +301,20 @@ TEST_F (PanelTest, WahXTypeSwitchChangesPictureAndStripsAndOnlyTheUsersChoiceIsS
     HostLog log (*plugin, rack());
     ASSERT_NE (panel.pedal, nullptr);
     EXPECT_EQ (panel.getType(), ParamConversion::choiceIndex (param (slot, 1).value.load(), 7)) << "the stored type, shown";
-    EXPECT_EQ (panel.typeLabel->getText(), textOf (slot, 1));
+    EXPECT_EQ (panel.typeSelector().label->getText(), textOf (slot, 1));
     EXPECT_TRUE (log.take().empty()) << "opening writes nothing";
 
-    panel.chooseType (3);
-    EXPECT_EQ (panel.typeLabel->getText(), "WAX 46");
+    panel.typeSelector().choose (3);
+    EXPECT_EQ (panel.typeSelector().label->getText(), "WAX 46");
     for (auto* k : panel.typeKnobs)
         EXPECT_TRUE (showsStrip (*k, "/effect_wah_base_knob.png"));
     EXPECT_TRUE (showsStrip (*panel.pedal, "/effect_wah_46_pedal.png"));
     EXPECT_EQ (log.take(), (std::vector<std::string> { "begin " + typeHost, "value " + typeHost, "end " + typeHost }));
     EXPECT_EQ (textOf (slot, 1), "WAX 46");
-    panel.chooseType (3);
+    panel.typeSelector().choose (3);
     EXPECT_TRUE (log.take().empty()) << "the shown type again sends nothing";
 
-    panel.chooseType (6);
+    panel.typeSelector().choose (6);
     EXPECT_TRUE (showsStrip (*panel.typeKnobs[0], "/effect_wah_morley_knob.png"));
     EXPECT_TRUE (showsStrip (*panel.pedal, "/effect_wah_morley_pedal.png"));
     log.take();
@@ -324,14 +324,14 @@ TEST_F (PanelTest, WahXTypeSwitchChangesPictureAndStripsAndOnlyTheUsersChoiceIsS
     log.take();
     deliver();
     EXPECT_EQ (panel.getType(), 2);
-    EXPECT_EQ (panel.typeLabel->getText(), "WAH 10");
+    EXPECT_EQ (panel.typeSelector().label->getText(), "WAH 10");
     EXPECT_TRUE (showsStrip (*panel.typeKnobs[2], "/effect_wah_10_knob.png"));
     EXPECT_TRUE (log.take().empty());
 
     // The menu lists the seven types; Ctrl-wheel over the label steps through them.
-    const auto menu = panel.buildTypeMenu();
+    const auto menu = panel.typeSelector().buildMenu();
     EXPECT_EQ (menu.getNumItems(), 7);
-    auto& label = *panel.typeLabel;
+    auto& label = *panel.typeSelector().label;
     const auto over = guitest::eventAt (label, label.getScreenBounds().getCentre(), juce::ModifierKeys (juce::ModifierKeys::ctrlModifier));
     panel.mouseWheelMove (over, guitest::wheel (0.25f));
     EXPECT_EQ (panel.getType(), 2);

@@ -182,6 +182,10 @@ inline double rmsOf (const std::vector<float>& a, const std::vector<float>* minu
 inline const gvn::panels::ControlRow* soundKnobOf (const gvn::panels::PanelTable& table)
 {
     const gvn::panels::ControlRow* chosen = nullptr;
+    if (table.typeID == 123491)   // Tap Delay: its "level" knobs are the taps'; its Mix is the one heard
+        for (const auto& row : table.rows)
+            if (juce::String (row.caption) == "mix")
+                return &row;
     for (const auto& row : table.rows)
         if (row.kind == gvn::panels::ControlKind::knob && row.binding == gvn::panels::Binding::standard
             && (chosen == nullptr || juce::StringArray { "level", "volume", "vol" }.contains (row.caption)))
