@@ -133,7 +133,7 @@ VorlakEditor::VorlakEditor (AudioPlugin& p)
         EditorDialogs::tell ({}, "the changes on scale will be applied next time when host is restarted.");
     };
 
-    light = (float) readSetting (lightFile, "0.5").getDoubleValue();
+    light = (float) numberOfSettingText (readSetting (lightFile, "0.5"), 0.0);
 
     // The standalone application scales the whole desktop itself.
     if (p.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
