@@ -114,7 +114,7 @@ void LoopStarsBar::mouseDown (const juce::MouseEvent& e)
 
 //==============================================================================
 const char* const LoopNameBar::allowedCharacters =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -_()[].,'!&+#=@$%~;";
+    " abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890`~!@#$%^&()_-+=,.";
 
 LoopNameBar::LoopNameBar()
 {

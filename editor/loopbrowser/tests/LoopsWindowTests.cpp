@@ -311,3 +311,19 @@ TEST_F (LoopsWindowTest, OpeningAndClosingFiftyTimesDuringAPreviewKeepsTheUsersP
     EXPECT_FALSE (preview.getState().playing);
     EXPECT_TRUE (messages.empty()) << messages.front();
 }
+
+TEST (LoopNameFilter, TypedNamesLoseSlashesColonsAndQuotesAndStopAt127Characters)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    LoopNameBar bar;
+    bar.label.setText ("x", juce::dontSendNotification);
+    bar.beginRename();
+    ASSERT_NE (bar.editor, nullptr);
+    bar.editor->setText ({}, false);
+    bar.editor->insertTextAtCaret ("a/b:c\"d'e Riff-2 (x)");
+    EXPECT_EQ (bar.editor->getText(), "abcde Riff-2 (x)");
+    bar.editor->setText ({}, false);
+    bar.editor->insertTextAtCaret (juce::String::repeatedString ("z", 200));
+    EXPECT_EQ (bar.editor->getText().length(), 127);
+    bar.endRename (false);
+}
