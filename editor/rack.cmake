@@ -82,7 +82,7 @@ if(GORVANTH_BUILD_TESTS AND TARGET gorvanth_plugin_processor AND EXISTS "${CMAKE
     add_dependencies(editor_rack_window_tests VorlakFX_VST3)
     target_include_directories(editor_rack_window_tests PRIVATE
         "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_SOURCE_DIR}/plugin/tests/processor"
-        "${CMAKE_SOURCE_DIR}/plugin/processor" "${CMAKE_CURRENT_LIST_DIR}/tests")
+        "${CMAKE_SOURCE_DIR}/plugin/processor" "${CMAKE_CURRENT_LIST_DIR}/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
     target_compile_definitions(editor_rack_window_tests PRIVATE
         GORVANTH_XVFB="${GORVANTH_XVFB}"
         GORVANTH_GUI_SNAPSHOT_DIR="${CMAKE_BINARY_DIR}/gui-snapshots"

@@ -88,40 +88,6 @@ struct PanelConformanceTest : ::testing::Test
         g.push_back ("end " + h);
         return g;
     }
-
-    /** 0.6 s of a 220 Hz sine through the chain from its freshly prepared state (effects that mute
-        while they settle included); the last 0.1 s. */
-    std::vector<float> render()
-    {
-        rack().prepareEffects (44100.0);
-        AlignedScratchArena scratch (1 << 24);
-        EffectRack::PlayPosition position {};
-        std::vector<float> out;
-        float left[16], right[16];
-        for (int block = 0; block < 1650; ++block)
-        {
-            for (int k = 0; k < 16; ++k)
-                left[k] = right[k] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) (block * 16 + k) / 44100.0f);
-            rack().process (left, right, nullptr, nullptr, 16, scratch, false, position);
-            if (block >= 1650 - 276)
-            {
-                out.insert (out.end(), std::begin (left), std::end (left));
-                out.insert (out.end(), std::begin (right), std::end (right));
-            }
-        }
-        return out;
-    }
-
-    static double rms (const std::vector<float>& a, const std::vector<float>* minus = nullptr)
-    {
-        double sum = 0.0;
-        for (size_t k = 0; k < a.size(); ++k)
-        {
-            const double d = a[k] - (minus != nullptr ? (*minus)[k] : 0.0f);
-            sum += d * d;
-        }
-        return std::sqrt (sum / (double) a.size());
-    }
 };
 
 const char* kindName (ControlKind kind)
@@ -202,15 +168,23 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
             ASSERT_LT (row.param, effect->getNumParams());
             for (const auto& other : table->rows)
                 if (&other != &row && other.buildsControl() && other.param != row.param)
+                {
                     EXPECT_FALSE (r.intersects (juce::Rectangle<int> (other.x, other.y, other.width, other.height))) << "overlaps " << kindName (other.kind) << " " << other.param << " " << other.caption;
+                }
 
             const auto& rec = record (*effect, row.param);
             if (auto* sw = dynamic_cast<BitmapSwitch*> (c))
+            {
                 EXPECT_EQ (sw->m_state, ParamConversion::choiceIndex (rec.value.load(), rec.numChoices()) == 1);
+            }
             else if (auto* knob = dynamic_cast<BitmapKnob*> (c); knob != nullptr && row.binding == Binding::standard)
+            {
                 EXPECT_EQ (knob->m_value, rec.value.load());
+            }
             else if (auto* label = dynamic_cast<juce::Label*> (c))
+            {
                 EXPECT_NE (label->getText(), "") << "shows a name";
+            }
         }
 
         // Every control's gesture reaches instance 2's parameter as one begin/value/end.
@@ -245,7 +219,9 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
                     EXPECT_EQ (rec.value.load(), 0.75f);
                 }
                 if (row.binding == Binding::standard)
+                {
                     EXPECT_EQ (knob->m_defaultFun(), rec.defaultValue.load());
+                }
             }
             else if (auto* label = dynamic_cast<juce::Label*> (c))
             {
@@ -302,11 +278,7 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         EXPECT_TRUE (log.take().empty());
 
         // A knob dragged with the mouse changes the effect's sound.
-        const ControlRow* dragged = nullptr;
-        for (const auto& row : table->rows)
-            if (row.kind == ControlKind::knob && row.binding == Binding::standard
-                && (dragged == nullptr || juce::StringArray { "level", "volume", "vol" }.contains (row.caption)))
-                dragged = &row;
+        const auto* dragged = soundKnobOf (*table);
         ASSERT_NE (dragged, nullptr);
         plugin->setParameterValue (effect->getParamIndex (dragged->param), true, true, 0.5f);
         for (const auto& row : table->rows)   // every switch on: the effect and each of its parts run
@@ -315,7 +287,7 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         host->deliver();
         auto* knob = static_cast<BitmapKnob*> (controlOf (*panel, *dragged));
         rack().removeEffect (0);   // instance 2 alone in the chain (the column is not rebuilt meanwhile)
-        const auto before = render();
+        const auto before = renderSine (rack());
         MouseDriver mouse (*host);
         guitest::FakePointer pointer;
         const auto centre = host->getLocalPoint (knob, knob->getLocalBounds().getCentre());
@@ -328,10 +300,11 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         }
         mouse.release (centre + juce::Point<int> (0, 12));
         EXPECT_GT (std::abs (record (*effect, dragged->param).value.load() - 0.5f), 0.2f) << "the drag turned the knob";
-        const auto after = render();
-        if (table->typeID != 123509)   // MetalBall's sound is its input, whatever its knobs say
-            EXPECT_GT (rms (after, &before), 0.02 * rms (before)) << "the sound changed with " << dragged->caption << " now " << effect->paramValue (dragged->param)
-                                                             << " rms " << rms (before) << " / " << rms (after);
+        const auto after = renderSine (rack());
+        if (soundFollowsKnobs (table->typeID))
+        {
+            EXPECT_GT (rmsOf (after, &before), 0.02 * rmsOf (before)) << "the sound changed with " << dragged->caption;
+        }
         log.take();
 
     }

@@ -11,6 +11,7 @@
 #include "RackEffectSystem.h"
 #include "VorlakPlugin.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -141,4 +142,53 @@ struct HostLog : juce::AudioProcessorListener
     std::vector<std::string> events;
     int underLock = 0;
 };
+/** 0.6 s of a 220 Hz sine through the chain from its freshly prepared state (effects that mute
+    while they settle included); the last 0.1 s, both channels. */
+inline std::vector<float> renderSine (EffectRack::RackEffectSystem& rack)
+{
+    rack.prepareEffects (44100.0);
+    AlignedScratchArena scratch (1 << 24);
+    EffectRack::PlayPosition position {};
+    std::vector<float> out;
+    float left[16], right[16];
+    for (int block = 0; block < 1650; ++block)
+    {
+        for (int k = 0; k < 16; ++k)
+            left[k] = right[k] = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) (block * 16 + k) / 44100.0f);
+        rack.process (left, right, nullptr, nullptr, 16, scratch, false, position);
+        if (block >= 1650 - 276)
+        {
+            out.insert (out.end(), std::begin (left), std::end (left));
+            out.insert (out.end(), std::begin (right), std::end (right));
+        }
+    }
+    return out;
+}
+
+/** The root mean square of a, or of a - minus. */
+inline double rmsOf (const std::vector<float>& a, const std::vector<float>* minus = nullptr)
+{
+    double sum = 0.0;
+    for (size_t k = 0; k < a.size(); ++k)
+    {
+        const double d = a[k] - (minus != nullptr ? (*minus)[k] : 0.0f);
+        sum += d * d;
+    }
+    return std::sqrt (sum / (double) a.size());
+}
+
+/** The knob of a panel table that shows a drag best in the sound: its level (or volume) knob,
+    else its first standard knob. */
+inline const gvn::panels::ControlRow* soundKnobOf (const gvn::panels::PanelTable& table)
+{
+    const gvn::panels::ControlRow* chosen = nullptr;
+    for (const auto& row : table.rows)
+        if (row.kind == gvn::panels::ControlKind::knob && row.binding == gvn::panels::Binding::standard
+            && (chosen == nullptr || juce::StringArray { "level", "volume", "vol" }.contains (row.caption)))
+            chosen = &row;
+    return chosen;
+}
+
+/** MetalBall passes its input unchanged whatever its knobs say. */
+inline bool soundFollowsKnobs (int typeID) { return typeID != 123509; }
 } // namespace racktest

@@ -9,9 +9,12 @@
 #include "ProcessorTestSupport.h"
 #include "RackEffectPage.h"
 #include "RackEffectSystem.h"
+#include "RackEffectUI.h"
+#include "RackTestSupport.h"
 #include "ResourcesPool.h"
 #include "ScreenGrab.h"
 #include "VorlakEditor.h"
+#include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -211,6 +214,75 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     EXPECT_NE (knob->m_value, value) << "the drag moved the knob";
     EXPECT_EQ (manager->getCurrentDisplay(), nullptr) << "the pop-up faded at the release";
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-knob-dragged.png");
+    editor.reset();
+}
+
+TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
+{
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    auto& rack = plugin->getRack();
+    rack.replaceChain ({});
+    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    pumpFor (0.5);
+    auto& bus = page->m_rackPage->bus;
+
+    int panels = 0;
+    for (const auto* table : gvn::panels::panelTables())
+    {
+        if (table->rows.empty())
+            continue;
+        SCOPED_TRACE (table->effectName);
+        ++panels;
+        // Instance 2 alone in the chain, every switch of it on, the knob to drag at half way.
+        rack.replaceChain ({});
+        rack.insertInstance (table->typeID, 0);
+        auto* effect = rack.insertInstance (table->typeID, 1);
+        ASSERT_NE (effect, nullptr);
+        rack.removeEffect (0);
+        for (const auto& row : table->rows)
+            if (row.kind == gvn::panels::ControlKind::toggle)
+                plugin->setParameterValue (effect->getParamIndex (row.param), true, true, 1.0f);
+        const auto* knobRow = racktest::soundKnobOf (*table);
+        ASSERT_NE (knobRow, nullptr);
+        plugin->setParameterValue (effect->getParamIndex (knobRow->param), true, true, 0.5f);
+        ASSERT_TRUE (pumpUntil ([&] { return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->effect == effect; }, 5.0));
+        pumpFor (0.3);
+        auto& slot = *bus.slotList->slots[0];
+        auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
+        ASSERT_NE (panel, nullptr);
+
+        const auto shown = grabScreen (slot.getScreenBounds());
+        writeSnapshot (shown, "panel-" + juce::String (table->effectName).removeCharacters (" ") + ".png");
+        const auto drawn = slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f);
+        EXPECT_LT (meanDifference (shown, drawn, shown.getBounds()), 16.0) << "the screen shows the panel";
+
+        const auto before = racktest::renderSine (rack);
+        juce::Component* knob = nullptr;
+        for (const auto& c : panel->getControls())
+            if (c.row == knobRow)
+                knob = c.component.get();
+        ASSERT_NE (knob, nullptr);
+        // Through the window's peer, one step at a time, with the pointer really moved (the knob
+        // measures the pointer, not the event).
+        guitest::WindowMouse mouse { *editor };
+        mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, -90 }, 9);
+        pumpFor (0.3);
+        EXPECT_GT (std::abs (effect->paramValue (knobRow->param) - 0.5f), 0.1f) << "the drag turned " << knobRow->caption;
+        const auto after = racktest::renderSine (rack);
+        if (racktest::soundFollowsKnobs (table->typeID))
+        {
+            EXPECT_GT (racktest::rmsOf (after, &before), 0.02 * racktest::rmsOf (before)) << knobRow->caption;
+        }
+    }
+    EXPECT_GE (panels, 17);
     editor.reset();
 }
 
