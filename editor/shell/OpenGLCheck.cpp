@@ -79,7 +79,7 @@ juce::String VorlakEditor::openGLRendererName()
                     const auto formerDraw = glXGetCurrentDrawable(), formerRead = glXGetCurrentReadDrawable();
                     if (glXMakeContextCurrent (display, buffer, buffer, context))
                     {
-                        if (const auto* text = reinterpret_cast<const char*> (glGetString (GL_RENDERER)))
+                        if (const auto* text = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER)))
                             name = juce::String (text);
                         if (formerContext != nullptr && formerDisplay != nullptr)
                             glXMakeContextCurrent (formerDisplay, formerDraw, formerRead, formerContext);
