@@ -1,10 +1,15 @@
 #include "AtomicFileSave.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +66,51 @@ juce::File resolveTarget (const juce::File& target)
 
     return target; // a dangling link: the save puts a file in its place
 }
+
+/** The start of every temporary file name of saves to `target` (the rest is mkstemp's six). */
+std::string temporaryPrefix (const juce::File& target)
+{
+    return ("." + target.getFileName().substring (0, 32) + ".tmp-").toStdString();
+}
+
+/** Removes what saves of the same target that were killed before their rename left behind:
+    regular files named like this save's own temporary file that nobody has written to for
+    AtomicFileSave::staleSeconds (a save still running keeps writing, or is fast). */
+void removeStaleTemporaries (const juce::File& folder, const std::string& prefix)
+{
+    const int folderFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return;
+    DIR* listing = ::fdopendir (folderFd);
+    if (listing == nullptr)
+    {
+        ::close (folderFd);
+        return;
+    }
+
+    const auto isRandomPart = [] (const char* s) {
+        for (int i = 0; i < 6; ++i)
+            if (! std::isalnum ((unsigned char) s[i]))
+                return false;
+        return s[6] == 0;
+    };
+    const auto now = std::time (nullptr);
+    std::vector<std::string> stale;
+    while (const auto* entry = ::readdir (listing))
+    {
+        const char* name = entry->d_name;
+        if (std::strncmp (name, prefix.c_str(), prefix.size()) != 0 || std::strlen (name) != prefix.size() + 6
+            || ! isRandomPart (name + prefix.size()))
+            continue;
+        struct stat info {};
+        if (::fstatat (folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode)
+            && now - info.st_mtime >= AtomicFileSave::staleSeconds)
+            stale.emplace_back (name);
+    }
+    for (const auto& name : stale)
+        ::unlinkat (folderFd, name.c_str(), 0);
+    ::closedir (listing);   // closes folderFd too
+}
 } // namespace
 
 AtomicFileSave::Outcome AtomicFileSave::save (const juce::File& requestedTarget, const void* data, size_t numBytes)
@@ -70,6 +120,13 @@ AtomicFileSave::Outcome AtomicFileSave::save (const juce::File& requestedTarget,
     if (target.isDirectory())
         return { Status::cannotOpen, "a folder stands at that path" };
 
+    // Only a regular file is ever replaced: the rename would otherwise put a file in the place of
+    // a FIFO, a socket or a device node, wherever a link there points (a link to /dev/zero would
+    // replace /dev/zero itself for a user allowed to write in /dev).
+    struct stat existingNode {};
+    if (::stat (target.getFullPathName().toRawUTF8(), &existingNode) == 0 && ! S_ISREG (existingNode.st_mode))
+        return { Status::cannotOpen, "something that is not a regular file stands at that path" };
+
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())
@@ -77,7 +134,9 @@ AtomicFileSave::Outcome AtomicFileSave::save (const juce::File& requestedTarget,
 
     // The temporary file is hidden, unique and in the same folder, so the final rename stays on
     // one file system and is atomic. Its name is kept short to stay within the name-length limit.
-    const auto tempTemplate = folder.getChildFile ("." + target.getFileName().substring (0, 32) + ".tmp-XXXXXX").getFullPathName();
+    const auto prefix = temporaryPrefix (target);
+    removeStaleTemporaries (folder, prefix);
+    const auto tempTemplate = folder.getChildFile (juce::String::fromUTF8 (prefix.c_str()) + "XXXXXX").getFullPathName();
     juce::HeapBlock<char> tempPath (tempTemplate.getNumBytesAsUTF8() + 1, true);
     std::memcpy (tempPath.get(), tempTemplate.toRawUTF8(), tempTemplate.getNumBytesAsUTF8());
 

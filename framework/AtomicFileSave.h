@@ -10,14 +10,22 @@
     is flushed to disk, and the temporary file is then renamed over the target. On any failure
     the temporary file is removed and the old target stays untouched. The target's folder must
     exist (it is not created). A symbolic link at the target is followed, so the file it points
-    to is replaced and the link stays. None of this may run on the audio thread. */
+    to is replaced and the link stays. Only a regular file is replaced: a FIFO, socket or device
+    at the target (or where a link there points) is refused (cannotOpen) and left alone. None of
+    this may run on the audio thread.
+
+    A save killed before its rename leaves its temporary file (".NAME.tmp-XXXXXX") behind; the
+    next save of the same target removes those not written to for staleSeconds. */
 struct AtomicFileSave
 {
+    /** How long a temporary file of the same target must have been left alone to be removed. */
+    static constexpr long staleSeconds = 60;
+
     /** What a save ended in. */
     enum class Status
     {
         saved,        ///< the target now holds exactly the new bytes
-        cannotOpen,   ///< nothing was written: the target is a folder, its folder is missing, or no file could be created there
+        cannotOpen,   ///< nothing was written: the target is a folder or not a regular file, its folder is missing, or no file could be created there
         writeFailed   ///< writing, flushing or renaming failed; the old target is unchanged
     };
 

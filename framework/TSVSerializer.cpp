@@ -1,6 +1,8 @@
 #include "TSVSerializer.h"
 
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
+#include "NumberText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +211,12 @@ int TSVSerializer::getInt (const juce::String& key, int defaultValue) const
     return (int) (juce::uint32) (unsigned long long) parsed;
 }
 
+bool TSVSerializer::readInt (const juce::String& key, int& value) const
+{
+    const auto found = entries.find (bytesOf (key));
+    return found != entries.end() && NumberText::readInt32 (std::string_view (found->second), value);
+}
+
 juce::String TSVSerializer::getString (const juce::String& key) const
 {
     const auto found = entries.find (bytesOf (key));
@@ -307,29 +315,13 @@ bool TSVSerializer::parseText (const void* data, size_t numBytes)
 
 bool TSVSerializer::loadFromFile (const juce::File& file)
 {
-    const auto path = file.getFullPathName();
-    std::string bytes;
-    bool readOk = false;
-
-    if (std::FILE* f = std::fopen (path.toRawUTF8(), "rb"))
+    const auto read = BoundedFileRead::read (file, maxFileBytes);
+    if (! read.ok())
     {
-        char buffer[32768];
-        size_t got = 0;
-
-        while ((got = std::fread (buffer, 1, sizeof (buffer), f)) > 0)
-            bytes.append (buffer, got);
-
-        readOk = ! std::ferror (f); // a folder opens but does not read
-        std::fclose (f);
-    }
-
-    if (! readOk)
-    {
-        reportError ("failed to open file " + path + " for read");
+        reportError ("failed to open file " + file.getFullPathName() + " for read");
         return false;
     }
-
-    return parseText (bytes.data(), bytes.size());
+    return parseText (read.bytes.data(), read.bytes.size());
 }
 
 std::string TSVSerializer::toText() const

@@ -39,6 +39,11 @@ public:
         key is missing or no digit can be read. */
     int getInt (const juce::String& key, int defaultValue) const;
 
+    /** Strict: true when the key is present and its whole value is a decimal integer (an
+        optional sign and digits, nothing else) in the 32-bit range, which then goes to `value`.
+        A value that is not one (empty, "nan", "0x10", "1e9", "12abc", "4294967303") gives false. */
+    bool readInt (const juce::String& key, int& value) const;
+
     /** The value decoded as UTF-8; empty when the key is missing. */
     juce::String getString (const juce::String& key) const;
 
@@ -69,8 +74,12 @@ public:
         of earlier lines stay. */
     bool parseText (const void* data, size_t numBytes);
 
+    /** The largest file loadFromFile reads (states and presets are a few hundred kilobytes). */
+    static constexpr size_t maxFileBytes = 16 * 1024 * 1024;
+
     /** Reads a whole file and parses it (without emptying the store first). A file that cannot be
-        read gives "failed to open file PATH for read" on standard error, false and no change.
+        read, is not a regular file (a FIFO, a device) or is larger than maxFileBytes gives
+        "failed to open file PATH for read" on standard error, false and no change.
         Must not run on the audio thread. */
     bool loadFromFile (const juce::File& file);
 

@@ -26,8 +26,10 @@ gorvanth_add_test(gui_tests
         ${GORVANTH_GUI_DIR}/tests/BitmapWidgetTests.cpp
         ${GORVANTH_GUI_DIR}/tests/TypefaceTests.cpp
     DEPS gorvanth_gui)
-target_compile_definitions(gui_tests PRIVATE
-    GORVANTH_DEJAVU_FONT="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+if(TARGET gui_tests)
+    target_compile_definitions(gui_tests PRIVATE
+        GORVANTH_DEJAVU_FONT="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")
+endif()
 
 # In a window on an X display: the widgets driven through JUCE's own mouse path, with PNG
 # snapshots under the build tree compared with small checked-in goldens. The program starts its

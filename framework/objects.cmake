@@ -1,14 +1,19 @@
-# Named methods on objects, the key/value text format, atomic saving and safe file names.
+# Named methods on objects, the key/value text format, atomic saving, safe file names and the
+# readers of outside input (bounded file reads, strict numbers, plain XML).
 target_sources(gorvanth_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AtomicFileSave.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BoundedFileRead.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DynamicMethod.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NumberText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Object.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PlainXml.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SafeFileName.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TSVSerializer.cpp)
 
 if(TARGET framework_tests)
     target_sources(framework_tests PRIVATE
         ${CMAKE_CURRENT_LIST_DIR}/tests/AtomicFileSaveTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/OutsideInputReaderTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/ObjectTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/SafeFileNameTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/TSVSerializerTests.cpp

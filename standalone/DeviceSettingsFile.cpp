@@ -1,7 +1,9 @@
 #include "DeviceSettingsFile.h"
 
 #include "AtomicFileSave.h"
-#include "XmlStartTag.h"
+#include "BoundedFileRead.h"
+#include "NumberText.h"
+#include "PlainXml.h"
 
 namespace DeviceSettingsFile
 {
@@ -16,58 +18,6 @@ bool refuse (juce::String* why, const juce::String& reason)
     if (why != nullptr)
         *why = reason;
     return false;
-}
-
-/** Checks what JUCE's XML reader must never see: a processing instruction after the leading
-    declaration (its reader loops forever on one inside an element followed by text),
-    declaration blocks, comments and CDATA (the device manager writes none), and nesting deeper
-    than maxDepth. */
-bool isPlainShallowXml (const juce::String& text, juce::String* why)
-{
-    auto p = text.getCharPointer();
-    p.incrementToEndOfWhitespace();
-
-    if (p.compareUpTo (juce::CharPointer_ASCII ("<?xml"), 5) == 0)
-    {
-        const auto end = p.indexOf (juce::CharPointer_ASCII ("?>"));
-        if (end < 0)
-            return refuse (why, "unterminated XML declaration");
-        p += end + 2;
-    }
-
-    int depth = 0;
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        const auto next = p[1];
-        if (next == '?')
-            return refuse (why, "processing instruction");
-        if (next == '!')
-            return refuse (why, "declaration, comment or CDATA block");
-
-        if (next == '/')
-        {
-            --depth;
-            ++p;
-            continue;
-        }
-
-        // A start tag: find its end outside quoted attribute values.
-        ++p;
-        if (! skipToEndOfStartTag (p) && ++depth > maxDepth)
-            return refuse (why, "nested deeper than a device setup");
-    }
-    return true;
-}
-
-bool isNumberText (const juce::String& s)
-{
-    return s.isNotEmpty() && s.containsOnly ("0123456789.eE+-") && s.containsAnyOf ("0123456789");
 }
 
 bool isIntegerText (const juce::String& s)
@@ -87,9 +37,9 @@ void checkRootAttributes (juce::XmlElement& setup)
 
     if (setup.hasAttribute ("audioDeviceRate"))
     {
-        const auto text = setup.getStringAttribute ("audioDeviceRate").trim();
-        const auto rate = text.getDoubleValue();
-        if (! isNumberText (text) || ! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
+        double rate = 0.0;
+        if (! NumberText::readDouble (setup.getStringAttribute ("audioDeviceRate").trim(), rate)
+            || ! std::isfinite (rate) || rate < minSampleRate || rate > maxSampleRate)
             setup.removeAttribute ("audioDeviceRate");
     }
 
@@ -138,16 +88,10 @@ void checkChildren (juce::XmlElement& setup)
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String* why)
 {
-    if (! isPlainShallowXml (text, why))
-        return {};
-
-    juce::XmlDocument document (text);
-    auto setup = document.getDocumentElement();
+    // A repeated attribute is refused with the rest: the checks below look at one of them only.
+    auto setup = PlainXml::parse (text, maxDepth, why);
     if (setup == nullptr)
-    {
-        refuse (why, "not XML: " + document.getLastParseError());
         return {};
-    }
     if (! setup->getTagName().equalsIgnoreCase (rootTag))
     {
         refuse (why, "the root element is not " + juce::String (rootTag));
@@ -162,30 +106,13 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text, juce::String*
 
 std::unique_ptr<juce::XmlElement> read (const juce::File& file, juce::String* why)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    juce::String text, message;
+    if (file == juce::File() || ! BoundedFileRead::readText (file, (size_t) maxFileBytes, text, &message))
     {
-        refuse (why, "no file");
+        refuse (why, file == juce::File() ? juce::String ("no file") : message);
         return {};
     }
-    if (file.getSize() > maxFileBytes)
-    {
-        refuse (why, "larger than " + juce::String (maxFileBytes) + " bytes");
-        return {};
-    }
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxFileBytes)
-    {
-        refuse (why, "cannot be read");
-        return {};
-    }
-    const auto* data = static_cast<const char*> (bytes.getData());
-    if (! juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
-    {
-        refuse (why, "not UTF-8 text");
-        return {};
-    }
-    return parse (juce::String::fromUTF8 (data, (int) bytes.getSize()), why);
+    return parse (text, why);
 }
 
 bool write (const juce::File& file, const juce::XmlElement* setup)

@@ -1,6 +1,7 @@
 #include "StandaloneFilterWindow.h"
 
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
 #include "TSVSerializer.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -175,14 +176,12 @@ bool StandaloneFilterWindow::loadStateFromFile (const juce::File& file)
 {
     // Read whole and within the cap; then parsed and checked before anything is applied, so a
     // damaged file leaves the plug-in as it was.
-    juce::MemoryBlock data;
-    bool ok = file.existsAsFile() && file.getSize() <= maxStateFileBytes && file.loadFileAsData (data)
-              && (juce::int64) data.getSize() <= maxStateFileBytes;
-
+    const auto read = BoundedFileRead::read (file, (size_t) maxStateFileBytes);
+    bool ok = read.ok();
     if (ok)
     {
         TSVSerializer store;
-        ok = store.parseText (data.getData(), data.getSize()) && pluginHolder->processor->loadParametersFrom (store, -1);
+        ok = store.parseText (read.bytes.data(), read.bytes.size()) && pluginHolder->processor->loadParametersFrom (store, -1);
     }
 
     if (! ok)

@@ -7,7 +7,8 @@
 #
 #     tools/standalone-leak-check.sh [BUILD_DIR]
 #
-# Exit status: 0 passed, 1 failed, 77 skipped (valgrind or Xvfb not installed). CTest runs it as
+# Exit status: 0 passed, 1 failed, 77 skipped (valgrind or Xvfb not installed, or a sanitized build,
+# which valgrind cannot run: CTest sets GORVANTH_LEAK_CHECK_SANITIZED there). CTest runs it as
 # "standalone_leak_check". The release build has no debug information, so a report names
 # functions without lines; rebuild with -g for lines.
 set -euo pipefail
@@ -16,6 +17,8 @@ build="${1:-${GORVANTH_BUILD_DIR:-$root/build}}"
 app="$build/standalone/GorvanthApp"
 makelib="$build/tools/makelib/gorvanth-makelib"
 
+[ -z "${GORVANTH_LEAK_CHECK_SANITIZED:-}" ] || {
+    echo "standalone-leak-check: skipped: the build is sanitized ($GORVANTH_LEAK_CHECK_SANITIZED), which valgrind cannot run"; exit 77; }
 command -v valgrind >/dev/null || { echo "standalone-leak-check: skipped: valgrind is not installed"; exit 77; }
 command -v Xvfb >/dev/null || { echo "standalone-leak-check: skipped: Xvfb is not installed"; exit 77; }
 [ -x "$app" ] && [ -x "$makelib" ] || { echo "standalone-leak-check: build GorvanthApp and gorvanth-makelib first" >&2; exit 1; }

@@ -262,6 +262,7 @@ PlayingPageBase::~PlayingPageBase()
     delete overwritePrompt.getComponent();
     m_learnWindow.reset();
     m_rackPage.reset();
+    m_loopsWindow.reset();
     m_loopsPage.reset();
     closingPages.clear();
 }
@@ -538,6 +539,20 @@ void PlayingPageBase::openLoopsPage()
     addAndMakeVisible (*m_loopsPage);
     m_loopsPage->setAlwaysOnTop (true);
     m_loopsPage->setBounds (0, 0, 1075, 557);
+    auto* library = ask<LoopCollectionModel*> ("getLoopLibrary", nullptr);
+    auto* preview = ask<LoopPreviewController*> ("getLoopPreview", nullptr);
+    auto* plugin = ask<AudioPlugin*> ("getPlugin", nullptr);
+    if (library != nullptr && preview != nullptr && plugin != nullptr)
+    {
+        juce::Component::SafePointer<PlayingPageBase> self (this);
+        m_loopsWindow = std::make_unique<LoopsWindow> (LoopBrowserLinks { *library, *preview, *plugin, [self]
+        {
+            return self != nullptr ? self->ask<float> ("getHostTempo", 0.0f) : 0.0f;
+        } });
+        m_loopsWindow->onClose = [this] { closeLoopsPage(); };
+        m_loopsPage->addAndMakeVisible (*m_loopsWindow);
+        m_loopsWindow->setTopLeftPosition ((1075 - LoopsWindow::width) / 2, (557 - LoopsWindow::height) / 2);
+    }
     m_action.FadeIn (*m_loopsPage, 110, 0.9, easeOutBack, -0.03, easeOutBack, 0.5, easeLinear);
 }
 
@@ -551,6 +566,7 @@ void PlayingPageBase::closeLoopsPage()
     {
         if (page == nullptr)
             return;
+        page->m_loopsWindow.reset();
         page->m_loopsPage.reset();
         page->loopsClosing = false;
         page->m_overlayPageOpen = page->m_rackPage != nullptr;

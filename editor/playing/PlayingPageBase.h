@@ -5,6 +5,7 @@
 #include "GuitarNeck.h"
 #include "Knobs.h"
 #include "LevelMeters.h"
+#include "LoopsWindow.h"
 #include "ParameterBoxes.h"
 #include "PlayingPageSeam.h"
 #include "PlayingOverlays.h"
@@ -100,6 +101,7 @@ public:
     KeyboardText m_tappingText, m_ideaLightText, m_tremoloText, m_slideInText;
     KeyboardText m_repeatText, m_releaseText, m_feedbackText, m_sweepText;
     std::unique_ptr<PlayingPageVeil> m_loopsPage;
+    std::unique_ptr<LoopsWindow> m_loopsWindow;   ///< on m_loopsPage while the loops page is open
     std::unique_ptr<RackEffectPage> m_rackPage;
     juce::Label m_chordLabel;
     const float m_vibRateRange[2] = { 2.3666666f, 7.1166668f };   ///< vibrato drawn on the whammy bar, Hz

@@ -2,6 +2,7 @@
 
 #include "AppDataFiles.h"
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
 #include "SafeFileName.h"
 
 #include <algorithm>
@@ -218,39 +219,16 @@ ReadResult readPresetFile (const juce::File& file, TSVSerializer& store)
     store.clear();
     if (file == juce::File())
         return ReadResult::missing;
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::missing : ReadResult::unreadable;
-
-    struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
-    struct stat st {};
-    if (::fstat (fd, &st) != 0)
-        return ReadResult::unreadable;
-    if (! S_ISREG (st.st_mode))
-        return ReadResult::notARegularFile;
-    if (st.st_size > maxPresetBytes)
-        return ReadResult::tooLarge;
-
-    // Read at most one byte past the cap, so a file that grows meanwhile is still refused.
-    std::string bytes;
-    bytes.resize ((size_t) st.st_size + 1);
-    size_t got = 0;
-    while (got < bytes.size() && got <= (size_t) maxPresetBytes)
+    const auto read = BoundedFileRead::read (file, (size_t) maxPresetBytes);
+    switch (read.problem)
     {
-        const auto n = ::read (fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return ReadResult::unreadable;
-        if (n == 0)
-            break;
-        got += (size_t) n;
-        if (got == bytes.size() && got <= (size_t) maxPresetBytes)
-            bytes.resize (std::min (bytes.size() * 2, (size_t) maxPresetBytes + 1));
+        case BoundedFileRead::Problem::none:       break;
+        case BoundedFileRead::Problem::missing:    return ReadResult::missing;
+        case BoundedFileRead::Problem::notRegular: return ReadResult::notARegularFile;
+        case BoundedFileRead::Problem::tooLarge:   return ReadResult::tooLarge;
+        case BoundedFileRead::Problem::unreadable: return ReadResult::unreadable;
     }
-    if (got > (size_t) maxPresetBytes)
-        return ReadResult::tooLarge;
-    if (! store.parseText (bytes.data(), got))
+    if (! store.parseText (read.bytes.data(), read.bytes.size()))
     {
         store.clear();
         return ReadResult::malformed;

@@ -115,7 +115,7 @@ SettingWindow::SettingWindow (const juce::Image& saveUp, const juce::Image& save
     juce::String lightSetting;
     if (! readAppDataFile (lightSetting, AppData::instrument, "light.txt", "0.5"))
         lightSetting = "0.5";
-    const auto light = (float) lightSetting.getDoubleValue();
+    const auto light = (float) numberOfSettingText (lightSetting, 0.0);
     placeFor (lightSlider, light);
     lightText.setText (lightTextOf (light), juce::dontSendNotification);
 

@@ -136,7 +136,7 @@ VorlakEditor::VorlakEditor (AudioPlugin& p)
         EditorDialogs::tell ({}, scaleNotice (index));
     };
 
-    light = (float) readSetting (lightFile, "0.5").getDoubleValue();
+    light = (float) numberOfSettingText (readSetting (lightFile, "0.5"), 0.0);
 
     // The standalone application scales the whole desktop itself.
     if (p.wrapperType != juce::AudioProcessor::wrapperType_Standalone)

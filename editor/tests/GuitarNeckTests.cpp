@@ -196,8 +196,12 @@ TEST_F (NeckTest, LowestStringFollowsTheDropATuning)
         { "drop A", true, true, 33, &pool.key[9] },
         { "nobody answers", false, true, 35, &pool.key[11] },
     };
-    ASSERT_TRUE (pool.key[11] == ResourcesPool::load ("/key2.png"));
-    ASSERT_TRUE (pool.key[9] == ResourcesPool::load ("/key0.png"));
+    // The markers of B and A. (Not compared with a fresh load: JUCE's image cache that would
+    // hand back the same image is emptied whenever a test before this one shuts JUCE down.)
+    ASSERT_EQ (std::string_view (ResourcesPool::keyNames[11]), "/key2.png");
+    ASSERT_EQ (std::string_view (ResourcesPool::keyNames[9]), "/key0.png");
+    ASSERT_TRUE (pool.key[11].isValid() && pool.key[9].isValid());
+    ASSERT_FALSE (pool.key[11] == pool.key[9]);
     unsigned counter = 1;
     for (const auto& c : cases)
     {

@@ -1,6 +1,8 @@
 #include "AppDataFiles.h"
 
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
+#include "NumberText.h"
 #include "SafeFileName.h"
 #include "UserDataFolder.h"
 
@@ -79,15 +81,26 @@ bool readAppDataFile (juce::String& result, int productIndex, const juce::String
     juce::File file;
     if (! getAppDataFile (file, productIndex, name))
         return false;
-    if (! file.existsAsFile())
+    if (! file.exists() && ! file.isSymbolicLink())
     {
-        // A folder in the file's place stays: the default is then used without a file.
-        if (file.isDirectory() || UserDataFolder::ensureRoot() == juce::File()
-            || ! AtomicFileSave::saveText (file, defaultText).ok())
+        if (UserDataFolder::ensureRoot() == juce::File() || ! AtomicFileSave::saveText (file, defaultText).ok())
             return false;
     }
-    result = file.loadFileAsString();
+    // A folder, FIFO or device in the file's place stays: the default is then used without a file.
+    juce::String why;
+    if (! BoundedFileRead::readText (file, AppData::maxFileBytes, result, &why))
+    {
+        std::fprintf (stderr, "settings file refused: %s\n", why.toRawUTF8());
+        std::fflush (stderr);
+        return false;
+    }
     return true;
+}
+
+double numberOfSettingText (const juce::String& text, double fallback)
+{
+    double v = 0.0;
+    return NumberText::readDouble (text.trim(), v) && std::isfinite (v) ? v : fallback;
 }
 
 bool writeAppDataFile (int productIndex, const juce::String& name, const juce::String& text,
@@ -165,10 +178,8 @@ float ConfigOnMyComputer::getNormalised (const juce::String& fileName, const juc
 {
     juce::String text;
     readAppDataFile (text, AppData::instrument, fileName, defaultText);
-    const auto t = text.trim();
-    const bool numeric = t.isNotEmpty() && t.containsOnly ("0123456789.-+eE");
-    const double v = numeric ? t.getDoubleValue() : defaultText.getDoubleValue();
-    return std::isfinite (v) ? (float) juce::jlimit (0.0, 1.0, v) : (float) defaultText.getDoubleValue();
+    const double fallback = numberOfSettingText (defaultText, 0.0);
+    return (float) juce::jlimit (0.0, 1.0, numberOfSettingText (text, fallback));
 }
 
 bool ConfigOnMyComputer::setSampleOffsetTimeNormToSystem (float v) { return writeNormalised (sampleOffsetNormFile, v); }

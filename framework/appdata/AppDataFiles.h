@@ -16,6 +16,9 @@ namespace AppData
 /** The product index of the instrument's per-user folder. */
 inline constexpr int instrument = 1;
 
+/** The largest one-value file read (they hold a number or a path). */
+inline constexpr size_t maxFileBytes = 64 * 1024;
+
 /** What a failed write calls (the write-failure notice, or nothing). */
 using FailureCallback = std::function<void()>;
 } // namespace AppData
@@ -24,11 +27,18 @@ using FailureCallback = std::function<void()>;
     or a name that is not one safe path component. Returns true when result is valid. */
 bool getAppDataFile (juce::File& result, int productIndex, const juce::String& name);
 
-/** result = the whole text of the per-user file. A missing file (or a folder in its place) is
-    first created with the default text; when that fails the result is empty. Returns true when
-    the text came from the file. */
+/** result = the whole text of the per-user file. A missing file is first created with the
+    default text; when that fails the result is empty. Something other than a regular file at the
+    path (a folder, a FIFO, a device), a file larger than AppData::maxFileBytes or one that is not
+    UTF-8 text is not read (the result is empty; the reason goes to standard error). Returns true
+    when the text came from the file. */
 bool readAppDataFile (juce::String& result, int productIndex, const juce::String& name,
                       const juce::String& defaultText);
+
+/** The number a one-value file's text holds (white space around it allowed), read strictly
+    (NumberText::readDouble: no junk, no hex, at most three exponent digits); `fallback` for any
+    other text and for a value that is not finite. */
+double numberOfSettingText (const juce::String& text, double fallback);
 
 /** Replaces the per-user file's text atomically (the old text survives a failed write). Creates the
     per-user folder when missing. On any failure calls onFailure (when set) and returns false. */
@@ -80,7 +90,8 @@ struct ConfigOnMyComputer
     static bool GetSustainDefaultState();
     static bool SetSustainDefaultState (bool off);
 
-    /** Normalised values 0..1 with their default text; NaN or junk gives the default. */
+    /** Normalised values 0..1 with their default text; NaN, junk or an over-long exponent gives
+        the default. */
     static float getNormalised (const juce::String& fileName, const juce::String& defaultText);
     static bool setSampleOffsetTimeNormToSystem (float value);
     static bool setChordDetectTimeNormToSystem (float value);

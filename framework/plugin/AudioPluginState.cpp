@@ -32,10 +32,24 @@ bool isStorableValue (float v) noexcept
     return std::isfinite (v) && v >= 0.0f && v <= 1.0f;
 }
 
-/** The stored controller of a parameter; MIDI::none + 1 (never storable) when unreadable. */
+/** The stored controller of a parameter; MIDI::none + 1 (never storable) when its text is not a
+    whole decimal integer of the 32-bit range (so "4294967303" never wraps to controller 7). */
 int storedController (const TSVSerializer& store, const juce::String& name)
 {
-    return store.getInt (name + controllerSuffix, MIDI::none + 1);
+    int slot = 0;
+    return store.readInt (name + controllerSuffix, slot) ? slot : MIDI::none + 1;
+}
+
+/** A stored value (the bits of a float, as a decimal integer), read strictly: text that is not
+    a whole decimal integer of the 32-bit range ("nan", "", "0.5", "0x3f800000", "12abc") makes
+    the state damaged, where a lenient reader would load it as 0 or as something else. */
+bool storedValue (const TSVSerializer& store, const juce::String& key, float& value)
+{
+    int bits = 0;
+    if (! store.readInt (key, bits))
+        return false;
+    value = floatOf (bits);
+    return true;
 }
 
 int factorySlot (const ParamRecord& p) noexcept
@@ -76,8 +90,9 @@ bool AudioPlugin::canLoadParametersFrom (const TSVSerializer& store, int section
         {
             if (! (store.contains (p->name) && store.contains (p->name + defaultSuffix)))
                 continue;
-            if (! isStorableValue (floatOf (store.getInt (p->name, 0)))
-                || ! isStorableValue (floatOf (store.getInt (p->name + defaultSuffix, 0))))
+            float value = 0.0f, defaultValue = 0.0f;
+            if (! storedValue (store, p->name, value) || ! storedValue (store, p->name + defaultSuffix, defaultValue)
+                || ! isStorableValue (value) || ! isStorableValue (defaultValue))
                 return false;
             if (store.contains (p->name + controllerSuffix) && ! MIDI::isStorable (storedController (store, p->name)))
                 return false;
@@ -115,8 +130,12 @@ bool AudioPlugin::loadParametersFrom (const TSVSerializer& store, int section)
             {
                 if (! p->keepOnReset)
                 {
-                    setParameterValue (p->index, true, true, floatOf (store.getInt (p->name, 0)));
-                    p->defaultValue.exchange (floatOf (store.getInt (p->name + defaultSuffix, 0)));
+                    // Both were read and checked by canLoadParametersFrom.
+                    float value = p->factoryValue, defaultValue = p->factoryValue;
+                    storedValue (store, p->name, value);
+                    storedValue (store, p->name + defaultSuffix, defaultValue);
+                    setParameterValue (p->index, true, true, value);
+                    p->defaultValue.exchange (defaultValue);
                     // A state without the controller key keeps the factory controller.
                     assignController (hasController ? storedController (store, p->name) : factorySlot (*p), p->index, true);
                 }

@@ -72,6 +72,31 @@ TEST (AtomicFileSave, FollowsASymbolicLinkAndKeepsIt)
     EXPECT_EQ (TempDir::read (real), "new");
 }
 
+TEST (AtomicFileSave, ReplacesOnlyRegularFilesAlsoThroughALink)
+{
+    // A link to a FIFO (or to a device such as /dev/zero: not tried here, a failure would replace
+    // the machine's device) was followed and the node renamed over; both stay as they are.
+    TempDir dir;
+    const auto fifo = dir.path() / "elsewhere" / "fifo";
+    fs::create_directories (fifo.parent_path());
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0600), 0);
+    const auto link = dir.path() / "settings.txt";
+    fs::create_symlink (fifo, link);
+    const auto plainFifo = dir.path() / "counter";
+    ASSERT_EQ (::mkfifo (plainFifo.c_str(), 0600), 0);
+
+    for (const auto& target : { link, plainFifo })
+    {
+        const auto outcome = AtomicFileSave::saveText (fileAt (target), "data");
+        EXPECT_EQ (outcome.status, AtomicFileSave::Status::cannotOpen) << target;
+        EXPECT_TRUE (outcome.reason.contains ("not a regular file")) << outcome.reason;
+    }
+    EXPECT_TRUE (fs::is_symlink (link));
+    EXPECT_TRUE (fs::is_fifo (fifo));
+    EXPECT_TRUE (fs::is_fifo (plainFifo));
+    EXPECT_EQ (numFilesIn (dir.path()), 3u) << "no temporary file left";
+}
+
 TEST (AtomicFileSave, RefusesWhatCannotBeOpened)
 {
     TempDir dir;
@@ -106,6 +131,39 @@ TEST (AtomicFileSave, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_TRUE (outcome.reason.startsWith ("write failed: ")) << outcome.reason;
     EXPECT_EQ (TempDir::read (target), "the old preset");
     EXPECT_EQ (numFilesIn (dir.path()), 1u);
+}
+
+TEST (AtomicFileSave, RemovesTheStaleTemporaryFilesOfKilledSavesOfTheSameTarget)
+{
+    // What saves killed before their rename left behind, an hour ago: the next save of the same
+    // target removes them. A fresh one (a save still running), other targets' temporary files,
+    // names that only look alike and folders stay.
+    TempDir dir;
+    const auto target = dir.path() / "settings.txt";
+    const auto old = [] (const fs::path& p) {
+        const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours (1);
+        fs::last_write_time (p, hourAgo);
+    };
+    const std::vector<std::string> stale { ".settings.txt.tmp-a1B2c3", ".settings.txt.tmp-ZZZZZZ" };
+    const std::vector<std::string> kept { ".other.txt.tmp-a1B2c3", ".settings.txt.tmp-a1B2c", ".settings.txt.tmp-a1B2c3d",
+                                          "settings.txt.tmp-a1B2c3", ".settings.txt.tmp-fresh1" };
+    for (const auto& name : stale)
+        old (dir.write (name, "half a save"));
+    for (const auto& name : kept)
+        if (name != ".settings.txt.tmp-fresh1")
+            old (dir.write (name, "not ours"));
+    dir.write (".settings.txt.tmp-fresh1", "a save still running");
+    fs::create_directory (dir.path() / ".settings.txt.tmp-folder");
+    old (dir.path() / ".settings.txt.tmp-folder");
+
+    ASSERT_TRUE (AtomicFileSave::saveText (fileAt (target), "new").ok());
+    EXPECT_EQ (TempDir::read (target), "new");
+    for (const auto& name : stale)
+        EXPECT_FALSE (fs::exists (dir.path() / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE (fs::exists (dir.path() / name)) << name;
+    EXPECT_TRUE (fs::is_directory (dir.path() / ".settings.txt.tmp-folder"));
+    EXPECT_EQ (numFilesIn (dir.path()), 1 + kept.size() + 1);
 }
 
 TEST (AtomicFileSave, MovesWithoutEverReplacingAnything)

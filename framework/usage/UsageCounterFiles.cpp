@@ -1,7 +1,10 @@
 #include "UsageCounterFiles.h"
 
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
 #include "UserDataFolder.h"
+
+#include <cstdio>
 
 namespace UsageCounterFiles
 {
@@ -21,18 +24,15 @@ juce::String read (const juce::String& name, const juce::String& defaultText)
         return defaultText;
     }
 
-    if (! file.existsAsFile())
+    // The counter files are a few kilobytes at most; a huge file, a FIFO or a device is not ours.
+    juce::String text, why;
+    if (! BoundedFileRead::readText (file, 1024 * 1024, text, &why))
+    {
+        if (! file.isDirectory())
+            std::fprintf (stderr, "usage counter file refused: %s\n", why.toRawUTF8());
         return defaultText;
-
-    // The counter files are a few kilobytes at most; a huge file is not ours.
-    if (file.getSize() > 1024 * 1024)
-        return defaultText;
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-        return defaultText;
-
-    return juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    }
+    return text;
 }
 
 bool write (const juce::String& name, const juce::String& text)

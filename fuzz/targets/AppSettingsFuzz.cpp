@@ -1,6 +1,6 @@
 // The instrument's one-value settings files in the per-user folder ("QXV.qxv", the resample level,
-// the sustain default, the three "_norm" times, "scale.txt"): the input is written as the text of
-// each, then every getter must give a value in its allowed range.
+// the sustain default, the three "_norm" times, "scale.txt", and "light.txt"'s number reader): the
+// input is written as the text of each, then every getter must give a value in its allowed range.
 
 #include "AppDataFiles.h"
 #include "FuzzUserFolder.h"
@@ -46,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (! std::isfinite (v) || v < 0.0f || v > 1.0f)
             std::abort();
     }
+    // "light.txt" is read by the editor the same way, through the strict number reader.
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
+                                              juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size) ? (int) size : 0);
+    if (! std::isfinite (numberOfSettingText (text, 0.5)))
+        std::abort();
     const float scale = C::GetDisplayScale();
     if (! (scale >= 1.0f && scale <= 2.0f))
         std::abort();

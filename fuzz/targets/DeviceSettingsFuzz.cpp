@@ -35,6 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         if (child->getTagName() != "MIDIINPUT" || child->getStringAttribute ("name").isEmpty())
             std::abort();
 
+    // Every attribute is there once: a second one would escape the checks above.
+    for (auto* element : { setup.get(), setup->getFirstChildElement() })
+        for (int i = 0; element != nullptr && i < element->getNumAttributes(); ++i)
+            for (int j = i + 1; j < element->getNumAttributes(); ++j)
+                if (element->getAttributeName (i).equalsIgnoreCase (element->getAttributeName (j)))
+                    std::abort();
+
     // What is written comes back as it was.
     const auto again = DeviceSettingsFile::parse (setup->toString());
     if (again == nullptr || ! again->isEquivalentTo (setup.get(), false))

@@ -5,6 +5,7 @@
 // and the check that the effect chain it holds is sound.
 
 #include "FuzzUserFolder.h"
+#include "TSVSerializer.h"
 #include "VorlakPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,7 @@ struct Instrument
 {
     std::unique_ptr<VorlakPlugin> plugin;
     juce::MemoryBlock startState;
+    TSVSerializer startStore;   ///< the same, parsed once
 };
 
 inline Instrument& instrumentAndState()
@@ -37,6 +39,7 @@ inline Instrument& instrumentAndState()
         i.plugin = std::make_unique<VorlakPlugin>();
         i.plugin->prepareToPlay (fuzzRate, fuzzBlock);
         i.plugin->getStateInformation (i.startState);
+        i.plugin->saveParametersTo (i.startStore, -1);
         return i;
     }();
     return instance;
@@ -44,11 +47,13 @@ inline Instrument& instrumentAndState()
 
 inline VorlakPlugin& instrument() { return *instrumentAndState().plugin; }
 
-/** Every input starts from the state the instrument was built with. */
+/** Every input starts from the state the instrument was built with (so that an input does the
+    same whatever ran before it). The store is parsed once: a load is what an input costs most. */
 inline void restoreStartState()
 {
     auto& i = instrumentAndState();
-    i.plugin->setStateInformation (i.startState.getData(), (int) i.startState.getSize());
+    if (! i.plugin->loadParametersFrom (i.startStore, -1))
+        std::abort();
 }
 
 /** The chain holds at most 60 distinct effects of the rack, and noise through it comes out

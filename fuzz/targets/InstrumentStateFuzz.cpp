@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         std::abort();
 
     // The effect-rack section alone: it needs no preset names, so more of the chain parser runs.
-    restoreStartState();
+    // It starts from whatever the host state left (the same for the same input).
     TSVSerializer store;
     if (store.parseText (reinterpret_cast<const char*> (data), size))
     {
@@ -58,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // The default preset file.
-    restoreStartState();
     static const auto defaultPreset = UserDataFolder::root().getChildFile ("presets").getChildFile ("default.gvn");
     if (! defaultPreset.replaceWithData (data, size))
         std::abort();

@@ -4,6 +4,7 @@
 #include "BarChordDict.h"
 
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
 
 #include <cstdio>
 
@@ -35,14 +36,16 @@ enum class ReadStatus { read, cannotOpen, tooLarge };
 
 ReadStatus readWhole (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return ReadStatus::cannotOpen;
-
-    if (in.getTotalLength() > BarChordDict::maxFileBytes)
+    // A FIFO or a device at the path is refused (not waited on, not read without end).
+    const auto read = BoundedFileRead::read (file, (size_t) BarChordDict::maxFileBytes);
+    if (read.problem == BoundedFileRead::Problem::tooLarge)
         return ReadStatus::tooLarge;
-
-    in.readIntoMemoryBlock (bytes);
+    if (! read.ok())
+    {
+        logLine (read.message);
+        return ReadStatus::cannotOpen;
+    }
+    bytes.replaceAll (read.bytes.data(), read.bytes.size());
     return ReadStatus::read;
 }
 

@@ -129,6 +129,9 @@ void VorlakPlugin::registerNamedMethods()
     });
     bind ("effect::forceTellFetch", [this] (Stack&) { bumpRackCounter(); });
     bind ("getPlugin", [this] (Stack& s) { s.result<AudioPlugin*>() = this; });
+    bind ("getLoopLibrary", [this] (Stack& s) { s.result<LoopCollectionModel*>() = &loopLibrary; });
+    bind ("getLoopPreview", [this] (Stack& s) { s.result<LoopPreviewController*>() = &loopPreview; });
+    bind ("getHostTempo", [this] (Stack& s) { s.result<float>() = getHostTempo(); });
     bind ("tellMeCurrPatch", [this] (Stack& s) { s.result<juce::String>() = getCurrentPatchName(); });
     bind ("tellMeCurrPreset", [this] (Stack& s) { s.result<juce::String>() = getCurrentPresetName(); });
     bind ("tellYouCurrPatch", [this] (Stack& s)

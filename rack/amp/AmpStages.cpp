@@ -88,7 +88,10 @@ void AmpTubeStage::prepare (double sampleRate)
     levelTarget = driveTarget = 0.0f;
     level = drive = 0.0;
     std::memset (sections, 0, sizeof (sections));
+    for (int t = 0; t < 3; ++t)   // the grid position at rest, where the mean over the first frame starts
+        sections[t].g1[0] = sections[t].g1[1] = (k.bias[(size_t) t] + 5.0) * 200.0;
     rate = integerRate (sampleRate);
+    curveMean = rate >= curveMeanFromRate;
 
     for (int i = 0; i < 3; ++i)
     {
@@ -125,10 +128,57 @@ inline __m128d lookupPair (const TriodeTable& table, __m128d grid) noexcept
     return _mm_add_pd (_mm_mul_pd (lo, _mm_sub_pd (_mm_set1_pd (1.0), q)), _mm_mul_pd (hi, q));
 }
 
+/** The mean of the triode curve over the straight line from grid position pa to pb (positions in
+    table entries from -5 V, (grid + 5) x 200), for both lanes: first-order antiderivative
+    anti-aliasing. The curve is the interpolated table, held at its end entries beyond 0 and 1999
+    (as lookupPair). Worked without a difference of two large integrals over a short span: inside
+    one cell the mean of the straight piece is the mean of its two ends; across cells, the two
+    partial cells as trapezoids plus the whole cells between from TriodeTable::integral; the parts
+    beyond the table's ends at its end values. pa == pb gives the lookup at pa. */
+inline __m128d meanPair (const TriodeTable& table, __m128d pa, __m128d pb) noexcept
+{
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
+    const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
+    auto clampP = [&] (__m128d p)
+    {
+        p = _mm_and_pd (_mm_cmpge_pd (p, zero), p);                                  // NaN and below 0: 0
+        const __m128d below = _mm_cmple_pd (p, top);
+        return _mm_or_pd (_mm_and_pd (below, p), _mm_andnot_pd (below, top));
+    };
+    const __m128d p = clampP (lo), q = clampP (hi);
+    const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
+    const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
+    const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
+    const __m128d fp = _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), fq = _mm_sub_pd (q, _mm_cvtepi32_pd (iq));
+    const double* v = table.values.data();
+    const double* g = table.integral.data();
+    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (ip, 1));
+    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (iq, 1));
+    const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
+    const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
+    const __m128d vp = _mm_unpacklo_pd (pa0, pa1), vpNext = _mm_unpackhi_pd (pa0, pa1);
+    const __m128d vq = _mm_unpacklo_pd (qa0, qa1), vqNext = _mm_unpackhi_pd (qa0, qa1);
+    const __m128d tp = _mm_add_pd (_mm_mul_pd (vp, _mm_sub_pd (one, fp)), _mm_mul_pd (vpNext, fp));
+    const __m128d tq = _mm_add_pd (_mm_mul_pd (vq, _mm_sub_pd (one, fq)), _mm_mul_pd (vqNext, fq));
+    const __m128d gp = _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), gq = _mm_set_pd (g[iq1], g[iq0]);
+    const __m128d inOne = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (q, p), _mm_add_pd (tp, tq)), half);
+    const __m128d across = _mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, fp), _mm_add_pd (tp, vpNext)), half),
+                                                   _mm_sub_pd (gq, gp)),
+                                       _mm_mul_pd (_mm_mul_pd (fq, _mm_add_pd (vq, tq)), half));
+    const __m128d sameCell = _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0)));
+    const __m128d inside = _mm_or_pd (_mm_and_pd (sameCell, inOne), _mm_andnot_pd (sameCell, across));
+    const __m128d sum = _mm_add_pd (_mm_add_pd (inside, _mm_mul_pd (_mm_set1_pd (v[0]), lengthDown)),
+                                    _mm_mul_pd (_mm_set1_pd (v[TriodeTable::size - 2]), lengthUp));
+    const __m128d total = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
+    const __m128d spans = _mm_cmpgt_pd (total, zero);
+    const __m128d mean = _mm_div_pd (sum, _mm_or_pd (_mm_and_pd (spans, total), _mm_andnot_pd (spans, one)));
+    return _mm_or_pd (_mm_and_pd (spans, mean), _mm_andnot_pd (spans, tp));
+}
+
 /** The memories of one triode section for both lanes, held in registers over a block. */
 struct SectionLanes
 {
-    __m128d preX1, preP1, preQ1, preQ2, t1, t2, f1, h1, m1, l1;
+    __m128d preX1, preP1, preQ1, preQ2, t1, t2, f1, h1, m1, l1, g1;
 };
 } // namespace
 
@@ -151,12 +201,16 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
             v.feedbackPole[t] = c.feedbackPole[t];
             v.bias[t] = k.bias[(size_t) t];
             v.tables[t] = slopeTables[t]->entries.data();
+            v.values[t] = tables[t]->values.data();
+            v.integrals[t] = tables[t]->integral.data();
+            v.offset[t] = k.offset[(size_t) t];
             if (t < 2)
                 v.interGain[t] = c.interGain[t];
         }
         v.prePole = prePole; v.preA1 = preA1; v.preA2 = preA2; v.preGain = preGain;
         v.highPassGain = c.highPassGain; v.highPassPole = c.highPassPole; v.interPole = c.interPole;
         v.smoothing = smoothing; v.levelStep = levelStep; v.driveStep = driveStep;
+        v.curveMean = curveMean;
         if (WideLoops::avx512InUse())
             AmpWide::Avx512::runTube (v, sections, level, drive, in, out, numFrames);
         else
@@ -172,7 +226,7 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
         const auto& s = sections[t];
         lanes[t] = { _mm_load_pd (s.preX1), _mm_load_pd (s.preP1), _mm_load_pd (s.preQ1), _mm_load_pd (s.preQ2),
                      _mm_load_pd (s.t1), _mm_load_pd (s.t2), _mm_load_pd (s.f1), _mm_load_pd (s.h1),
-                     _mm_load_pd (s.m1), _mm_load_pd (s.l1) };
+                     _mm_load_pd (s.m1), _mm_load_pd (s.l1), _mm_load_pd (s.g1) };
     }
     const __m128d prePoleV = _mm_set1_pd (prePole), preA1V = _mm_set1_pd (preA1), preA2V = _mm_set1_pd (preA2);
     const __m128d preGainV = _mm_set1_pd (preGain), two = _mm_set1_pd (2.0);
@@ -207,7 +261,10 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
 
         // Triode with cathode feedback from its own last two outputs.
         const __m128d f = _mm_add_pd (_mm_mul_pd (fbGain[t], _mm_add_pd (s.t1, s.t2)), _mm_mul_pd (fbPole[t], s.f1));
-        const __m128d v = _mm_add_pd (lookupPair (*table[t], _mm_add_pd (_mm_add_pd (a, f), bias[t])), offset[t]);
+        const __m128d position = _mm_mul_pd (_mm_add_pd (_mm_add_pd (_mm_add_pd (a, f), bias[t]), _mm_set1_pd (5.0)), _mm_set1_pd (200.0));
+        const __m128d v = _mm_add_pd (curveMean ? meanPair (*table[t], s.g1, position)
+                                                : lookupPair (*table[t], _mm_add_pd (_mm_add_pd (a, f), bias[t])), offset[t]);
+        s.g1 = position;
         const __m128d h = _mm_add_pd (_mm_mul_pd (hpGain, _mm_sub_pd (v, s.t1)), _mm_mul_pd (hpPole, s.h1));
         s.f1 = f;
         s.t2 = s.t1;
@@ -255,7 +312,7 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
         const auto& l = lanes[t];
         _mm_store_pd (s.preX1, l.preX1); _mm_store_pd (s.preP1, l.preP1); _mm_store_pd (s.preQ1, l.preQ1);
         _mm_store_pd (s.preQ2, l.preQ2); _mm_store_pd (s.t1, l.t1); _mm_store_pd (s.t2, l.t2);
-        _mm_store_pd (s.f1, l.f1); _mm_store_pd (s.h1, l.h1); _mm_store_pd (s.m1, l.m1); _mm_store_pd (s.l1, l.l1);
+        _mm_store_pd (s.f1, l.f1); _mm_store_pd (s.h1, l.h1); _mm_store_pd (s.m1, l.m1); _mm_store_pd (s.l1, l.l1); _mm_store_pd (s.g1, l.g1);
     }
 }
 

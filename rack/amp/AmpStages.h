@@ -62,6 +62,22 @@ public:
     /** Output-level curve position (0..1) for a gain setting. */
     float levelCurvePosition (float value) const noexcept;
 
+    /** From this stage rate on (four times 44.1 kHz), each triode outputs per frame the mean of
+        its curve over the straight line from its last grid voltage to the new one (first-order
+        antiderivative anti-aliasing, from TriodeTable::integral), in place of the curve at the
+        new grid voltage. Driven hard, the triodes clip as sharply as any shaper, and the
+        harmonics of those edges folded back between a high note's harmonics even at four times
+        the host rate; the mean over each frame's span smooths every edge over the frame. For a
+        small signal the mean is that of two frames, about -0.12 dB per triode at 10 kHz at
+        192 kHz, so below this rate (where it would take up to 2 dB per triode) the triodes
+        read their curve as it is. */
+    static constexpr int curveMeanFromRate = 176400;
+
+    /** Whether the triodes take the mean over each frame's span (set by prepare from the rate;
+        tests switch it after prepare to compare both forms). */
+    bool usesCurveMean() const noexcept { return curveMean; }
+    void setCurveMean (bool on) noexcept { curveMean = on; }
+
 private:
     struct Coefficients
     {
@@ -81,6 +97,7 @@ private:
     double level = 0.0, drive = 0.0;
     float levelTarget = 0.0f, driveTarget = 0.0f;
     int rate = 1;
+    bool curveMean = false;
 };
 
 /** The four-band soft-clipping stage, run at the effect's oversampled rate. */

@@ -70,6 +70,58 @@ inline __m128d lookup2 (const double* table, __m128d r) noexcept
     return lookup2 (table, r, _mm_set1_pd (magic), _mm_set1_pd (0.5));
 }
 
+/** The mean of a triode curve over the straight line from grid position pa to pb (in table
+    entries, not less one half), offset not included: AmpStages.cpp's meanPair, step for step, but for the division, taken as
+    the reciprocal of the span. */
+inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) noexcept
+{
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
+    const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
+    auto clampP = [&] (__m128d p)
+    {
+        p = _mm_and_pd (_mm_cmpge_pd (p, zero), p);   // NaN and below 0: 0
+        return _mm_blendv_pd (top, p, _mm_cmple_pd (p, top));
+    };
+    const __m128d p = clampP (lo), q = clampP (hi);
+    const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
+    const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
+    // The division starts as soon as the span is known, beside the table loads.
+    const __m128d span = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
+    const __m128d inverse = _mm_div_pd (one, _mm_blendv_pd (one, span, _mm_cmpgt_pd (span, zero)));
+    const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
+    const __m128d fp = _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), fq = _mm_sub_pd (q, _mm_cvtepi32_pd (iq));
+    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
+    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
+    const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
+    const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
+    const __m128d vp = _mm_unpacklo_pd (pa0, pa1), vpNext = _mm_unpackhi_pd (pa0, pa1);
+    const __m128d vq = _mm_unpacklo_pd (qa0, qa1), vqNext = _mm_unpackhi_pd (qa0, qa1);
+    const __m128d tp = _mm_add_pd (_mm_mul_pd (vp, _mm_sub_pd (one, fp)), _mm_mul_pd (vpNext, fp));
+    const __m128d tq = _mm_add_pd (_mm_mul_pd (vq, _mm_sub_pd (one, fq)), _mm_mul_pd (vqNext, fq));
+    const __m128d gp = _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), gq = _mm_set_pd (g[iq1], g[iq0]);
+    const __m128d inOne = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (q, p), _mm_add_pd (tp, tq)), half);
+    const __m128d across = _mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, fp), _mm_add_pd (tp, vpNext)), half),
+                                                   _mm_sub_pd (gq, gp)),
+                                       _mm_mul_pd (_mm_mul_pd (fq, _mm_add_pd (vq, tq)), half));
+    const __m128d sameCell = _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0)));
+    const __m128d inside = _mm_blendv_pd (across, inOne, sameCell);
+    const __m128d sum = _mm_add_pd (_mm_add_pd (inside, _mm_mul_pd (_mm_set1_pd (v[0]), lengthDown)),
+                                    _mm_mul_pd (_mm_set1_pd (v[1999]), lengthUp));
+    const __m128d total = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
+    const __m128d spans = _mm_cmpgt_pd (total, zero);
+    return _mm_blendv_pd (tp, _mm_mul_pd (sum, inverse), spans);
+}
+
+/** The mean (offset included) of sections t and t + 1's curves for [section t | section t + 1]
+    lanes, positions less one half as the loops keep them. */
+inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d lastPosition, __m256d position) noexcept
+{
+    const __m256d offsets = pairs (k.offset[t], k.offset[t + 1]);
+    const __m128d low = mean2 (k.values[t], k.integrals[t], _mm256_castpd256_pd128 (lastPosition), _mm256_castpd256_pd128 (position));
+    const __m128d high = mean2 (k.values[t + 1], k.integrals[t + 1], _mm256_extractf128_pd (lastPosition, 1), _mm256_extractf128_pd (position, 1));
+    return _mm256_add_pd (_mm256_set_m128d (high, low), offsets);
+}
+
 #ifndef __AVX512VL__
 /** The tube loop of runTube for 16 vector registers (the AVX2 build): the same steps with the same
     arithmetic on every lane, so the same bits, arranged so that the memories that feed back every
@@ -131,6 +183,8 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
     __m256d rest = _mm256_fmadd_pd (c.fbGain, t2, _mm256_mul_pd (c.fbPole, f1));
     __m128d bT1 = _mm_load_pd (s2.t1), bH1 = _mm_load_pd (s2.h1), bT2 = _mm_load_pd (s2.t2), bF1 = _mm_load_pd (s2.f1);
     __m128d bRest = _mm_fmadd_pd (c.bFbGain, bT2, _mm_mul_pd (c.bFbPole, bF1));
+    __m256d g1 = loadPairs (s0.g1, s1.g1);   // last grid positions (not less one half)
+    __m128d bG1 = _mm_load_pd (s2.g1);
     const __m128d lastInput = _mm_loadu_pd (in + 2 * (numFrames - 1));   // read before an in-place call overwrites it
 
     // Ring of each step's outputs of sections 1 and 2 (l: the next section's input; m: the
@@ -210,7 +264,10 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             const __m128d a = _mm256_extractf128_pd (a23, 1);
             const __m128d f = _mm_fmadd_pd (bFbGain, bT1, bRest);
             const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (low (scale), _mm_fmadd_pd (low (preGain), a, bRest), bBase));
-            const __m128d v = lookupC (cc, clamp2 (cc, position));
+            const __m128d now = _mm_add_pd (position, low (cc.half));
+            const __m128d v = k.curveMean ? _mm_add_pd (mean2 (k.values[2], k.integrals[2], bG1, now), _mm_set1_pd (k.offset[2]))
+                                          : lookupC (cc, clamp2 (cc, position));
+            bG1 = now;
             const __m128d h = _mm_fmadd_pd (low (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (low (hpPole), bH1));
             bRest = _mm_fmadd_pd (bFbGain, bT1, _mm_mul_pd (bFbPole, f));
             if (isMasked)
@@ -228,7 +285,8 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
                               : _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep);
         const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
         const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_fmadd_pd (preGain, a, rest), base));
-        const __m256d v = lookupAB (cc, clamp4 (cc, position));
+        const __m256d now = _mm256_add_pd (position, cc.half);
+        const __m256d v = k.curveMean ? mean4 (k, 0, g1, now) : lookupAB (cc, clamp4 (cc, position));
         const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
         const __m256d m = _mm256_mul_pd (h, frameDrive);
         const __m256d l = _mm256_fmadd_pd (interGain, _mm256_add_pd (m, _mm256_load_pd (ringM[(n - 1) & 7])), _mm256_mul_pd (interPole, l1));
@@ -238,12 +296,13 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             t2 = _mm256_blendv_pd (t2, t1, valid); f1 = _mm256_blendv_pd (f1, f, valid);
             rest = _mm256_blendv_pd (rest, nextRest, valid); t1 = _mm256_blendv_pd (t1, v, valid);
             h1 = _mm256_blendv_pd (h1, h, valid); l1 = _mm256_blendv_pd (l1, l, valid);
+            g1 = _mm256_blendv_pd (g1, now, valid);
             _mm256_store_pd (ringM[n & 7], _mm256_blendv_pd (_mm256_load_pd (ringM[(n - 1) & 7]), m, valid));
             _mm256_store_pd (ringL[n & 7], _mm256_blendv_pd (_mm256_load_pd (previous), l, valid));
         }
         else
         {
-            rest = nextRest; t1 = v; h1 = h; l1 = l;
+            rest = nextRest; t1 = v; h1 = h; l1 = l; g1 = now;
             _mm256_store_pd (ringM[n & 7], m);
             _mm256_store_pd (ringL[n & 7], l);
         }
@@ -269,6 +328,7 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
     storePairs (t1, s0.t1, s1.t1); storePairs (t2, s0.t2, s1.t2); storePairs (f1, s0.f1, s1.f1);
     storePairs (h1, s0.h1, s1.h1); storePairs (_mm256_load_pd (ringM[last]), s0.m1, s1.m1); storePairs (l1, s0.l1, s1.l1);
     _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2); _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
+    storePairs (g1, s0.g1, s1.g1); _mm_store_pd (s2.g1, bG1);
 }
 #endif
 } // namespace
@@ -307,6 +367,8 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
     __m128d bPreX1 = _mm_load_pd (s2.preX1), bPreP1 = _mm_load_pd (s2.preP1), bPreQ1 = _mm_load_pd (s2.preQ1);
     __m128d bPreQ2 = _mm_load_pd (s2.preQ2), bT1 = _mm_load_pd (s2.t1), bT2 = _mm_load_pd (s2.t2);
     __m128d bF1 = _mm_load_pd (s2.f1), bH1 = _mm_load_pd (s2.h1);
+    __m256d g1 = loadPairs (s0.g1, s1.g1);   // last grid positions (not less one half)
+    __m128d bG1 = _mm_load_pd (s2.g1);
 
     const __m256d numerator = pairs (k.numerator[0], k.numerator[1]);
     const __m256d fbGain = pairs (k.feedbackGain[0], k.feedbackGain[1]), fbPole = pairs (k.feedbackPole[0], k.feedbackPole[1]);
@@ -335,7 +397,8 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
         const __m256d rest = _mm256_fmadd_pd (fbGain, t2, _mm256_mul_pd (fbPole, f1));
         const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
         const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_add_pd (a, rest), base));
-        const __m256d v = lookup4 (tableA, tableB, clampPosition (position));
+        const __m256d now = _mm256_add_pd (position, _mm256_set1_pd (0.5));
+        const __m256d v = k.curveMean ? mean4 (k, 0, g1, now) : lookup4 (tableA, tableB, clampPosition (position));
         const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
         const __m256d m = _mm256_mul_pd (h, frameDrive);
         const __m256d l = _mm256_fmadd_pd (interGain, _mm256_add_pd (m, m1), _mm256_mul_pd (interPole, l1));
@@ -343,12 +406,12 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
         {
             auto keep = [valid] (__m256d& memory, __m256d next) { memory = _mm256_blendv_pd (memory, next, valid); };
             keep (preQ2, preQ1); keep (preQ1, q); keep (preX1, x); keep (preP1, p);
-            keep (t2, t1); keep (t1, v); keep (f1, f); keep (h1, h); keep (m1, m); keep (l1, l);
+            keep (t2, t1); keep (t1, v); keep (f1, f); keep (h1, h); keep (m1, m); keep (l1, l); keep (g1, now);
         }
         else
         {
             preQ2 = preQ1; preQ1 = q; preX1 = x; preP1 = p;
-            t2 = t1; t1 = v; f1 = f; h1 = h; m1 = m; l1 = l;
+            t2 = t1; t1 = v; f1 = f; h1 = h; m1 = m; l1 = l; g1 = now;
         }
         return l;
     };
@@ -361,7 +424,10 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
         const __m128d rest = _mm_fmadd_pd (bFbGain, bT2, _mm_mul_pd (bFbPole, bF1));
         const __m128d f = _mm_fmadd_pd (bFbGain, bT1, rest);
         const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (_mm256_castpd256_pd128 (scale), _mm_add_pd (a, rest), bBase));
-        const __m128d v = lookup2 (tableC, clampPosition (position));
+        const __m128d now = _mm_add_pd (position, _mm_set1_pd (0.5));
+        const __m128d v = k.curveMean ? _mm_add_pd (mean2 (k.values[2], k.integrals[2], bG1, now), _mm_set1_pd (k.offset[2]))
+                                      : lookup2 (tableC, clampPosition (position));
+        bG1 = now;
         const __m128d h = _mm_fmadd_pd (_mm256_castpd256_pd128 (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (_mm256_castpd256_pd128 (hpPole), bH1));
         bPreQ2 = bPreQ1; bPreQ1 = q; bPreX1 = x; bPreP1 = p;
         bT2 = bT1; bT1 = v; bF1 = f; bH1 = h;
@@ -426,6 +492,7 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
     _mm_store_pd (s2.preX1, bPreX1); _mm_store_pd (s2.preP1, bPreP1); _mm_store_pd (s2.preQ1, bPreQ1);
     _mm_store_pd (s2.preQ2, bPreQ2); _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2);
     _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
+    storePairs (g1, s0.g1, s1.g1); _mm_store_pd (s2.g1, bG1);
 }
 //==============================================================================
 void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4], const double* in, double* out,

@@ -18,6 +18,7 @@ struct alignas (16) TubeSectionMemory
     double preX1[2], preP1[2], preQ1[2], preQ2[2];   // pre-filter
     double t1[2], t2[2], f1[2], h1[2];               // triode outputs, feedback, coupling high-pass
     double m1[2], l1[2];                             // inter-stage (sections 1 and 2)
+    double g1[2];                                    // last grid position (entries from -5 V)
 };
 
 /** Everything the tube loop reads: section t's pre-filter numerator, feedback, table and the
@@ -28,6 +29,10 @@ struct TubeConstantsView
     double prePole, preA1, preA2, preGain, highPassGain, highPassPole, interPole;
     double smoothing, levelStep, driveStep;
     const double* tables[3];   ///< TriodeSlopeTable entries: (value + offset, slope) at grid points 0..1999
+    const double* values[3];      ///< TriodeTable values (without the offset), for the mean over a frame's span
+    const double* integrals[3];   ///< TriodeTable integral
+    double offset[3];
+    bool curveMean;               ///< each triode outputs the mean of its curve over the frame's span (AmpTubeStage)
 };
 
 /** The three-triode loop over numFrames interleaved stereo frames (in place allowed). */

@@ -157,6 +157,9 @@ void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table)
         const double line = first + (last - first) * (double) i / (TriodeTable::size - 1);
         table.values[(size_t) i] = line + m * (k - line);
     }
+    table.integral[0] = 0.0;
+    for (size_t i = 1; i < TriodeTable::size; ++i)
+        table.integral[i] = table.integral[i - 1] + 0.5 * (table.values[i - 1] + table.values[i]);
 }
 
 const TriodeTable& sharedTriodeTable (const TriodeTableSpec& spec)

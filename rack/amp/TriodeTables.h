@@ -14,6 +14,9 @@ struct TriodeTable
     static constexpr int size = 2001;
     double low = -5.0, high = 5.0, perVolt = 200.0;
     std::array<double, size> values {};
+    /** integral[i]: the integral of the interpolated curve from entry 0 to entry i, in entries
+        (sums of the trapezoids between neighbouring entries). */
+    std::array<double, size> integral {};
 
     /** Linear lookup; grid voltages at or above 4.995 V give entry 1999, at or below -5 V (and NaN) entry 0. */
     double lookup (double grid) const noexcept

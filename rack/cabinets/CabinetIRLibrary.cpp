@@ -1,6 +1,7 @@
 #include "CabinetIRLibrary.h"
 
 #include "AppDataFiles.h"
+#include "BoundedFileRead.h"
 #include "CabinetBuiltinIRs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -91,12 +92,17 @@ juce::String CabinetUserFolderScan::nameOf (const juce::File& file)
 
 bool CabinetUserFolderScan::load (const juce::File& file, CabinetIR& result, juce::String& reason)
 {
-    auto stream = std::make_unique<juce::FileInputStream> (file);
-    if (! stream->openedOk())
+    // Through the descriptor it checks: something swapped in after the scan (a FIFO, a device)
+    // is refused rather than waited on or read without end.
+    auto read = BoundedFileRead::read (file, (size_t) maxFileBytes);
+    if (! read.ok())
     {
-        reason = "cannot be opened";
+        reason = read.problem == BoundedFileRead::Problem::tooLarge ? "larger than the file size limit"
+                 : read.problem == BoundedFileRead::Problem::notRegular ? "not a regular file"
+                                                                        : "cannot be opened";
         return false;
     }
+    auto stream = std::make_unique<juce::MemoryInputStream> (read.bytes.data(), read.bytes.size(), true);
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
     if (reader == nullptr)

@@ -1,8 +1,9 @@
 #include "SampleCatalogue.h"
 
+#include "BoundedFileRead.h"
+#include "PlainXml.h"
 #include "SafeFileName.h"
 #include "SamplePatch.h"
-#include "XmlStartTag.h"
 
 #include <zlib.h>
 
@@ -14,77 +15,10 @@ namespace
 {
 [[noreturn]] void fail (const juce::String& message) { throw message; }
 
-// JUCE's XML reader spins forever on a processing instruction inside an element when text
-// follows it: its whitespace skipper steps over the "<?...?>", finds text, rolls back, and its
-// text reader stops at that same "<?" without moving. A catalogue holds no instructions, so
-// only a leading, closed XML declaration may use "<?".
-bool hasStrayInstruction (const juce::String& text)
-{
-    auto rest = text.getCharPointer();
-    rest.incrementToEndOfWhitespace();
-    if (juce::CharacterFunctions::compareUpTo (rest, juce::CharPointer_ASCII ("<?xml"), 5) == 0
-        && (rest[5] == '?' || juce::CharacterFunctions::isWhitespace (rest[5])))
-    {
-        const auto end = rest.indexOf (juce::CharPointer_ASCII ("?>"));
-        if (end < 0)
-            return true;
-        rest += end + 2;
-    }
-    return rest.indexOf (juce::CharPointer_ASCII ("<?")) >= 0;
-}
-
 // JUCE's XML reader descends one call per nested element, so a damaged catalogue nested tens of
 // thousands deep overflows the loader thread's stack. A catalogue has three levels (root,
 // merge_file, src_file); anything nested deeper than this is not one.
 constexpr int maxCatalogueDepth = 16;
-
-// Counts element depth the way the reader will see it: comments, CDATA, declarations and
-// instructions skipped, quoted attribute values stepped over, "<x/>" neither opening nor closing.
-bool nestedTooDeeply (const juce::String& text)
-{
-    const auto skipPast = [] (juce::CharPointer_UTF8 p, const char* end) {
-        const auto at = p.indexOf (juce::CharPointer_ASCII (end));
-        if (at < 0)
-            return juce::CharPointer_UTF8 (nullptr);
-        return p + (at + (int) std::strlen (end));
-    };
-
-    int depth = 0;
-    auto p = text.getCharPointer();
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0)
-            p = skipPast (p + 4, "-->");
-        else if (p.compareUpTo (juce::CharPointer_ASCII ("<![CDATA["), 9) == 0)
-            p = skipPast (p + 9, "]]>");
-        else if (p[1] == '!' || p[1] == '?')
-            p = skipPast (p + 2, ">");
-        else if (p[1] == '/')
-        {
-            --depth;
-            p = skipPast (p + 2, ">");
-        }
-        else
-        {
-            // A start tag: find its end outside quoted attribute values.
-            ++p;
-            const bool selfClosing = skipToEndOfStartTag (p);
-            if (p.isEmpty())
-                return false;   // unterminated: the reader reports it
-            if (! selfClosing && ++depth > maxCatalogueDepth)
-                return true;
-            ++p;
-        }
-        if (p.getAddress() == nullptr)
-            return false;   // unterminated: the reader reports it
-    }
-    return false;
-}
 } // namespace
 
 bool SampleCatalogue::isRegularFile (const juce::File& file)
@@ -137,26 +71,26 @@ juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
     const auto xml = folder.getChildFile (xmlName);
     if (folder.getFullPathName().isNotEmpty() && isRegularFile (xml))
     {
-        if (xml.getSize() > maxCatalogueBytes)
+        // Read through the descriptor it checks: a FIFO or device put there after the check
+        // above is refused rather than waited on or read without end.
+        const auto read = BoundedFileRead::read (xml, (size_t) maxCatalogueBytes);
+        if (read.problem == BoundedFileRead::Problem::tooLarge)
             fail ("bad sample xml file! (larger than 64 MB)");
-        auto text = xml.loadFileAsString();
-        if (text.isEmpty())
+        if (! read.ok() || read.bytes.empty())
             fail ("bad sample xml file!");
-        return text;
+        return juce::String::createStringFromData (read.bytes.data(), (int) read.bytes.size());
     }
 
     const auto config = folder.getChildFile (packedName);
     if (folder.getFullPathName().isEmpty() || ! isRegularFile (config))
         fail ("bad sample config file!");
-    if (config.getSize() > maxCatalogueBytes)
+    const auto read = BoundedFileRead::read (config, (size_t) maxCatalogueBytes);
+    if (read.problem == BoundedFileRead::Problem::tooLarge)
         fail ("bad sample config file! (larger than 64 MB)");
-    juce::MemoryBlock bytes;
-    if (! config.loadFileAsData (bytes))
+    if (! read.ok() || read.bytes.size() <= (size_t) packedHeaderBytes)
         fail ("bad sample config file!");
-    if (bytes.getSize() <= (size_t) packedHeaderBytes)
-        fail ("bad sample config file!");
-    const auto inflated = inflate (static_cast<const char*> (bytes.getData()) + packedHeaderBytes,
-                                   bytes.getSize() - (size_t) packedHeaderBytes, maxCatalogueBytes);
+    const auto inflated = inflate (read.bytes.data() + packedHeaderBytes, read.bytes.size() - (size_t) packedHeaderBytes,
+                                   maxCatalogueBytes);
     packed = true;
     return juce::String::fromUTF8 (static_cast<const char*> (inflated.getData()), (int) inflated.getSize());
 }
@@ -232,15 +166,11 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
                                                                                                  : juce::File();
     bool packed = false;
     const auto text = SampleCatalogue::readText (folder, packed);
-    if (hasStrayInstruction (text) || nestedTooDeeply (text))
-        fail ("bad sample xml file!");
-    juce::XmlDocument parser (text);
-    const auto document = parser.getDocumentElement();
+    // Checked before JUCE's reader sees it: that reader loops for ever on some damaged texts.
+    juce::String why;
+    const auto document = PlainXml::parse (text, maxCatalogueDepth, &why);
     if (document == nullptr)
-    {
-        const auto error = parser.getLastParseError();
-        fail (error.isNotEmpty() ? error : juce::String ("bad sample xml file!"));
-    }
+        fail ("bad sample xml file!" + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
 
     // 4. Validate the shape and count.
     int total = 0;

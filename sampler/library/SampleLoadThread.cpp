@@ -3,6 +3,7 @@
 #include "FrameworkTrace.h"
 
 #include "AppDataFiles.h"
+#include "BoundedFileRead.h"
 #include "SampleCatalogue.h"
 
 #include <cstdio>
@@ -212,8 +213,9 @@ juce::String SampleLoadThread::askForSampleFolder (const juce::String& title, co
             return {};
         // 1-3. A stored absolute path that exists is used without asking.
         const auto file = samplePathFile();
-        const auto stored = SampleCatalogue::isRegularFile (file) ? file.loadFileAsString().trimCharactersAtEnd ("\r\n")
-                                                                  : juce::String();
+        juce::String stored;
+        if (BoundedFileRead::readText (file, AppData::maxFileBytes, stored))
+            stored = stored.trimCharactersAtEnd ("\r\n");
         juce::String candidate;
         if (stored.startsWithChar ('/') || stored.startsWithChar ('~'))
             candidate = juce::File (stored).getFullPathName();

@@ -177,7 +177,8 @@ SampleNameInfo SampleName::parse (const juce::String& name)
     if (loopNumber (file, "loopl", loopLength))
     {
         const auto start = juce::jmax<juce::int64> (info.loopStart, 0);
-        if (loopLength > std::numeric_limits<juce::int64>::max() / 2 || start + loopLength < 1)
+        juce::int64 end = 0;
+        if (loopLength > std::numeric_limits<juce::int64>::max() / 2 || __builtin_add_overflow (start, loopLength, &end) || end < 1)
             fail ("wrong loop info");
         info.loopLength = loopLength;
     }
@@ -211,7 +212,15 @@ juce::String parseSampleRecord (SampleRecord& record, const juce::File& mergeFil
 {
     const auto info = SampleName::parse (name);
     // A loop length replaces the catalogue's length: the sample ends one frame before start + length.
-    const juce::int64 length = info.loopLength >= 0 ? juce::jmax<juce::int64> (info.loopStart, 0) + info.loopLength - 1
+    // Parsing bounds a loop's start + length; the sums below saturate all the same, since a
+    // catalogue's numbers may be anything up to the 64-bit limit.
+    const auto sum = [] (juce::int64 a, juce::int64 b) {
+        juce::int64 r = 0;
+        return __builtin_add_overflow (a, b, &r) ? (b > 0 ? std::numeric_limits<juce::int64>::max()
+                                                          : std::numeric_limits<juce::int64>::min())
+                                                 : r;
+    };
+    const juce::int64 length = info.loopLength >= 0 ? sum (juce::jmax<juce::int64> (info.loopStart, 0), info.loopLength - 1)
                                                     : lengthFrames;
     if (auto why = SampleName::checkRanges (info, startFrame, length); why.isNotEmpty())
         return "sample " + name + " refused: " + why;
@@ -241,7 +250,7 @@ juce::String parseSampleRecord (SampleRecord& record, const juce::File& mergeFil
         record = SampleRecord();
         return "sample " + name + " refused: " + e.getMessage().upToFirstOccurrenceOf (" in file:", false, false)
                + " (" + mergeFile.getFileName() + ", frames " + juce::String (startFrame) + " to "
-               + juce::String (startFrame + length - 1) + ")";
+               + juce::String (sum (startFrame, length - 1)) + ")";
     }
     catch (...)
     {

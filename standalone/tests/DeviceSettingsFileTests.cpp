@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 // A setup as JUCE's device manager writes it (two MIDI inputs enabled).
@@ -64,6 +66,12 @@ TEST (DeviceSettingsFile, DocumentsThatHoldNoSetupAreRefused)
         { "another root", "<AUDIOSETUP deviceType=\"ALSA\"/>" },
         { "truncated", "<DEVICESETUP deviceType=\"ALSA\"><MIDIINPUT name=\"a\"" },
         { "instruction inside the element", "<DEVICESETUP><?x y?>text</DEVICESETUP>" },
+        // JUCE's reader spun for ever on these (found by the fuzz target; kept in its corpus).
+        { "instruction inside a broken tag", "<DEVICESETUP><M!<?x?>W" },
+        { "instruction inside a broken attribute", "<DEVICESETUP a=\"1\"><M x<?p?>y" },
+        // The checks look at one of two equal attributes; the device manager might take the other.
+        { "repeated rate", "<DEVICESETUP audioDeviceRate=\"1e400\" audioDeviceRate=\"1e400\"/>" },
+        { "repeated name in a MIDI input", "<DEVICESETUP><MIDIINPUT name=\"a\" name=\"\"/></DEVICESETUP>" },
         { "unterminated declaration", "<?xml version=\"1.0\" <DEVICESETUP/>" },
         { "document type with entities", "<!DOCTYPE d [<!ENTITY e \"x\">]><DEVICESETUP deviceType=\"&e;\"/>" },
         { "nested far too deep", deep },
@@ -91,6 +99,16 @@ TEST (DeviceSettingsFile, FilesThatCannotHoldASetupAreRefused)
     EXPECT_EQ (DeviceSettingsFile::read (big, &why), nullptr);
     EXPECT_TRUE (why.contains ("larger")) << why;
 
+    // A FIFO is not waited on and a link to /dev/zero is not read until memory runs out.
+    const auto fifo = juce::File (dir.file ("fifo.txt"));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (DeviceSettingsFile::read (fifo, &why), nullptr);
+    EXPECT_TRUE (why.contains ("not a regular file")) << why;
+    const auto zero = juce::File (dir.file ("zero.txt"));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, true));
+    EXPECT_EQ (DeviceSettingsFile::read (zero, &why), nullptr);
+    EXPECT_TRUE (why.contains ("not a regular file")) << why;
+
     const auto binary = juce::File (dir.file ("binary.txt"));
     const unsigned char bytes[] = { '<', 'D', 'E', 'V', 'I', 'C', 'E', 'S', 'E', 'T', 'U', 'P', ' ', 'a', '=', '"', 0xff, 0xfe, '"', '/', '>' };
     binary.replaceWithData (bytes, sizeof (bytes));
@@ -105,6 +123,9 @@ TEST (DeviceSettingsFile, ValuesAreCheckedBeforeTheDeviceManagerSeesThem)
         { "audioDeviceRate", "abc", nullptr },
         { "audioDeviceRate", "48000abc", nullptr },
         { "audioDeviceRate", "1e300", nullptr },
+        { "audioDeviceRate", ".61e99666666669", nullptr },
+        { "audioDeviceRate", "4.8e0004", nullptr },
+        { "audioDeviceRate", "4.8e4", "4.8e4" },
         { "audioDeviceRate", "-44100", nullptr },
         { "audioDeviceRate", "nan", nullptr },
         { "audioDeviceBufferSize", "256", "256" },

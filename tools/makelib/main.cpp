@@ -1,5 +1,6 @@
 // gorvanth-makelib: writes the demo sample library (see MakeLib.h and docs/sample-library.md).
 #include "AppDataFiles.h"
+#include "BoundedFileRead.h"
 #include "FrameworkTrace.h"
 #include "MakeLib.h"
 
@@ -46,9 +47,10 @@ int useIfUnset (const juce::String& path)
     juce::File stored;
     if (! getAppDataFile (stored, AppData::instrument, ConfigOnMyComputer::samplePathFile))
         return fail ("the per-user folder cannot be used");
-    if (stored.existsAsFile() && stored.loadFileAsString().trim().isNotEmpty())
+    juce::String storedText;
+    if (BoundedFileRead::readText (stored, AppData::maxFileBytes, storedText) && storedText.trim().isNotEmpty())
     {
-        std::printf ("the sample folder stays %s\n", stored.loadFileAsString().trim().toRawUTF8());
+        std::printf ("the sample folder stays %s\n", storedText.trim().toRawUTF8());
         return 0;
     }
     if (! ConfigOnMyComputer::SetSamplePath (folder.getFullPathName()))

@@ -3,15 +3,22 @@
 
 #include "AppDataFiles.h"
 #include "AtomicFileSave.h"
+#include "BoundedFileRead.h"
 #include "SampleLoadThread.h"
 #include "SamplePatchUser.h"
 #include "TSVSerializer.h"
 #include "UserDataFolder.h"
 #include "VorlakPlugin.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <optional>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -22,14 +29,22 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
 }
 
-/** A per-user folder of its own for the render's plug-in, removed afterwards. */
+/** A per-user folder of its own for the render's plug-in, removed afterwards: made in one step
+    with a random name and mode 0700 (mkdtemp), so no other user can guess it, create it first or
+    read the files the plug-in writes there. */
 struct ScratchUserFolder
 {
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-render-", "");
+    juce::File folder;
 
     ScratchUserFolder()
     {
-        folder.createDirectory();
+        const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getChildFile ("gorvanth-render-XXXXXX").getFullPathName().toStdString();
+        std::vector<char> path (pattern.begin(), pattern.end());
+        path.push_back (0);
+        if (::mkdtemp (path.data()) == nullptr)
+            throw std::runtime_error ("cannot make a private per-user folder in the temp folder: " + std::string (std::strerror (errno)));
+        folder = juce::File (juce::String::fromUTF8 (path.data()));
         UserDataFolder::setRootForTesting (folder);
     }
     ~ScratchUserFolder()
@@ -44,6 +59,7 @@ struct ScratchUserFolder
 struct DirectLoader : gvn::params::GVNSamplePatchUser
 {
     juce::String error;
+    juce::StringArray problems;   ///< records the loader refused (damaged or missing sample data)
 
     explicit DirectLoader (const juce::File& library)
     {
@@ -61,6 +77,7 @@ struct DirectLoader : gvn::params::GVNSamplePatchUser
         {
             shared->patch->loadCatalogue (library.getFullPathName(), ConfigOnMyComputer::GetDFDLengthFromSystem() * 1024, stop,
                                           shared->loadCounter, shared->loadProgress);
+            problems = shared->patch->getLoadProblems();
         }
         catch (const juce::String& message) { error = message; }
         catch (const std::bad_alloc&) { error = "out of memory while loading the library"; }
@@ -82,7 +99,15 @@ const std::vector<std::pair<const char*, float>>& demoStateSettings()
 
 juce::Result writeDemoState (const juce::File& file)
 {
-    ScratchUserFolder scratch;
+    std::optional<ScratchUserFolder> scratch;
+    try
+    {
+        scratch.emplace();
+    }
+    catch (const std::runtime_error& e)
+    {
+        return juce::Result::fail (e.what());
+    }
     DirectLoader loader ({});
     VorlakPlugin plugin;
     auto& rack = plugin.getRack();
@@ -117,26 +142,42 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         return fail (r.getErrorMessage());
     const double length = (sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0) + std::max (0.0, options.tailSeconds);
 
-    juce::MemoryBlock stateBytes;
+    std::string stateBytes;
     if (stateFile != juce::File())
     {
-        if (! stateFile.existsAsFile() || ! stateFile.loadFileAsData (stateBytes))
-            return fail ("cannot read the state file: " + stateFile.getFullPathName());
+        // A FIFO or device is refused, and so is a state beyond what the app and editor take.
+        auto read = BoundedFileRead::read (stateFile, TSVSerializer::maxFileBytes);
+        if (! read.ok())
+            return fail ("cannot read the state file: " + read.message);
         // An empty file is no state at all: refused, not rendered as if no --state were given.
-        if (stateBytes.getSize() == 0)
+        if (read.bytes.empty())
             return fail ("the state file is empty: " + stateFile.getFullPathName());
+        stateBytes = std::move (read.bytes);
     }
 
-    ScratchUserFolder scratch;
+    std::optional<ScratchUserFolder> scratch;
+    try
+    {
+        scratch.emplace();
+    }
+    catch (const std::runtime_error& e)
+    {
+        return fail (e.what());
+    }
     DirectLoader loader (options.library);
     if (loader.error.isNotEmpty())
         return fail ("library: " + loader.error);
+    // Refused records (a region beyond its file, a damaged or empty file) leave notes silent: the
+    // render stops here unless told to go on.
+    report.libraryProblems = loader.problems;
+    if (! report.libraryProblems.isEmpty() && ! options.ignoreLibraryProblems)
+        return fail ("library: " + juce::String (report.libraryProblems.size()) + " damaged or refused sample records");
     VorlakPlugin plugin;
 
-    if (stateBytes.getSize() > 0)
+    if (! stateBytes.empty())
     {
         TSVSerializer store;
-        if (! store.parseText (stateBytes.getData(), stateBytes.getSize()) || ! plugin.canLoadParametersFrom (store, -1))
+        if (! store.parseText (stateBytes.data(), stateBytes.size()) || ! plugin.canLoadParametersFrom (store, -1))
             return fail ("not a state of this instrument, or a damaged one: " + stateFile.getFullPathName());
         plugin.loadParametersFrom (store, -1);
     }

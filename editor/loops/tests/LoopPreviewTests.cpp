@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -131,6 +133,32 @@ TEST (LoopPreview, PreviewedLoopSoundsAndStoppingRestoresTheParametersExactly)
     EXPECT_EQ (f.preview.getState().savedParameters.size(), 0);
     audio.peakOverNextBlocks (4);
     EXPECT_FALSE (f.preview.getState().stopPending) << "the player took the stop";
+}
+
+TEST (LoopPreview, StoredSettingsWithAValueThatIsNotANumberAreRefusedWhole)
+{
+    // A hand-edited loop file: "master vol." once loaded as 0 (a silent preview) and the rest
+    // applied; now the settings count as damaged and change nothing.
+    PreviewFixture f;
+    auto& p = *f.p;
+    const int tone = p.findParameter ("tone knob"), volume = p.findParameter ("master vol.");
+    const float toneBefore = p.parameter (tone).value.load(), volumeBefore = p.parameter (volume).value.load();
+    ASSERT_NE (toneBefore, 0.25f);
+    for (const char* text : { "nan", "0.5", "", "0x3f800000" })
+    {
+        SCOPED_TRACE (text);
+        TSVSerializer settings;
+        p.saveParametersTo (settings, -1);
+        settings.setInt ("tone knob", [] { const float v = 0.25f; std::int32_t b; std::memcpy (&b, &v, 4); return b; }());
+        settings.setString ("master vol.", text);
+        f.model.deleteLoop ("damaged");
+        ASSERT_TRUE (f.model.createLoop ("damaged", gvn::looptest::sampleLoop(), 480, settings, 120.0f)) << f.model.lastError();
+        ASSERT_TRUE (f.model.selectLoop ("damaged"));
+        f.preview.startPreview (f.model, p);
+        EXPECT_EQ (p.parameter (volume).value.load(), volumeBefore);
+        EXPECT_EQ (p.parameter (tone).value.load(), toneBefore) << "nothing of the damaged settings applies";
+        f.preview.stopPreview (p);
+    }
 }
 
 TEST (LoopPreview, DestroyingThePreviewHolderRestoresTheParameters)

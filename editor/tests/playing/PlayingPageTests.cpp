@@ -378,6 +378,7 @@ TEST_F (PlayingPageTest, AnOverlayPageFreezesAllButTheLogoUntilItHasFaded)
     pg.m_patternsButton.m_isDown = true;   // pressed: it fires on the press and stays down
     pg.m_patternsButton.m_triggerFun();
     ASSERT_NE (pg.m_loopsPage, nullptr);
+    EXPECT_NE (pg.m_loopsWindow, nullptr) << "the loops window is on the page";
     auto* first = pg.m_loopsPage.get();
     pg.openLoopsPage();
     EXPECT_EQ (pg.m_loopsPage.get(), first) << "a second opening does nothing";

@@ -290,7 +290,10 @@ TEST_F (PlayingPageWindow, APresetSavedChangedAndLoadedRestoresEveryParameter)
     // Damaged or foreign files change nothing and say so.
     const auto text = file.loadFileAsString();
     const auto outOfRange = text.replace ("\nvol knob\t", "\nvol knob\t2139095040\nx\t");   // the bits of +infinity
-    const juce::String damaged[] = { "not a preset at all\x01\x02", text.substring (0, text.length() / 3) + "\tbroken", outOfRange };
+    // A value that is not a number loaded as 0 (a silent instrument) before it counted as damage.
+    const auto notANumber = text.replace ("\nvol knob\t", "\nvol knob\tnan\nx\t");
+    const juce::String damaged[] = { "not a preset at all\x01\x02", text.substring (0, text.length() / 3) + "\tbroken", outOfRange,
+                                     notANumber };
     for (const auto& bytes : damaged)
     {
         const juce::File bad (dir.file ("bad.gvn"));

@@ -97,6 +97,18 @@ double brightness (const juce::Image& image, juce::Rectangle<int> area)
 }
 
 constexpr int reverbType = 123492;
+
+/** The plug-in's editor in a window at the screen's top left. */
+std::unique_ptr<VorlakEditor> openEditor (VorlakPlugin& plugin)
+{
+    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin.createEditor()));
+    if (editor == nullptr)
+        return editor;
+    editor->setTopLeftPosition (0, 0);
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+    return editor;
+}
 } // namespace
 
 TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
@@ -106,11 +118,8 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     auto& rack = plugin->getRack();
     rack.replaceChain ({});
 
-    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     pumpFor (2.0);   // the intro
@@ -189,10 +198,8 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     auto plugin = makeLoaded();
     ASSERT_NE (plugin, nullptr);
     plugin->getRack().replaceChain ({ 3 * (reverbType - 123476) });
-    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
@@ -223,11 +230,8 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
     ASSERT_NE (plugin, nullptr);
     auto& rack = plugin->getRack();
     rack.replaceChain ({});
-    std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
+    auto editor = openEditor (*plugin);
     ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (0, 0);
-    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    editor->setVisible (true);
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);

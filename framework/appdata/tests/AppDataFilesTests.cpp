@@ -6,6 +6,11 @@
 #include <TempDir.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <sys/stat.h>
+#include <tuple>
+
 
 namespace
 {
@@ -142,7 +147,10 @@ TEST (ConfigOnMyComputer, OtherValuesAreValidatedOnRead)
 
     EXPECT_FLOAT_EQ (ConfigOnMyComputer::getNormalised ("chord_norm.txt", "0.442042"), 0.442042f);
     for (auto [text, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "nan", 0.442042f }, { "2.5", 1.0f }, { "-1", 0.0f }, { "0.25", 0.25f }, { "junk", 0.442042f } })
+             { "nan", 0.442042f }, { "2.5", 1.0f }, { "-1", 0.0f }, { "0.25", 0.25f }, { "junk", 0.442042f },
+             { " 0.25\n", 0.25f }, { "1e-1", 0.1f }, { "1e999", 0.442042f },
+             // An exponent of more digits than any number has overflowed the number reader.
+             { ".61e99666666669", 0.442042f }, { "1e0001", 0.442042f }, { "0.25abc", 0.442042f } })
     {
         s.put ("chord_norm.txt", text);
         EXPECT_FLOAT_EQ (ConfigOnMyComputer::getNormalised ("chord_norm.txt", "0.442042"), value) << text;
@@ -178,4 +186,33 @@ TEST (ScaleCap, LargestChoiceThatFitsTheScreensUserArea)
             << c.choice << " on " << c.areaWidth << " x " << c.areaHeight;
     }
     EXPECT_STREQ (ConfigOnMyComputer::scaleChoiceText (3), "175%");
+}
+
+TEST (AppDataFiles, WhatIsNotARegularFileIsNeitherWaitedOnNorReadWithoutEnd)
+{
+    // A FIFO would block the instrument's construction for good, /dev/zero would be read until
+    // memory runs out; both give the default and stay where they are.
+    SettingsFolder s;
+    s.root.createDirectory();
+    const auto fifo = s.root.getChildFile (ConfigOnMyComputer::preloadFile);
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (s.root.getChildFile (ConfigOnMyComputer::chordNormFile), true));
+    s.put (ConfigOnMyComputer::scaleFile, "2" + juce::String::repeatedString (" ", (int) AppData::maxFileBytes));
+
+    auto pending = std::async (std::launch::async, [] {
+        return std::make_tuple (ConfigOnMyComputer::GetDFDLengthFromSystem(),
+                                ConfigOnMyComputer::getNormalised (ConfigOnMyComputer::chordNormFile, "0.442042"),
+                                ConfigOnMyComputer::GetDisplayScale());
+    });
+    if (pending.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "a settings read blocked";
+        std::_Exit (1);
+    }
+    const auto [preload, norm, scale] = pending.get();
+    EXPECT_EQ (preload, ConfigOnMyComputer::defaultPreloadKb);
+    EXPECT_FLOAT_EQ (norm, 0.442042f);
+    EXPECT_FLOAT_EQ (scale, 1.0f) << "a file beyond the cap is not read";
+    struct stat info {};
+    EXPECT_TRUE (::lstat (fifo.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode)) << "the FIFO stays";
 }

@@ -105,7 +105,22 @@ TEST (State, BadStatesAreRefusedWholeAndChangeNothing)
         { "controller 131 is none",   "gain_cc",         "131",  true },
         { "controller 129",           "tone_cc",         "129",  true },
         { "value exactly 1",          "gain",            juce::String (bitsOf (1.0f)), true },
-        { "unreadable value reads 0", "drive",           "zero", true },
+        // A value or controller that is not a whole decimal integer is damage, never 0.
+        { "value not a number",       "drive",           "zero", false },
+        { "value nan",                "gain",            "nan",  false },
+        { "value inf",                "gain",            "inf",  false },
+        { "value empty",              "gain",            "",     false },
+        { "value as a float text",    "gain",            "0.5",  false },
+        { "value with exponent",      "gain",            "1e9",  false },
+        { "value in hex",             "gain",            "0x3f800000", false },
+        { "value with junk after",    "gain",            "1056964608abc", false },
+        { "value with a blank",       "gain",            " 1056964608", false },
+        { "value beyond 32 bits",     "gain",            "5351931904", false },
+        { "default not a number",     "gain_def",        "nan",  false },
+        { "controller wraps to 7",    "gain_cc",         "4294967303", false },
+        { "controller in hex",        "gain_cc",         "0x7",  false },
+        { "controller-only junk",     "sustain_cc",      "64x",  false },
+        { "value with a plus sign",   "gain",            "+1056964608", true },
         { "hidden section ignored",   "scratch",         juce::String (bitsOf (9.0f)), true },
     };
 

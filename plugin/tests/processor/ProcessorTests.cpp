@@ -6,13 +6,20 @@
 #include "AppDataFiles.h"
 #include "GuitarNeckInfo.h"
 #include "InstrumentParams.h"
+#include "UsageCounterFiles.h"
 #include "UsageCounters.h"
+#include "UserDataFolder.h"
 
 #include <AllocationCounter.h>
+#include <TempDir.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace gvn::plugintest;
@@ -446,4 +453,64 @@ TEST (VorlakPluginPlay, NoAllocationOnTheAudioThreadOnceWarm)
     editor.join();
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (rack.getTakeoverCount(), 0);
+}
+
+TEST (VorlakPluginBuild, SettingsFilesThatAreNotRegularFilesNeitherHangNorExhaustMemory)
+{
+    // Every per-user file read while the plug-in is built, as a FIFO (the constructor, and so the
+    // host, waited for a writer for good) or a link to a FIFO elsewhere (a link to /dev/zero was
+    // read until the OOM killer came; not used here: the plug-in writes some of these files, and
+    // a save through such a link once replaced the device): each gives its default, and stays.
+    gvn::test::TempDir temp ("odd-user-files");
+    const juce::File root (juce::String (temp.path().string()) + "/user");
+    root.getChildFile ("presets").createDirectory();
+    UserDataFolder::setRootForTesting (root);
+    const char* const names[] = { "presets/default.gvn", "QXV.qxv", "scale.txt", "chord_norm.txt", "sample_offset_norm.txt",
+                                  "legato_norm.txt", "sustain_default_state.txt", "sampler_resample_level.txt",
+                                  "chords_mapping", "light.txt", "GPUConfig.txt", "SamplePath.txt",
+                                  UsageCounterFiles::playCountsFileName, UsageCounterFiles::effectSecondsFileName };
+    const auto elsewhere = juce::File (juce::String (temp.path().string())).getChildFile ("elsewhere");
+    ASSERT_EQ (::mkfifo (elsewhere.getFullPathName().toRawUTF8(), 0600), 0);
+    int k = 0;
+    for (const char* name : names)
+    {
+        const auto file = root.getChildFile (name);
+        if (k++ % 2 == 0)
+            ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0) << name;
+        else
+            ASSERT_TRUE (elsewhere.createSymbolicLink (file, true)) << name;
+    }
+
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog ([&] {
+        std::unique_lock<std::mutex> l (lock);
+        if (! done.wait_for (l, std::chrono::seconds (120), [&] { return finished; }))
+        {
+            std::fprintf (stderr, "building the plug-in blocked on a per-user file\n");
+            std::_Exit (1);
+        }
+    });
+    {
+        auto p = std::make_unique<VorlakPlugin>();
+        p->prepareToPlay (48000.0, 256);
+        EXPECT_EQ (p->getNumParams(), VorlakPlugin::numParameters);
+        p.reset();
+    }
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+
+    k = 0;
+    for (const char* name : names)
+    {
+        struct stat info {};
+        ASSERT_EQ (::lstat (root.getChildFile (name).getFullPathName().toRawUTF8(), &info), 0) << name;
+        EXPECT_TRUE (k++ % 2 == 0 ? S_ISFIFO (info.st_mode) : S_ISLNK (info.st_mode)) << name << " stays as it was";
+    }
+    UserDataFolder::setRootForTesting ({});
 }

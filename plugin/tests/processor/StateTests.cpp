@@ -113,7 +113,7 @@ TEST (VorlakPluginState, DamagedStatesChangeNothing)
     const auto chainText = good.getString ("rack_effects_chain_ids");
 
     struct Case { const char* what; std::function<void (TSVSerializer&)> damage; };
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         { "a position twice", [] (TSVSerializer& s) { s.setString ("rack_effects_chain_ids", "{\"array\": [3, 40, 3]}"); } },
         { "an unknown position", [] (TSVSerializer& s) { s.setString ("rack_effects_chain_ids", "{\"array\": [3, 102]}"); } },
         { "a negative position", [] (TSVSerializer& s) { s.setString ("rack_effects_chain_ids", "{\"array\": [-1]}"); } },
@@ -141,6 +141,16 @@ TEST (VorlakPluginState, DamagedStatesChangeNothing)
         { "a NaN default", [] (TSVSerializer& s) { s.setInt ("tone knob_def", 0x7FC00000); } },
         { "controller 130", [] (TSVSerializer& s) { s.setInt ("tone knob_cc", 130); } },
     };
+    // Values and controllers that are not whole decimal integers: once read as 0 (a silent
+    // instrument), as hex, or with the junk after them ignored, or wrapped to another controller.
+    std::vector<Case> notNumbers;
+    for (const char* text : { "nan", "inf", "", "0.5", "1e9", "0x3f800000", "1056964608abc", "5351931904" })
+        notNumbers.push_back ({ text, [text] (TSVSerializer& s) { s.setString ("master vol.", text); } });
+    notNumbers.push_back ({ "default 0.5", [] (TSVSerializer& s) { s.setString ("master vol._def", "0.5"); } });
+    notNumbers.push_back ({ "controller 4294967303", [] (TSVSerializer& s) { s.setString ("master vol._cc", "4294967303"); } });
+    notNumbers.push_back ({ "controller 0x7", [] (TSVSerializer& s) { s.setString ("master vol._cc", "0x7"); } });
+    for (auto& c : notNumbers)
+        cases.push_back (std::move (c));
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -254,6 +264,20 @@ TEST (VorlakPluginState, EffectChainPresetsAreFilesByNameInsideTheirFolder)
     EXPECT_FALSE (call<bool> (*p, "effect::openEffectChainPresetFromFile", juce::String ("metal"), juce::String ("lead")));
     EXPECT_EQ (rack.getChainIndices(), (std::vector<int> { 15, 18, 3 }));
     EXPECT_FALSE (call<bool> (*p, "effect::openEffectChainPresetFromFile", juce::String ("metal"), juce::String ("missing")));
+
+    // A preset whose value is not a number is damaged too (once loaded as 0).
+    ASSERT_TRUE (call<bool> (*p, "effect::saveEffectChainPresetToFile", juce::String ("metal"), juce::String ("lead")));
+    auto lines = juce::StringArray::fromLines (file.loadFileAsString().trimEnd());
+    const auto key = p->parameter (p->getRack().getRegistered (15)->getParamIndex (0)).name;
+    int replaced = 0;
+    for (auto& line : lines)
+        if (line.startsWith (key + "\t"))
+            line = key + "\tnan", ++replaced;
+    ASSERT_EQ (replaced, 1) << key;
+    file.replaceWithText (lines.joinIntoString ("\n") + "\n");
+    rack.replaceChain ({ 3 });
+    EXPECT_FALSE (call<bool> (*p, "effect::openEffectChainPresetFromFile", juce::String ("metal"), juce::String ("lead")));
+    EXPECT_EQ (rack.getChainIndices(), (std::vector<int> { 3 }));
 }
 
 TEST (VorlakPluginState, PresetNamesAreDisplayTextInTheState)

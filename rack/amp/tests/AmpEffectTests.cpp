@@ -240,12 +240,12 @@ TEST (AmpEffect, DriveAddsLittleBetweenTheHarmonicsOfHighNotes)
 {
     // High notes through every model with a distortion stage: the stages' clipped harmonics must
     // not fold back between the note's harmonics (lines at rate - n f0, as a stage run at the
-    // host rate or a shaper sampled frame by frame gives). At the default drive: non-harmonic
-    // energy at most -40 dB of the harmonic, no line above -50 dB (before: -10.5 and -17.7 dB).
-    // At full drive what is left comes from the tube stage's triodes, which clip as hard and
-    // run at four times the rate: -31 and -34 dB (before: -9.4 and -17.6 dB).
+    // host rate, a shaper or a triode read frame by frame gives). Measured: non-harmonic energy
+    // -63.3 dB of the harmonic, strongest line -68.3 dB at the default drive, -51.4 and -57.4 dB
+    // at full drive (with the distortion stage at the host rate: -10.5 and -17.7, -9.4 and
+    // -17.6 dB; with the triodes' curve read frame by frame: -46.9 and -52.3, -31.2 and -34.4 dB).
     struct Case { float drive; double sumBound, lineBound; };
-    const Case cases[] = { { 0.75f, -40.0, -50.0 }, { 1.0f, -28.0, -32.0 } };
+    const Case cases[] = { { 0.75f, -58.0, -63.0 }, { 1.0f, -46.0, -52.0 } };
     const double rate = 48000.0;
     HostedAmp h (rate);
     for (const auto& c : cases)

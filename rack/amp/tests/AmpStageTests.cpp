@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <complex>
+#include <cstdio>
 
 using namespace EffectRack;
 using namespace amptest;
@@ -128,6 +129,44 @@ TEST (AmpStageResponse, DistortionAtTheOversampledRateKeepsItsResponseBelowTenKi
         for (double f : { 60.0, 200.0, 700.0, 1500.0, 3000.0, 5000.0, 7000.0, 10000.0 })
             EXPECT_NEAR (gainAt (192000.0, f), gainAt (48000.0, f) - db (std::cos (pi * f / 48000.0)), 1.0)
                 << ampModels()[(size_t) m].name << " " << f << " Hz";
+    }
+}
+
+TEST (AmpStageResponse, TriodeMeanOverEachFrameKeepsTheTubeResponseBelowTenKilohertz)
+{
+    // From four times 44.1 kHz on, each triode outputs the mean of its curve over the frame's span;
+    // for a small signal that is about the mean of two frames per triode. Below 10 kHz the
+    // stage's response stays within 1 dB of the curve read frame by frame, on every model, at
+    // both four-times rates; at the host rate the triodes read their curve as it is.
+    double largest = 0;
+    for (int m = 0; m < numAmpModels; ++m)
+        for (double rate : { 176400.0, 192000.0 })
+        {
+            const auto gainAt = [m, rate] (double f, bool mean) {
+                auto p = makeAmpTubeStage (m);
+                p->prepare (rate);
+                EXPECT_TRUE (tubeOf (p).usesCurveMean()) << rate;
+                tubeOf (p).setCurveMean (mean);
+                p->setGain (0.0f);
+                const int frames = (int) (0.1 * rate) + 16384;
+                auto x = stereoSine (frames, f, rate, 1.0e-3);
+                run (*p, x);
+                return db (amplitudeAt (x, f, rate, (size_t) (frames - 16384), 16384, 2));
+            };
+            for (double f : { 100.0, 1000.0, 3000.0, 6000.0, 10000.0 })
+            {
+                const double difference = gainAt (f, true) - gainAt (f, false);
+                largest = std::max (largest, std::abs (difference));
+                EXPECT_NEAR (difference, 0.0, 1.0) << ampModels()[(size_t) m].name << " " << rate << " " << f << " Hz";
+            }
+        }
+    std::printf ("tube stage, mean over each frame against the curve read frame by frame, below 10 kHz: at most %.2f dB\n", largest);
+
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto p = makeAmpTubeStage (0);
+        p->prepare (rate);
+        EXPECT_FALSE (tubeOf (p).usesCurveMean()) << rate;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "SoundAnalysis.h"
 #include "SoundProbes.h"
 
+#include "UserDataFolder.h"
 #include "VorlakPlugin.h"
 
 #include <AllocationCounter.h>
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -519,6 +522,12 @@ TEST_F (RenderFixture, TheDefaultLibrarySoundsLikeAGuitar)
     }
 }
 
+namespace
+{
+struct Run { int exitCode; juce::String output; };
+Run runRenderer (const juce::StringArray& arguments);
+} // namespace
+
 TEST_F (RenderFixture, DamagedLibrariesAreReportedNotPlayedSilently)
 {
     // A tiny library with a merge file cut short: each refused record is reported, the render
@@ -549,6 +558,30 @@ TEST_F (RenderFixture, DamagedLibrariesAreReportedNotPlayedSilently)
     report = renderMidiFile (o);
     EXPECT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
     EXPECT_FALSE (report.libraryProblems.isEmpty());
+
+    // The same through the whole plug-in (what gorvanth-render runs), and the program's exit code.
+    o.ignoreLibraryProblems = false;
+    report = renderThroughPlugin (o, {});
+    ASSERT_TRUE (report.result.failed());
+    EXPECT_TRUE (report.result.getErrorMessage().contains ("damaged or refused")) << report.result.getErrorMessage();
+    EXPECT_TRUE (report.libraryProblems.joinIntoString ("\n").contains ("opn_solo_first_slow_str4.wav"));
+    o.ignoreLibraryProblems = true;
+    report = renderThroughPlugin (o, {});
+    EXPECT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    EXPECT_FALSE (report.libraryProblems.isEmpty());
+    const auto out = folder ("damaged-library.wav");
+    out.deleteFile();
+    const juce::StringArray args { "--library", made.out.getFullPathName(), "--midi", o.midi.getFullPathName(), "--out",
+                                   out.getFullPathName(), "--tail", "1" };
+    auto run = runRenderer (args);
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.contains ("damaged or refused")) << run.output;
+    EXPECT_FALSE (out.exists());
+    auto ignoring = args;
+    ignoring.add ("--ignore-library-problems");
+    run = runRenderer (ignoring);
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (out.existsAsFile());
 
     ASSERT_TRUE (made.out.getChildFile ("samples/opn_solo_first_slow_str5.wav").replaceWithData ("", 0));
     report = renderMidiFile (o);
@@ -592,8 +625,6 @@ juce::String demoStateWith (const juce::String& key, const juce::String& value)
     ADD_FAILURE() << "no key " << key << " in the demo state";
     return {};
 }
-
-struct Run { int exitCode; juce::String output; };
 
 /** Runs gorvanth-render with the arguments; its exit code and what it printed. */
 Run runRenderer (const juce::StringArray& arguments)
@@ -677,7 +708,16 @@ TEST_F (RenderFixture, TheRendererRefusesADamagedStateAndWritesNothing)
         { "chain JSON cut", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("rack_effects_chain_ids", "{\"array\": [3, 15")); }, "damaged" },
         { "unknown effect", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("rack_effects_chain_ids", "{\"array\": [3, 999]}")); }, "damaged" },
         { "NaN value", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("AMP Drive 1", "2143289344")); }, "damaged" },
+        { "value not a number", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("master vol.", "nan")); }, "damaged" },
+        { "value as a float text", [] (const juce::File& f) { f.replaceWithText (demoStateWith ("master vol.", "0.5")); }, "damaged" },
         { "missing", [] (const juce::File& f) { f.deleteFile(); }, "cannot read the state file" },
+        // A FIFO hung the program, /dev/zero made it abort, and states beyond 16 MB were read.
+        { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }, "not a regular file" },
+        { "a link to /dev/zero", [] (const juce::File& f) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (f, true)); }, "not a regular file" },
+        { "beyond 16 MB", [] (const juce::File& f) {
+              f.replaceWithText ("");
+              ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), 16 * 1024 * 1024 + 1), 0);
+          }, "larger than" },
         { "a folder", [] (const juce::File& f) { f.createDirectory(); }, "cannot read the state file" },
     };
     int k = 0;
@@ -705,6 +745,31 @@ TEST_F (RenderFixture, TheRendererRefusesADamagedStateAndWritesNothing)
         else
             EXPECT_FALSE (out.exists());
     }
+}
+
+TEST_F (RenderFixture, ThePluginRunsInAPrivatePerUserFolderRemovedAfterwards)
+{
+    // Made atomically with a random name, readable by its owner only; not a guessable name in the
+    // shared temp folder that another user could make first.
+    auto o = options (writeNotes ("private.mid", { { 45, 0.05, 0.1 } }));
+    o.tailSeconds = 0.2;
+    juce::File seen;
+    int mode = -1;
+    o.aroundBlock = [&] (std::int64_t, bool entering) {
+        if (! entering || seen != juce::File())
+            return;
+        seen = UserDataFolder::root();
+        struct stat info {};
+        if (::lstat (seen.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+            mode = (int) (info.st_mode & 0777);
+    };
+    const auto report = renderThroughPlugin (o, {});
+    ASSERT_TRUE (report.result.wasOk()) << report.result.getErrorMessage();
+    ASSERT_NE (seen, juce::File());
+    EXPECT_EQ (mode, 0700) << seen.getFullPathName();
+    const auto name = seen.getFileName();
+    EXPECT_TRUE (name.startsWith ("gorvanth-render-") && name.length() == 22) << name;
+    EXPECT_FALSE (seen.exists()) << "removed after the render";
 }
 
 //==============================================================================

@@ -1,0 +1,17 @@
+# The loops window: the group and loop lists over the loop library, file drop, preview controls
+# and the drag-out of a loop as a standard MIDI file.
+gorvanth_add_library(gorvanth_editor_loopbrowser
+    SOURCES
+        loopbrowser/LoopsWindow.cpp
+    DEPS gorvanth_loops gorvanth_gui gorvanth_pluginbase)
+target_include_directories(gorvanth_editor_loopbrowser PUBLIC "${CMAKE_CURRENT_LIST_DIR}/loopbrowser")
+
+gorvanth_add_test(editor_loopbrowser_tests
+    SOURCES
+        loopbrowser/tests/LoopsWindowTests.cpp
+        loops/tests/LoopTestSupport.cpp
+        "${CMAKE_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp"
+    DEPS gorvanth_editor_loopbrowser gorvanth_instrument_testsupport)
+if(TARGET editor_loopbrowser_tests)
+    target_include_directories(editor_loopbrowser_tests PRIVATE "${CMAKE_SOURCE_DIR}/plugin/tests/processor" "${CMAKE_SOURCE_DIR}/framework/tests" "${CMAKE_CURRENT_LIST_DIR}/loops/tests")
+endif()
