@@ -27,12 +27,14 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/MetalBallPanel.cpp
         panels/OctavePanel.cpp
         panels/OverDrivePanel.cpp
+        panels/PedalControllerBox.cpp
         panels/PeqPanel.cpp
         panels/PhaserPanel.cpp
         panels/PingPongPanel.cpp
         panels/PitchPedalPanel.cpp
         panels/ReverbPanel.cpp
         panels/ScreamerPanel.cpp
+        panels/StepperChart.cpp
         panels/StepperPanel.cpp
         panels/SuperDrunkPanel.cpp
         panels/TalkerPanel.cpp
@@ -43,7 +45,8 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/Voc30Panel.cpp
         panels/WahWahPanel.cpp
         panels/WahXPanel.cpp
-    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_rack_amp gorvanth_rack_cabinets gorvanth_resource_manifest)
+    DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_rack_amp gorvanth_rack_cabinets gorvanth_rack_modpedals
+         gorvanth_resource_manifest)
 target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
 
 # Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,
@@ -55,7 +58,8 @@ if(TARGET gorvanth_plugin_processor)
             tests/rack/RackEditorTests.cpp
             tests/rack/PanelBaseTests.cpp
             tests/rack/PanelConformanceTests.cpp
-        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+            tests/rack/PanelBehaviourTests.cpp
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost)
     if(TARGET editor_rack_tests)
         target_include_directories(editor_rack_tests PRIVATE
             "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
@@ -101,5 +105,20 @@ if(GORVANTH_BUILD_BENCHMARKS AND TARGET gorvanth_plugin_processor)
         target_include_directories(rack_page_bench PRIVATE
             "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
         target_compile_definitions(rack_page_bench PRIVATE GORVANTH_XVFB="${GORVANTH_XVFB}")
+    endif()
+endif()
+
+# The message-thread cost of a full rack's value refresh per 20 ms tick (run by hand).
+if(TARGET benchmark::benchmark AND TARGET gorvanth_plugin_processor)
+    gorvanth_add_benchmark(rack_panels_bench
+        SOURCES tests/rack/RackPanelsBench.cpp "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor)
+    if(TARGET rack_panels_bench)
+        find_package(X11 REQUIRED)
+        find_program(GORVANTH_XVFB Xvfb)
+        target_link_libraries(rack_panels_bench PRIVATE X11::X11)
+        target_include_directories(rack_panels_bench PRIVATE
+            "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")
+        target_compile_definitions(rack_panels_bench PRIVATE GORVANTH_XVFB="${GORVANTH_XVFB}")
     endif()
 endif()

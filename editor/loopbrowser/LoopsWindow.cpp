@@ -564,8 +564,11 @@ void LoopsWindow::checkPlayingState()
 void LoopsWindow::checkDragActivatedState()
 {
     const bool active = links.model.selectedLoop().isNotEmpty();
-    dragButton.setEnabled (active);
-    loadButton.setEnabled (active);
+    for (auto* b : { &dragButton, &loadButton })
+    {
+        b->setEnabled (active);
+        b->setAlpha (active ? 1.0f : 0.4f);
+    }
 }
 
 void LoopsWindow::createNewGroup()

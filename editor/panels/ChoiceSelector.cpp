@@ -33,6 +33,8 @@ void ChoiceSelector::show (int index)
 {
     current = index;
     label->setText (index < names.size() ? names[index] : juce::String(), juce::dontSendNotification);
+    if (onShown)
+        onShown (index);
 }
 
 void ChoiceSelector::choose (int index)

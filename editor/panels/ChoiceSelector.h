@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** A choice parameter shown as a name with a menu: a label with the chosen name, a small menu
     button beside it and the menu of all names. The name is chosen by the button, by a press on
     the label, and by the mouse wheel over the label while the command key is held.
@@ -47,6 +49,10 @@ public:
     int getCurrentIndex() const noexcept { return current; }
     float getWheelSum() const noexcept { return wheelSum; }
     const juce::StringArray& getNames() const noexcept { return names; }
+
+    /** Runs whenever another choice is shown (the user's or the plug-in's), after the label's text:
+        a panel whose look follows the choice changes it here. */
+    std::function<void (int)> onShown;
 
     TablePanel& panel;
     const int paramIndex;

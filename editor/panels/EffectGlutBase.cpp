@@ -5,6 +5,7 @@
 #include "ResourcesPool.h"
 #include "Singleton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -146,8 +147,31 @@ void EffectGlutBase::bindSteppedKnob (BitmapKnob& knob, int i, int steps)
 {
     bindKnobWith (*this, knob, i, [steps] (EffectGlutBase& p, int index, float v)
     {
-        p.sendInt (index, (int) std::lround ((double) v * steps));
+        p.sendInt (index, stepOfKnob (v, steps));
     });
+    // The default is a parameter value: shown, like every update, at its step's knob position,
+    // so the gesture the double click runs sends exactly the default step.
+    knob.m_defaultFun = [this, i, steps] { return knobOfStep (ParamConversion::choiceIndex (requestDefault (i), steps + 1), steps); };
+}
+
+int EffectGlutBase::stepOfKnob (float v, int steps) noexcept
+{
+    if (steps <= 0 || ! (v > 0.0f))
+        return 0;
+    return (int) std::lround (std::min (1.0, (double) v) * steps);
+}
+
+float EffectGlutBase::knobOfStep (int step, int steps) noexcept
+{
+    if (steps <= 0)
+        return 0.0f;
+    return (float) std::clamp (step, 0, steps) / (float) steps;
+}
+
+void EffectGlutBase::showSteppedKnobValue (BitmapKnob& knob, const ParamSnapshot& value, int steps)
+{
+    knob.m_value = knobOfStep (choiceIndexOf (value), steps);
+    knob.showValue (knob.m_value);
 }
 
 void EffectGlutBase::bindTwoStateKnob (BitmapKnob& knob, int i)
@@ -322,6 +346,8 @@ void TablePanel::paramValueChanged (int paramIndex, const ParamSnapshot& value)
         }
         if (c.row->kind == ControlKind::toggle)
             showSwitchValue (static_cast<BitmapSwitch&> (*c.component), value);
+        else if (c.row->kind == ControlKind::steppedKnob)
+            showSteppedKnobValue (static_cast<BitmapKnob&> (*c.component), value, c.row->steps);
         else
             showKnobValue (static_cast<BitmapKnob&> (*c.component), value);
     }

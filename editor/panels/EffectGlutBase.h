@@ -81,8 +81,19 @@ public:
         default from "requsetDefaultNormValue". */
     void bindKnob (BitmapKnob& knob, int paramIndex);
 
-    /** Knob on a choice parameter: as bindKnob, the value sent as "setParamInt" round (v x steps). */
+    /** Knob on a choice parameter of steps + 1 choices: as bindKnob, the value sent as
+        "setParamInt" stepOfKnob (v, steps); the double-click default is the default value's
+        choice at its knob position, so the gesture sends exactly the default step. */
     void bindSteppedKnob (BitmapKnob& knob, int paramIndex, int steps);
+
+    /** The one mapping of a stepped knob, both ways: step k shows at k / steps, and a knob
+        position v sends round (v x steps), clamped to 0..steps (NaN 0). An update followed by a
+        press without movement sends the step it showed; moving up never sends a lower step. */
+    static int stepOfKnob (float v, int steps) noexcept;
+    static float knobOfStep (int step, int steps) noexcept;
+
+    /** Stepped-knob update: the record's choice shown at its knob position; no callback runs. */
+    static void showSteppedKnobValue (BitmapKnob& knob, const ParamSnapshot& value, int steps);
 
     /** Knob on an on/off parameter: as bindKnob, the value sent as "setParamBool" (v >= 0.5). */
     void bindTwoStateKnob (BitmapKnob& knob, int paramIndex);

@@ -1,8 +1,12 @@
-// The EQ12 panel (Eq12EffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The EQ12 panel (Eq12EffectGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable eq12Panel;
+}
 
 std::unique_ptr<EffectGlutBase> makeEq12Panel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::eq12Panel);
 }

@@ -1,8 +1,12 @@
-// The Octave panel (OctaveGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Octave panel (OctaveGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable octavePanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeOctavePanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::octavePanel);
 }

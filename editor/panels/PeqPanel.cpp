@@ -1,8 +1,12 @@
-// The PEQ panel (PeqEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The PEQ panel (PeqEffectGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable peqPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makePeqPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::peqPanel);
 }

@@ -1,8 +1,12 @@
-// The Phaser panel (PhaserEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Phaser panel (PhaserEffectGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable phaserPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makePhaserPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::phaserPanel);
 }

@@ -1,8 +1,12 @@
-// The Reverb panel (ReverbEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Reverb panel (ReverbEffectGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable reverbPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeReverbPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::reverbPanel);
 }

@@ -1,8 +1,12 @@
-// The Utility panel (UtilityEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Utility panel (UtilityEffectGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable utilityPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeUtilityPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::utilityPanel);
 }

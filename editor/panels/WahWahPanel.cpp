@@ -1,8 +1,12 @@
-// The Wahwah panel (WahWahEffectGlut): not built yet. Its maker answers null, so the factory refuses the
-// type with its error text and the rack shows the effect's name bar without a panel.
+// The Wahwah panel (WahWahEffectGlut): built from its rows with the standard bindings.
 #include "PanelMakers.h"
+
+namespace gvn::panels
+{
+extern const PanelTable wahWahPanel;
+}
 
 std::unique_ptr<EffectGlutBase> makeWahWahPanel (EffectRack::RackEffect&)
 {
-    return nullptr;
+    return std::make_unique<TablePanel> (gvn::panels::wahWahPanel);
 }

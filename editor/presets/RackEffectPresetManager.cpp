@@ -157,7 +157,7 @@ void RackEffectPresetManager::createPreset (const juce::String& patch, const juc
 {
     if (skipQuestion)
         return createPresetAfterQuestion (patch, preset, notify, skipQuestion, loadAfter, std::move (done));
-    askSaveIfModified ([=, life = lifeline()] (bool goOn)
+    askSaveIfModified ([=, this, life = lifeline()] (bool goOn)
     {
         if (life.expired())
             return;

@@ -244,3 +244,70 @@ TEST_F (LoopsWindowTest, PlayStopAndSyncDriveThePreviewRecord)
     EXPECT_TRUE (preview.getState().stopPending);
     EXPECT_EQ (parametersOf (*plugin), before);
 }
+
+TEST_F (LoopsWindowTest, AnExportedStarterLoopReadsBackInMido)
+{
+    juce::String python;
+    for (const char* candidate : { "/usr/bin/python3", "python3" })
+    {
+        juce::ChildProcess probe;
+        if (probe.start (juce::StringArray { candidate, "-c", "import mido" }) && probe.waitForProcessToFinish (20000)
+            && probe.getExitCode() == 0)
+        {
+            python = candidate;
+            break;
+        }
+    }
+    if (python.isEmpty())
+        GTEST_SKIP() << "python3-mido is not installed (apt-get install python3-mido)";
+
+    open (true);
+    window->groupList.handleSelect (*window->groupList.find ("Clean"));
+    window->loopList.handleSelect (*window->loopList.find ("Strum G D Em C"));
+    const auto file = window->exportSelectedLoop();
+    ASSERT_TRUE (file.existsAsFile()) << model->lastError();
+
+    juce::MidiMessageSequence events;
+    std::int16_t tpq = 0;
+    TSVSerializer settings;
+    ASSERT_TRUE (model->getSelectedLoopContent (events, tpq, settings));
+    int notes = 0;
+    for (auto* e : events)
+        notes += e->message.isNoteOn() ? 1 : 0;
+
+    juce::ChildProcess mido;
+    ASSERT_TRUE (mido.start (juce::StringArray { python, "-c",
+        "import sys, mido\nf = mido.MidiFile(sys.argv[1])\n"
+        "print(f.type, f.ticks_per_beat, len(f.tracks), f.tracks[0].name, sum(1 for m in f.tracks[0] if m.type == 'note_on' and m.velocity > 0))",
+        file.getFullPathName() }));
+    const auto out = mido.readAllProcessOutput().trim();
+    EXPECT_EQ (out, "1 " + juce::String (tpq) + " 1 Strum G D Em C " + juce::String (notes));
+}
+
+TEST_F (LoopsWindowTest, OpeningAndClosingFiftyTimesDuringAPreviewKeepsTheUsersParameters)
+{
+    const auto before = parametersOf (*plugin);
+    open (true);
+    window->groupList.handleSelect (*window->groupList.find ("Metal"));
+    window->loopList.handleSelect (*window->loopList.find ("Gallop E"));
+    for (int i = 0; i < 50; ++i)
+    {
+        window->setPlaying (true);
+        window->loopList.handleDelete (*window->loopList.row (0)); // a row deleted from its own event
+        window.reset();
+        window = std::make_unique<LoopsWindow> (LoopBrowserLinks { *model, preview, *plugin, [this] { return tempo; } });
+        window->showMessage = [this] (const juce::String& m) { messages.push_back (m); };
+        if (window->loopList.size() == 0)
+        {
+            window->createNewGroup();
+            window->loopScroll.filesDropped ({ midiFileOnDisk ("b.mid").getFullPathName() }, 0, 0);
+        }
+        else
+            window->loopList.handleSelect (*window->loopList.row (0));
+    }
+    pumpMessages();
+    window.reset();
+    EXPECT_EQ (parametersOf (*plugin), before);
+    EXPECT_FALSE (preview.getState().playing);
+    EXPECT_TRUE (messages.empty()) << messages.front();
+}

@@ -1,9 +1,26 @@
-// The Compressor panel's control rows (see PanelTable.h). Empty until the panel is built: the factory
-// then refuses the type, and the generator draws the background from the layout tables alone.
+// The Compressor panel's control rows (see PanelTable.h): the on/off switch and eleven knobs in one row.
 #include "PanelTable.h"
 
 namespace gvn::panels
 {
+namespace
+{
+constexpr ControlRow rows[] = {
+    toggleRow ("/effect_button0_dn.png", "/effect_button0_up.png", 28, 36, 38, 33, 0),
+    knobRow ("/effect_knob4.png", 101, 43, 33, 33, 1, "sc low-cut"),
+    knobRow ("/effect_knob4.png", 151, 43, 33, 33, 2, "sc high-cut"),
+    knobRow ("/effect_knob4.png", 200, 43, 33, 33, 3, "sc peak-freq"),
+    knobRow ("/effect_knob4.png", 239, 43, 33, 33, 4, "sc peak-q"),
+    knobRow ("/effect_knob4.png", 279, 43, 33, 33, 5, "sc peak-gain"),
+    knobRow ("/effect_knob4.png", 332, 43, 33, 33, 6, "lookahead"),
+    knobRow ("/effect_knob4.png", 380, 43, 33, 33, 7, "thr."),
+    knobRow ("/effect_knob4.png", 429, 43, 33, 33, 8, "ratio"),
+    knobRow ("/effect_knob4.png", 477, 43, 33, 33, 9, "attack"),
+    knobRow ("/effect_knob4.png", 525, 43, 33, 33, 10, "release"),
+    knobRow ("/effect_knob4.png", 572, 43, 33, 33, 11, "level"),
+};
+} // namespace
+
 extern const PanelTable compressorPanel;
-const PanelTable compressorPanel { 123489, "Compressor", "CompressorEffectGlut", "/effect_bg_Compressor.png", 91, {} };
+const PanelTable compressorPanel { 123489, "Compressor", "CompressorEffectGlut", "/effect_bg_Compressor.png", 91, rows };
 } // namespace gvn::panels

@@ -1,7 +1,8 @@
 // The playing page in a real window on an X display (a private Xvfb), over the real plug-in with
 // the generated demo library: notes light the neck and the keys, technique keys show their
 // texts, MIDI learn through the page, preset files, and screenshots of the page at rest and
-// while a chord sounds (build/gui-snapshots).
+// while a chord sounds, and the loops window with the starter loops, renaming a group and empty
+// (build/gui-snapshots).
 #include "PlayingTestSupport.h"
 
 #include "GuiTestSupport.h"
@@ -378,4 +379,63 @@ TEST_F (PlayingPageWindow, ControlsAnswerTheMouseAtTheirPlaces)
     mouse.click (centre (page().m_bendUpLeftButton));
     mouse.click (centre (page().m_bendUpLeftButton));
     EXPECT_EQ (stepOf (p, 32), juce::jmin (12, bend + 2));
+}
+
+TEST_F (PlayingPageWindow, TheLoopsWindowPreviewsEditsAndEmptiesTheLibrary)
+{
+    const auto parametersBefore = [this]
+    {
+        TSVSerializer s;
+        plugin->saveParametersTo (s, -1);
+        return s.toText();
+    }();
+    page().m_patternsButton.m_triggerFun();
+    settle();
+    auto* w = page().m_loopsWindow.get();
+    ASSERT_NE (w, nullptr);
+    std::vector<juce::String> messages;
+    w->showMessage = [&messages] (const juce::String& m) { messages.push_back (m); };
+    ASSERT_GT (w->groupList.size(), 0);
+    w->groupList.handleSelect (*w->groupList.find ("Rock"));
+    w->loopList.handleSelect (*w->loopList.find ("Riff in E"));
+    writeSnapshot (snapshot(), "loops-window-starter.png");
+
+    // The preview plays through the instrument.
+    w->setPlaying (true);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+    for (int done = 0; done < (int) (2.0 * rate); done += blockSize)
+    {
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        midi.clear();
+        peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+    }
+    EXPECT_GT (peak, 0.001f) << "the previewed loop sounds";
+    w->setPlaying (false);
+
+    w->createNewGroup();
+    auto* row = w->groupList.find ("new group");
+    ASSERT_NE (row, nullptr);
+    w->groupList.handleRate (*row, 5);
+    row->nameBar.beginRename();
+    writeSnapshot (snapshot(), "loops-window-rename.png");
+    row->nameBar.editor->setText ("Mine", false);
+    row->nameBar.endRename (true);
+    EXPECT_NE (w->groupList.find ("Mine"), nullptr);
+
+    while (w->groupList.size() > 0)
+        w->groupList.handleDelete (*w->groupList.row (0));
+    guitest::pumpFor (0.05);
+    writeSnapshot (snapshot(), "loops-window-empty.png");
+    EXPECT_TRUE (messages.empty());
+
+    w->closeButton.triggerClick();
+    guitest::pumpFor (0.05);
+    settle();
+    EXPECT_EQ (page().m_loopsWindow, nullptr);
+    TSVSerializer after;
+    plugin->saveParametersTo (after, -1);
+    EXPECT_EQ (after.toText(), parametersBefore);
 }

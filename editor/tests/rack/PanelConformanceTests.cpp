@@ -123,6 +123,18 @@ std::vector<const PanelTable*> filledTables()
 }
 } // namespace
 
+namespace
+{
+/** Where a knob shows a value: as it comes, or, on a stepped knob, its choice at the knob
+    position that sends that choice back. */
+float shownOnKnob (const ControlRow& row, float v, int choices)
+{
+    if (row.kind != ControlKind::steppedKnob)
+        return v;
+    return EffectGlutBase::knobOfStep (ParamConversion::choiceIndex (v, choices), row.steps);
+}
+} // namespace
+
 TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
 {
     const auto tables = filledTables();
@@ -179,7 +191,7 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
             }
             else if (auto* knob = dynamic_cast<BitmapKnob*> (c); knob != nullptr && row.binding == Binding::standard)
             {
-                EXPECT_EQ (knob->m_value, rec.value.load());
+                EXPECT_EQ (knob->m_value, shownOnKnob (row, rec.value.load(), rec.numChoices()));
             }
             else if (auto* label = dynamic_cast<juce::Label*> (c))
             {
@@ -208,7 +220,10 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
                 auto* display = bus().getSmallDisplayManager()->getCurrentDisplay();
                 ASSERT_NE (display, nullptr);
                 EXPECT_EQ (display->getParentComponent(), panel);
-                EXPECT_EQ (display->getBounds().getPosition(), juce::Point<int> (row.x, row.y - 15));
+                if (row.binding == Binding::standard)   // a panel's own knob may place it otherwise (the WahX pedal)
+                {
+                    EXPECT_EQ (display->getBounds().getPosition(), juce::Point<int> (row.x, row.y - 15));
+                }
                 EXPECT_EQ (display->currentText(), rec.textFunction (rec.current()));
                 knob->m_sendFun (0.25f);
                 knob->m_sendFun (0.75f);
@@ -220,7 +235,7 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
                 }
                 if (row.binding == Binding::standard)
                 {
-                    EXPECT_EQ (knob->m_defaultFun(), rec.defaultValue.load());
+                    EXPECT_EQ (knob->m_defaultFun(), shownOnKnob (row, rec.defaultValue.load(), rec.numChoices()));
                 }
             }
             else if (auto* label = dynamic_cast<juce::Label*> (c))
@@ -266,8 +281,9 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
                     plugin->setParameterValue (index, true, true, v);
                     log.take();
                     host->deliver();
-                    EXPECT_EQ (knob->m_value, v);
-                    EXPECT_EQ (knob->m_frameView.frameIndexFor (knob->m_frameView.m_value), std::min ((int) (128.0f * v), 127));
+                    const float shown = shownOnKnob (row, v, record (*effect, row.param).numChoices());
+                    EXPECT_EQ (knob->m_value, shown);
+                    EXPECT_EQ (knob->m_frameView.frameIndexFor (knob->m_frameView.m_value), std::min ((int) (128.0f * shown), 127));
                 }
             }
             EXPECT_TRUE (log.take().empty()) << "an update sends nothing back";

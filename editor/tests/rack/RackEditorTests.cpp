@@ -15,30 +15,8 @@ using namespace racktest;
 
 namespace
 {
-struct RackPageTest : ::testing::Test
+struct RackPageTest : RackFixture
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    guitest::ManualClock clock;
-    std::unique_ptr<VorlakPlugin> plugin;
-    std::unique_ptr<RackHost> host;
-    std::unique_ptr<MouseDriver> mouse;
-
-    void SetUp() override
-    {
-        plugin = std::make_unique<VorlakPlugin>();
-        plugin->getRack().replaceChain ({});   // whatever the default preset held
-        host = std::make_unique<RackHost> (*plugin, false);
-        mouse = std::make_unique<MouseDriver> (*host);
-    }
-
-    void TearDown() override
-    {
-        mouse.reset();
-        host.reset();
-        plugin.reset();
-    }
-
-    EffectRack::RackEffectSystem& rack() { return plugin->getRack(); }
     RackEffectBusUI& bus() { return host->page->bus; }
     RackEffectUIList& list() { return *bus().slotList; }
     RackEffectNameList& names() { return *bus().nameList; }

@@ -182,6 +182,10 @@ inline double rmsOf (const std::vector<float>& a, const std::vector<float>* minu
 inline const gvn::panels::ControlRow* soundKnobOf (const gvn::panels::PanelTable& table)
 {
     const gvn::panels::ControlRow* chosen = nullptr;
+    if (table.typeID == 123491)   // Tap Delay: its "level" knobs are the taps'; its Mix is the one heard
+        for (const auto& row : table.rows)
+            if (juce::String (row.caption) == "mix")
+                return &row;
     for (const auto& row : table.rows)
         if (row.kind == gvn::panels::ControlKind::knob && row.binding == gvn::panels::Binding::standard
             && (chosen == nullptr || juce::StringArray { "level", "volume", "vol" }.contains (row.caption)))
@@ -191,4 +195,32 @@ inline const gvn::panels::ControlRow* soundKnobOf (const gvn::panels::PanelTable
 
 /** MetalBall passes its input unchanged whatever its knobs say. */
 inline bool soundFollowsKnobs (int typeID) { return typeID != 123509; }
+
+/** A test over the real plug-in (no library) with its rack page in the editor's place, an empty
+    chain and the mouse driver. */
+struct RackFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    guitest::ManualClock clock;
+    std::unique_ptr<VorlakPlugin> plugin;
+    std::unique_ptr<RackHost> host;
+    std::unique_ptr<MouseDriver> mouse;
+
+    void SetUp() override
+    {
+        plugin = std::make_unique<VorlakPlugin>();
+        plugin->getRack().replaceChain ({});   // whatever the default preset held
+        host = std::make_unique<RackHost> (*plugin, false);
+        mouse = std::make_unique<MouseDriver> (*host);
+    }
+
+    void TearDown() override
+    {
+        mouse.reset();
+        host.reset();
+        plugin.reset();
+    }
+
+    EffectRack::RackEffectSystem& rack() { return plugin->getRack(); }
+};
 } // namespace racktest

@@ -213,10 +213,12 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     if (knob == nullptr)
         GTEST_SKIP() << "the Reverb panel is not built yet (its slot shows the name plate)";
 
-    const auto start = knob->getScreenBounds().getCentre();
     const float value = knob->m_value;
     auto* manager = page->m_rackPage->bus.getSmallDisplayManager();
-    ASSERT_TRUE (dragScreen (start, { 0, -60 }, 6));
+    // Through the window's peer, one step at a time (the knob measures the pointer, which X input
+    // queued all at once would have moved to its end before the knob saw the first step).
+    guitest::WindowMouse mouse { *editor };
+    mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, value > 0.5f ? 60 : -60 }, 6);
     pumpFor (0.3);
     EXPECT_NE (knob->m_value, value) << "the drag moved the knob";
     EXPECT_EQ (manager->getCurrentDisplay(), nullptr) << "the pop-up faded at the release";
