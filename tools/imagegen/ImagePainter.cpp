@@ -66,6 +66,23 @@ const PanelLook panelLooks[] = {
     { "TenderRev", 0xffb8b8b4, 0xff141414, true },
     { "Voc30", 0xff7a1e22, 0xffe8d8b0, true },
     { "BassGuy", 0xff202830, 0xffc8d4e0, true },
+    { "Compressor", 0xff2b3a4a, 0xffdce6f0, true },
+    { "Eq12", 0xff34383c, 0xffe6e2d6, true },
+    { "Peq", 0xff3c3430, 0xffeadccc, true },
+    { "Utility", 0xff44484c, 0xffe8e8e8, true },
+    { "PingPong", 0xff1f6e6a, 0xffeef6f2, false },
+    { "TapDelay", 0xff2a3e30, 0xffdfeedd, true },
+    { "Reverb", 0xff2c3f78, 0xffe8ecf8, false },
+    { "Chorus", 0xff4aa0c8, 0xff0e1a22, false },
+    { "Flanger", 0xff6e4a9a, 0xfff0e8f8, false },
+    { "Phaser", 0xffc85a1e, 0xfff8efe6, false },
+    { "Tremolo", 0xff8a2230, 0xfff6e6e0, false },
+    { "WahWah", 0xff1c1c1c, 0xffe0e0e0, false },
+    { "Talker", 0xff5c6b2e, 0xfff0f0e0, false },
+    { "WahX", 0xff262626, 0xffd8d8d8, false },
+    { "Octave", 0xff9a2a6a, 0xfff8e8f0, false },
+    { "Pitch", 0xff2a7a3c, 0xfff0f6ea, false },
+    { "Stepper", 0xff2a2430, 0xffe4dcec, true },
 };
 
 const PanelLook* lookOf (const Entry& e)

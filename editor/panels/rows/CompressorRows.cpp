@@ -7,11 +7,11 @@ namespace
 {
 constexpr ControlRow rows[] = {
     toggleRow ("/effect_button0_dn.png", "/effect_button0_up.png", 28, 36, 38, 33, 0),
-    knobRow ("/effect_knob4.png", 101, 43, 33, 33, 1, "sc low-cut"),
-    knobRow ("/effect_knob4.png", 151, 43, 33, 33, 2, "sc high-cut"),
-    knobRow ("/effect_knob4.png", 200, 43, 33, 33, 3, "sc peak-freq"),
-    knobRow ("/effect_knob4.png", 239, 43, 33, 33, 4, "sc peak-q"),
-    knobRow ("/effect_knob4.png", 279, 43, 33, 33, 5, "sc peak-gain"),
+    knobRow ("/effect_knob4.png", 101, 43, 33, 33, 1, "sc lo-cut"),
+    knobRow ("/effect_knob4.png", 151, 43, 33, 33, 2, "sc hi-cut"),
+    knobRow ("/effect_knob4.png", 200, 43, 33, 33, 3, "sc freq"),
+    knobRow ("/effect_knob4.png", 239, 43, 33, 33, 4, "sc Q"),
+    knobRow ("/effect_knob4.png", 279, 43, 33, 33, 5, "sc gain"),
     knobRow ("/effect_knob4.png", 332, 43, 33, 33, 6, "lookahead"),
     knobRow ("/effect_knob4.png", 380, 43, 33, 33, 7, "thr."),
     knobRow ("/effect_knob4.png", 429, 43, 33, 33, 8, "ratio"),
