@@ -120,6 +120,11 @@ void StandaloneAudioProcessorWarpper::initialise (const juce::String&)
         return;
     }
 
+    // A window larger than the screen's user area cannot be moved or resized back: open it at
+    // the largest scale that fits ("scale.txt" keeps the choice for a larger screen).
+    if (AppDataGui::capDisplayScaleToFit (mainWindow->getWidth(), mainWindow->getHeight()))
+        mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+
     mainWindow->getPluginHolder().settingsDialogColour = settingsDialogColour;
     mainWindow->setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, false);
     mainWindow->lookAndFeelChanged();

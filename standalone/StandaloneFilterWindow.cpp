@@ -121,10 +121,19 @@ void StandaloneFilterWindow::showAudioSettingsDialog()
     o.launchAsync();
 }
 
+juce::File StandaloneFilterWindow::chooserStartFolder (const juce::File& documents, const juce::File& home)
+{
+    // Many desktops have no "Documents" folder; a chooser opened on one that is not there shows
+    // a name the user cannot find.
+    return documents.isDirectory() ? documents : home;
+}
+
 void StandaloneFilterWindow::askUserToSaveState()
 {
     chooser = std::make_unique<juce::FileChooser> ("Save current state",
-                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "", true);
+                                                   chooserStartFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                                      juce::File::getSpecialLocation (juce::File::userHomeDirectory)),
+                                                   "", true);
     const int flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                     | juce::FileBrowserComponent::warnAboutOverwriting;
     chooser->launchAsync (flags, [safe = juce::WeakReference<StandaloneFilterWindow> (this)] (const juce::FileChooser& fc)
@@ -138,7 +147,9 @@ void StandaloneFilterWindow::askUserToSaveState()
 void StandaloneFilterWindow::askUserToLoadState()
 {
     chooser = std::make_unique<juce::FileChooser> ("Load a saved state",
-                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "", true);
+                                                   chooserStartFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                                      juce::File::getSpecialLocation (juce::File::userHomeDirectory)),
+                                                   "", true);
     const int flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     chooser->launchAsync (flags, [safe = juce::WeakReference<StandaloneFilterWindow> (this)] (const juce::FileChooser& fc)
     {

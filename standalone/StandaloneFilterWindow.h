@@ -37,6 +37,10 @@ public:
     /** The largest state file loaded (a whole state is a few ten kilobytes). */
     static constexpr juce::int64 maxStateFileBytes = 16 * 1024 * 1024;
 
+    /** Where the state choosers open: the documents folder, or the home folder where there is
+        no documents folder. */
+    static juce::File chooserStartFolder (const juce::File& documents, const juce::File& home);
+
     /** Builds the window, the holder (plug-in, devices, playing) and the plug-in's editor, and
         centres the window on the main display. */
     StandaloneFilterWindow (const juce::String& title, juce::Colour backgroundColour,

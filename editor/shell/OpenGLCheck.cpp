@@ -9,6 +9,8 @@
 
 #include "VorlakEditor.h"
 
+#include <mutex>
+
 bool VorlakEditor::displayOffersOpenGL()
 {
 #if JUCE_LINUX || JUCE_BSD
@@ -45,4 +47,52 @@ bool VorlakEditor::displayOffersOpenGL()
 #else
     return true;
 #endif
+}
+
+juce::String VorlakEditor::openGLRendererName()
+{
+    // Asked once per program: a throwaway context made current on a 1 x 1 off-screen buffer,
+    // then the thread's former context is put back.
+    static juce::String name;
+    static std::once_flag asked;
+    std::call_once (asked, []
+    {
+#if JUCE_LINUX || JUCE_BSD
+        if (! displayOffersOpenGL())
+            return;
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        const int attributes[] = { GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT, None };
+        int found = 0;
+        auto* configs = glXChooseFBConfig (display, juce::X11Symbols::getInstance()->xDefaultScreen (display), attributes, &found);
+        if (configs == nullptr)
+            return;
+        if (found > 0)
+        {
+            if (auto context = glXCreateNewContext (display, configs[0], GLX_RGBA_TYPE, nullptr, True))
+            {
+                const int size[] = { GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None };
+                if (const auto buffer = glXCreatePbuffer (display, configs[0], size))
+                {
+                    auto* formerDisplay = glXGetCurrentDisplay();
+                    const auto formerContext = glXGetCurrentContext();
+                    const auto formerDraw = glXGetCurrentDrawable(), formerRead = glXGetCurrentReadDrawable();
+                    if (glXMakeContextCurrent (display, buffer, buffer, context))
+                    {
+                        if (const auto* text = reinterpret_cast<const char*> (juce::gl::glGetString (juce::gl::GL_RENDERER)))
+                            name = juce::String (text);
+                        if (formerContext != nullptr && formerDisplay != nullptr)
+                            glXMakeContextCurrent (formerDisplay, formerDraw, formerRead, formerContext);
+                        else
+                            glXMakeContextCurrent (display, None, None, nullptr);
+                    }
+                    glXDestroyPbuffer (display, buffer);
+                }
+                glXDestroyContext (display, context);
+            }
+        }
+        juce::X11Symbols::getInstance()->xFree (configs);
+#endif
+    });
+    return name;
 }

@@ -102,7 +102,10 @@ VorlakEditor::VorlakEditor (AudioPlugin& p)
     setOpaque (true);
 
     // Where the display cannot give a context at all, software rendering from the start.
-    if (wantsOpenGL (readSetting (gpuConfigFile, "1")) && displayOffersOpenGL())
+    // OpenGL only where it is hardware-accelerated: over a software rasteriser it costs a core
+    // where JUCE's own software renderer costs a few percent. The file keeps the user's choice.
+    if (wantsOpenGL (readSetting (gpuConfigFile, "1")) && displayOffersOpenGL()
+        && ! isSoftwareRenderer (openGLRendererName()))
     {
         openGL = std::make_unique<juce::OpenGLContext>();
         glWatch = std::make_unique<GLWatch> (*this);
@@ -125,12 +128,12 @@ VorlakEditor::VorlakEditor (AudioPlugin& p)
         writeAppDataFile (AppData::instrument, lightFile, lightText (light), AppDataWriteFailure::callback());
         repaint();
     };
-    getRawFunctor ("setScale") = [] (helper::DynamicMethodParamStack& s)
+    getRawFunctor ("setScale") = [this] (helper::DynamicMethodParamStack& s)
     {
         const int index = juce::jlimit (0, 4, s.arg<int> (0));
         writeAppDataFile (AppData::instrument, ConfigOnMyComputer::scaleFile, juce::String (index),
                           AppDataWriteFailure::callback());
-        EditorDialogs::tell ({}, "the changes on scale will be applied next time when host is restarted.");
+        EditorDialogs::tell ({}, scaleNotice (index));
     };
 
     light = (float) numberOfSettingText (readSetting (lightFile, "0.5"), 0.0);
@@ -157,9 +160,39 @@ VorlakEditor::~VorlakEditor()
     mask.reset();
 }
 
+juce::String VorlakEditor::scaleNotice (int choice) const
+{
+    juce::String text ("the changes on scale will be applied next time when host is restarted.");
+    // The standalone window opens no larger than the screen's user area.
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        return text;
+    const auto* top = getTopLevelComponent();
+    auto& desktop = juce::Desktop::getInstance();
+    const auto* display = desktop.getDisplays().getDisplayForRect (top->getScreenBounds());
+    if (display == nullptr)
+        return text;
+    const auto area = display->userArea.toDouble() * (double) desktop.getGlobalScaleFactor();
+    const int fitting = ConfigOnMyComputer::fittingScaleChoice (choice, top->getWidth(), top->getHeight(),
+                                                                (int) std::floor (area.getWidth()),
+                                                                (int) std::floor (area.getHeight()));
+    if (fitting < choice)
+        text << "\nThis screen has room for " << ConfigOnMyComputer::scaleChoiceText (fitting)
+             << " at most: the window will open at " << ConfigOnMyComputer::scaleChoiceText (fitting)
+             << " here and at " << ConfigOnMyComputer::scaleChoiceText (choice) << " on a larger screen.";
+    return text;
+}
+
 void VorlakEditor::setScaleFactor (float hostScale)
 {
     AudioPluginEditor::setScaleFactor (hostScale * userScale);
+}
+
+bool VorlakEditor::isSoftwareRenderer (const juce::String& rendererName)
+{
+    for (const char* software : { "llvmpipe", "softpipe", "swrast" })
+        if (rendererName.containsIgnoreCase (software))
+            return true;
+    return false;
 }
 
 bool VorlakEditor::wantsOpenGL (const juce::String& text)

@@ -17,7 +17,8 @@ namespace juce { class OpenGLContext; }
     light or dark veil over everything, and owns the one transition runner (`action`) of all its
     pages and widgets.
 
-    Rendering: "GPUConfig.txt" holding 1 (the default) asks for OpenGL; when the context cannot
+    Rendering: "GPUConfig.txt" holding 1 (the default) asks for OpenGL, used only where the
+    display's OpenGL is hardware-accelerated (not a software rasteriser); when the context cannot
     come up (no usable GL on the display, some hosts) the editor goes back to software
     rendering by itself. Scale: in a plug-in the user's "scale.txt" multiplies the scale factor
     the host gives the editor; the standalone application applies it to the whole desktop
@@ -48,6 +49,13 @@ public:
         software from the start, without attaching a context. */
     static bool displayOffersOpenGL();
 
+    /** The display's OpenGL renderer ("GL_RENDERER"), or empty when it cannot be learnt. */
+    static juce::String openGLRendererName();
+
+    /** Whether a renderer name is one of Mesa's software rasterisers (llvmpipe, softpipe,
+        swrast), where OpenGL costs more processor time than JUCE's own software rendering. */
+    static bool isSoftwareRenderer (const juce::String& rendererName);
+
     /** The scale the editor applies on top of the host's (1 in the standalone application). */
     float getUserScale() const noexcept { return userScale; }
 
@@ -73,6 +81,9 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override {}
     void setScaleFactor (float hostScale) override;
+    /** The notice after choosing a scale; in the standalone application it says so when the
+        window will open smaller because the screen's user area cannot hold it at that scale. */
+    juce::String scaleNotice (int choice) const;
 
     /** How long the editor waits for an OpenGL context to come up before it renders in software. */
     static constexpr int openGLGraceMs = 3000;

@@ -272,12 +272,23 @@ TEST_F (EditorShell, OpenGLFromTheSettingsFile)
                     Case { "11", false } })
         EXPECT_EQ (VorlakEditor::wantsOpenGL (c.text), c.gl) << '"' << c.text << '"';
 
+    // Mesa's software rasterisers, as their renderer strings read, are not worth OpenGL.
+    struct Renderer { const char* name; bool software; };
+    for (auto r : { Renderer { "llvmpipe (LLVM 15.0.6, 256 bits)", true }, Renderer { "softpipe", true },
+                    Renderer { "Software Rasterizer (swrast)", true }, Renderer { "LLVMPIPE", true },
+                    Renderer { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+                    Renderer { "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false },
+                    Renderer { "AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49)", false }, Renderer { "", false } })
+        EXPECT_EQ (VorlakEditor::isSoftwareRenderer (r.name), r.software) << r.name;
+
     // A missing file is created with "1"; a context is attached only where the display can give
-    // one (here, with no display, none: the window tests show both kinds of display).
+    // one and it is not a software rasteriser (here, with no display, none: the window tests show
+    // both kinds of display).
     settingFile ("GPUConfig.txt").deleteFile();
     plugin.loadCounter = 100;
     auto editor = open();
-    EXPECT_EQ (editor->usesOpenGL(), VorlakEditor::displayOffersOpenGL());
+    EXPECT_EQ (editor->usesOpenGL(), VorlakEditor::displayOffersOpenGL()
+                                         && ! VorlakEditor::isSoftwareRenderer (VorlakEditor::openGLRendererName()));
     EXPECT_EQ (settingFile ("GPUConfig.txt").loadFileAsString(), "1");
 }
 

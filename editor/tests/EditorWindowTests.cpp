@@ -274,22 +274,27 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
     plugin.reset();
 }
 
-TEST_F (EditorWindow, OpenGLFromTheSettingsFileDrawsThePageWhereTheDisplayHasIt)
+TEST_F (EditorWindow, OpenGLIsLeftOffOverASoftwareRasteriserAndTheChoiceKept)
 {
-    // This display has GLX (Mesa's software rasteriser behind Xvfb), so the context comes up and
-    // the editor keeps it past the grace period; what the X server shows is the page as the
-    // software renderer draws it. Where no context comes up, see EditorOpenGLFallbackTests.cpp.
+    // This display has GLX, but behind it is Mesa's software rasteriser (llvmpipe), where an
+    // attached context costs a core on an idle page: the editor renders in software, past the
+    // grace period too, and "GPUConfig.txt" keeps the user's 1 for a display with a GPU.
     editortest::writeSetting ("GPUConfig.txt", "1");
+    ASSERT_TRUE (VorlakEditor::displayOffersOpenGL());
+    const auto renderer = VorlakEditor::openGLRendererName();
+    std::printf ("display's OpenGL renderer: %s\n", renderer.toRawUTF8());
+    EXPECT_TRUE (VorlakEditor::isSoftwareRenderer (renderer)) << renderer;
     auto plugin = std::make_unique<VorlakPlugin>();
     ASSERT_TRUE (waitForLibrary (90.0));
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
-    EXPECT_TRUE (editor->usesOpenGL());
-    pumpFor (VorlakEditor::openGLGraceMs / 1000.0 + 1.0);
-    EXPECT_TRUE (editor->usesOpenGL()) << "the context never came up on a display that has GLX";
+    EXPECT_FALSE (editor->usesOpenGL());
+    pumpFor (VorlakEditor::openGLGraceMs / 1000.0 + 0.5);
+    EXPECT_FALSE (editor->usesOpenGL());
+    EXPECT_EQ (editortest::settingFile ("GPUConfig.txt").loadFileAsString(), "1");
 
     const auto shown = grabScreen (editor->getScreenBounds());
-    writeSnapshot (shown, "editor-opengl.png");
+    writeSnapshot (shown, "editor-software-over-llvmpipe.png");
     const auto software = editor->createComponentSnapshot (editor->getLocalBounds());
     const juce::Image black (juce::Image::RGB, 1075, 557, true);
     EXPECT_GT (meanDifference (shown, black, { 0, 0, 1075, 557 }), 20.0);

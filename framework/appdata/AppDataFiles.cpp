@@ -198,9 +198,38 @@ float ConfigOnMyComputer::displayScaleForChoice (int choice) noexcept
     }
 }
 
+int ConfigOnMyComputer::fittingScaleChoice (int choice, int windowWidth, int windowHeight, int areaWidth, int areaHeight) noexcept
+{
+    // A choice out of 0..4 reads as 100%, as the scale it gives does.
+    for (int c = choice >= 0 && choice <= 4 ? choice : 0; c > 0; --c)
+    {
+        const double scale = displayScaleForChoice (c);
+        if (std::ceil (windowWidth * scale) <= areaWidth && std::ceil (windowHeight * scale) <= areaHeight)
+            return c;
+    }
+    return 0;
+}
+
+const char* ConfigOnMyComputer::scaleChoiceText (int choice) noexcept
+{
+    switch (choice)
+    {
+        case 1: return "125%";
+        case 2: return "150%";
+        case 3: return "175%";
+        case 4: return "200%";
+        default: return "100%";
+    }
+}
+
 float ConfigOnMyComputer::GetDisplayScale()
 {
-    return displayScaleForChoice (readInteger (scaleFile, "0", 0));
+    return displayScaleForChoice (readScaleChoice());
+}
+
+int ConfigOnMyComputer::readScaleChoice()
+{
+    return readInteger (scaleFile, "0", 0);
 }
 
 bool ConfigOnMyComputer::SetSamplePath (const juce::String& folder) { return writeSetting (samplePathFile, folder); }

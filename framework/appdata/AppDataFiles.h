@@ -99,7 +99,16 @@ struct ConfigOnMyComputer
 
     /** Display scale from "scale.txt" ("0"): 1 -> 1.25, 2 -> 1.5, 3 -> 1.75, 4 -> 2.0, else 1.0. */
     static float GetDisplayScale();
+    /** The scale choice stored in "scale.txt" (junk reads as 0; not limited). */
+    static int readScaleChoice();
     static float displayScaleForChoice (int choice) noexcept;
+    /** The scale choice (0..4) a window may open at: `choice`, or the largest smaller one at which
+        a window of windowWidth x windowHeight at scale 1 fits an area of areaWidth x areaHeight in
+        the same units (a display's user area); 0 when even scale 1 does not fit. The stored choice
+        is not changed: a larger screen gets the larger window again. */
+    static int fittingScaleChoice (int choice, int windowWidth, int windowHeight, int areaWidth, int areaHeight) noexcept;
+    /** "100%", "125%", ... for a scale choice. */
+    static const char* scaleChoiceText (int choice) noexcept;
 
     /** "SamplePath.txt": the sample library folder. */
     static bool SetSamplePath (const juce::String& folder);

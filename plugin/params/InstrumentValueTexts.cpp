@@ -230,7 +230,9 @@ float preloadKb (float v) noexcept
     auto kb = std::pow (v, 1.5f) * 285.0f + 15.0f;
     if (! (kb >= 15.0f))
         kb = 15.0f;
-    return std::trunc (std::min (kb, 300.0f));
+    // To the nearest whole kB: the stored size read back through the parameter (a power computed
+    // in single precision) lands a hair below a whole number, which must not show one less.
+    return std::round (std::min (kb, 300.0f));
 }
 } // namespace ValueTexts
 

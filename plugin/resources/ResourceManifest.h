@@ -23,7 +23,7 @@ enum class Kind : std::uint8_t
     pedal,       ///< pedal strip: the pedal rocking from up (frame 0) to down (last frame)
     whammy,      ///< whammy bar strip: the bar swinging down over the frames
     selector,    ///< multi-position switch strip (pickup selector, LP/HP): one position per frame
-    numbers,     ///< number display strip: frame n shows the number n
+    numbers,     ///< number display strip counting down: frame n shows `numberShown` (frames - 1 - n)
     unlit,       ///< two-state image, off / up state: its caption unlit
     lit,         ///< two-state image, on / down state: its caption lit
     icon,        ///< small icon named by its caption (close, pencil, delete, add, star, ...), unlit
@@ -55,6 +55,12 @@ struct Entry
     /** Height of one frame. */
     int frameHeight() const noexcept { return frames > 0 ? height / frames : 0; }
 };
+
+/** The number frame `frame` of a `Kind::numbers` strip shows. The bend-range strips are read as
+    "frame k is a range of 12 - k semitones" by the playing page (the up range's steps +0 .. +12
+    run through frames 12 .. 0, the down range's -12 .. -0 through frames 0 .. 12), so the strips
+    count down from their last number. */
+constexpr int numberShown (const Entry& strip, int frame) noexcept { return strip.frames - 1 - frame; }
 
 /** Every resource, sorted by name in byte order (307 rows). */
 std::span<const Entry> manifest() noexcept;

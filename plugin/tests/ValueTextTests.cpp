@@ -87,6 +87,18 @@ TEST_F (ValueTexts, UnsyncedTextsAndRealValues)
         check (c, "unsynced");
 }
 
+// The plug-in turns the stored disk-buffer size into the parameter's value in single precision;
+// read back, every whole size from 15 to 300 kB shows and stores as itself, not one less.
+TEST_F (ValueTexts, EveryStoredDiskBufferSizeReadsBackAsItself)
+{
+    for (int kb = 15; kb <= 300; ++kb)
+    {
+        const float v = std::pow ((float) (kb - 15) / 285.0f, 2.0f / 3.0f);
+        EXPECT_EQ (plugin.text (P::sampleLoadTime, v), juce::String (kb) + "kB") << kb;
+        EXPECT_FLOAT_EQ (plugin.realFloat (P::sampleLoadTime, v), (float) kb) << kb;
+    }
+}
+
 TEST_F (ValueTexts, SyncedRatesSnapToNoteValuesAtTheHostTempo)
 {
     setSync (P::vibSpeedSync, true);

@@ -5,6 +5,7 @@
 #include "StandaloneTestSupport.h"
 
 #include "DeviceSettingsFile.h"
+#include "StandaloneFilterWindow.h"
 #include "VorlakPlugin.h"
 
 #include <StderrCapture.h>
@@ -154,4 +155,14 @@ TEST (GorvanthApp, WithoutADisplaySaysSoAndExitsNonZero)
     EXPECT_TRUE (err.contains ("no X display could be opened")) << err;
     EXPECT_TRUE (err.contains ("Application init not good, will return\nshutdown GUI begin")) << err;
     EXPECT_FALSE (err.contains ("Application dispatch loop started good")) << err;
+}
+
+TEST (StateChooser, OpensOnTheDocumentsFolderOnlyWhereThereIsOne)
+{
+    gvn::test::TempDir home ("standalone-chooser-home");
+    const juce::File homeFolder (home.path().string());
+    const auto documents = homeFolder.getChildFile ("Documents");
+    EXPECT_EQ (StandaloneFilterWindow::chooserStartFolder (documents, homeFolder), homeFolder) << "no Documents folder";
+    ASSERT_TRUE (documents.createDirectory());
+    EXPECT_EQ (StandaloneFilterWindow::chooserStartFolder (documents, homeFolder), documents);
 }

@@ -158,7 +158,7 @@ juce::Image ImagePainter::paint (const Entry& e) const
         case Kind::pedal: eachFrame ([&] (auto r, int i) { paintPedal (g, r, framePosition (i, frames), e); }); break;
         case Kind::whammy: eachFrame ([&] (auto r, int i) { paintWhammy (g, r, framePosition (i, frames)); }); break;
         case Kind::selector: eachFrame ([&] (auto r, int i) { paintSelector (g, r, i, e); }); break;
-        case Kind::numbers: eachFrame ([&] (auto r, int i) { paintNumber (g, r, i); }); break;
+        case Kind::numbers: eachFrame ([&] (auto r, int i) { paintNumber (g, r, gvn::resources::numberShown (e, i)); }); break;
         case Kind::unlit: paintTwoState (g, e, false); break;
         case Kind::lit: paintTwoState (g, e, true); break;
         case Kind::icon:
@@ -681,7 +681,9 @@ void ImagePainter::paintPianoKey (juce::Graphics& g, const Entry& e) const
     const bool white = nameHas (e, "wihte");
     const bool down = nameHas (e, "_dn");
     // Tints by key role: pitch keys blue, key switches amber, repeat keys green, octave keys violet,
-    // ignored keys grey; a pressed key is darker with a red edge.
+    // ignored keys grey; a pressed key is tinted red, shaded where it dips under the key in front
+    // and outlined and lit red along its front edge, so it reads at a glance against its
+    // neighbours.
     juce::Colour tint = white ? juce::Colour (0xfff2ece4) : juce::Colour (0xff1c1a1c);
     if (nameHas (e, "Npitch"))
         tint = white ? juce::Colour (0xffbcd0f0) : juce::Colour (0xff203a6a);
@@ -694,7 +696,7 @@ void ImagePainter::paintPianoKey (juce::Graphics& g, const Entry& e) const
     else if (nameHas (e, "ignore"))
         tint = white ? juce::Colour (0xff8a8688) : juce::Colour (0xff3a3a3a);
     if (down)
-        tint = tint.darker (0.35f);
+        tint = tint.interpolatedWith (hot, white ? 0.5f : 0.4f).darker (0.2f);
 
     const auto body = white ? area.reduced (0.5f, 0.0f) : area;
     g.setGradientFill (juce::ColourGradient (tint.darker (0.15f), 0.0f, 0.0f, tint, 0.0f, area.getBottom() * 0.8f, false));
@@ -703,8 +705,13 @@ void ImagePainter::paintPianoKey (juce::Graphics& g, const Entry& e) const
     g.drawRect (body, 1.0f);
     if (down)
     {
+        const float shade = juce::jmin (10.0f, area.getHeight() * 0.15f);
+        g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.5f), 0.0f, 0.0f,
+                                                 juce::Colours::transparentBlack, 0.0f, shade, false));
+        g.fillRect (body.withHeight (shade));
         g.setColour (hot);
-        g.fillRect (body.withTop (body.getBottom() - 3.0f).reduced (1.0f, 0.0f));
+        g.drawRect (body.reduced (1.0f, 0.0f), 1.5f);
+        g.fillRect (body.withTop (body.getBottom() - 6.0f).reduced (1.0f, 0.0f));
     }
 }
 

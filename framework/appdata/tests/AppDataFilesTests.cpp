@@ -164,6 +164,30 @@ TEST (ConfigOnMyComputer, OtherValuesAreValidatedOnRead)
     EXPECT_TRUE (ConfigOnMyComputer::GetSustainDefaultState());
 }
 
+// The standalone window is 1077 x 585 at scale 1 (the editor and its frame). A screen whose user
+// area cannot hold it at the chosen scale gets the largest smaller scale that fits, never less
+// than 100%.
+TEST (ScaleCap, LargestChoiceThatFitsTheScreensUserArea)
+{
+    struct Case { int choice, areaWidth, areaHeight, applied; };
+    for (auto c : std::initializer_list<Case> {
+             { 4, 3840, 2100, 4 },   // 2154 x 1170 fits a large screen
+             { 4, 1920, 1050, 3 },   // 1885 x 1024 at 175% fits 1920 x 1080 less a panel
+             { 4, 1600, 970, 1 },    // 150% is 1616 wide: one step further down
+             { 2, 1600, 970, 1 },
+             { 2, 1616, 878, 2 },    // exactly the size
+             { 2, 1615, 878, 1 },
+             { 1, 1024, 600, 0 },    // a small screen: 100%, even if the window is cut
+             { 0, 800, 500, 0 },
+             { 9, 3840, 2100, 0 },   // a choice out of range reads as 100%, as its scale does
+             { -3, 3840, 2100, 0 } })
+    {
+        EXPECT_EQ (ConfigOnMyComputer::fittingScaleChoice (c.choice, 1077, 585, c.areaWidth, c.areaHeight), c.applied)
+            << c.choice << " on " << c.areaWidth << " x " << c.areaHeight;
+    }
+    EXPECT_STREQ (ConfigOnMyComputer::scaleChoiceText (3), "175%");
+}
+
 TEST (AppDataFiles, WhatIsNotARegularFileIsNeitherWaitedOnNorReadWithoutEnd)
 {
     // A FIFO would block the instrument's construction for good, /dev/zero would be read until

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace res = gvn::resources;
 
@@ -149,6 +150,75 @@ TEST (GeneratedImages, StripsChangeFromFrameToFrame)
     }
 }
 
+namespace
+{
+/** How strongly each pixel is inked (its red channel, 0..1): the digits are light on a near-black well. */
+std::vector<float> inkOf (const juce::Image& image)
+{
+    std::vector<float> ink;
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ink.push_back (bits.getPixelColour (x, y).getFloatRed());
+    return ink;
+}
+
+/** Reads the number a display frame shows: the number from 0 to `highest` whose lettering, set in
+    the display font over the frame, matches the frame's ink best. */
+int readNumber (const juce::Image& frameImage, juce::Typeface::Ptr typeface, int highest)
+{
+    const auto seen = inkOf (frameImage);
+    int best = -1;
+    double bestError = 1.0e30;
+    for (int n = 0; n <= highest; ++n)
+    {
+        juce::Image lettering (juce::Image::ARGB, frameImage.getWidth(), frameImage.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (lettering);
+            g.fillAll (juce::Colours::black);
+            g.setColour (juce::Colours::white);
+            g.setFont (juce::Font (typeface).withHeight ((float) frameImage.getHeight() * 0.8f));
+            g.drawFittedText (juce::String (n), lettering.getBounds(), juce::Justification::centred, 2, 0.6f);
+        }
+        const auto expected = inkOf (lettering);
+        double error = 0.0;
+        for (size_t i = 0; i < seen.size(); ++i)
+            error += (seen[i] - expected[i]) * (seen[i] - expected[i]);
+        if (error < bestError)
+        {
+            bestError = error;
+            best = n;
+        }
+    }
+    return best;
+}
+} // namespace
+
+// The playing page shows a bend range of r semitones (up or down) as frame 12 - r of its strip,
+// so each frame must carry that number: frame 0 "12", frame 10 "2", frame 12 "0".
+TEST (GeneratedImages, BendRangeFramesShowTheRangeThePageMeans)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto font = gvn::getEmbeddedResource ("/gvn.wtf.00");
+    auto typeface = juce::Typeface::createSystemTypefaceFor (font.data, (size_t) font.size);
+    ASSERT_NE (typeface, nullptr);
+    for (const char* name : { "/midi_up_range.png", "/midi_down_range.png" })
+    {
+        SCOPED_TRACE (name);
+        const auto* row = res::find (name);
+        ASSERT_NE (row, nullptr);
+        ASSERT_EQ (row->kind, res::Kind::numbers);
+        ASSERT_EQ (row->frames, 13);
+        const auto strip = decode (name);
+        ASSERT_TRUE (strip.isValid());
+        for (int k = 0; k < row->frames; ++k)
+        {
+            EXPECT_EQ (res::numberShown (*row, k), 12 - k);
+            EXPECT_EQ (readNumber (frame (strip, *row, k), typeface, 12), 12 - k) << "frame " << k;
+        }
+    }
+}
+
 TEST (GeneratedImages, StatesAndNamesLookDifferent)
 {
     juce::ScopedJuceInitialiser_GUI gui;
@@ -170,6 +240,16 @@ TEST (GeneratedImages, StatesAndNamesLookDifferent)
         ASSERT_EQ (ia.getBounds(), ib.getBounds());
         EXPECT_GT (differingPixels (ia, ib), 20) << a << " looks like " << b;
     }
+}
+
+// A pressed white key must read as pressed at a glance: most of it changes, not only an edge.
+TEST (GeneratedImages, PressedWhiteKeyChangesMostOfTheKey)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto up = decode ("/keyboard_wihte_key_up.png"), down = decode ("/keyboard_wihte_key_dn.png");
+    ASSERT_TRUE (up.isValid() && down.isValid());
+    ASSERT_EQ (up.getBounds(), down.getBounds());
+    EXPECT_GT ((double) differingPixels (up, down) / (up.getWidth() * up.getHeight()), 0.8);
 }
 
 TEST (GeneratedImages, RedrawingGivesTheSameBytes)
