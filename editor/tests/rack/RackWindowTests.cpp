@@ -265,10 +265,20 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
         auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
         ASSERT_NE (panel, nullptr);
 
-        const auto shown = grabScreen (slot.getScreenBounds());
+        // The X server may lag a repaint behind on a busy machine: look again a few times before
+        // deciding that the screen does not show what the slot draws. A bright body (the Chorus's
+        // blue) differs from the slot's own drawing by about 16 through the screen's colour path
+        // alone; a blank or missing panel differs by far more.
+        auto shown = grabScreen (slot.getScreenBounds());
+        auto difference = meanDifference (shown, slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f), shown.getBounds());
+        for (int look = 0; look < 5 && difference >= 24.0; ++look)
+        {
+            pumpFor (0.2);
+            shown = grabScreen (slot.getScreenBounds());
+            difference = meanDifference (shown, slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f), shown.getBounds());
+        }
         writeSnapshot (shown, "panel-" + juce::String (table->effectName).removeCharacters (" ") + ".png");
-        const auto drawn = slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f);
-        EXPECT_LT (meanDifference (shown, drawn, shown.getBounds()), 16.0) << "the screen shows the panel";
+        EXPECT_LT (difference, 24.0) << "the screen shows the panel";
 
         const auto before = racktest::renderSine (rack);
         juce::Component* knob = nullptr;
