@@ -1,5 +1,6 @@
 // The loops window over a real loop library in a temp folder and a real instrument: the lists'
 // fill and sort, the row handlers, file drop, export bytes and the preview's stop and restore.
+#include "PythonMido.h"
 #include "LoopsWindow.h"
 
 #include "LoopTestSupport.h"
@@ -247,17 +248,7 @@ TEST_F (LoopsWindowTest, PlayStopAndSyncDriveThePreviewRecord)
 
 TEST_F (LoopsWindowTest, AnExportedStarterLoopReadsBackInMido)
 {
-    juce::String python;
-    for (const char* candidate : { "/usr/bin/python3", "python3" })
-    {
-        juce::ChildProcess probe;
-        if (probe.start (juce::StringArray { candidate, "-c", "import mido" }) && probe.waitForProcessToFinish (20000)
-            && probe.getExitCode() == 0)
-        {
-            python = candidate;
-            break;
-        }
-    }
+    const juce::String python = gvn::test::pythonWithMido();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-mido is not installed (apt-get install python3-mido)";
 

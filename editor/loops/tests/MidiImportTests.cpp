@@ -1,6 +1,7 @@
 // MIDI import: standard MIDI files of every format, RIFF-wrapped, SMPTE, the track choice, the
 // event filter, ".musicloop" archives, size limits, and a cross-check against python3-mido.
 
+#include "PythonMido.h"
 #include "LoopTestSupport.h"
 
 #include "LoopInput.h"
@@ -299,18 +300,7 @@ TEST (MidiImport, ZipBombIsRefusedAfterTwoMegabytes)
 
 TEST (MidiImport, AgreesWithMidoOnTheSameFiles)
 {
-    // The system's Python (Debian's python3-mido) even when another python3 comes first on the path.
-    juce::String python;
-    for (const char* candidate : { "/usr/bin/python3", "python3" })
-    {
-        juce::ChildProcess probe;
-        if (probe.start (juce::StringArray { candidate, "-c", "import mido" }) && probe.waitForProcessToFinish (20000)
-            && probe.getExitCode() == 0)
-        {
-            python = candidate;
-            break;
-        }
-    }
+    const juce::String python = gvn::test::pythonWithMido();
     if (python.isEmpty())
         GTEST_SKIP() << "python3-mido is not installed (apt-get install python3-mido)";
 
