@@ -39,31 +39,8 @@ cleanup() {
 trap cleanup EXIT
 
 # A private server with room for the window at 200 % (2154 x 1170 with its title bar).
-start_xvfb() {
-    local attempt number
-    for attempt in $(seq 0 39); do
-        number=$(( 200 + ($$ * 7 + attempt * 131) % 3000 ))
-        : >"$work/display"
-        exec 3>"$work/display"
-        Xvfb ":$number" -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        exec 3>&-
-        for _ in $(seq 200); do
-            [ -s "$work/display" ] && break
-            kill -0 "$xvfb_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        if [ -s "$work/display" ]; then
-            export DISPLAY=":$(head -n1 "$work/display")"
-            return 0
-        fi
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=""
-    done
-    return 1
-}
-start_xvfb || { echo "standalone-idle-bench: Xvfb did not start" >&2; exit 1; }
+. "$root/tools/private-xvfb.sh"
+start_private_xvfb "$work" 2560x1600x24 && xvfb_pid=$XVFB_PID || { echo "standalone-idle-bench: Xvfb did not start" >&2; exit 1; }
 
 library="$build/demo-library"
 [ -e "$library/complete" ] || { library="$work/library"; "$makelib" --out "$library" --size small >/dev/null 2>&1; }
