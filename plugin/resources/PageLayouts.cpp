@@ -481,6 +481,15 @@ constexpr LayoutRow panelWahX[] = {
     { "pedal", 548, 10, 60, 80, "", P::none, W::none },
 };
 
+// The WahX's type pictures, 227 x 48, drawn at (320, 32) of the panel with the Min, Max and Q
+// knobs (40 x 40 at panel x 355, 416 and 475, y 44) over their lower part: each picture carries
+// the three captions in its top strip, above the knobs.
+constexpr LayoutRow wahPicture[] = {
+    { "min", 27, 1, 56, 11, "min", P::at, W::none },
+    { "max", 88, 1, 56, 11, "max", P::at, W::none },
+    { "Q", 147, 1, 56, 11, "Q", P::at, W::none },
+};
+
 // The settings window, 662 x 401, in window pixels: names for the values the settings page sets.
 // The buttons and the three boxes carry their own texts; each slider's value shows under its right end.
 constexpr LayoutRow settingsWindow[] = {
@@ -542,6 +551,13 @@ constexpr Layout all[] = {
     { "/effect_bg_Voc30.png", "Voc30", panelVoc30 },
     { "/effect_bg_WahWah.png", "Wahwah", panelWahWah },
     { "/effect_bg_WahX.png", "WahX", panelWahX },
+    { "/effect_wah_base_bg.png", "", wahPicture },
+    { "/effect_wah_slash_bg.png", "", wahPicture },
+    { "/effect_wah_10_bg.png", "", wahPicture },
+    { "/effect_wah_46_bg.png", "", wahPicture },
+    { "/effect_wah_47_bg.png", "", wahPicture },
+    { "/effect_wah_fuzz_bg.png", "", wahPicture },
+    { "/effect_wah_morley_bg.png", "", wahPicture },
 };
 } // namespace
 
@@ -579,6 +595,36 @@ const PanelTableLayouts& panelTableLayouts()
     return layouts;
 }
 } // namespace
+
+Area captionArea (const LayoutRow& row) noexcept
+{
+    const float x = (float) row.x, y = (float) row.y, w = (float) row.width, h = (float) row.height;
+    switch (row.place)
+    {
+        case CaptionPlace::none: return {};
+        case CaptionPlace::at:
+        case CaptionPlace::title: return { x, y, w, h };
+        case CaptionPlace::inside: return { x, y + 3.0f, w, 14.0f };
+        case CaptionPlace::below: return { x - 16.0f, y + h + 1.0f, w + 32.0f, 12.0f };
+        // Clear of a knob well's top tick, which reaches a fifth of the knob above it.
+        case CaptionPlace::above: return { x - 16.0f, y - 12.0f - h * 0.1f, w + 32.0f, 11.0f };
+        case CaptionPlace::left: return { x - 60.0f, y + h * 0.5f - 6.0f, 58.0f, 12.0f };
+        case CaptionPlace::right: return { x + w + 2.0f, y + h * 0.5f - 6.0f, 58.0f, 12.0f };
+    }
+    return {};
+}
+
+float captionHeight (const LayoutRow& row) noexcept
+{
+    switch (row.place)
+    {
+        case CaptionPlace::at: return row.height < 11 ? (float) row.height : 11.0f;
+        case CaptionPlace::title: return (float) row.height * 0.55f;
+        case CaptionPlace::inside: return 11.0f;
+        case CaptionPlace::none: return 0.0f;
+        default: return 10.0f;
+    }
+}
 
 const Layout* layoutFor (std::string_view imageName) noexcept
 {

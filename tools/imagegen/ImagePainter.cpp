@@ -404,25 +404,12 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e, juce::Col
             }
         }
 
-        switch (row.place)
+        if (row.place != CaptionPlace::none)
         {
-            case CaptionPlace::none: break;
-            case CaptionPlace::at: caption (g, row.caption, r, juce::jmin (11.0f, r.getHeight()), ink); break;
-            case CaptionPlace::title: caption (g, row.caption, r, r.getHeight() * 0.55f, ink, true); break;
-            case CaptionPlace::inside: caption (g, row.caption, r.withHeight (14.0f).translated (0, 3), 11.0f, ink.withAlpha (0.6f)); break;
-            case CaptionPlace::below:
-                caption (g, row.caption, r.withY (r.getBottom() + 1.0f).withHeight (12.0f).expanded (16.0f, 0.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::above:
-                // Clear of the well's top tick, which reaches a fifth of the knob above it.
-                caption (g, row.caption, r.withY (r.getY() - 12.0f - r.getHeight() * 0.1f).withHeight (11.0f).expanded (16.0f, 0.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::left:
-                caption (g, row.caption, juce::Rectangle<float> (r.getX() - 60.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::right:
-                caption (g, row.caption, juce::Rectangle<float> (r.getRight() + 2.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
-                break;
+            const auto a = gvn::resources::captionArea (row);
+            const bool title = row.place == CaptionPlace::title;
+            caption (g, row.caption, { a.x, a.y, a.width, a.height }, gvn::resources::captionHeight (row),
+                     row.place == CaptionPlace::inside ? ink.withAlpha (0.6f) : ink, title);
         }
     }
 }
@@ -781,12 +768,50 @@ void ImagePainter::paintMask (juce::Graphics& g, const Entry& e) const
         g.fillRect (area);
         return;
     }
+    if (what.startsWith ("wah"))
+    {
+        paintWahPicture (g, e);
+        return;
+    }
     g.setColour (juce::Colour (0xf00a0607));
     g.fillRoundedRectangle (area, juce::jmin (4.0f, area.getHeight() * 0.3f));
     g.setColour (edge);
     g.drawRoundedRectangle (area.reduced (0.5f), juce::jmin (4.0f, area.getHeight() * 0.3f), 1.0f);
-    if (what.startsWith ("wah"))
-        caption (g, what.fromFirstOccurrenceOf ("wah ", false, false).toUpperCase(), area.reduced (4.0f), 14.0f, text, true);
+}
+
+void ImagePainter::paintWahPicture (juce::Graphics& g, const Entry& e) const
+{
+    // The plate behind the WahX's Min, Max and Q knobs: tinted for its wah type, the knobs'
+    // captions along its top (its layout), the type's name in the free corner left of the knobs.
+    const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) e.width, (float) e.height);
+    const juce::String name = juce::String (e.caption).fromFirstOccurrenceOf ("wah ", false, false);
+    auto tint = juce::Colour (0xff3a3a40);
+    if (name.contains ("red"))
+        tint = juce::Colour (0xff7a1c1c);
+    else if (name.contains ("10"))
+        tint = juce::Colour (0xff24406a);
+    else if (name.contains ("46"))
+        tint = juce::Colour (0xff5a4a20);
+    else if (name.contains ("47"))
+        tint = juce::Colour (0xff2f5a32);
+    else if (name.contains ("fuzz"))
+        tint = juce::Colour (0xff5a2f66);
+    else if (name.contains ("metal"))
+        tint = juce::Colour (0xff4a4f55);
+    g.setGradientFill (juce::ColourGradient (tint.darker (0.2f), 0.0f, 0.0f, tint.darker (1.6f), 0.0f, area.getBottom(), false));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.025f));
+    for (float y = 2.0f; y < area.getBottom(); y += 3.0f)
+        g.drawHorizontalLine ((int) y, 2.0f, area.getRight() - 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    g.drawLine (4.0f, 0.8f, area.getRight() - 4.0f, 0.8f, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+    if (gvn::resources::layoutFor (e.name) != nullptr)
+        paintLayoutRows (g, e, text);
+    g.setFont (font (9.0f).boldened());
+    g.setColour (text.withAlpha (0.75f));
+    g.drawFittedText (name.toUpperCase(), juce::Rectangle<int> (3, 13, 30, 32), juce::Justification::centred, 3, 0.6f);
 }
 
 void ImagePainter::paintText (juce::Graphics& g, const Entry& e) const

@@ -42,6 +42,7 @@ private:
     void paintGlow (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintMeter (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintMask (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintWahPicture (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintText (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintPointer (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintStringLane (juce::Graphics&, const gvn::resources::Entry&) const;
