@@ -513,8 +513,24 @@ constexpr LayoutRow settingsWindow[] = {
     { "scaleField", 63, 251, 97, 16, "window size", P::at, W::none },
 };
 
+// The loops window, 719 x 467, in window pixels: the heading (the close button sits in it), the
+// frames of the two lists with their column captions, and the well of the preview buttons.
+constexpr LayoutRow loopsWindow[] = {
+    { "heading", 8, 6, 703, 34, "", P::none, W::frame },
+    { "title", 259, 8, 200, 30, "LOOPS", P::title, W::none },
+    { "groupScrollList", 26, 63, 265, 337, "", P::none, W::frame },
+    { "loopScrollList", 299, 63, 398, 379, "", P::none, W::frame },
+    { "groups", 56, 47, 128, 13, "GROUPS", P::at, W::none },
+    { "group rating", 186, 47, 86, 13, "RATING", P::at, W::none },
+    { "loops", 303, 47, 222, 13, "LOOPS", P::at, W::none },
+    { "loop rating", 525, 47, 86, 13, "RATING", P::at, W::none },
+    { "bpm", 611, 47, 68, 13, "BPM", P::at, W::none },
+    { "preview", 22, 402, 258, 44, "", P::none, W::frame },
+};
+
 constexpr Layout all[] = {
     { "/setting_bg.png", "SETTINGS", settingsWindow },
+    { "/loopswindow.png", "LOOPS", loopsWindow },
     { "/bg.png", "", playingPage },
     { "/effect_bg.png", "", rackPage },
     { "/effect_bg_AMP_fixed.png", "AMP", panelAMPfixed },
