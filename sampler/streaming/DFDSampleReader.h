@@ -86,8 +86,9 @@ public:
     /** Audio thread: next frame read() will deliver (not wrapped through the loop). */
     int64_t getPlayPosition() const noexcept { return m_playPosition; }
 
-    /** A flag that lets read() wait (1 ms at a time) for late data while it is true: for
-        rendering that must not drop data (offline). None by default. */
+    /** A flag that lets read() wait for late data while it is true: for rendering that must not
+        drop data (offline). It then asks the disk thread for a pass at once and sleeps until a
+        read is delivered. None by default. */
     void setWaitFlag (const std::atomic<bool>* flag) noexcept { m_waitFlag = flag; }
 
     // Disk thread side (AsyncFileReadManager only).
@@ -107,6 +108,8 @@ private:
     void retire (DFDSample* sample) noexcept;
     void releaseRetired() noexcept;
     int framesInRing (uint32_t readIndex, uint32_t writeIndex) const noexcept;
+
+    AsyncFileReadManager& m_manager;         // outlives every read and setSample call
 
     // Audio thread.
     DFDSample* m_current = nullptr;          // holds one reference
