@@ -42,7 +42,9 @@ int DFDSampleReader::getNumLiveReaders() noexcept
 DFDSampleReader::DFDSampleReader (AsyncFileReadManager& manager)
     : m_manager (manager)
 {
-    m_ring.calloc ((size_t) m_capacity * 3);
+    // Not cleared: the audio side reads only frames the disk thread has written, so the ring's
+    // pages are neither touched nor resident until the reader first streams.
+    m_ring.malloc ((size_t) m_capacity * 3);
     if (m_ring == nullptr)
         throw std::bad_alloc();
     liveReaders.fetch_add (1);

@@ -56,10 +56,12 @@ public:
         dataLate = 3
     };
 
-    /** Frames of one disk request. */
+    /** Frames of one disk request at most (the free space of the ring bounds it too). */
     static constexpr int requestSizeFrames = 48000;
-    /** Frames of the ring (it holds at most one less). */
-    static constexpr int ringCapacityFrames = 48036;
+    /** Frames of the ring (it holds at most one less): 170 ms at 48 kHz. The reader asks for a
+        refill when it falls below half, so a refill has 85 ms (more than a timed pass) to arrive;
+        the disk thread answers the ask at once. */
+    static constexpr int ringCapacityFrames = 8192;
     /** Replaced samples that can wait for the disk thread to release them. */
     static constexpr int retiredSlots = 64;
 
