@@ -54,6 +54,10 @@ struct Layout
 inline constexpr int neckNutX = 200;
 inline constexpr int neckFretWidth = 22;
 inline constexpr int neckFrets = 24;
+/** The fretboard's right end (page pixels), and the x where the page draws its string lanes: a
+    lane shows the string only up to the fretboard's end. */
+inline constexpr int neckEndX = 732;
+inline constexpr int stringLaneX = 194;
 
 /** The layout drawn into that background image, or null when the image has none. */
 const Layout* layoutFor (std::string_view imageName) noexcept;
