@@ -506,7 +506,7 @@ constexpr LayoutRow settingsWindow[] = {
 
 constexpr Layout all[] = {
     { "/setting_bg.png", "SETTINGS", settingsWindow },
-    { "/bg.png", "", playingPage },
+    { "/bg.png", "", playingPage, true },
     { "/effect_bg.png", "", rackPage },
     { "/effect_bg_AMP_fixed.png", "AMP", panelAMPfixed },
     { "/effect_bg_BassGuy.png", "BassGuy", panelBassGuy },

@@ -47,6 +47,9 @@ struct Layout
     const char* image;                 ///< resource name of the background
     const char* title;                 ///< heading printed on it ("" for none)
     std::span<const LayoutRow> rows;
+    /** The page draws these captions itself over its background (LayoutCaptions.h), so the
+        generator leaves them out of the image. */
+    bool liveCaptions = false;
 };
 
 /** The playing page's neck: the nut at this x (page pixels), then 24 frets of equal width; the

@@ -1,5 +1,6 @@
 #include "ImagePainter.h"
 
+#include "LayoutCaptions.h"
 #include "PageLayouts.h"
 
 #include <cmath>
@@ -731,26 +732,8 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e, juce::Col
             }
         }
 
-        switch (row.place)
-        {
-            case CaptionPlace::none: break;
-            case CaptionPlace::at: caption (g, row.caption, r, juce::jmin (11.0f, r.getHeight()), ink); break;
-            case CaptionPlace::title: caption (g, row.caption, r, r.getHeight() * 0.55f, ink, true); break;
-            case CaptionPlace::inside: caption (g, row.caption, r.withHeight (14.0f).translated (0, 3), 11.0f, ink.withAlpha (0.6f)); break;
-            case CaptionPlace::below:
-                caption (g, row.caption, r.withY (r.getBottom() + 1.0f).withHeight (12.0f).expanded (16.0f, 0.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::above:
-                // Clear of the well's top tick, which reaches a fifth of the knob above it.
-                caption (g, row.caption, r.withY (r.getY() - 12.0f - r.getHeight() * 0.1f).withHeight (11.0f).expanded (16.0f, 0.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::left:
-                caption (g, row.caption, juce::Rectangle<float> (r.getX() - 60.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::right:
-                caption (g, row.caption, juce::Rectangle<float> (r.getRight() + 2.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
-                break;
-        }
+        if (! layout->liveCaptions)
+            gvn::resources::paintCaption (g, row, font (10.0f), ink);
     }
 }
 
