@@ -2,8 +2,10 @@
 # and the drag-out of a loop as a standard MIDI file.
 gorvanth_add_library(gorvanth_editor_loopbrowser
     SOURCES
+        loopbrowser/LoopBrowserWidgets.cpp
+        loopbrowser/LoopLists.cpp
         loopbrowser/LoopsWindow.cpp
-    DEPS gorvanth_loops gorvanth_gui gorvanth_pluginbase)
+    DEPS gorvanth_loops gorvanth_gui gorvanth_pluginbase gorvanth_editor_widgets)
 target_include_directories(gorvanth_editor_loopbrowser PUBLIC "${CMAKE_CURRENT_LIST_DIR}/loopbrowser")
 
 gorvanth_add_test(editor_loopbrowser_tests

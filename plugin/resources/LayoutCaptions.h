@@ -9,10 +9,8 @@
     its background at paint time, so they stay sharp at every display scale. */
 namespace gvn::resources
 {
-/** Where a row's caption is set, in its page's pixels; empty when the row has none. */
-juce::Rectangle<float> captionArea (const LayoutRow& row) noexcept;
-
-/** Draws a row's caption in `font` (set at the caption's own height) and `ink`. */
+/** Draws a row's caption in `font` at the row's `captionHeight`, centred in its `captionArea`, in
+    `ink` (fainter inside a frame; a title glows red). */
 void paintCaption (juce::Graphics& g, const LayoutRow& row, const juce::Font& font, juce::Colour ink);
 
 /** Draws the caption of every row of `layout` that meets the clip region. */
