@@ -33,6 +33,13 @@ void paintMidiLearn (juce::Graphics& g)
     line (g, "Click anywhere to cancel.", { 10, 244, 326, 18 }, 12.0f, red);
 }
 
+void paintLoadingWait (juce::Graphics& g)
+{
+    line (g, "Loading the sample library", { 80, 12, 285, 26 }, 17.0f, bright, juce::Justification::centredLeft);
+    line (g, "Please wait: the guitar plays as soon as", { 80, 38, 285, 15 }, 12.0f, body, juce::Justification::centredLeft);
+    line (g, "the bar above is full.", { 80, 53, 285, 15 }, 12.0f, body, juce::Justification::centredLeft);
+}
+
 const juce::StringArray& credits()
 {
     static const juce::StringArray lines {

@@ -14,6 +14,9 @@ void paintMidiLearn (juce::Graphics&);
     with and their licences, the captions of the web link and the version, how to close. */
 void paintAbout (juce::Graphics&);
 
+/** Over "/loading_wait_window.png" (375 x 78): what is loading and how long to wait. */
+void paintLoadingWait (juce::Graphics&);
+
 /** The free parts the about page credits, one line each. */
 const juce::StringArray& credits();
 } // namespace PromptWords

@@ -363,7 +363,8 @@ void ImagePainter::paintPrompt (juce::Graphics& g, const Entry& e) const
     }
     if (name == "/midi learn.png")
     {
-        // A controller with its knob being turned; the instruction is drawn over it live.
+        // A controller with a knob being turned, on its cable; the instruction is drawn over it
+        // live.
         bevelPanel (area.reduced (1.0f), 10.0f);
         redRule (44.0f, 24.0f, area.getRight() - 24.0f);
         const auto box = juce::Rectangle<float> (83.0f, 58.0f, 180.0f, 74.0f);
@@ -407,10 +408,9 @@ void ImagePainter::paintPrompt (juce::Graphics& g, const Entry& e) const
             g.setColour (juce::Colours::black);
             g.drawLine (x - 5.0f, y + 5.0f, x + 5.0f, y + 5.0f, 1.0f);
         }
-        // Its cable, into a five-pin socket.
         juce::Path cable;
         cable.startNewSubPath (box.getRight() - 10.0f, box.getBottom());
-        cable.cubicTo (box.getRight() + 10.0f, box.getBottom() + 30.0f, box.getRight() + 40.0f, box.getY(), box.getRight() + 44.0f, box.getY() + 30.0f);
+        cable.cubicTo (box.getRight() + 10.0f, box.getBottom() + 30.0f, box.getRight() + 40.0f, box.getY(), area.getRight() - 6.0f, box.getY() + 6.0f);
         g.setColour (juce::Colour (0xff0a0808));
         g.strokePath (cable, juce::PathStrokeType (3.0f));
         redRule (area.getBottom() - 46.0f, 24.0f, area.getRight() - 24.0f);
@@ -419,17 +419,8 @@ void ImagePainter::paintPrompt (juce::Graphics& g, const Entry& e) const
     if (name == "/loading_wait_window.png")
     {
         bevelPanel (area.reduced (1.0f), 8.0f);
+        // The words are set over it by the loading page.
         paintEmblem (g, juce::Rectangle<float> (12.0f, 11.0f, 56.0f, 56.0f));
-        g.setFont (font (17.0f));
-        g.setColour (juce::Colours::white);
-        g.drawText ("Loading the sample library", juce::Rectangle<float> (80.0f, 12.0f, area.getWidth() - 90.0f, 26.0f),
-                    juce::Justification::centredLeft, false);
-        g.setFont (font (12.0f));
-        g.setColour (text);
-        g.drawText ("Please wait: the guitar plays as soon as", juce::Rectangle<float> (80.0f, 38.0f, area.getWidth() - 90.0f, 15.0f),
-                    juce::Justification::centredLeft, false);
-        g.drawText ("the bar above is full.", juce::Rectangle<float> (80.0f, 53.0f, area.getWidth() - 90.0f, 15.0f),
-                    juce::Justification::centredLeft, false);
         return;
     }
     if (name == "/loading_sample_name_window.png")
@@ -1035,9 +1026,10 @@ void ImagePainter::paintTwoState (juce::Graphics& g, const Entry& e, bool lit) c
     juce::Path shape;
     if (hasTagNotch (e))
     {
-        // The playing page hangs a controller tag on the top right corner of these switches:
-        // the corner is cut away so the tag sits in its notch instead of over the switch.
-        const float nx = body.getRight() - 15.0f, ny = body.getY() + 6.0f, r = corner;
+        // The playing page hangs controller tags at the right corners of these switches (one
+        // switch's tag also reaches the corner of the switch above it): both corners are cut
+        // away, so a tag sits in its notch instead of over the switch.
+        const float nx = body.getRight() - 15.0f, ny = body.getY() + 6.0f, by = body.getBottom() - 7.0f, r = corner;
         shape.startNewSubPath (body.getX() + r, body.getY());
         shape.lineTo (nx - 2.0f, body.getY());
         shape.quadraticTo (nx, body.getY(), nx, body.getY() + 2.0f);
@@ -1045,8 +1037,12 @@ void ImagePainter::paintTwoState (juce::Graphics& g, const Entry& e, bool lit) c
         shape.quadraticTo (nx, ny, nx + 2.0f, ny);
         shape.lineTo (body.getRight() - r, ny);
         shape.quadraticTo (body.getRight(), ny, body.getRight(), ny + r);
-        shape.lineTo (body.getRight(), body.getBottom() - r);
-        shape.quadraticTo (body.getRight(), body.getBottom(), body.getRight() - r, body.getBottom());
+        shape.lineTo (body.getRight(), by - r);
+        shape.quadraticTo (body.getRight(), by, body.getRight() - r, by);
+        shape.lineTo (nx + 2.0f, by);
+        shape.quadraticTo (nx, by, nx, by + 2.0f);
+        shape.lineTo (nx, body.getBottom() - 2.0f);
+        shape.quadraticTo (nx, body.getBottom(), nx - 2.0f, body.getBottom());
         shape.lineTo (body.getX() + r, body.getBottom());
         shape.quadraticTo (body.getX(), body.getBottom(), body.getX(), body.getBottom() - r);
         shape.lineTo (body.getX(), body.getY() + r);
