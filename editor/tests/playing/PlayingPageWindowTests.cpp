@@ -15,6 +15,7 @@
 
 #include <TempDir.h>
 
+#include <set>
 #include <thread>
 
 using namespace playingtest;
@@ -419,15 +420,22 @@ TEST_F (PlayingPageWindow, TheLoopsWindowPreviewsEditsAndEmptiesTheLibrary)
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     float peak = 0.0f;
-    for (int done = 0; done < (int) (2.0 * rate); done += blockSize)
+    std::set<float> meterLevels;   // what the page's meters show on its ticks while the window is open
+    for (int done = 0, block = 0; done < (int) (2.0 * rate); done += blockSize, ++block)
     {
         buffer.clear();
         plugin->processBlock (buffer, midi);
         midi.clear();
         peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+        if (block % 4 == 3)   // about every 20 ms of audio, as the page's timer
+        {
+            page().timerCallback();
+            meterLevels.insert (page().m_levelMeterLeft.getBarLevel());
+        }
     }
     EXPECT_GT (peak, 0.001f) << "the previewed loop sounds";
-    page().timerCallback();
+    EXPECT_GT (meterLevels.size(), 5u) << "the meters keep moving while the loops window is open";
+    EXPECT_GT (*meterLevels.rbegin(), 0.0f);
     writeSnapshot (snapshot(), "loops-window-playing.png");
     mouse.click (centreOf (*w->playButton));
     EXPECT_FALSE (w->playButton->playing);
