@@ -357,7 +357,9 @@ void PlayingPageBase::timerCallback()
     m_repeatText.tryRepaint (ask (idRepeat, false));
 
     m_keyboard.updateDropA();
-    // Keys follow the notes on the same tick (the keyboard's own poll runs every 50 ms).
+    // Keys follow the notes on this tick; the keyboard's own 50 ms poll is off while the tick
+    // runs (startRefresh), so an idle page wakes the timer thread for one timer less. Under the
+    // rack or loops page nobody polls: the first tick after it closes catches up.
     m_keyboard.poll();
 
     for (FlashKnob* k : { (FlashKnob*) &m_volKnob, (FlashKnob*) &m_toneKnob, (FlashKnob*) &m_susKnob, (FlashKnob*) &m_modKnob,
