@@ -47,6 +47,9 @@ struct Layout
     const char* image;                 ///< resource name of the background
     const char* title;                 ///< heading printed on it ("" for none)
     std::span<const LayoutRow> rows;
+    /** The page draws these captions itself over its background (LayoutCaptions.h), so the
+        generator leaves them out of the image. */
+    bool liveCaptions = false;
 };
 
 /** The playing page's neck: the nut at this x (page pixels), then 24 frets of equal width; the
@@ -54,6 +57,24 @@ struct Layout
 inline constexpr int neckNutX = 200;
 inline constexpr int neckFretWidth = 22;
 inline constexpr int neckFrets = 24;
+/** The fretboard's right end (page pixels), and the x where the page draws its string lanes: a
+    lane shows the string only up to the fretboard's end. */
+inline constexpr int neckEndX = 732;
+inline constexpr int stringLaneX = 194;
+
+/** A rectangle in the pixels of a page or panel. */
+struct Area
+{
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+/** Where the image generator prints a row's caption (empty for `CaptionPlace::none`). `above`,
+    `below`, `left` and `right` reach 16 pixels past the control on either side so that a word
+    wider than a small knob still fits; the words are centred in the area. */
+Area captionArea (const LayoutRow& row) noexcept;
+
+/** The caption's font height for that row, in pixels. */
+float captionHeight (const LayoutRow& row) noexcept;
 
 /** The layout drawn into that background image, or null when the image has none. */
 const Layout* layoutFor (std::string_view imageName) noexcept;
