@@ -168,7 +168,10 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
         return counter > 20 && counter < 100;
     }, 60.0);
     if (loadingShown && editor->getLoadingPage() != nullptr)
+    {
         writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
+        guitest::writeScaledSnapshots (*editor, "scaled-loading-page");
+    }
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
     EXPECT_EQ (editor->getLoadingPage(), nullptr);
@@ -179,6 +182,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     auto settings = openSettings (*editor);
     pumpFor (0.4);   // the 100 ms fade-in, in real time
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
+    guitest::writeScaledSnapshots (*editor, "scaled-settings-page");
     {
         // Value texts and captions read clearly: at least 4.5:1 against the window behind them
         // (the contrast the web asks of small text).
@@ -229,6 +233,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     pumpFor (0.4);
     EXPECT_TRUE (about.link->isVisible());
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
+    guitest::writeScaledSnapshots (*editor, "scaled-about-page");
     about.getParentComponent()->removeChildComponent (&about);
 
     editor.reset();
