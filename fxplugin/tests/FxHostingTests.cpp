@@ -380,3 +380,34 @@ TEST_F (HostedFx, Lv2RunsTheInputThroughTheRack)
     second->releaseResources();
     p->releaseResources();
 }
+
+TEST_F (HostedFx, Lv2InstancesGoAwayWhileTheirMessageThreadReleasesEffects)
+{
+    // The plug-in's message thread (the wrapper's own) releases the effects that left the chain
+    // on a timer, while the host destroys instances on its own thread: each instance goes at a
+    // different moment of that timer's period, some while its release is under way.
+    gvn::test::Lv2TestHost host { GORVANTH_FX_LV2_DIR, GORVANTH_FX_LV2URI };
+    juce::MemoryBlock empty;
+    {
+        VorlakPlugin local;
+        local.getStateInformation (empty);
+    }
+    const auto chain = chainState (true);
+    for (int k = 0; k < 12; ++k)
+    {
+        SCOPED_TRACE (k);
+        juce::String error;
+        auto p = host.load (rate, 256, error);
+        ASSERT_NE (p, nullptr) << error;
+        p->enableAllBuses();
+        const auto withChain = asHostState (*p, chain);
+        p->setStateInformation (withChain.getData(), (int) withChain.getSize());
+        p->prepareToPlay (rate, 256);
+        run (*p, { std::vector<float> (512), std::vector<float> (512) }, 256, 2);
+        const auto withoutChain = asHostState (*p, empty);
+        p->setStateInformation (withoutChain.getData(), (int) withoutChain.getSize());   // the AMP and cabinet wait for release
+        juce::Thread::sleep (5 * (k % 11));
+        p->releaseResources();
+        p.reset();
+    }
+}

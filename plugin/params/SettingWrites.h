@@ -56,6 +56,9 @@ public:
     /** Starts flushing every intervalMs on the message thread. Message thread. */
     void startFlushing (int intervalMs = 200) { startTimer (intervalMs); }
 
+    /** Stops the timed flushes (the destructor still flushes). Message thread. */
+    void stopFlushing() { stopTimer(); }
+
 private:
     static constexpr uint64_t pendingBit = uint64_t (1) << 32;
 

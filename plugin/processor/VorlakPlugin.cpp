@@ -19,6 +19,9 @@
 #endif
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 using namespace gvn::params;
 
@@ -146,7 +149,7 @@ VorlakPlugin::VorlakPlugin()
 VorlakPlugin::~VorlakPlugin()
 {
     stopProcessing();
-    stopTimer();
+    stopMessageThreadTimers();
     if (counted)
         Counter::getInstance().pluginDestroyed (this);
 
@@ -161,6 +164,50 @@ VorlakPlugin::~VorlakPlugin()
         samplePatch()->patch->removeUser (patchUser.get());
     patchUser = nullptr;
 #endif
+}
+
+void VorlakPlugin::stopMessageThreadTimers()
+{
+    // JUCE calls a timer without holding its lock, so stopping a timer on another thread returns
+    // while a callback may still be running on the message thread. A host may destroy the plug-in
+    // on its own thread while the wrapper's message thread runs: the timers are then stopped on
+    // the message thread, which has finished any callback by the time it gets there, and this
+    // waits for that. A message thread that does not answer (no loop runs it) is running no
+    // callback either: after a while they are stopped here.
+    const auto stopHere = [this]
+    {
+        stopTimer();
+        settingWrites.stopFlushing();
+    };
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
+    {
+        stopHere();
+        return;
+    }
+
+    struct Stop
+    {
+        std::mutex lock;
+        std::function<void()> stop;   // cleared once this has stopped waiting
+        juce::WaitableEvent done;
+    };
+    auto shared = std::make_shared<Stop>();
+    shared->stop = stopHere;
+    const bool posted = juce::MessageManager::callAsync ([shared]
+    {
+        const std::lock_guard<std::mutex> guard (shared->lock);
+        if (shared->stop)
+            shared->stop();
+        shared->done.signal();
+    });
+    constexpr int messageThreadTimeoutMs = 2000;
+    if (! posted || ! shared->done.wait (messageThreadTimeoutMs))
+    {
+        const std::lock_guard<std::mutex> guard (shared->lock);
+        shared->stop = nullptr;
+    }
+    stopHere();
 }
 
 void VorlakPlugin::installSettingsAndTexts()

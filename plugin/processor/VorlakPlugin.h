@@ -215,6 +215,7 @@ private:
     void setPresetName (bool patch, const juce::String& name);
 
     void timerCallback() override { deliverMessageThreadWork(); }
+    void stopMessageThreadTimers();
 
     gvn::params::SettingWrites settingWrites;
     std::unique_ptr<GuitarStrings> strings;
