@@ -18,7 +18,7 @@ target_include_directories(gorvanth_plugin_processor_objects PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_DIR}/processor")
 target_link_libraries(gorvanth_plugin_processor_objects PUBLIC gorvanth_juce
     gorvanth_plugin_params gorvanth_effect_params gorvanth_sampler_kernel gorvanth_chords
-    gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_appdata gorvanth_pluginbase gorvanth_loops)
+    gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_appdata gorvanth_pluginbase gorvanth_loops gorvanth_online)
 target_compile_options(gorvanth_plugin_processor_objects PRIVATE ${GORVANTH_WARNINGS})
 set_target_properties(gorvanth_plugin_processor_objects PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)

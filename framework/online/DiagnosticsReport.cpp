@@ -15,12 +15,10 @@
 namespace DiagnosticsReport
 {
 const char* const fieldListText =
-    "A report holds: your language code; the product text; the number of open instrument instances "
-    "and the settings of the first one (values, defaults, MIDI controllers); total and free memory; "
-    "the host program's file name (not its folder); the system, word size and version of this build; "
-    "how often each string and fret was played and a few other play events; the seconds each effect "
-    "type ran; the text of the error-message file; which of the six reports it is. It is sealed so "
-    "that only the service can read it. Sent only while this is on and a service address is set.";
+    "A report holds: your language; the product text; the number of open instances and the first one's "
+    "settings; total and free memory; the host program's file name; system, word size and version; "
+    "how often each string, fret and effect was used; the error-message text; the report number. "
+    "It is sealed for the service and sent only when a service is set.";
 
 namespace
 {
