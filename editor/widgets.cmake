@@ -43,6 +43,7 @@ if(GORVANTH_BUILD_TESTS)
     gorvanth_add_test(editor_widgets_window_tests
         SOURCES
             tests/WidgetWindowTests.cpp
+            tests/DialogWindowTests.cpp
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
         DEPS gorvanth_editor_widgets gorvanth_editor_lookandfeel)
     find_package(X11 REQUIRED)

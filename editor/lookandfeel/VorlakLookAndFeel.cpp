@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace
 {
@@ -29,6 +30,27 @@ VorlakLookAndFeel::VorlakLookAndFeel()
     }
     if (fontData.getSize() > 0)
         FreeTypeFacesImplementation::getInstance()->addFace (fontData.getData(), (int) fontData.getSize(), minHinted, maxHinted);
+
+    using C = DialogColours;
+    const std::pair<int, juce::uint32> dialogColours[] = {
+        { juce::AlertWindow::backgroundColourId, C::bodyTop },
+        { juce::AlertWindow::textColourId, C::text },
+        { juce::AlertWindow::outlineColourId, C::outline },
+        { juce::FileChooserDialogBox::titleTextColourId, C::text },
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, C::highlight },
+        { juce::DirectoryContentsDisplayComponent::textColourId, C::text },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xffffffff },
+        { juce::FileBrowserComponent::currentPathBoxBackgroundColourId, C::field },
+        { juce::FileBrowserComponent::currentPathBoxTextColourId, C::text },
+        { juce::FileBrowserComponent::currentPathBoxArrowColourId, C::dimText },
+        { juce::FileBrowserComponent::filenameBoxBackgroundColourId, C::field },
+        { juce::FileBrowserComponent::filenameBoxTextColourId, C::text },
+        { juce::TextEditor::highlightColourId, C::highlight },
+        { juce::TextEditor::highlightedTextColourId, 0xffffffff },
+        { juce::CaretComponent::caretColourId, C::text },
+    };
+    for (auto [id, colour] : dialogColours)
+        setColour (id, juce::Colour (colour));
 
     juce::LookAndFeel::setDefaultLookAndFeel (this);
 }
@@ -224,4 +246,144 @@ void VorlakLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, boo
 juce::Font VorlakLookAndFeel::getMenuBarFont (juce::MenuBarComponent&, int, const juce::String&)
 {
     return juce::Font ("vorlak", 13.0f, juce::Font::plain);
+}
+
+//==============================================================================
+void VorlakLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
+{
+    using C = DialogColours;
+    const auto bounds = alert.getLocalBounds().toFloat();
+    g.setGradientFill (juce::ColourGradient (juce::Colour (C::bodyTop), 0.0f, 0.0f, juce::Colour (C::bodyBottom), 0.0f,
+                                             bounds.getBottom(), false));
+    g.fillAll();
+    // A faint band behind the buttons, as the instrument's panels carry their controls.
+    g.setColour (juce::Colour (0x14ffffff));
+    g.fillRect (bounds.withTop (bounds.getBottom() - (float) getAlertWindowButtonHeight() - 18.0f).reduced (1.0f, 1.0f));
+
+    int iconSpace = 0;
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const auto area = alertIconArea (textArea).toFloat();
+        juce::Path shape;
+        juce::Colour colour;
+        juce::String mark;
+        switch (alert.getAlertType())
+        {
+            case juce::MessageBoxIconType::WarningIcon:
+                colour = juce::Colour (C::warning);
+                mark = "!";
+                shape.addTriangle (area.getCentreX(), area.getY() + 1.0f, area.getRight(), area.getBottom() - 3.0f, area.getX(),
+                                   area.getBottom() - 3.0f);
+                shape = shape.createPathWithRoundedCorners (5.0f);
+                break;
+            case juce::MessageBoxIconType::QuestionIcon:
+                colour = juce::Colour (C::question);
+                mark = "?";
+                shape.addEllipse (area.reduced (2.0f));
+                break;
+            default:
+                colour = juce::Colour (C::information);
+                mark = "i";
+                shape.addEllipse (area.reduced (2.0f));
+                break;
+        }
+        g.setColour (juce::Colour (0x60000000));   // a soft shadow under the badge
+        g.fillPath (shape, juce::AffineTransform::translation (0.0f, 2.0f));
+        g.setGradientFill (juce::ColourGradient (colour.brighter (0.25f), area.getX(), area.getY(), colour.darker (0.45f), area.getX(),
+                                                 area.getBottom(), false));
+        g.fillPath (shape);
+        g.setColour (colour.brighter (0.6f).withAlpha (0.7f));
+        g.strokePath (shape, juce::PathStrokeType (1.0f));
+        g.setColour (juce::Colour (C::text));
+        g.setFont (juce::Font (area.getHeight() * 0.62f));
+        const auto markArea = mark == "!" ? area.withTrimmedTop (area.getHeight() * 0.22f) : area;
+        g.drawText (mark, markArea, juce::Justification::centred, false);
+        iconSpace = 80;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, textArea.withTrimmedLeft (iconSpace).toFloat());
+
+    g.setColour (juce::Colour (C::outline));
+    g.drawRect (alert.getLocalBounds(), 1);
+    g.setColour (juce::Colour (0x1affffff));
+    g.drawRect (alert.getLocalBounds().reduced (1), 1);
+}
+
+void VorlakLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY, int buttonW, int buttonH,
+                                      juce::ComboBox& box)
+{
+    using C = DialogColours;
+    g.fillAll (box.findColour (juce::ComboBox::backgroundColourId));
+    g.setColour (juce::Colour (C::outline).withAlpha (box.hasKeyboardFocus (true) ? 1.0f : 0.7f));
+    g.drawRect (0, 0, width, height, 1);
+    const auto arrow = juce::Rectangle<int> (buttonX, buttonY, buttonW, buttonH).toFloat().reduced ((float) buttonW * 0.3f,
+                                                                                                     (float) buttonH * 0.38f);
+    juce::Path p;
+    p.addTriangle (arrow.getX(), arrow.getY(), arrow.getRight(), arrow.getY(), arrow.getCentreX(), arrow.getBottom());
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (box.isEnabled() ? 1.0f : 0.4f));
+    g.fillPath (p);
+}
+
+juce::Button* VorlakLookAndFeel::createFileBrowserGoUpButton()
+{
+    auto* up = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrowPath;
+    arrowPath.addArrow ({ 50.0f, 100.0f, 50.0f, 0.0f }, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath arrow;
+    arrow.setFill (juce::Colour (DialogColours::text));
+    arrow.setPath (arrowPath);
+    up->setImages (&arrow);
+    return up;
+}
+
+void VorlakLookAndFeel::layoutFileBrowserComponent (juce::FileBrowserComponent& browser, juce::DirectoryContentsDisplayComponent* list,
+                                                    juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
+                                                    juce::TextEditor* filenameBox, juce::Button* goUp)
+{
+    LookAndFeel_V2::layoutFileBrowserComponent (browser, list, preview, pathBox, filenameBox, goUp);
+    // The list and the "file:" caption take their colours from JUCE's light defaults: give them
+    // the dialog's.
+    if (auto* listComponent = dynamic_cast<juce::Component*> (list))
+    {
+        listComponent->setColour (juce::ListBox::backgroundColourId, juce::Colour (DialogColours::field));
+        listComponent->setColour (juce::ListBox::outlineColourId, juce::Colour (DialogColours::outline));
+    }
+    for (auto* child : browser.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            label->setColour (juce::Label::textColourId, juce::Colour (DialogColours::dimText));
+}
+
+void VorlakLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&, const juce::String& filename,
+                                            juce::Image* icon, const juce::String& size, const juce::String& time, bool isDirectory,
+                                            bool isSelected, int, juce::DirectoryContentsDisplayComponent&)
+{
+    using C = DialogColours;
+    if (isSelected)
+        g.fillAll (juce::Colour (C::highlight));
+
+    const int x = 32;
+    if (icon != nullptr && icon->isValid())
+        g.drawImageWithin (*icon, 2, 2, x - 4, height - 4, juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize,
+                           false);
+    else if (auto* d = isDirectory ? getDefaultFolderImage() : getDefaultDocumentFileImage())
+        d->drawWithin (g, juce::Rectangle<float> (2.0f, 2.0f, (float) x - 4.0f, (float) height - 4.0f),
+                       juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, 1.0f);
+
+    g.setColour (juce::Colour (isSelected ? 0xffffffff : C::text));
+    g.setFont ((float) height * 0.7f);
+    if (width > 450 && ! isDirectory)
+    {
+        const auto sizeX = juce::roundToInt ((float) width * 0.7f), dateX = juce::roundToInt ((float) width * 0.8f);
+        g.drawFittedText (filename, x, 0, sizeX - x, height, juce::Justification::centredLeft, 1);
+        g.setFont ((float) height * 0.5f);
+        g.setColour (juce::Colour (C::dimText));
+        g.drawFittedText (size, sizeX, 0, dateX - sizeX - 8, height, juce::Justification::centredRight, 1);
+        g.drawFittedText (time, dateX, 0, width - 8 - dateX, height, juce::Justification::centredRight, 1);
+    }
+    else
+    {
+        g.drawFittedText (filename, x, 0, width - x, height, juce::Justification::centredLeft, 1);
+    }
 }

@@ -47,6 +47,35 @@ public:
                                     int& idealHeight) override;
     juce::Font getMenuBarFont (juce::MenuBarComponent&, int itemIndex, const juce::String& itemText) override;
 
+    // Message boxes and the file chooser: the instrument's dark body, light text, the icon
+    // inside the box, the red buttons.
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea, juce::TextLayout&) override;
+    juce::Font getAlertWindowTitleFont() override { return juce::Font (17.0f); }
+    juce::Font getAlertWindowMessageFont() override { return juce::Font (14.0f); }
+    juce::Font getAlertWindowFont() override { return juce::Font (13.0f); }
+    int getAlertWindowButtonHeight() override { return 28; }
+    void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY, int buttonW, int buttonH,
+                       juce::ComboBox&) override;
+    juce::Button* createFileBrowserGoUpButton() override;
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*, juce::FilePreviewComponent*,
+                                     juce::ComboBox* currentPathBox, juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&, const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription, const juce::String& fileTimeDescription, bool isDirectory,
+                             bool isItemSelected, int itemIndex, juce::DirectoryContentsDisplayComponent&) override;
+
+    /** The colours of the boxes and the file chooser (tests measure their contrast). */
+    struct DialogColours
+    {
+        static constexpr juce::uint32 bodyTop = 0xff2c1a1e, bodyBottom = 0xff140b0e, outline = 0xff8a1a26, text = 0xffefe7e7,
+                                      dimText = 0xffbcaeb0, field = 0xff0b0708, highlight = 0xff6a0c18, warning = 0xffd9303c,
+                                      question = 0xffd8a53a, information = 0xff4a86c8;
+    };
+    /** Where a box draws its icon: inside the 80-px column JUCE leaves left of the text. */
+    static juce::Rectangle<int> alertIconArea (const juce::Rectangle<int>& textArea) noexcept
+    {
+        return { textArea.getX() + 14, textArea.getY() + 6, 46, 46 };
+    }
+
     /** The glass bar of the progress bar, at (1, 1), w x h, in colour k. */
     static void drawGlassBar (juce::Graphics&, float w, float h, juce::Colour k);
 

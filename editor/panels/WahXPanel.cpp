@@ -102,7 +102,7 @@ void WahXEffectGlut::paint (juce::Graphics& g)
 {
     EffectGlutBase::paint (g);
     if (picture.isValid())
-        g.drawImageAt (picture, 320, 32);
+        g.drawImageAt (picture, pictureX, pictureY);
 }
 
 void WahXEffectGlut::parentHierarchyChanged()

@@ -15,6 +15,8 @@ class WahXEffectGlut : public ChoicePanel,
 {
 public:
     static constexpr int numTypes = 7;
+    /** Where the type's picture stands: behind the Min, Max and Q knobs, under the type label. */
+    static constexpr int pictureX = 320, pictureY = 32;
 
     /** `pedalPosition` answers the effect's current wah position (any value; shown clamped to
         0..1); `pedalPluginIndex` is the Pedal parameter's plug-in index, for the controller box. */
@@ -24,7 +26,7 @@ public:
     struct TypeLook
     {
         const char* name;
-        const char* picture;   ///< drawn at (320, 32) behind the Min, Max and Q knobs
+        const char* picture;   ///< drawn at (pictureX, pictureY); carries the three knobs' captions
         const char* knobStrip; ///< the Min, Max and Q strip
         const char* pedalStrip;
     };

@@ -551,7 +551,7 @@ void PlayingPageBase::openLoopsPage()
         } });
         m_loopsWindow->onClose = [this] { closeLoopsPage(); };
         m_loopsPage->addAndMakeVisible (*m_loopsWindow);
-        m_loopsWindow->setTopLeftPosition ((1075 - LoopsWindow::width) / 2, (557 - LoopsWindow::height) / 2);
+        m_loopsWindow->setBounds (179, 41, LoopsWindow::width, LoopsWindow::height);
     }
     m_action.FadeIn (*m_loopsPage, 110, 0.9, easeOutBack, -0.03, easeOutBack, 0.5, easeLinear);
 }

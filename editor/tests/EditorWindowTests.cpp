@@ -492,20 +492,26 @@ void writeSettingsBelowTheMiddle()
     buttons of a message box's picture; (0, 0) when none shows. */
 juce::Point<int> firstButtonOf (const juce::Image& box)
 {
+    // The buttons are the box's dark red pills (the body is darker and greyer, the text light).
+    auto isButton = [&box] (int x, int y)
+    {
+        const auto c = box.getPixelAt (x, y);
+        return c.getRed() >= 55 && c.getGreen() < 40 && c.getRed() > c.getBlue() + 35;
+    };
     for (int y = box.getHeight() - 3; y > box.getHeight() / 2; --y)
     {
         int run = 0;
-        for (int x = 0; x < box.getWidth(); ++x)
+        for (int x = 2; x < box.getWidth() - 2; ++x)
         {
-            if (box.getPixelAt (x, y).getBrightness() < 0.4f)
+            if (isButton (x, y))
                 ++run;
             else if (run >= 20)
             {
-                // The run is the button's lowest row; its middle is halfway up a dark column
-                // near its left end (its text, light, stands in the middle).
+                // The run is the button's lowest row; its middle is halfway up a column near its
+                // left end (its text, light, stands in the middle).
                 const int cx = x - run + 3;
                 int top = y;
-                while (top > 0 && box.getPixelAt (cx, top - 1).getBrightness() < 0.4f)
+                while (top > 0 && isButton (cx, top - 1))
                     --top;
                 return { x - run / 2, (top + y) / 2 };
             }

@@ -101,8 +101,12 @@ void BitmapKnob::showValue (float value)
     // Equal values only (a NaN never equals anything): the face follows m_value.
     if (! (value == m_value))
         return;
+    // A refresh that moves the face to no other frame paints nothing (the page's 20 ms tick
+    // shows the wheels' values whether or not they moved).
+    const bool sameFrame = m_frameView.frameIndexFor (value) == m_frameView.frameIndexFor (m_frameView.m_value);
     m_frameView.m_value = value;
-    m_frameView.repaint();
+    if (! sameFrame)
+        m_frameView.repaint();
 }
 
 //==============================================================================

@@ -481,6 +481,15 @@ constexpr LayoutRow panelWahX[] = {
     { "pedal", 548, 10, 60, 80, "", P::none, W::none },
 };
 
+// The WahX's type pictures, 227 x 48, drawn at (320, 32) of the panel with the Min, Max and Q
+// knobs (40 x 40 at panel x 355, 416 and 475, y 44) over their lower part: each picture carries
+// the three captions in its top strip, above the knobs.
+constexpr LayoutRow wahPicture[] = {
+    { "min", 27, 1, 56, 11, "min", P::at, W::none },
+    { "max", 88, 1, 56, 11, "max", P::at, W::none },
+    { "Q", 147, 1, 56, 11, "Q", P::at, W::none },
+};
+
 // The settings window, 662 x 401, in window pixels: names for the values the settings page sets.
 // The buttons and the three boxes carry their own texts; each slider's value shows under its right end.
 constexpr LayoutRow settingsWindow[] = {
@@ -504,8 +513,24 @@ constexpr LayoutRow settingsWindow[] = {
     { "scaleField", 63, 251, 97, 16, "window size", P::at, W::none },
 };
 
+// The loops window, 719 x 467, in window pixels: the heading (the close button sits in it), the
+// frames of the two lists with their column captions, and the well of the preview buttons.
+constexpr LayoutRow loopsWindow[] = {
+    { "heading", 8, 6, 703, 34, "", P::none, W::frame },
+    { "title", 259, 8, 200, 30, "LOOPS", P::title, W::none },
+    { "groupScrollList", 26, 63, 265, 337, "", P::none, W::frame },
+    { "loopScrollList", 299, 63, 398, 379, "", P::none, W::frame },
+    { "groups", 56, 47, 128, 13, "GROUPS", P::at, W::none },
+    { "group rating", 186, 47, 86, 13, "RATING", P::at, W::none },
+    { "loops", 303, 47, 222, 13, "LOOPS", P::at, W::none },
+    { "loop rating", 525, 47, 86, 13, "RATING", P::at, W::none },
+    { "bpm", 611, 47, 68, 13, "BPM", P::at, W::none },
+    { "preview", 22, 402, 258, 44, "", P::none, W::frame },
+};
+
 constexpr Layout all[] = {
     { "/setting_bg.png", "SETTINGS", settingsWindow },
+    { "/loopswindow.png", "LOOPS", loopsWindow },
     { "/bg.png", "", playingPage },
     { "/effect_bg.png", "", rackPage },
     { "/effect_bg_AMP_fixed.png", "AMP", panelAMPfixed },
@@ -542,6 +567,13 @@ constexpr Layout all[] = {
     { "/effect_bg_Voc30.png", "Voc30", panelVoc30 },
     { "/effect_bg_WahWah.png", "Wahwah", panelWahWah },
     { "/effect_bg_WahX.png", "WahX", panelWahX },
+    { "/effect_wah_base_bg.png", "", wahPicture },
+    { "/effect_wah_slash_bg.png", "", wahPicture },
+    { "/effect_wah_10_bg.png", "", wahPicture },
+    { "/effect_wah_46_bg.png", "", wahPicture },
+    { "/effect_wah_47_bg.png", "", wahPicture },
+    { "/effect_wah_fuzz_bg.png", "", wahPicture },
+    { "/effect_wah_morley_bg.png", "", wahPicture },
 };
 } // namespace
 
@@ -579,6 +611,36 @@ const PanelTableLayouts& panelTableLayouts()
     return layouts;
 }
 } // namespace
+
+Area captionArea (const LayoutRow& row) noexcept
+{
+    const float x = (float) row.x, y = (float) row.y, w = (float) row.width, h = (float) row.height;
+    switch (row.place)
+    {
+        case CaptionPlace::none: return {};
+        case CaptionPlace::at:
+        case CaptionPlace::title: return { x, y, w, h };
+        case CaptionPlace::inside: return { x, y + 3.0f, w, 14.0f };
+        case CaptionPlace::below: return { x - 16.0f, y + h + 1.0f, w + 32.0f, 12.0f };
+        // Clear of a knob well's top tick, which reaches a fifth of the knob above it.
+        case CaptionPlace::above: return { x - 16.0f, y - 12.0f - h * 0.1f, w + 32.0f, 11.0f };
+        case CaptionPlace::left: return { x - 60.0f, y + h * 0.5f - 6.0f, 58.0f, 12.0f };
+        case CaptionPlace::right: return { x + w + 2.0f, y + h * 0.5f - 6.0f, 58.0f, 12.0f };
+    }
+    return {};
+}
+
+float captionHeight (const LayoutRow& row) noexcept
+{
+    switch (row.place)
+    {
+        case CaptionPlace::at: return row.height < 11 ? (float) row.height : 11.0f;
+        case CaptionPlace::title: return (float) row.height * 0.55f;
+        case CaptionPlace::inside: return 11.0f;
+        case CaptionPlace::none: return 0.0f;
+        default: return 10.0f;
+    }
+}
 
 const Layout* layoutFor (std::string_view imageName) noexcept
 {

@@ -55,6 +55,20 @@ inline constexpr int neckNutX = 200;
 inline constexpr int neckFretWidth = 22;
 inline constexpr int neckFrets = 24;
 
+/** A rectangle in the pixels of a page or panel. */
+struct Area
+{
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+/** Where the image generator prints a row's caption (empty for `CaptionPlace::none`). `above`,
+    `below`, `left` and `right` reach 16 pixels past the control on either side so that a word
+    wider than a small knob still fits; the words are centred in the area. */
+Area captionArea (const LayoutRow& row) noexcept;
+
+/** The caption's font height for that row, in pixels. */
+float captionHeight (const LayoutRow& row) noexcept;
+
 /** The layout drawn into that background image, or null when the image has none. */
 const Layout* layoutFor (std::string_view imageName) noexcept;
 

@@ -276,7 +276,7 @@ constexpr Entry entries[] = {
     { "/pitch_light.png", 40, 5120, 128, Kind::knobLight, "" },
     { "/play_octaves_button_dn.png", 92, 30, 1, Kind::lit, "play octaves" },
     { "/play_octaves_button_up.png", 92, 30, 1, Kind::unlit, "play octaves" },
-    { "/playing_down.png", 67, 37, 1, Kind::lit, "play" },
+    { "/playing_down.png", 67, 37, 1, Kind::lit, "stop" },
     { "/playing_up.png", 67, 37, 1, Kind::unlit, "play" },
     { "/pop_mask.png", 100, 50, 1, Kind::mask, "" },
     { "/prepare_bg.png", 1075, 557, 1, Kind::page, "prepare" },

@@ -173,6 +173,36 @@ TEST_P (EveryRackType, SoundsTheSameThroughTheChainAtEveryBlockLength)
     }
 }
 
+// A type switched on with its controls turned changes what it is given: a guitar-like tone
+// (a 196 Hz note with its overtones and a little noise), one second long, comes out different.
+// The one exception is the MetalBall, a pedal whose controls are for show and which passes the
+// audio through untouched.
+TEST_P (EveryRackType, ChangesTheSoundWithItsControlsTurned)
+{
+    const size_t length = 48000;
+    auto tone = gvn::test::uniformNoise (length, 21, 0.01f);
+    for (size_t i = 0; i < length; ++i)
+        for (int k = 1; k <= 4; ++k)
+            tone[i] += 0.25f / (float) k * (float) std::sin (2.0 * 3.14159265358979 * 196.0 * k * (double) i / 48000.0);
+    const bool passesThrough = GetParam() == 123509;
+
+    Instance e (GetParam());
+    for (int p = 1; p < e.h.effect->getNumParams(); ++p)
+        e.h.host.setEffectParam (*e.h.effect, p, 0.8f);
+    const auto out = e.render (tone, tone);
+    double change = 0.0, level = 0.0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        const double d = (double) out[i] - (double) tone[i % length];
+        change += d * d;
+        level += (double) tone[i % length] * tone[i % length];
+    }
+    if (passesThrough)
+        EXPECT_EQ (change, 0.0);
+    else
+        EXPECT_GT (std::sqrt (change / level), 0.02) << "the output is the input";
+}
+
 INSTANTIATE_TEST_SUITE_P (RackTypes, EveryRackType, ::testing::ValuesIn (everyTypeID()), typeName);
 } // namespace
 } // namespace EffectRack

@@ -404,25 +404,12 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e, juce::Col
             }
         }
 
-        switch (row.place)
+        if (row.place != CaptionPlace::none)
         {
-            case CaptionPlace::none: break;
-            case CaptionPlace::at: caption (g, row.caption, r, juce::jmin (11.0f, r.getHeight()), ink); break;
-            case CaptionPlace::title: caption (g, row.caption, r, r.getHeight() * 0.55f, ink, true); break;
-            case CaptionPlace::inside: caption (g, row.caption, r.withHeight (14.0f).translated (0, 3), 11.0f, ink.withAlpha (0.6f)); break;
-            case CaptionPlace::below:
-                caption (g, row.caption, r.withY (r.getBottom() + 1.0f).withHeight (12.0f).expanded (16.0f, 0.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::above:
-                // Clear of the well's top tick, which reaches a fifth of the knob above it.
-                caption (g, row.caption, r.withY (r.getY() - 12.0f - r.getHeight() * 0.1f).withHeight (11.0f).expanded (16.0f, 0.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::left:
-                caption (g, row.caption, juce::Rectangle<float> (r.getX() - 60.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
-                break;
-            case CaptionPlace::right:
-                caption (g, row.caption, juce::Rectangle<float> (r.getRight() + 2.0f, r.getCentreY() - 6.0f, 58.0f, 12.0f), 10.0f, ink);
-                break;
+            const auto a = gvn::resources::captionArea (row);
+            const bool title = row.place == CaptionPlace::title;
+            caption (g, row.caption, { a.x, a.y, a.width, a.height }, gvn::resources::captionHeight (row),
+                     row.place == CaptionPlace::inside ? ink.withAlpha (0.6f) : ink, title);
         }
     }
 }
@@ -575,15 +562,19 @@ void ImagePainter::paintTwoState (juce::Graphics& g, const Entry& e, bool lit) c
     const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) e.width, (float) e.height);
     const float corner = juce::jmin (4.0f, area.getHeight() * 0.25f);
     const auto body = area.reduced (0.5f);
-    const auto top = lit ? juce::Colour (0xff6a0c16) : juce::Colour (0xff3a3034);
-    const auto bottom = lit ? juce::Colour (0xff2a0408) : juce::Colour (0xff141012);
+    const bool hover = nameHas (e, "_big");   // the hover state of a lit button: brighter
+    const auto top = hover ? juce::Colour (0xff8e1420) : lit ? juce::Colour (0xff6a0c16) : juce::Colour (0xff3a3034);
+    const auto bottom = hover ? juce::Colour (0xff3c060c) : lit ? juce::Colour (0xff2a0408) : juce::Colour (0xff141012);
     g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, area.getBottom(), false));
     g.fillRoundedRectangle (body, corner);
     g.setColour (lit ? hot.withAlpha (0.8f) : edge);
     g.drawRoundedRectangle (body, corner, 1.0f);
-    // Big buttons get a lamp at the left; tiny ones only change their text.
+    // Big buttons get a lamp at the left, or the symbol of what they do; tiny ones only change
+    // their text.
     auto textArea = area.reduced (2.0f, 1.0f);
-    if (e.height >= 24 && e.width >= 60)
+    if (e.height >= 24 && e.width >= 60 && paintSymbol (g, e, juce::Rectangle<float> (14.0f, 14.0f).withCentre ({ 15.0f, area.getCentreY() }), lit))
+        textArea = textArea.withTrimmedLeft (20.0f);
+    else if (e.height >= 24 && e.width >= 60)
     {
         const auto lamp = juce::Rectangle<float> (6.0f, 6.0f).withCentre ({ 8.0f, area.getCentreY() });
         g.setColour (lit ? hot : juce::Colour (0xff301c20));
@@ -592,6 +583,61 @@ void ImagePainter::paintTwoState (juce::Graphics& g, const Entry& e, bool lit) c
     }
     const float height = juce::jlimit (7.0f, 13.0f, area.getHeight() * 0.62f);
     caption (g, e.caption, textArea, height, lit ? juce::Colours::white : dimText, lit);
+}
+
+bool ImagePainter::paintSymbol (juce::Graphics& g, const Entry& e, juce::Rectangle<float> r, bool lit) const
+{
+    const juce::String what (e.caption);
+    const auto ink = lit ? juce::Colours::white : dimText;
+    juce::Path p;
+    if (what == "play")
+        p.addTriangle (r.getX() + 2.0f, r.getY(), r.getRight(), r.getCentreY(), r.getX() + 2.0f, r.getBottom());
+    else if (what == "stop")
+        p.addRoundedRectangle (r.reduced (1.5f), 1.5f);
+    else if (what == "sync")
+    {
+        // Two arrows chasing each other round a circle.
+        const auto c = r.getCentre();
+        const float radius = r.getWidth() * 0.42f;
+        for (float start : { 0.25f, 0.25f + pi })
+        {
+            juce::Path arc;
+            arc.addCentredArc (c.x, c.y, radius, radius, 0.0f, start, start + 2.3f, true);
+            g.setColour (lit ? hot : dimText);
+            g.strokePath (arc, juce::PathStrokeType (1.8f));
+            const auto tip = arc.getCurrentPosition();
+            const auto along = juce::Point<float> (std::cos (start + 2.3f), std::sin (start + 2.3f));   // tangent direction
+            const auto side = juce::Point<float> (-along.y, along.x);
+            p.addTriangle (tip + along * 3.2f, tip + side * 3.0f - along * 1.0f, tip - side * 3.0f - along * 1.0f);
+        }
+        g.setColour (lit ? hot : dimText);
+        g.fillPath (p);
+        return true;
+    }
+    else if (what == "drag & load")
+    {
+        // An arrow down into a tray.
+        p.addRectangle (r.getCentreX() - 1.5f, r.getY(), 3.0f, r.getHeight() * 0.45f);
+        p.addTriangle (r.getCentreX() - 5.0f, r.getY() + r.getHeight() * 0.42f, r.getCentreX() + 5.0f, r.getY() + r.getHeight() * 0.42f,
+                       r.getCentreX(), r.getY() + r.getHeight() * 0.78f);
+        juce::Path tray;
+        tray.startNewSubPath (r.getX(), r.getBottom() - 5.0f);
+        tray.lineTo (r.getX(), r.getBottom());
+        tray.lineTo (r.getRight(), r.getBottom());
+        tray.lineTo (r.getRight(), r.getBottom() - 5.0f);
+        g.setColour (ink);
+        g.strokePath (tray, juce::PathStrokeType (1.6f));
+    }
+    else
+        return false;
+    if (lit)
+    {
+        g.setColour (hot.withAlpha (0.45f));
+        g.strokePath (p, juce::PathStrokeType (2.5f));
+    }
+    g.setColour (ink);
+    g.fillPath (p);
+    return true;
 }
 
 void ImagePainter::paintIcon (juce::Graphics& g, const Entry& e) const
@@ -631,9 +677,19 @@ void ImagePainter::paintIcon (juce::Graphics& g, const Entry& e) const
         juce::Path p;
         p.addStar (area.getCentre(), 5, area.getWidth() * 0.2f, area.getWidth() * 0.47f);
         if (e.kind == Kind::iconLit)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff8a70), 0.0f, 0.0f, accent, 0.0f, area.getBottom(), false));
             g.fillPath (p);
+            g.setColour (hot);
+            g.strokePath (p, juce::PathStrokeType (0.8f));
+        }
         else
-            g.strokePath (p, juce::PathStrokeType (1.0f));
+        {
+            g.setColour (juce::Colour (0xff2a1c20));
+            g.fillPath (p);
+            g.setColour (dimText.withAlpha (0.8f));
+            g.strokePath (p, juce::PathStrokeType (0.9f));
+        }
     }
     else if (what == "check")
     {
@@ -781,12 +837,50 @@ void ImagePainter::paintMask (juce::Graphics& g, const Entry& e) const
         g.fillRect (area);
         return;
     }
+    if (what.startsWith ("wah"))
+    {
+        paintWahPicture (g, e);
+        return;
+    }
     g.setColour (juce::Colour (0xf00a0607));
     g.fillRoundedRectangle (area, juce::jmin (4.0f, area.getHeight() * 0.3f));
     g.setColour (edge);
     g.drawRoundedRectangle (area.reduced (0.5f), juce::jmin (4.0f, area.getHeight() * 0.3f), 1.0f);
-    if (what.startsWith ("wah"))
-        caption (g, what.fromFirstOccurrenceOf ("wah ", false, false).toUpperCase(), area.reduced (4.0f), 14.0f, text, true);
+}
+
+void ImagePainter::paintWahPicture (juce::Graphics& g, const Entry& e) const
+{
+    // The plate behind the WahX's Min, Max and Q knobs: tinted for its wah type, the knobs'
+    // captions along its top (its layout), the type's name in the free corner left of the knobs.
+    const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) e.width, (float) e.height);
+    const juce::String name = juce::String (e.caption).fromFirstOccurrenceOf ("wah ", false, false);
+    auto tint = juce::Colour (0xff3a3a40);
+    if (name.contains ("red"))
+        tint = juce::Colour (0xff7a1c1c);
+    else if (name.contains ("10"))
+        tint = juce::Colour (0xff24406a);
+    else if (name.contains ("46"))
+        tint = juce::Colour (0xff5a4a20);
+    else if (name.contains ("47"))
+        tint = juce::Colour (0xff2f5a32);
+    else if (name.contains ("fuzz"))
+        tint = juce::Colour (0xff5a2f66);
+    else if (name.contains ("metal"))
+        tint = juce::Colour (0xff4a4f55);
+    g.setGradientFill (juce::ColourGradient (tint.darker (0.2f), 0.0f, 0.0f, tint.darker (1.6f), 0.0f, area.getBottom(), false));
+    g.fillRoundedRectangle (area, 4.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.025f));
+    for (float y = 2.0f; y < area.getBottom(); y += 3.0f)
+        g.drawHorizontalLine ((int) y, 2.0f, area.getRight() - 2.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    g.drawLine (4.0f, 0.8f, area.getRight() - 4.0f, 0.8f, 1.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
+    if (gvn::resources::layoutFor (e.name) != nullptr)
+        paintLayoutRows (g, e, text);
+    g.setFont (font (9.0f).boldened());
+    g.setColour (text.withAlpha (0.75f));
+    g.drawFittedText (name.toUpperCase(), juce::Rectangle<int> (3, 13, 30, 32), juce::Justification::centred, 3, 0.6f);
 }
 
 void ImagePainter::paintText (juce::Graphics& g, const Entry& e) const

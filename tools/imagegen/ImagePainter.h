@@ -36,12 +36,15 @@ private:
     void paintSelector (juce::Graphics&, juce::Rectangle<float> frame, int index, const gvn::resources::Entry&) const;
     void paintNumber (juce::Graphics&, juce::Rectangle<float> frame, int number) const;
     void paintTwoState (juce::Graphics&, const gvn::resources::Entry&, bool lit) const;
+    /** The symbol of a preview or load button (play, stop, sync, drag & load) in `r`; false for other captions. */
+    bool paintSymbol (juce::Graphics&, const gvn::resources::Entry&, juce::Rectangle<float> r, bool lit) const;
     void paintIcon (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintNoteName (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintPianoKey (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintGlow (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintMeter (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintMask (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintWahPicture (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintText (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintPointer (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintStringLane (juce::Graphics&, const gvn::resources::Entry&) const;

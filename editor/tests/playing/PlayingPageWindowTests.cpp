@@ -5,6 +5,7 @@
 // (build/gui-snapshots).
 #include "PlayingTestSupport.h"
 
+#include "FormWidgets.h"
 #include "GuiTestSupport.h"
 #include "ProcessorTestSupport.h"
 #include "VorlakEditor.h"
@@ -14,6 +15,7 @@
 
 #include <TempDir.h>
 
+#include <set>
 #include <thread>
 
 using namespace playingtest;
@@ -393,45 +395,73 @@ TEST_F (PlayingPageWindow, TheLoopsWindowPreviewsEditsAndEmptiesTheLibrary)
     settle();
     auto* w = page().m_loopsWindow.get();
     ASSERT_NE (w, nullptr);
+    EXPECT_EQ (w->getBounds(), juce::Rectangle<int> (179, 41, 719, 467));
     std::vector<juce::String> messages;
-    w->showMessage = [&messages] (const juce::String& m) { messages.push_back (m); };
-    ASSERT_GT (w->groupList.size(), 0);
-    w->groupList.handleSelect (*w->groupList.find ("Rock"));
-    w->loopList.handleSelect (*w->loopList.find ("Riff in E"));
+    w->links.showMessage = [&messages] (const juce::String& m) { messages.push_back (m); };
+    w->links.confirm = [] (const juce::String&, std::function<void()> ok) { ok(); };
+    ASSERT_GT (w->groupList().size(), 0);
+
+    // Presses at the rows' places in the real window.
+    Mouse mouse { *host };
+    const auto centreOf = [this] (juce::Component& c) { return host->getLocalArea (&c, c.getLocalBounds()).getCentre(); };
+    mouse.click (centreOf (*w->groupList().find ("Rock")->nameBar));
+    ASSERT_EQ (w->links.model.selectedGroup(), "Rock");
+    mouse.click (centreOf (*w->loopList().find ("Riff in E")->nameBar));
+    ASSERT_EQ (w->links.model.selectedLoop(), "Riff in E");
+    EXPECT_TRUE (w->loadButton->active);
     writeSnapshot (snapshot(), "loops-window-starter.png");
 
     // The preview plays through the instrument.
-    w->setPlaying (true);
+    mouse.click (centreOf (*w->playButton));
+    EXPECT_TRUE (w->playButton->playing);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     float peak = 0.0f;
-    for (int done = 0; done < (int) (2.0 * rate); done += blockSize)
+    std::set<float> meterLevels;   // what the page's meters show on its ticks while the window is open
+    for (int done = 0, block = 0; done < (int) (2.0 * rate); done += blockSize, ++block)
     {
         buffer.clear();
         plugin->processBlock (buffer, midi);
         midi.clear();
         peak = std::max (peak, buffer.getMagnitude (0, blockSize));
+        if (block % 4 == 3)   // about every 20 ms of audio, as the page's timer
+        {
+            page().timerCallback();
+            meterLevels.insert (page().m_levelMeterLeft.getBarLevel());
+        }
     }
     EXPECT_GT (peak, 0.001f) << "the previewed loop sounds";
-    w->setPlaying (false);
+    EXPECT_GT (meterLevels.size(), 5u) << "the meters keep moving while the loops window is open";
+    EXPECT_GT (*meterLevels.rbegin(), 0.0f);
+    writeSnapshot (snapshot(), "loops-window-playing.png");
+    mouse.click (centreOf (*w->playButton));
+    EXPECT_FALSE (w->playButton->playing);
 
-    w->createNewGroup();
-    auto* row = w->groupList.find ("new group");
+    mouse.click (centreOf (*w->addButton));
+    auto* row = w->groupList().find ("new group");
     ASSERT_NE (row, nullptr);
-    w->groupList.handleRate (*row, 5);
-    row->nameBar.beginRename();
+    EXPECT_EQ (w->groupList().selected(), row);
+    mouse.click (centreOf (*row->starsBar->starButtons[4]));
+    EXPECT_EQ (w->links.model.groups()["new group"].stars, 5);
+    mouse.click (centreOf (row->nameBar->renameButton));
+    ASSERT_TRUE (row->nameBar->editing);
+    row->nameBar->editor->setText ("Mine", false);
     writeSnapshot (snapshot(), "loops-window-rename.png");
-    row->nameBar.editor->setText ("Mine", false);
-    row->nameBar.endRename (true);
-    EXPECT_NE (w->groupList.find ("Mine"), nullptr);
+    mouse.click (centreOf (*w->syncButton));   // a press elsewhere commits
+    EXPECT_NE (w->groupList().find ("Mine"), nullptr);
 
-    while (w->groupList.size() > 0)
-        w->groupList.handleDelete (*w->groupList.row (0));
+    while (w->groupList().size() > 0)
+    {
+        auto& bar = *w->groupList().row (0)->nameBar;
+        mouse.click (centreOf (bar));
+        mouse.click (centreOf (bar.deleteButton));
+        guitest::pumpFor (0.01);
+    }
     guitest::pumpFor (0.05);
     writeSnapshot (snapshot(), "loops-window-empty.png");
-    EXPECT_TRUE (messages.empty());
+    EXPECT_TRUE (messages.empty()) << messages.front();
 
-    w->closeButton.triggerClick();
+    mouse.click (centreOf (w->closeButton));
     guitest::pumpFor (0.05);
     settle();
     EXPECT_EQ (page().m_loopsWindow, nullptr);

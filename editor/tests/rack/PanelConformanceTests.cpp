@@ -10,7 +10,10 @@
 #include "CabinetsPanel.h"
 #include "ChoiceSelector.h"
 #include "RackEffectUI.h"
+#include "ResourcesPool.h"
+#include "WahXPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -133,6 +136,74 @@ float shownOnKnob (const ControlRow& row, float v, int choices)
         return v;
     return EffectGlutBase::knobOfStep (ParamConversion::choiceIndex (v, choices), row.steps);
 }
+
+/** The face the image generator prints captions in (the display font is made from it). */
+juce::Font captionFont (float height)
+{
+    static const juce::Typeface::Ptr face = []
+    {
+        juce::MemoryBlock bytes;
+        juce::File ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").loadFileAsData (bytes);
+        return bytes.getSize() > 0 ? juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize())
+                                   : juce::Typeface::Ptr();
+    }();
+    return face != nullptr ? juce::Font (face).withHeight (height) : juce::Font (height);
+}
+
+/** Where a row's words stand: centred in its caption area, as wide as they are set (an area over
+    or under a knob reaches 16 pixels past it on either side for long words). */
+juce::Rectangle<int> wordsArea (const gvn::resources::LayoutRow& row)
+{
+    const auto a = gvn::resources::captionArea (row);
+    const auto area = juce::Rectangle<float> (a.x, a.y, a.width, a.height);
+    const float width = std::min (area.getWidth(), captionFont (gvn::resources::captionHeight (row)).getStringWidthFloat (row.caption));
+    return area.withSizeKeepingCentre (width, area.getHeight()).getSmallestIntegerContainer();
+}
+
+float luminance (juce::Colour c)
+{
+    return 0.299f * c.getFloatRed() + 0.587f * c.getFloatGreen() + 0.114f * c.getFloatBlue();
+}
+
+/** Every caption of `layout`, drawn at `origin` of `shown`: its words are printed (light and dark
+    pixels both within the area of `printed`, the artwork alone) and nothing of the panel is drawn
+    over them (`shown`, the whole panel as it stands, matches `printed` there). */
+void expectEveryCaptionReadable (const juce::Image& shown, const juce::Image& printed, const gvn::resources::Layout& layout,
+                                 juce::Point<int> origin)
+{
+    for (const auto& row : layout.rows)
+    {
+        if (row.place == CaptionPlace::none || row.caption[0] == 0)
+            continue;
+        SCOPED_TRACE (std::string ("caption \"") + row.caption + "\" in " + layout.image);
+        const auto area = wordsArea (row) + origin;
+        ASSERT_TRUE (shown.getBounds().contains (area)) << "inside the panel";
+        float darkest = 1.0f, lightest = 0.0f;
+        int covered = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = printed.getPixelAt (x, y), s = shown.getPixelAt (x, y);
+                darkest = std::min (darkest, luminance (p));
+                lightest = std::max (lightest, luminance (p));
+                if (std::abs (p.getRed() - s.getRed()) > 24 || std::abs (p.getGreen() - s.getGreen()) > 24
+                    || std::abs (p.getBlue() - s.getBlue()) > 24)
+                    ++covered;
+            }
+        EXPECT_GT (lightest - darkest, 0.25f) << "the words are printed";
+        EXPECT_LE (covered, area.getWidth() * area.getHeight() / 50) << covered << " pixels of the words are drawn over";
+    }
+}
+
+/** What the panel's background alone shows, drawn as the panel draws it. */
+juce::Image backgroundAlone (const EffectGlutBase& panel)
+{
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Graphics g (image);
+    g.drawImage (panel.background, 0, 0, panel.getWidth(), panel.getHeight(), 0, 0, panel.background.getWidth(),
+                 panel.background.getHeight());
+    return image;
+}
 } // namespace
 
 TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
@@ -163,6 +234,13 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         out.setPosition (0);
         out.truncate();
         juce::PNGImageFormat().writeImageToStream (picture, out);
+
+        // Every caption the background prints stays readable: no control, chart or picture of
+        // the panel is drawn over its words.
+        const auto* layout = gvn::resources::layoutFor (table->background);
+        ASSERT_NE (layout, nullptr);
+        expectEveryCaptionReadable (panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f),
+                                    backgroundAlone (*panel), *layout, {});
 
         // Each built control stands inside the panel, at its row, apart from every other
         // control (the two parts of one selector excepted), and shows its parameter's value.
@@ -323,6 +401,61 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         }
         log.take();
 
+    }
+}
+
+TEST_F (PanelConformanceTest, StepperAndWahXArtworkLeavesEveryCaptionReadable)
+{
+    const auto captionsOf = [] (const char* image)
+    {
+        std::vector<std::string> words;
+        if (const auto* layout = gvn::resources::layoutFor (image))
+            for (const auto& row : layout->rows)
+                if (row.place != CaptionPlace::none && row.caption[0] != 0)
+                    words.emplace_back (row.caption);
+        return words;
+    };
+    const auto has = [] (const std::vector<std::string>& words, const char* w)
+    { return std::find (words.begin(), words.end(), w) != words.end(); };
+
+    // The Stepper names each of its three charts; the general check above shows them uncovered.
+    const auto stepper = captionsOf ("/effect_bg_Stepper.png");
+    for (const char* chart : { "pan", "volume", "filter" })
+        EXPECT_TRUE (has (stepper, chart)) << chart;
+
+    // The WahX's Min, Max and Q captions travel with the type's picture, which covers the
+    // background behind those knobs: each of the seven pictures carries them, readable with the
+    // knobs over it.
+    HostLog log (*plugin, rack());
+    auto& slot = slotOfSecondInstance (123495, log);
+    auto& panel = dynamic_cast<WahXEffectGlut&> (*slot.getPanel());
+    for (int t = 0; t < WahXEffectGlut::numTypes; ++t)
+    {
+        const auto& look = WahXEffectGlut::types[(size_t) t];
+        SCOPED_TRACE (look.name);
+        panel.typeSelector().choose (t);
+        log.take();
+        ASSERT_EQ (panel.getType(), t);
+        const auto words = captionsOf (look.picture);
+        for (const char* knob : { "min", "max", "Q" })
+            EXPECT_TRUE (has (words, knob)) << knob;
+        auto printed = backgroundAlone (panel);
+        {
+            juce::Graphics g (printed);
+            g.drawImageAt (ResourcesPool::load (look.picture), WahXEffectGlut::pictureX, WahXEffectGlut::pictureY);
+        }
+        const auto shown = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+        expectEveryCaptionReadable (shown, printed, *gvn::resources::layoutFor (look.picture),
+                                    { WahXEffectGlut::pictureX, WahXEffectGlut::pictureY });
+        expectEveryCaptionReadable (shown, printed, *gvn::resources::layoutFor ("/effect_bg_WahX.png"), {});
+        if (t == 3)
+        {
+            const juce::File file = juce::File (GORVANTH_GUI_SNAPSHOT_DIR).getChildFile ("panels/WahX-WAX46.png");
+            file.getParentDirectory().createDirectory();
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (shown, out);
+        }
     }
 }
 
