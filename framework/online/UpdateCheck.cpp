@@ -102,7 +102,13 @@ bool shouldRemind (const juce::String& reminderText, int major, int minor, int p
 
     if (line (1) != juce::String (major) || line (2) != juce::String (minor) || line (3) != juce::String (patch))
         return true;
-    return nowMs - line (0).getLargeIntValue() > 604799999;
+    // The time: optional minus sign and 1 to 18 digits; anything else is a damaged file, which
+    // reminds (and is written anew). Within that range the difference cannot overflow.
+    const auto time = line (0);
+    const auto digits = time.startsWithChar ('-') ? time.substring (1) : time;
+    if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
+        return true;
+    return nowMs - time.getLargeIntValue() > 604799999;
 }
 
 juce::String reminderText (juce::int64 nowMs, int major, int minor, int patch)

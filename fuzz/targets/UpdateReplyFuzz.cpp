@@ -1,6 +1,6 @@
-// The update check's reply: whatever the service (or anyone between) sends, at most the client's
-// reply cap, is read as text and parsed; a reply that parses must carry the four keys, and the
-// reminder rule must decide on its numbers against any stored reminder text.
+// The update check's reply: whatever the service sends, at most the client's reply cap, is read as
+// text and parsed; the reminder rule decides on a parsed reply's numbers, and the same bytes are
+// also read as a (damaged) reminder file.
 
 #include "ServerConnection.h"
 #include "UpdateCheck.h"
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto stored = UpdateCheckRules::reminderText (1, reply->major, reply->minor, reply->patch);
         if (UpdateCheckRules::shouldRemind (stored, reply->major, reply->minor, reply->patch, 2))
             std::abort();   // the same version a millisecond later is not announced again
-        (void) UpdateCheckRules::shouldRemind (text, reply->major, reply->minor, reply->patch, 0);
     }
+    (void) UpdateCheckRules::shouldRemind (text, 1, 2, 1, 1700000000000);
     return 0;
 }

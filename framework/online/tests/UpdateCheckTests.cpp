@@ -103,6 +103,8 @@ TEST_F (UpdateCheck, TheSameVersionIsAnnouncedAgainOnlyAfterAWeek)
         { UpdateCheckRules::reminderText (t0, 1, 2, 9), 1, true },   // a newer version: at once
         { "garbage", 1, true },                                       // a damaged file
         { juce::String (t0) + "\n1\n3", 1, true },                    // a missing line
+        { "-9223372036854775808\n1\n3\n0\n", 1, true },                // a time out of range
+        { " 17\n1\n3\n0\n", 1, true },                                 // not a plain number
     };
     for (const auto& c : cases)
         EXPECT_EQ (UpdateCheckRules::shouldRemind (c.stored, 1, 3, 0, t0 + c.later), c.reminds) << c.stored << " +" << c.later;
