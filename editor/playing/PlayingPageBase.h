@@ -41,7 +41,13 @@ public:
     void timerCallback() override;
 
     /** The editor starts the refresh (every 20 ms) once the page is in place. */
-    void startRefresh (int periodMs) override { startTimer (periodMs); }
+    /** Starts the refresh tick, which also polls the keyboard's keys: the keyboard's own
+        50 ms poll stops then. */
+    void startRefresh (int periodMs) override
+    {
+        m_keyboard.stopPolling();
+        startTimer (periodMs);
+    }
 
     /** The effect-rack page over the whole page (in the effects-only plug-in with the stereo-in
         switch in place of the way back); nothing while one is open. */

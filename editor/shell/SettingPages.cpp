@@ -28,10 +28,13 @@ int leadingInteger (const juce::String& text)
     return std::atoi (text.toRawUTF8());
 }
 
+/** The value texts' red: bright enough to read at 12 px on the window's dark body (about 5.5:1). */
+constexpr juce::uint32 valueTextColour = 0xffff5a48;
+
 void styleValueText (juce::Label& l)
 {
     l.setFont (juce::Font ("vorlak", 12.0f, juce::Font::plain));
-    l.setColour (juce::Label::textColourId, juce::Colour (0xffc80000));
+    l.setColour (juce::Label::textColourId, juce::Colour (valueTextColour));
     l.setJustificationType (juce::Justification::centred);
     l.setEditable (false, false, false);
     l.setColour (juce::Label::textWhenEditingColourId, juce::Colour (0xff000000));
@@ -129,7 +132,7 @@ SettingWindow::SettingWindow (const juce::Image& saveUp, const juce::Image& save
     {
         addAndMakeVisible (*field);
         field->setFont (juce::Font (13.0f, juce::Font::plain));
-        field->setColour (juce::Label::textColourId, juce::Colour (0xffab000b));
+        field->setColour (juce::Label::textColourId, juce::Colour (valueTextColour));
         field->setJustificationType (juce::Justification::centred);
         field->setEditable (false, false, false);
         field->addMouseListener (this, false);

@@ -287,7 +287,8 @@ void VorlakEditor::_createPlayingPage()
         playingPage->openEffectRackPage (false);
     else
         playingPage->poping();
-    playingPage->startRefresh (20);
+    playingPage->startRefresh (deliveryIntervalMs);
+    restartDeliveryTimer();   // in step with the page's refresh: one timer wake-up serves both
     NamedCalls::call (*this, fetchAll);
 }
 

@@ -194,7 +194,8 @@ TEST_F (DialogWindow, TheFileChooserIsDarkWithReadableRows)
                                       { "dialog-file-save", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles } })
     {
         SCOPED_TRACE (name);
-        juce::FileChooser chooser ("Load a preset:", folder.getChildFile ("lead.gvn"), "*.gvn", false);
+        const bool saving = (flags & juce::FileBrowserComponent::saveMode) != 0;
+        juce::FileChooser chooser (saving ? "Save a preset:" : "Load a preset:", folder.getChildFile ("lead.gvn"), "*.gvn", false);
         bool finished = false;
         chooser.launchAsync (flags, [&finished] (const juce::FileChooser&) { finished = true; });
         ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5.0));

@@ -8,6 +8,7 @@
 #include "EditorDialogs.h"
 #include "LoadingPage.h"
 #include "OverlayPages.h"
+#include "PageLayouts.h"
 #include "PlayingPage.h"
 #include "ProcessorTestSupport.h"
 #include "SettingPages.h"
@@ -23,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <map>
 #include <thread>
 
 using namespace gvn::plugintest;
@@ -99,6 +103,36 @@ std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor)
     return page;
 }
 
+/** Contrast (the web's rule: (L1 + 0.05) / (L2 + 0.05) of relative luminances) between the
+    colour an area of a snapshot shows most (its background) and the pixel that differs most from
+    it (its text). */
+double textContrastIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    auto luminance = [] (juce::Colour c)
+    {
+        auto channel = [] (juce::uint8 v)
+        {
+            const double x = v / 255.0;
+            return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    auto ratio = [] (double a, double b) { return (juce::jmax (a, b) + 0.05) / (juce::jmin (a, b) + 0.05); };
+    area = area.getIntersection (image.getBounds());
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[image.getPixelAt (x, y).getARGB()];
+    if (counts.empty())
+        return 0.0;
+    const auto background = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first;
+    const double lb = luminance (juce::Colour (background));
+    double best = 1.0;
+    for (auto& [argb, n] : counts)
+        best = juce::jmax (best, ratio (luminance (juce::Colour (argb)), lb));
+    return best;
+}
+
 /** Drags the thumb of a settings slider right by `by` pixels through the editor's peer. */
 void dragSlider (Mouse& mouse, SettingPage& page, VorlakRangeSilder2& slider, int by)
 {
@@ -135,7 +169,10 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
         return counter > 20 && counter < 100;
     }, 60.0);
     if (loadingShown && editor->getLoadingPage() != nullptr)
+    {
         writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
+        guitest::writeScaledSnapshots (*editor, "scaled-loading-page");
+    }
 
     ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
     EXPECT_EQ (editor->getLoadingPage(), nullptr);
@@ -146,6 +183,22 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     auto settings = openSettings (*editor);
     pumpFor (0.4);   // the 100 ms fade-in, in real time
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
+    guitest::writeScaledSnapshots (*editor, "scaled-settings-page");
+    {
+        // Value texts and captions read clearly: at least 4.5:1 against the window behind them
+        // (the contrast the web asks of small text).
+        const auto shot = editor->createComponentSnapshot (editor->getLocalBounds());
+        auto& win = *settings->window;
+        const auto origin = win.getPosition() + settings->getPosition();
+        for (auto* label : { &win.chordText, &win.sampleStartText, &win.bufferSizeText, &win.legatoText, &win.lightText,
+                             &win.resampleField, &win.scaleField })
+            EXPECT_GE (textContrastIn (shot, label->getBounds() + origin), 4.5) << label->getText();
+        const auto* layout = gvn::resources::layoutFor ("/setting_bg.png");
+        ASSERT_NE (layout, nullptr);
+        for (const auto& row : layout->rows)
+            if (row.place == gvn::resources::CaptionPlace::at && *row.caption != 0)
+                EXPECT_GE (textContrastIn (shot, juce::Rectangle<int> (row.x, row.y, row.width, row.height) + origin), 4.5) << row.caption;
+    }
 
     const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,
                 buffer = plugin->parameter (43).value, legato = plugin->parameter (759).value;
@@ -200,6 +253,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     pumpFor (0.4);
     EXPECT_TRUE (about.link->isVisible());
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
+    guitest::writeScaledSnapshots (*editor, "scaled-about-page");
     about.getParentComponent()->removeChildComponent (&about);
 
     editor.reset();

@@ -24,6 +24,7 @@ struct FakePlugin : Component
     std::set<int> usable;                      // controllers offered
     std::map<int, float> value;                // parameter -> normalised value
     std::set<int> unanswered;                  // parameters nobody answers for
+    std::map<int, juce::String> names;         // parameter -> name
     std::vector<std::pair<int, int>> setControllerCalls, setIntCalls;
     std::vector<int> learnRequests;
     ParamTextFunction steps128 = [] (const ParamNormalizedValue& v) {
@@ -44,6 +45,10 @@ struct FakePlugin : Component
             s.result<int>() = s.arg<int> (0);
         });
         bind ("popAMidiLearningWindowPlease", [this] (Stack& s) { learnRequests.push_back (s.arg<int> (0)); });
+        bind ("getParameterName", [this] (Stack& s) {
+            if (auto it = names.find (s.arg<int> (0)); it != names.end())
+                s.result<juce::String>() = it->second;
+        });
         bind ("getParameterValue", [this] (Stack& s) {
             const int i = s.arg<int> (0);
             if (unanswered.count (i) > 0)
@@ -153,6 +158,26 @@ TEST_F (BoxTest, ControllerBoxAloneShowsTheUnansweredDefaults)
     VorlakCtrlBox box (3);   // in no tree: nobody answers
     EXPECT_EQ (box.getControllerText(), "000");
     EXPECT_EQ (itemsOf (box.buildMenu()).size(), 2u);
+    EXPECT_EQ (box.getTooltip(), "") << "no name, no tip";
+}
+
+TEST_F (BoxTest, ControllerBoxTooltipNamesTheParameterAndItsController)
+{
+    VorlakCtrlBox box (5);
+    plugin.addChildComponent (box);
+    plugin.names[5] = "vol knob";
+    const std::pair<int, const char*> tips[] = {
+        { 7, "vol knob: MIDI controller 007 (click to change or learn)" },
+        { 131, "vol knob: no MIDI controller (click to change or learn)" },
+        { 128, "vol knob: aftertouch (click to change or learn)" },
+    };
+    for (auto [c, expected] : tips)
+    {
+        plugin.controller[5] = c;   // asked at each hover, so a change made elsewhere shows at once
+        EXPECT_EQ (box.getTooltip(), expected) << c;
+    }
+    // JUCE's tooltip window finds the tip through the component under the mouse.
+    EXPECT_EQ (dynamic_cast<juce::TooltipClient*> (static_cast<juce::Component*> (&box))->getTooltip(), juce::String (tips[2].second));
 }
 
 TEST_F (BoxTest, ThresholdBoxOffersTheStepsBetweenItsNeighbours)

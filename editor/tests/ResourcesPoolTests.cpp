@@ -38,10 +38,25 @@ TEST (ResourcesPool, NoteNamesAreIndexedByPitchClass)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto& pool = ResourcesPool::get();
+    // The pool outlives JUCE's image cache, which a host's last unload clears: compare pixels, not handles.
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
+        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+            return false;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
     // MIDI note -> resource: 33 (A) "/key0.png", 35 (B) "/key2.png", 36 (C) "/key3.png", 44 (G#) "/key11.png".
     const std::pair<int, const char*> cases[] = { { 33, "/key0.png" }, { 35, "/key2.png" }, { 36, "/key3.png" }, { 44, "/key11.png" } };
     for (auto [note, name] : cases)
-        EXPECT_EQ (pool.key[note % 12], ResourcesPool::load (name)) << note;
+    {
+        EXPECT_TRUE (samePixels (pool.key[note % 12], ResourcesPool::load (name))) << note;
+        for (auto [otherNote, otherName] : cases)
+            if (otherNote != note)
+                EXPECT_FALSE (samePixels (pool.key[note % 12], ResourcesPool::load (otherName))) << note << " " << otherName;
+    }
 }
 
 TEST (ResourcesPool, MissingOrTooShortResourcesLoadAsNull)
@@ -52,4 +67,35 @@ TEST (ResourcesPool, MissingOrTooShortResourcesLoadAsNull)
     EXPECT_TRUE (ResourcesPool::load ("/paramXml.xml").isNull());         // bytes no image reader knows
     EXPECT_TRUE (ResourcesPool::load (nullptr).isNull());
     EXPECT_FALSE (ResourcesPool::load ("/bg.png").isNull());
+}
+
+TEST (ResourcesPool, PixelsAreDecodedAtFirstUseAndMatchTheFile)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto& pool = ResourcesPool::get();
+    const int before = ResourcesPool::decodedImageCount();
+    EXPECT_LT (before, 10) << "building the pool decodes (almost) nothing";
+
+    // Size and format come from the header; nothing is decoded to lay a strip out.
+    const auto& strip = pool.effect_knob0;
+    ASSERT_TRUE (strip.isValid());
+    EXPECT_EQ (strip.getFormat(), juce::Image::ARGB);
+    const auto frame = strip.getClippedImage ({ 0, 48 * 64, 48, 48 });
+    EXPECT_EQ (ResourcesPool::decodedImageCount(), before);
+
+    // The first look at a frame's pixels decodes the strip once; they are the file's pixels.
+    const auto resource = gvn::getEmbeddedResource ("/effect_knob0.png");
+    const auto file = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size).convertedToFormat (juce::Image::ARGB);
+    for (const auto& [x, y] : { std::pair { 24, 24 }, { 5, 40 }, { 40, 10 } })
+        EXPECT_EQ (frame.getPixelAt (x, y).getARGB(), file.getPixelAt (x, 48 * 64 + y).getARGB()) << x << "," << y;
+    EXPECT_EQ (ResourcesPool::decodedImageCount(), before + 1);
+
+    // Drawn through a graphics context: the same pixels, no second decode.
+    juce::Image canvas (juce::Image::ARGB, 48, 48, true);
+    {
+        juce::Graphics g (canvas);
+        g.drawImageAt (frame, 0, 0);
+    }
+    EXPECT_EQ (canvas.getPixelAt (24, 24).getARGB(), file.getPixelAt (24, 48 * 64 + 24).getARGB());
+    EXPECT_EQ (ResourcesPool::decodedImageCount(), before + 1);
 }

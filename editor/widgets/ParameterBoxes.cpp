@@ -83,7 +83,22 @@ void VorlakSmallBox::popMenu()
 
 void VorlakSmallBox::mouseDown (const juce::MouseEvent&)
 {
+    tooltipWindow.reset();   // the menu covers the box: no tip over it
     popMenu();
+}
+
+void VorlakSmallBox::mouseEnter (const juce::MouseEvent&)
+{
+    repaint();
+    if (tooltipWindow == nullptr && getTooltip().isNotEmpty())
+        if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+            tooltipWindow = std::make_unique<juce::TooltipWindow> (top, tooltipDelayMs);
+}
+
+void VorlakSmallBox::mouseExit (const juce::MouseEvent&)
+{
+    repaint();
+    tooltipWindow.reset();
 }
 
 std::vector<VorlakSmallBox::Glyph> VorlakSmallBox::layoutText (const juce::String& t)
@@ -145,6 +160,18 @@ juce::String VorlakCtrlBox::getControllerText()
     if (c == 128)
         return "A.T.";
     return threeDigits (c);
+}
+
+juce::String VorlakCtrlBox::getTooltip()
+{
+    const auto name = ask ("getParameterName", juce::String(), controlledParameter);
+    if (name.isEmpty())
+        return {};
+    const int c = ask ("getMidiController", 0, controlledParameter);
+    const juce::String controller = c == 131   ? juce::String ("no MIDI controller")
+                                    : c == 128 ? juce::String ("aftertouch")
+                                               : "MIDI controller " + threeDigits (c);
+    return name + ": " + controller + " (click to change or learn)";
 }
 
 juce::PopupMenu VorlakCtrlBox::buildMenu()

@@ -3,6 +3,7 @@
 #include "Component.h"
 #include "ParamRecord.h"
 
+#include <memory>
 #include <vector>
 
 /** The prefix's text followed by n in decimal ("paramMidiMapChanged" and 12 give
@@ -59,8 +60,11 @@ public:
     static std::vector<Glyph> layoutText (const juce::String& text);
 
     void mouseDown (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override { repaint(); }
-    void mouseExit (const juce::MouseEvent&) override { repaint(); }
+    /** Lights the box; a box with a tooltip also starts a tooltip window over its top-level
+        component, which shows the tip after a short hover and goes when the mouse leaves (so
+        no tooltip timer runs while nobody hovers a box). */
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void paintButton (juce::Graphics&, bool mouseOver, bool buttonDown);
 
@@ -79,8 +83,12 @@ protected:
         return *static_cast<R*> (stack[helper::DynamicMethodParamStack::resultSlot]);
     }
 
+    /** How long the mouse rests on a box before its tip shows. */
+    static constexpr int tooltipDelayMs = 500;
+
 private:
     juce::String text { "---" };
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 };
 
 /** Shows and picks the MIDI controller of one host parameter: "----" none, "A.T." aftertouch,
@@ -96,6 +104,11 @@ public:
     int controlledParameter;
 
     juce::String getControllerText();
+
+    /** The parameter's name and its controller, in words ("vol: MIDI controller 011",
+        "... aftertouch", "... no MIDI controller"), and how to change it; asked fresh at each
+        hover. */
+    juce::String getTooltip() override;
 
     static constexpr int learnItem = -2, noneItem = -1;
 

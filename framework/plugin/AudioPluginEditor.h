@@ -53,6 +53,11 @@ protected:
     /** The processor the editor belongs to. */
     AudioPlugin& plugin;
 
+    /** Starts the delivery timer's period anew from now. A derived editor calls it right after
+        starting another timer of the same period (its page's refresh): JUCE's timer thread then
+        serves both in one pass, one wake-up instead of two every period. */
+    void restartDeliveryTimer() { startTimer (deliveryIntervalMs); }
+
 private:
     Object broadcastObject;
     uint32_t seenValueEpoch = 0, seenMapEpoch = 0, seenLearnEpoch = 0;

@@ -4,6 +4,8 @@
 #include "VorlakPlugin.h"
 #include "VorlakPluginKernel.h"
 
+#include "FftWisdomFile.h"
+
 #include "APlugEventQueue.h"
 #include "AppDataFiles.h"
 #include "InstrumentParams.h"
@@ -37,6 +39,7 @@ void VorlakPlugin::prepare (int, double rate)
 
     kernel->setResampleLevel (ConfigOnMyComputer::GetResampleLevel());
     kernel->setOfflineWaitFlag (&offlineWait);
+    FftWisdomFile::saveIfChanged();   // the chain's transforms are planned by now
 }
 #endif
 

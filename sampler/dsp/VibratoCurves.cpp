@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace qrm
@@ -85,9 +87,23 @@ void VibratoCurveTables::synthesise (int depthStep, int speedStep, float* out)
 VibratoCurveTables::VibratoCurveTables()
     : data (new float[(size_t) tableLength * numTables])
 {
-    for (int d = 0; d < numSteps; ++d)
-        for (int s = 0; s < numSteps; ++s)
-            synthesise (d, s, data.get() + (size_t) (3 * d + s) * tableLength);
+    // The tables are independent: each on a thread of its own (the last on this one), so the
+    // first instance of a process waits for the slowest table rather than for all nine.
+    std::vector<std::thread> helpers;
+    for (int t = 0; t + 1 < numTables; ++t)
+    {
+        try
+        {
+            helpers.emplace_back ([this, t] { synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength); });
+        }
+        catch (const std::system_error&)
+        {
+            synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength);   // no thread to be had
+        }
+    }
+    synthesise (numSteps - 1, numSteps - 1, data.get() + (size_t) (numTables - 1) * tableLength);
+    for (auto& h : helpers)
+        h.join();
 }
 
 const VibratoCurveTables& VibratoCurveTables::get()

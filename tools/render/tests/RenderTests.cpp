@@ -816,15 +816,17 @@ TEST_F (RenderFixture, TheDemoStateSoundsLikeAnAmplifierWithItsCabinet)
 
 TEST_F (RenderFixture, HighGainKeepsHighNotesCleanBetweenTheirHarmonicsAndHeldNotesRing)
 {
-    // The demo state at high gain ("Screamer Drive 1" 0.8, "AMP Drive 1" 1): high notes add little
-    // between their harmonics (before: -19.6 to -23.1 dB of the harmonic energy, lines up to
-    // -26.6 dB at 48000 - n f0; the reference -42 to -50 dB; what is left now is the AMP's tube
-    // stage at full drive), and notes held 8 s ring until their note-off (before: key 83 fell
-    // silent 3.75 s after its onset, every key by 7.4 s).
+    // The demo state at high gain ("Screamer Drive 1" 0.8, "AMP Drive 1" 1): keys 64 to 88 add
+    // little between their harmonics, at most -40 dB of the harmonic energy and no line above
+    // -50 dB (the reference: -42 to -50 dB). Before: -19.6 to -23.1 dB, lines up to -26.6 dB at
+    // 48000 - n f0 (the AMP's distortion stage folding at the host rate); then keys 64 and 67
+    // still -30.6 and -28.4 dB, lines 1.1 % off the harmonics, from the library's plain strings,
+    // whose partials slipped against each other. Notes held 8 s ring until their note-off
+    // (before: key 83 fell silent 3.75 s after its onset, every key by 7.4 s).
     const auto state = juce::File (GORVANTH_DEMO_STATE);
     const std::vector<std::pair<juce::String, juce::String>> highGain { { "Screamer Drive 1", "0.8" }, { "AMP Drive 1", "1" } };
     std::vector<SoundProbes::Note> notes;
-    for (int key : { 64, 70, 76, 82, 88 })
+    for (int key = 64; key <= 88; key += 3)
         notes.push_back ({ key, 110, 0.2 + 1.2 * (double) notes.size(), 1.0 });
     const auto loud = SoundProbes::renderPlugin (library, folder ("."), notes, state, highGain);
     ASSERT_TRUE (loud.result.wasOk()) << loud.result.getErrorMessage();
@@ -833,8 +835,8 @@ TEST_F (RenderFixture, HighGainKeepsHighNotesCleanBetweenTheirHarmonicsAndHeldNo
         const auto on = (std::int64_t) std::llround (n.start * rate) + loud.latency + (std::int64_t) (0.05 * rate);
         const auto f = SoundAnalysis::nonHarmonic (loud.left, on, 440.0 * std::pow (2.0, (n.key - 69) / 12.0), rate);
         std::printf ("high gain key %d: non-harmonic %.1f dB, strongest line %.1f dB at %.0f Hz\n", n.key, f.sumDb, f.lineDb, f.lineHz);
-        EXPECT_LT (f.sumDb, -25.0) << "key " << n.key;
-        EXPECT_LT (f.lineDb, -36.0) << "key " << n.key << " at " << f.lineHz << " Hz";
+        EXPECT_LT (f.sumDb, -40.0) << "key " << n.key;
+        EXPECT_LT (f.lineDb, -50.0) << "key " << n.key << " at " << f.lineHz << " Hz";
     }
 
     notes.clear();
