@@ -48,6 +48,9 @@ VorlakLookAndFeel::VorlakLookAndFeel()
         { juce::TextEditor::highlightColourId, C::highlight },
         { juce::TextEditor::highlightedTextColourId, 0xffffffff },
         { juce::CaretComponent::caretColourId, C::text },
+        { juce::TooltipWindow::backgroundColourId, C::bodyTop },
+        { juce::TooltipWindow::textColourId, C::text },
+        { juce::TooltipWindow::outlineColourId, C::outline },
     };
     for (auto [id, colour] : dialogColours)
         setColour (id, juce::Colour (colour));

@@ -93,7 +93,8 @@ void HSampler::prepare (double rate)
     while (! activeList.isEmpty())
         freeList.append (*activeList.getNext());
 
-    kernels.prepareKernels (rate);
+    if (voices[0] != nullptr)   // a sampler without voices never resamples
+        kernels.prepareKernels (rate);
     for (auto& v : voices)
         if (v != nullptr)
             v->prepare (rate);
