@@ -249,6 +249,9 @@ TEST_F (DialogWindow, AHoveredControllerBoxShowsItsTooltipInTheDialogColours)
     page.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     page.setVisible (true);
     ASSERT_NE (page.getPeer(), nullptr);
+    // JUCE shows tips only while the program is the active one (a player hovers its window).
+    page.toFront (true);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 5.0));
     pumpFor (0.2);
 
     auto tooltipWindow = [&page]() -> juce::TooltipWindow*
@@ -260,13 +263,20 @@ TEST_F (DialogWindow, AHoveredControllerBoxShowsItsTooltipInTheDialogColours)
     };
     EXPECT_EQ (tooltipWindow(), nullptr) << "no tooltip window (and no timer) before a box is hovered";
 
+    // The real pointer is warped along, so the X server's own crossing events can still arrive
+    // for a window that has just been mapped: hover again whenever they took the box's hover away.
     WindowMouse mouse { page };
-    mouse.send (page.box.getBounds().getCentre() + juce::Point<int> (-30, 0), {});
-    mouse.send (page.box.getBounds().getCentre(), {});
-    ASSERT_TRUE (pumpUntil ([&] { return tooltipWindow() != nullptr && tooltipWindow()->isVisible(); }, 5.0));
+    const auto centre = page.box.getBounds().getCentre();
+    mouse.send (centre + juce::Point<int> (-30, 0), {});
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (tooltipWindow() == nullptr)
+            mouse.send (centre, {});
+        return tooltipWindow() != nullptr && tooltipWindow()->isVisible();
+    }, 10.0));
+    // Looked at at once: a late crossing event from the server may take the hover (and the
+    // window) away again at the next turn of the loop.
     auto& tip = *tooltipWindow();
     EXPECT_EQ (tip.getTipFor (page.box), "vol knob: MIDI controller 011 (click to change or learn)");
-    pumpFor (0.2);
 
     const auto shot = page.createComponentSnapshot (tip.getBounds().getUnion (page.box.getBounds()).expanded (12), true, 1.0f);
     writeSnapshot (shot, "dialog-controller-tooltip.png");

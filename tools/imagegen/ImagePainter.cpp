@@ -143,10 +143,13 @@ void ImagePainter::caption (juce::Graphics& g, const juce::String& words, juce::
     g.drawFittedText (words, area.toNearestInt(), juce::Justification::centred, 2, 0.6f);
 }
 
-juce::Image ImagePainter::paint (const Entry& e) const
+juce::Image ImagePainter::paint (const Entry& e, float scale) const
 {
-    juce::Image image (juce::Image::ARGB, e.width, e.height, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) e.width * scale), juce::roundToInt ((float) e.height * scale), true,
+                       juce::SoftwareImageType());
     juce::Graphics g (image);
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
     const int frames = juce::jmax (1, e.frames);
     const float fw = (float) e.width;
     const float fh = (float) e.frameHeight();

@@ -14,8 +14,9 @@ public:
     /** @param typeface the display font; every caption is set in it. */
     explicit ImagePainter (juce::Typeface::Ptr typeface);
 
-    /** The picture of one image row, at the row's size with all of its frames. */
-    juce::Image paint (const gvn::resources::Entry& entry) const;
+    /** The picture of one image row, at the row's size with all of its frames; with a `scale`
+        above 1 the same picture drawn that much larger (for a display scale above 100 %). */
+    juce::Image paint (const gvn::resources::Entry& entry, float scale = 1.0f) const;
 
 private:
     juce::Font font (float height) const;
