@@ -51,6 +51,7 @@ void expectOnlyInside (const juce::File& root)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     (void) library();
+    gvn::fuzz::expectSoundRack();
     return 0;
 }
 
@@ -69,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto before = instrument().getRack().getChainIndices();
     bool loaded = false;
     model.loadPreset ("fuzz", "input", false, [&loaded] (bool ok) { loaded = ok; });
-    expectSoundRack();
-    if (! loaded && instrument().getRack().getChainIndices() != before)
+    if (loaded)
+        expectSoundRack();   // else it is the start chain, checked at start-up
+    else if (instrument().getRack().getChainIndices() != before)
         std::abort();
 
     const auto* text = reinterpret_cast<const char*> (data);
