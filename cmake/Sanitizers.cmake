@@ -20,6 +20,20 @@ elseif(NOT GORVANTH_SANITIZE STREQUAL "")
     message(FATAL_ERROR "GORVANTH_SANITIZE must be empty, 'address', 'thread' or 'fuzz'")
 endif()
 
+# CTest runs every test of an AddressSanitizer build with UBSan's stack traces (a report stops
+# the test either way: nothing recovers), so `ctest` in the build folder, tools/run-tests.sh and
+# tools/fuzz-replay.sh show where undefined behaviour came from. The script is read by ctest
+# before it starts any test and keeps what the caller's environment already sets. No LeakSanitizer
+# suppressions: the whole suite runs leak-free, JUCE and the system libraries under it included.
+if(GORVANTH_SANITIZE STREQUAL "address" OR GORVANTH_SANITIZE STREQUAL "fuzz")
+    set(_gorvanth_sanitizer_env "${CMAKE_BINARY_DIR}/SanitizerTestEnvironment.cmake")
+    file(WRITE "${_gorvanth_sanitizer_env}"
+        "if(NOT DEFINED ENV{UBSAN_OPTIONS})\n"
+        "    set(ENV{UBSAN_OPTIONS} \"print_stacktrace=1\")\n"
+        "endif()\n")
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY TEST_INCLUDE_FILES "${_gorvanth_sanitizer_env}")
+endif()
+
 # (GORVANTH_SANITIZER_BUILD is passed as an option, not a directory definition, so that a target
 # can drop it with the sanitizer flags.)
 # GORVANTH_SANITIZE_JUCE=OFF compiles the JUCE modules as the ordinary build does (no sanitizers,

@@ -1,6 +1,6 @@
 # The editor's image pool: every image decoded once from the embedded resources.
 gorvanth_add_library(gorvanth_editor_resources
-    SOURCES resources/ResourcesPool.cpp
+    SOURCES resources/ResourcesPool.cpp resources/PromptWords.cpp
     DEPS gorvanth_resources gorvanth_framework)
 target_include_directories(gorvanth_editor_resources PUBLIC "${CMAKE_CURRENT_LIST_DIR}/resources")
 

@@ -7,14 +7,15 @@
 /** The effects-only sampler side: the sampler engine as the stage that carries the host's input
     in 16-frame blocks through the rack (render with input capture), and the stubs of the
     performance engine's output interface. The engine never runs in this build, so nothing calls
-    the stubs at run time; they keep the instrument's display bookkeeping and start no voice.
+    the stubs at run time; they keep the instrument's display bookkeeping and start no voice. The
+    sampler is built without voices (no stream rings).
 
     Construction and prepare run off the audio thread; everything else on it, without allocating
     or locking. */
 class VorlakPlugin::Kernel final : public qrm::HSampler, public EngineOutput
 {
 public:
-    explicit Kernel (VorlakPlugin& p) : plugin (p) {}
+    explicit Kernel (VorlakPlugin& p) : qrm::HSampler (qrm::HSampler::Voices::none), plugin (p) {}
 
     /** The display bookkeeping of a pluck, then no voice (the pluck is marked -2). */
     HPerf playPluck (StrPluck* previous, StrPluck& pluck) override;

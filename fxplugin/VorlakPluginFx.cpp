@@ -6,6 +6,8 @@
 #include "VorlakPlugin.h"
 #include "VorlakPluginKernel.h"
 
+#include "FftWisdomFile.h"
+
 #include "APlugEventQueue.h"
 #include "AppDataFiles.h"
 #include "InstrumentParams.h"
@@ -40,6 +42,7 @@ void VorlakPlugin::prepare (int, double rate)
         setLatencySamples (reportedLatencyAtStart);
 
     kernel->setResampleLevel (ConfigOnMyComputer::GetResampleLevel());
+    FftWisdomFile::saveIfChanged();   // the chain's transforms are planned by now
 }
 
 void VorlakPlugin::process (juce::AudioBuffer<float>& buffer, APlugEventQueue&)

@@ -8,6 +8,7 @@
 #       nor linked; for programs that never open one (the fuzz targets, whose sanitizer build
 #       would otherwise compile the whole editor).
 add_library(gorvanth_plugin_processor_objects OBJECT
+    processor/FftWisdomFile.cpp
     processor/LoopPlayer.cpp
     processor/VorlakPlugin.cpp
     processor/VorlakPluginEffects.cpp
@@ -18,7 +19,8 @@ target_include_directories(gorvanth_plugin_processor_objects PUBLIC
     "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_LIST_DIR}/processor")
 target_link_libraries(gorvanth_plugin_processor_objects PUBLIC gorvanth_juce
     gorvanth_plugin_params gorvanth_effect_params gorvanth_sampler_kernel gorvanth_chords
-    gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_appdata gorvanth_pluginbase gorvanth_loops)
+    gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_appdata gorvanth_pluginbase gorvanth_loops
+    gorvanth_vesk gorvanth_online)
 target_compile_options(gorvanth_plugin_processor_objects PRIVATE ${GORVANTH_WARNINGS})
 set_target_properties(gorvanth_plugin_processor_objects PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)
@@ -79,3 +81,7 @@ endif()
 gorvanth_add_benchmark(plugin_bench
     SOURCES bench/PluginBench.cpp
     DEPS gorvanth_plugin_processor gorvanth_makelib gorvanth_bench_support)
+if(TARGET plugin_bench)
+    target_compile_definitions(plugin_bench PRIVATE
+        GORVANTH_DEMO_STATE="${CMAKE_SOURCE_DIR}/tools/render/demo/demo_state.gvn")
+endif()

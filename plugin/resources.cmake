@@ -47,6 +47,12 @@ gorvanth_add_library(gorvanth_resource_manifest
 target_include_directories(gorvanth_resource_manifest PUBLIC "${CMAKE_CURRENT_LIST_DIR}/resources"
     "${CMAKE_SOURCE_DIR}/editor/panels")
 
+# How the layouts' captions are drawn: baked into backgrounds by the image generator, or live by a
+# page whose layout asks for it (sharp at every display scale).
+gorvanth_add_library(gorvanth_layout_captions
+    SOURCES resources/LayoutCaptions.cpp
+    DEPS gorvanth_resource_manifest)
+
 # Debian's python3 carries python3-fonttools; a python3 earlier on the PATH may not.
 find_program(GORVANTH_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(NOT GORVANTH_PYTHON3)

@@ -25,6 +25,16 @@
 #                    made with gorvanth-makelib when missing)
 #   --keep DIR       work in DIR and keep the session and the WAV (default: a temporary folder)
 #   --wait SECONDS   how long the live check waits for the first sound (default 90)
+#   --host-simd      keep Ardour's own choice of mixing routines even when the host probe below
+#                    finds them faulty (to reproduce the host's fault)
+#
+# Host probe: before the runs, tools/ardour-mix-probe.lua checks whether this Ardour's buffer-mixing
+# routine writes past the samples it is given. Debian's Ardour 7.3 does on a CPU with AVX-512F (up
+# to 7 samples past the end when the buffers differ in alignment); its export mixes the master bus
+# into a buffer of one block with it, so every export may damage Ardour's heap, and Ardour aborts
+# later ("free(): invalid next size", "double free or corruption"), with any plug-in or none. When
+# the probe finds the fault the check runs Ardour without its AVX-512 routines (ARDOUR_FPU_FLAGS,
+# Ardour's override of the CPU features it detects, set to what the CPU has but AVX-512) and says so.
 #
 # The plug-ins' per-user folder is a scratch folder (GORVANTH_USER_DATA_DIR), so the check never
 # touches the user's own settings; Ardour's configuration, cache and VST3 folder are scratch
@@ -45,8 +55,9 @@ keep=""
 wait_s=90
 repeat=""
 all=0
+host_simd=0
 
-usage() { sed -n '2,36p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,43p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
         --fx) fx=1; shift ;;
@@ -59,6 +70,7 @@ while [ $# -gt 0 ]; do
         --library) library="${2:?}"; shift 2 ;;
         --keep) keep="${2:?}"; shift 2 ;;
         --wait) wait_s="${2:?}"; shift 2 ;;
+        --host-simd) host_simd=1; shift ;;
         -h|--help) usage ;;
         *) echo "ardour-check: unknown option $1" >&2; usage ;;
     esac
@@ -82,6 +94,37 @@ if [ -n "$keep" ]; then
 else
     top="$(mktemp -d /tmp/ardour-check.XXXXXX)"
     trap 'rm -rf "$top"' EXIT
+fi
+
+# The host probe: "<cases> <worst>" of the mixing routine writing past its samples (see the top).
+probe_mix() {
+    local out
+    out="$(HOME="$top/probe" XDG_CONFIG_HOME="$top/probe/config" XDG_CACHE_HOME="$top/probe/cache" \
+           timeout 120 ardour7-lua "$root/tools/ardour-mix-probe.lua" 2>&1)" || true
+    sed -n 's/^check: mix overrun //p' <<<"$out" | tail -n 1
+}
+mkdir -p "$top/probe"
+probe="$(probe_mix)"
+[ -n "$probe" ] || { echo "ardour-check: the host probe (tools/ardour-mix-probe.lua) gave no answer" >&2; exit 1; }
+if [ "${probe%% *}" != "0" ]; then
+    echo "ardour-check: this Ardour's mixing routine writes up to ${probe##* } samples past the buffers it is given" \
+         "(${probe%% *} of 10240 probe cases); its exports damage its own heap"
+    if [ "$host_simd" -eq 1 ]; then
+        echo "ardour-check: --host-simd: running with it anyway; Ardour may abort whatever the plug-in does"
+    else
+        # PBD::FPU's flags: flush-to-zero 0x1, denormals-are-zero 0x2, SSE 0x4, SSE2 0x8, AVX 0x10,
+        # FMA 0x40 (AVX-512F, 0x80, left out). Every x86-64 CPU has the first four.
+        flags=$((0x1 | 0x2 | 0x4 | 0x8))
+        grep -qw avx /proc/cpuinfo && flags=$((flags | 0x10))
+        grep -qw fma /proc/cpuinfo && flags=$((flags | 0x40))
+        export ARDOUR_FPU_FLAGS="$flags"
+        probe="$(probe_mix)"
+        if [ "${probe%% *}" != "0" ]; then
+            echo "ardour-check: FAILED: the mixing routine still writes past its buffers with ARDOUR_FPU_FLAGS=$flags" >&2
+            exit 1
+        fi
+        echo "ardour-check: running Ardour without its AVX-512 routines (ARDOUR_FPU_FLAGS=$flags); the probe now passes"
+    fi
 fi
 
 makelib="$build/tools/makelib/gorvanth-makelib"

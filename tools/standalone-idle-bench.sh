@@ -10,7 +10,7 @@
 # split into anonymous memory (heap, stacks), mapped files (code, fonts) and shared memory (JACK's
 # port buffers).
 #
-#     tools/standalone-idle-bench.sh [BUILD_DIR] [--seconds N] [--scales "1 1.5 2"]
+#     tools/standalone-idle-bench.sh [BUILD_DIR] [--seconds N] [--scales "1 1.5 2"] [--no-jack]
 #
 # The goal: the idle editor at most 5 % of a core at every scale. Run by hand; nothing is checked.
 set -euo pipefail
@@ -18,10 +18,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GORVANTH_BUILD_DIR:-$root/build}"
 seconds=10
 scales="1 1.5 2"
+nojack=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --seconds) seconds="$2"; shift 2 ;;
         --scales) scales="$2"; shift 2 ;;
+        --no-jack) nojack=1; shift ;;
         *) build="$1"; shift ;;
     esac
 done
@@ -49,7 +51,7 @@ start_private_xvfb "$work" 2560x1600x24 && xvfb_pid=$XVFB_PID || { echo "standal
 # sees: the audio thread runs); without one the program opens no device and shows its notice.
 jack_pid=""
 device="none (the no-device notice is open)"
-if command -v jackd >/dev/null && command -v jack_wait >/dev/null; then
+if [ -z "$nojack" ] && command -v jackd >/dev/null && command -v jack_wait >/dev/null; then
     export JACK_DEFAULT_SERVER="gorvanth-idle-bench-$$"
     jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
     jack_pid=$!

@@ -94,3 +94,23 @@ TEST (FFTAdapterErrors, BadSizesAndDirectionsAreRejected)
     EXPECT_THROW (vesk::fft_init_1d_real (64, 0), std::invalid_argument);
     vesk::fft_free (nullptr);
 }
+
+// Planning results survive a round trip through text, so a later run plans at once; damaged or
+// foreign text is refused and leaves what was learnt untouched.
+TEST (FFTWisdom, KeptResultsReadBackAndDamagedTextIsRefused)
+{
+    vesk::fft_free (vesk::fft_init_1d_real (64, -1));   // measured: leaves a result behind
+    const auto wisdom = vesk::fft_export_wisdom();
+    ASSERT_FALSE (wisdom.empty());
+    EXPECT_TRUE (vesk::fft_import_wisdom (wisdom));
+    EXPECT_EQ (vesk::fft_export_wisdom(), wisdom);
+
+    const std::string damaged[] { "", "not wisdom at all", wisdom.substr (0, wisdom.size() / 2),
+                                  std::string (wisdom).replace (wisdom.size() / 2, 4, "@@@@"),
+                                  std::string ("(fftw-3.3.10 fftwf_wisdom #x0 #x0 #x0 #x0\n)"), std::string ("(\0x)", 4) };
+    for (const auto& text : damaged)
+    {
+        EXPECT_FALSE (vesk::fft_import_wisdom (text)) << text;
+        EXPECT_EQ (vesk::fft_export_wisdom(), wisdom);
+    }
+}

@@ -4,6 +4,8 @@
 #include "FreeTypeFaces.h"
 #include "ResourceManifest.h"
 #include "ResourcesPool.h"
+#include "SharpPictures.h"
+#include "BitmapWidgets.h"
 
 #include <cmath>
 #include <cstdio>
@@ -29,7 +31,15 @@ VorlakLookAndFeel::VorlakLookAndFeel()
             fontData.append (piece.data, (size_t) piece.size);
     }
     if (fontData.getSize() > 0)
+    {
         FreeTypeFacesImplementation::getInstance()->addFace (fontData.getData(), (int) fontData.getSize(), minHinted, maxHinted);
+        // Switches and buttons drawn enlarged get their pictures drawn again at the scale.
+        if (auto face = juce::Typeface::createSystemTypefaceFor (fontData.getData(), fontData.getSize()))
+        {
+            sharpPictures = std::make_unique<SharpPictures> (face);
+            setSharperPictureSource ([this] (const juce::Image& picture, float scale) { return sharpPictures->at (picture, scale); });
+        }
+    }
 
     using C = DialogColours;
     const std::pair<int, juce::uint32> dialogColours[] = {
@@ -48,6 +58,9 @@ VorlakLookAndFeel::VorlakLookAndFeel()
         { juce::TextEditor::highlightColourId, C::highlight },
         { juce::TextEditor::highlightedTextColourId, 0xffffffff },
         { juce::CaretComponent::caretColourId, C::text },
+        { juce::TooltipWindow::backgroundColourId, C::bodyTop },
+        { juce::TooltipWindow::textColourId, C::text },
+        { juce::TooltipWindow::outlineColourId, C::outline },
     };
     for (auto [id, colour] : dialogColours)
         setColour (id, juce::Colour (colour));
@@ -59,6 +72,9 @@ VorlakLookAndFeel::~VorlakLookAndFeel()
 {
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == this)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    if (sharpPictures != nullptr)
+        setSharperPictureSource ({});
+    sharpPictures.reset();   // before the font bytes its typeface reads
     fontData.reset();
     for (auto it = slots.rbegin(); it != slots.rend(); ++it)
         for (auto* e = *it; e != nullptr;)

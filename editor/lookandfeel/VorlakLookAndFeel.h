@@ -5,7 +5,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
 #include <vector>
+
+class SharpPictures;
 
 /** The one look and feel of the process: every typeface comes from the display font carried in
     the embedded resources ("/gvn.wtf.00" to "/gvn.wtf.19", family "gvn"), drawn through the
@@ -106,4 +109,5 @@ private:
     std::vector<HashEntry*> slots;
     int numEntries = 0;
     juce::MemoryBlock fontData;
+    std::unique_ptr<SharpPictures> sharpPictures;   // the pool's pictures drawn at display scales above 100 %
 };

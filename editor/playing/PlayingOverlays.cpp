@@ -1,6 +1,7 @@
 #include "PlayingOverlays.h"
 
 #include "ComponentAction.h"
+#include "PromptWords.h"
 #include "ResourcesPool.h"
 
 PlayingLearnPage::PlayingLearnPage (ComponentAction& a, int index) : parameterIndex (index), actions (a)
@@ -42,6 +43,7 @@ void PlayingLearnPage::Window::paint (juce::Graphics& g)
 {
     g.setOpacity (1.0f);
     g.drawImageAt (ResourcesPool::get().midi_learn, 0, 0);
+    PromptWords::paintMidiLearn (g);
 }
 
 PlayingPageVeil::PlayingPageVeil (juce::Colour c) : colour (c)

@@ -3,6 +3,7 @@
 #include "Animation.h"
 #include "ComponentAction.h"
 #include "DisplayState.h"
+#include "LayoutCaptions.h"
 #include "PresetPanel.h"
 #include "ResourcesPool.h"
 
@@ -34,6 +35,9 @@ const juce::Identifier idAutoFret ("isAutoFretFind");
 const juce::Identifier idValue ("getParameterValue");
 const juce::Identifier idFretJustPlayed ("isSomeFretJustPlayed");
 const juce::Identifier idWhammy ("GetWhammybarValue");
+
+// The ink of the page's captions, as of the words on the other backgrounds.
+constexpr juce::uint32 captionInk = 0xffd8cccc;
 
 // The plug-in numbers its strings 0 (the highest) to 6; the page 1 to 7.
 std::int8_t pluginString (int s) noexcept { return (std::int8_t) (s - 1); }
@@ -301,6 +305,10 @@ void PlayingPageBase::paint (juce::Graphics& g)
     if (m_background != nullptr && m_background->isValid() && ! g.getClipBounds().isEmpty())
         g.drawImageAt (*m_background, 0, 0);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    // The captions are set over the background here, in the display font, so they stay sharp at
+    // every scale.
+    if (const auto* layout = gvn::resources::layoutFor ("/bg.png"))
+        gvn::resources::paintCaptions (g, *layout, juce::Font ("vorlak", 10.0f, juce::Font::plain), juce::Colour (captionInk));
 }
 
 void PlayingPageBase::timerCallback()

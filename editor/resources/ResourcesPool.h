@@ -11,10 +11,11 @@
     pointer to a member) and never decodes one itself.
 
     Reach it with `ResourcesPool::get()` (the `Singleton<const ResourcesPool, true, 100>`): the
-    first call decodes all 263 images on the calling thread, one after another; a thread arriving
-    meanwhile waits. Nothing is written after construction. A missing or undecodable resource
-    leaves its member null; the rest still load. Message thread only for the first call in
-    practice (it is slow: about 17 million pixels). */
+    first call makes the handles of all 263 images on the calling thread (a thread arriving
+    meanwhile waits); each image's pixels are decoded when they are first drawn or read (see
+    load()), so the 17 million pixels (66 MB) are only held for what has been shown. Nothing is
+    written after construction. A missing or unreadable resource leaves its member null; the
+    rest still load. */
 class ResourcesPool
 {
 public:
@@ -50,8 +51,14 @@ public:
 
     /** One image from the embedded resources through JUCE's image cache (keyed by the bytes'
         address, so every caller gets the same image); null when the name is missing or the
-        bytes are 4 or fewer or do not decode. */
+        bytes are 4 or fewer or do not decode. A PNG is decoded at the first use of its pixels
+        (drawing, reading, clipping a frame out and drawing that): its size comes from the
+        file's header, and images nobody draws (the effect panels' strips until the rack page
+        shows them) take no memory. */
     static juce::Image load (const char* resourceName);
+
+    /** How many PNGs the process has decoded so far (tests and diagnostics). */
+    static int decodedImageCount() noexcept;
 };
 
 /** The singleton that holds the pool: created at first use, destroyed at exit with the lookup

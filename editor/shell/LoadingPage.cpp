@@ -1,6 +1,7 @@
 #include "LoadingPage.h"
 
 #include "NamedCalls.h"
+#include "PromptWords.h"
 #include "ResourcesPool.h"
 
 #include <cmath>
@@ -166,4 +167,10 @@ void LoadingPage::locate()
         if (folder != juce::File())
             self->retry (folder.getFullPathName());
     });
+}
+
+void LoadingPage::WaitPicture::paint (juce::Graphics& g)
+{
+    juce::ImageComponent::paint (g);
+    PromptWords::paintLoadingWait (g);
 }

@@ -57,8 +57,15 @@ public:
     /** One poll (what the 40 ms timer runs). */
     void poll();
 
+    /** The picture asking the user to wait, its words set over it at paint time. */
+    class WaitPicture : public juce::ImageComponent
+    {
+    public:
+        void paint (juce::Graphics&) override;
+    };
+
     std::unique_ptr<LoadingBar> bar;
-    juce::ImageComponent waitPicture;
+    WaitPicture waitPicture;
     std::unique_ptr<ShowLoadingSampleDir> messageBox;
 
     /** The way out after a failed load; hidden while loading goes well. */

@@ -1,6 +1,7 @@
 #include "OverlayPages.h"
 
 #include "NamedCalls.h"
+#include "PromptWords.h"
 #include "ResourcesPool.h"
 
 #include <cstdio>
@@ -65,6 +66,7 @@ void AboutPage::AboutImage::paint (juce::Graphics& g)
 {
     g.setOpacity (1.0f);
     juce::ImageComponent::paint (g);
+    PromptWords::paintAbout (g);
     if (g.getClipBounds().getRight() <= 504)
         return;
     g.setFont (12.0f);
@@ -114,6 +116,7 @@ void MidiLearnWindow::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff000000));
     if (image.isValid())
         g.drawImageAt (image, 0, 0);
+    PromptWords::paintMidiLearn (g);
 }
 
 MidiLearnPage::MidiLearnPage (ComponentAction& a, int index)

@@ -1,8 +1,11 @@
-// The editor's message boxes and JUCE's own file chooser as the look and feel draws them, on the
-// program's X display: every kind of box (notice, warning, question) and the file chooser, with
-// screenshots at 100, 150 and 200 % under build/gui-snapshots for review.
+// The editor's message boxes, JUCE's own file chooser and a controller box's tooltip as the look
+// and feel draws them, on the program's X display: every kind of box (notice, warning, question),
+// the file chooser and the tooltip, with screenshots under build/gui-snapshots for review (the
+// boxes and the chooser at 100, 150 and 200 %).
 #include "EditorDialogs.h"
+#include "ParameterBoxes.h"
 #include "VorlakLookAndFeel.h"
+#include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
 #include <cmath>
@@ -194,7 +197,8 @@ TEST_F (DialogWindow, TheFileChooserIsDarkWithReadableRows)
                                       { "dialog-file-save", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles } })
     {
         SCOPED_TRACE (name);
-        juce::FileChooser chooser ("Load a preset:", folder.getChildFile ("lead.gvn"), "*.gvn", false);
+        const bool saving = (flags & juce::FileBrowserComponent::saveMode) != 0;
+        juce::FileChooser chooser (saving ? "Save a preset:" : "Load a preset:", folder.getChildFile ("lead.gvn"), "*.gvn", false);
         bool finished = false;
         chooser.launchAsync (flags, [&finished] (const juce::FileChooser&) { finished = true; });
         ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5.0));
@@ -221,4 +225,67 @@ TEST_F (DialogWindow, TheFileChooserIsDarkWithReadableRows)
         ASSERT_TRUE (pumpUntil ([&finished] { return finished; }, 5.0));
     }
     folder.deleteRecursively();
+}
+
+TEST_F (DialogWindow, AHoveredControllerBoxShowsItsTooltipInTheDialogColours)
+{
+    using C = VorlakLookAndFeel::DialogColours;
+    // A page that names parameter 1 and maps it to controller 11, with a box at the playing
+    // page's place for it.
+    struct Page : Component
+    {
+        VorlakCtrlBox box { 1 };
+        Page()
+        {
+            setOpaque (true);
+            getRawFunctor ("getParameterName") = [] (helper::DynamicMethodParamStack& s) { s.result<juce::String>() = "vol knob"; };
+            getRawFunctor ("getMidiController") = [] (helper::DynamicMethodParamStack& s) { s.result<int>() = 11; };
+            addAndMakeVisible (box);
+            box.setTopLeftPosition (1002, 408);
+        }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff17110e)); }
+    } page;
+    page.setBounds (0, 0, 1075, 557);
+    page.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    page.setVisible (true);
+    ASSERT_NE (page.getPeer(), nullptr);
+    // JUCE shows tips only while the program is the active one (a player hovers its window).
+    page.toFront (true);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 5.0));
+    pumpFor (0.2);
+
+    auto tooltipWindow = [&page]() -> juce::TooltipWindow*
+    {
+        for (auto* child : static_cast<juce::Component&> (page).getChildren())
+            if (auto* tip = dynamic_cast<juce::TooltipWindow*> (child))
+                return tip;
+        return nullptr;
+    };
+    EXPECT_EQ (tooltipWindow(), nullptr) << "no tooltip window (and no timer) before a box is hovered";
+
+    // The real pointer is warped along, so the X server's own crossing events can still arrive
+    // for a window that has just been mapped: hover again whenever they took the box's hover away.
+    WindowMouse mouse { page };
+    const auto centre = page.box.getBounds().getCentre();
+    mouse.send (centre + juce::Point<int> (-30, 0), {});
+    ASSERT_TRUE (pumpUntil ([&] {
+        if (tooltipWindow() == nullptr)
+            mouse.send (centre, {});
+        return tooltipWindow() != nullptr && tooltipWindow()->isVisible();
+    }, 10.0));
+    // Looked at at once: a late crossing event from the server may take the hover (and the
+    // window) away again at the next turn of the loop.
+    auto& tip = *tooltipWindow();
+    EXPECT_EQ (tip.getTipFor (page.box), "vol knob: MIDI controller 011 (click to change or learn)");
+
+    const auto shot = page.createComponentSnapshot (tip.getBounds().getUnion (page.box.getBounds()).expanded (12), true, 1.0f);
+    writeSnapshot (shot, "dialog-controller-tooltip.png");
+    const auto tipImage = page.createComponentSnapshot (tip.getBounds(), true, 1.0f);
+    const auto body = tipImage.getPixelAt (3, tipImage.getHeight() / 2);
+    EXPECT_TRUE (near (body, juce::Colour (C::bodyTop), 3)) << body.toDisplayString (false).toStdString();
+    EXPECT_GE (contrast (brightest (tipImage, tipImage.getBounds().reduced (2)), body), 7.0);
+
+    // Leaving the box takes the window (and its timer) away.
+    mouse.send ({ 500, 200 }, {});
+    EXPECT_EQ (tooltipWindow(), nullptr);
 }

@@ -136,9 +136,9 @@ TEST_F (EditorPages, LoopsVeilEndsATextEntryOnly)
         int losses = 0;
         void focusLost (FocusChangeType cause) override { ++losses; EXPECT_EQ (cause, focusChangedDirectly); juce::TextEditor::focusLost (cause); }
     };
+    auto field = std::make_unique<Field>();   // a child the window shows but does not own
     auto window = std::make_unique<Component>();
-    auto* field = new Field();
-    window->addAndMakeVisible (field);
+    window->addAndMakeVisible (*field);
     field->setBounds (0, 0, 100, 20);
     auto* w = window.get();
     page.setWindow (std::move (window));

@@ -1,4 +1,7 @@
+#include "BitmapWidgets.h"
 #include "FreeTypeFaces.h"
+#include "ImagePainter.h"
+#include "ResourcesPool.h"
 #include "VorlakLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -135,4 +138,42 @@ TEST (LookAndFeel, TheLastUserTakesItOutOfUse)
     EXPECT_EQ (dynamic_cast<VorlakLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     juce::Label label ({}, "text");
     EXPECT_EQ (dynamic_cast<VorlakLookAndFeel*> (&label.getLookAndFeel()), nullptr);
+}
+
+namespace
+{
+/** Pixels that differ by more than a little between two same-sized images. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            n += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getAlpha() - q.getAlpha()) > 24 ? 1 : 0;
+        }
+    return n;
+}
+} // namespace
+
+// At 200 % a switch shows its picture drawn at 200 % (sharp words), not the 100 % picture
+// resampled; at 100 % it shows the pool's picture itself.
+TEST_F (LookAndFeelTest, SwitchesDrawnEnlargedShowTheirPictureDrawnAtTheScale)
+{
+    const auto& pool = ResourcesPool::get();
+    BitmapSwitch sw (pool.play_octaves_button_dn, pool.play_octaves_button_up);
+    sw.setBounds (0, 0, 92, 30);
+    const auto* entry = gvn::resources::find ("/play_octaves_button_up.png");
+    ASSERT_NE (entry, nullptr);
+
+    const auto atOne = sw.createComponentSnapshot (sw.getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (differingPixels (atOne, pool.play_octaves_button_up), 0);
+
+    const auto atTwo = sw.createComponentSnapshot (sw.getLocalBounds(), true, 2.0f);
+    ASSERT_EQ (atTwo.getWidth(), 184);
+    const ImagePainter painter (juce::Typeface::createSystemTypefaceFor (lf.getFontData().getData(), lf.getFontData().getSize()));
+    const auto drawnAtTwo = painter.paint (*entry, 2.0f);
+    EXPECT_LT (differingPixels (atTwo, drawnAtTwo), 20);
+    const auto resampled = pool.play_octaves_button_up.rescaled (184, 60, juce::Graphics::highResamplingQuality);
+    EXPECT_GT (differingPixels (atTwo, resampled), 200) << "the words are drawn anew, not enlarged";
 }

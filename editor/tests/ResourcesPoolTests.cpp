@@ -68,3 +68,34 @@ TEST (ResourcesPool, MissingOrTooShortResourcesLoadAsNull)
     EXPECT_TRUE (ResourcesPool::load (nullptr).isNull());
     EXPECT_FALSE (ResourcesPool::load ("/bg.png").isNull());
 }
+
+TEST (ResourcesPool, PixelsAreDecodedAtFirstUseAndMatchTheFile)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto& pool = ResourcesPool::get();
+    const int before = ResourcesPool::decodedImageCount();
+    EXPECT_LT (before, 10) << "building the pool decodes (almost) nothing";
+
+    // Size and format come from the header; nothing is decoded to lay a strip out.
+    const auto& strip = pool.effect_knob0;
+    ASSERT_TRUE (strip.isValid());
+    EXPECT_EQ (strip.getFormat(), juce::Image::ARGB);
+    const auto frame = strip.getClippedImage ({ 0, 48 * 64, 48, 48 });
+    EXPECT_EQ (ResourcesPool::decodedImageCount(), before);
+
+    // The first look at a frame's pixels decodes the strip once; they are the file's pixels.
+    const auto resource = gvn::getEmbeddedResource ("/effect_knob0.png");
+    const auto file = juce::ImageFileFormat::loadFrom (resource.data, (size_t) resource.size).convertedToFormat (juce::Image::ARGB);
+    for (const auto& [x, y] : { std::pair { 24, 24 }, { 5, 40 }, { 40, 10 } })
+        EXPECT_EQ (frame.getPixelAt (x, y).getARGB(), file.getPixelAt (x, 48 * 64 + y).getARGB()) << x << "," << y;
+    EXPECT_EQ (ResourcesPool::decodedImageCount(), before + 1);
+
+    // Drawn through a graphics context: the same pixels, no second decode.
+    juce::Image canvas (juce::Image::ARGB, 48, 48, true);
+    {
+        juce::Graphics g (canvas);
+        g.drawImageAt (frame, 0, 0);
+    }
+    EXPECT_EQ (canvas.getPixelAt (24, 24).getARGB(), file.getPixelAt (24, 48 * 64 + 24).getARGB());
+    EXPECT_EQ (ResourcesPool::decodedImageCount(), before + 1);
+}

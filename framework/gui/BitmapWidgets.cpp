@@ -15,13 +15,31 @@ juce::Array<juce::Image> cutStrip (const juce::Image& strip, int count, int& fra
     return frames;
 }
 
+SharperPictureSource& sharperPictures()
+{
+    static SharperPictureSource source;
+    return source;
+}
+
 void drawWholeComponent (juce::Graphics& g, juce::Component& c, const juce::Image& image)
 {
     g.setColour (juce::Colours::black);
-    if (image.isValid())
-        g.drawImage (image, 0, 0, c.getWidth(), c.getHeight(), 0, 0, image.getWidth(), image.getHeight());
+    if (! image.isValid())
+        return;
+    if (const float scale = g.getInternalContext().getPhysicalPixelScaleFactor(); scale > 1.01f && sharperPictures())
+        if (const auto sharp = sharperPictures() (image, scale); sharp.isValid())
+        {
+            g.drawImage (sharp, 0, 0, c.getWidth(), c.getHeight(), 0, 0, sharp.getWidth(), sharp.getHeight());
+            return;
+        }
+    g.drawImage (image, 0, 0, c.getWidth(), c.getHeight(), 0, 0, image.getWidth(), image.getHeight());
 }
 } // namespace
+
+void setSharperPictureSource (SharperPictureSource source)
+{
+    sharperPictures() = std::move (source);
+}
 
 //==============================================================================
 SimpleImageComponent::SimpleImageComponent (const juce::Image& image) : m_image (image) {}

@@ -4,6 +4,14 @@
 #include "GUIMouseDrag.h"
 #include "ValueBindings.h"
 
+#include <functional>
+
+/** Where bitmap switches and buttons get a sharper picture when they are drawn enlarged (at a
+    display scale above 100 %): given the picture and the scale, the same picture drawn at that
+    scale, or a null image for none. Unset, the picture is resampled. Message thread only. */
+using SharperPictureSource = std::function<juce::Image (const juce::Image& picture, float scale)>;
+void setSharperPictureSource (SharperPictureSource source);
+
 /** Shows one picture scaled to fill its bounds (proportions not kept) and turned about its
     centre by `m_rotation` whole turns. The context's opacity is left alone, so a parent's fading
     applies. */

@@ -4,7 +4,11 @@
 // guitarix-lv2: the stereo amplifier, then one mono cabinet per side) through JUCE's LV2 hosting,
 // in the same run, on blocks of 64 and 256 frames. The per-user folder points at a scratch folder
 // for the run. Without the guitarix bundles the peer is skipped with a message.
+//
+// Memory first, in a fresh process (this program with --memory): resident memory with 1, 4 and 16
+// VorlakFX instances, each with an empty chain, prepared at 48 kHz / 256 and run for a block.
 #include "FrameworkTrace.h"
+#include "ResidentMemory.h"
 #include "VorlakPlugin.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +19,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -141,7 +148,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadVorlakFx (juce::VST3PluginFormat&
         return nullptr;
     juce::String error;
     auto p = format.createInstanceFromDescription (*types[0], rate, 256, error);
-    if (p != nullptr)
+    if (p != nullptr && ! state.isEmpty())
     {
         // JUCE's VST3 hosting keeps a state as the component's bytes (base64) in an XML wrapper.
         juce::XmlElement xml ("VST3PluginState");
@@ -164,6 +171,40 @@ std::unique_ptr<juce::AudioPluginInstance> loadLv2 (juce::LV2PluginFormat& forma
     }
     return format.createInstanceFromDescription (*types[0], rate, 256, why);
 }
+/** The memory child: VorlakFX instances with an empty chain added one by one. */
+int runMemory()
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat vst3;
+    const juce::MemoryBlock empty;   // a new instance's own state: an empty chain
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> instances;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    const long baseKb = residentKb();
+    long afterFirstKb = 0;
+    for (int n = 1; n <= 16; ++n)
+    {
+        auto p = loadVorlakFx (vst3, empty);
+        if (p == nullptr)
+        {
+            std::printf ("VorlakFX: no VST3 plug-in in %s\n", GORVANTH_FX_VST3);
+            return 1;
+        }
+        p->enableAllBuses();
+        p->prepareToPlay (rate, 256);
+        buffer.clear();
+        p->processBlock (buffer, midi);
+        instances.push_back (std::move (p));
+        const long kb = residentKb();
+        if (n == 1)
+            afterFirstKb = kb;
+        if (n == 1 || n == 4 || n == 16)
+            std::printf ("  %2d instance%s: RSS %7.1f MB, growth %7.1f MB (each after the first: %.1f MB)\n", n, n == 1 ? " " : "s",
+                         (double) kb / 1024.0, (double) (kb - baseKb) / 1024.0,
+                         n > 1 ? (double) (kb - afterFirstKb) / 1024.0 / (n - 1) : (double) (kb - baseKb) / 1024.0);
+    }
+    return 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -172,6 +213,22 @@ int main (int argc, char** argv)
     const auto scratch = juce::File::createTempFile ("gorvanth-fx-bench");
     scratch.createDirectory();
     ::setenv ("GORVANTH_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 1);
+    if (argc > 1 && std::strcmp (argv[1], "--memory") == 0)
+    {
+        const int result = runMemory();
+        scratch.deleteRecursively();
+        return result;
+    }
+    {
+        // Memory in a fresh process, so nothing this one allocates is counted or reused.
+        std::printf ("memory: VorlakFX with an empty chain, hosted as VST3, prepared at 48 kHz / 256 (fresh process):\n");
+        std::fflush (stdout);
+        juce::ChildProcess child;
+        if (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(), "--memory" },
+                         juce::ChildProcess::wantStdOut))
+            std::printf ("%s", child.readAllProcessOutput().toRawUTF8());
+        std::fflush (stdout);
+    }
     int status = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;

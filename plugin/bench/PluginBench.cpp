@@ -17,13 +17,20 @@
 // typical chain in place, prepared at 48 kHz / 256 and warmed by two seconds of strumming.
 // Printed per instance against the 80 MB target.
 //
+// Start-up: fresh processes (this program with --startup) time the way from process start to the
+// first audio block with the demo state (Screamer, AMP, Cabinets): building the instance, loading
+// the state, preparing at 48 kHz / 256 and the first block; the first with a new per-user folder
+// (cold: nothing kept from an earlier start), then twice more with the same folder (warm).
+//
 // Run by hand: build/plugin/plugin_bench [--library DIR] [--seconds S]
 // (without --library the generated demo library, "small", is made in a temp folder).
 #include "FrameworkTrace.h"
 #include "AppDataFiles.h"
 #include "Amp.h"
 #include "BenchScratch.h"
+#include "ResidentMemory.h"
 #include "EffectParams.h"
+#include "TSVSerializer.h"
 #include "UserDataFolder.h"
 #include "VorlakPlugin.h"
 
@@ -37,14 +44,17 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr double targetMbPerInstance = 80.0;
+constexpr double targetMbPerExtraInstance = 15.0;   // each instance after the first
 
 /** The typical chain: AMP, Cabinets, Compressor, Reverb (type identifiers). */
 constexpr int typicalChain[] { 123481, 123482, 123489, 123492 };
@@ -54,17 +64,6 @@ double threadCpuSeconds()
     timespec ts {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
-
-/** VmRSS of this process in kB (0 when /proc cannot be read). */
-long residentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::atol (line.c_str() + 6);
-    return 0;
 }
 
 juce::String loadAverage() { return juce::File ("/proc/loadavg").loadFileAsString().trim(); }
@@ -354,8 +353,91 @@ int runMemory (const juce::File& library, int most)
         }
     }
     std::printf ("target: at most %.0f MB per instance with several instances: %s\n", targetMbPerInstance, overTarget ? "MISSED" : "met");
+    if (most > 1)
+    {
+        const double added = (double) (residentKb() - afterFirstKb) / 1024.0 / (most - 1);
+        std::printf ("target: at most %.0f MB for each instance after the first: %s (%.1f MB)\n", targetMbPerExtraInstance,
+                     added > targetMbPerExtraInstance ? "MISSED" : "met", added);
+    }
     return 0;
 }
+/** Seconds since this process started (from /proc: the kernel's start time, in clock ticks). */
+double secondsSinceProcessStart()
+{
+    std::ifstream stat ("/proc/self/stat");
+    std::string text ((std::istreambuf_iterator<char> (stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind (')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields (text.substr (close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+        {
+            timespec now {};
+            clock_gettime (CLOCK_BOOTTIME, &now);
+            return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9 - std::atof (field.c_str()) / (double) sysconf (_SC_CLK_TCK);
+        }
+    return 0.0;
+}
+
+/** The start-up child: one instance with the demo state, from process start to its first block. */
+int runStartup (const juce::File& library, const juce::File& userFolder)
+{
+    const double atMain = secondsSinceProcessStart();
+    const auto clock = [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; };
+    const double t0 = clock();
+    UserDataFolder::setRootForTesting (userFolder);
+    ConfigOnMyComputer::SetSamplePath (library.getFullPathName());
+    TSVSerializer state;
+    if (! state.loadFromFile (juce::File (GORVANTH_DEMO_STATE)))
+    {
+        std::fprintf (stderr, "plugin_bench: cannot read the demo state %s\n", GORVANTH_DEMO_STATE);
+        return 1;
+    }
+    auto p = std::make_unique<VorlakPlugin>();
+    const double built = clock();
+    p->loadParametersFrom (state, -1);
+    const double loaded = clock();
+    p->prepareToPlay (rate, 256);
+    const double prepared = clock();
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer events;
+    p->processBlock (buffer, events);
+    const double first = clock();
+    std::printf ("%.3f %.3f %.3f %.3f %.3f\n", atMain, built - t0, loaded - built, prepared - loaded, first - prepared);
+    UserDataFolder::setRootForTesting ({});
+    return 0;
+}
+
+/** Runs the start-up child three times with one per-user folder and prints the times. */
+void printStartup (const juce::File& library)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-plugin-bench-startup", "");
+    folder.createDirectory();
+    std::printf ("start-up with the demo state (Screamer, AMP, Cabinets), process start to the first block of 256 at 48 kHz, "
+                 "seconds:\n  %-18s %7s %7s %7s %8s %7s %7s\n", "", "to main", "build", "state", "prepare", "block", "total");
+    for (int run = 0; run < 3; ++run)
+    {
+        juce::ChildProcess child;
+        const juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                          "--startup", folder.getFullPathName(), "--library", library.getFullPathName() };
+        double v[5] {};
+        if (child.start (command, juce::ChildProcess::wantStdOut))
+        {
+            const auto out = child.readAllProcessOutput().trim();
+            const auto fields = juce::StringArray::fromTokens (out.fromLastOccurrenceOf ("\n", false, false), " ", "");
+            for (int i = 0; i < 5 && i < fields.size(); ++i)
+                v[i] = fields[i].getDoubleValue();
+        }
+        const double instantiation = v[1] + v[2] + v[3] + v[4];
+        std::printf ("  %-18s %7.3f %7.3f %7.3f %8.3f %7.3f %7.3f   (instantiation %.3f)\n",
+                     run == 0 ? "cold (new folder)" : "warm", v[0], v[1], v[2], v[3], v[4], v[0] + instantiation, instantiation);
+    }
+    folder.deleteRecursively();
+}
+
 /** The detail child: RSS that one instance of each effect type adds when built (with its
     handleInit, as registration calls it) and when prepared at 48 kHz; the largest first. */
 int runEffectDetail (const juce::File& library)
@@ -401,6 +483,8 @@ int main (int argc, char** argv)
     int memoryInstances = 0;
     if (argc == 2 && std::strcmp (argv[1], "--effects") == 0)
         return runEffectDetail ({});
+    if (argc == 5 && std::strcmp (argv[1], "--startup") == 0)
+        return runStartup (juce::File (juce::String (argv[4])), juce::File (juce::String (argv[2])));
     for (int i = 1; i + 1 < argc; i += 2)
     {
         if (std::strcmp (argv[i], "--library") == 0)
@@ -417,6 +501,9 @@ int main (int argc, char** argv)
     library = scratch.library (library, "plugin_bench");
     if (library == juce::File())
         return 1;
+
+    printStartup (library);
+    std::fflush (stdout);
 
     // Memory first, in a fresh process, so nothing this one allocated is counted or reused.
     std::printf ("memory (fresh process, demo library loaded, typical chain, prepared at 48 kHz / 256, warmed):\n");

@@ -1,6 +1,8 @@
 // Construction and destruction of the instrument, its buses and its factory.
 
 #include "VorlakPlugin.h"
+
+#include "FftWisdomFile.h"
 #include "VorlakPluginKernel.h"
 
 #include "AppDataFiles.h"
@@ -75,6 +77,7 @@ VorlakPlugin::VorlakPlugin()
     : AudioPlugin (instrumentBuses()),
       settingWrites (settingsFileWriter())
 {
+    FftWisdomFile::loadOnce();   // before any convolver is planned
 #if GORVANTH_EFFECTS_ONLY
     pluginName = "VorlakFX";
 

@@ -4,6 +4,8 @@
 #include "VorlakPlugin.h"
 #include "VorlakPluginKernel.h"
 
+#include "FftWisdomFile.h"
+
 #include "APlugEventQueue.h"
 #include "AppDataFiles.h"
 #include "InstrumentParams.h"
@@ -16,6 +18,10 @@ using namespace gvn::params;
 #if ! GORVANTH_EFFECTS_ONLY   // the effects-only build has its own (fxplugin/VorlakPluginFx.cpp)
 void VorlakPlugin::prepare (int, double rate)
 {
+    // The diagnostics reports look at their switch and marker on the message thread.
+    if (auto* reports = UserInfoCollector::getInstance())
+        reports->triggerAsyncUpdate();
+
     kernel->prepare (rate);
     resetForPrepare();
     engine->prepare (rate);
@@ -33,6 +39,7 @@ void VorlakPlugin::prepare (int, double rate)
 
     kernel->setResampleLevel (ConfigOnMyComputer::GetResampleLevel());
     kernel->setOfflineWaitFlag (&offlineWait);
+    FftWisdomFile::saveIfChanged();   // the chain's transforms are planned by now
 }
 #endif
 

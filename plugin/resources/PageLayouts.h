@@ -47,6 +47,9 @@ struct Layout
     const char* image;                 ///< resource name of the background
     const char* title;                 ///< heading printed on it ("" for none)
     std::span<const LayoutRow> rows;
+    /** The page draws these captions itself over its background (LayoutCaptions.h), so the
+        generator leaves them out of the image. */
+    bool liveCaptions = false;
 };
 
 /** The playing page's neck: the nut at this x (page pixels), then 24 frets of equal width; the
@@ -54,6 +57,10 @@ struct Layout
 inline constexpr int neckNutX = 200;
 inline constexpr int neckFretWidth = 22;
 inline constexpr int neckFrets = 24;
+/** The fretboard's right end (page pixels), and the x where the page draws its string lanes: a
+    lane shows the string only up to the fretboard's end. */
+inline constexpr int neckEndX = 732;
+inline constexpr int stringLaneX = 194;
 
 /** A rectangle in the pixels of a page or panel. */
 struct Area

@@ -1,10 +1,44 @@
 #include "Ramps.h"
 #include "FastPow.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 namespace qrm
 {
+namespace
+{
+/** FastPow::pow (a, e) on four values at once, step for step the scalar form (the same
+    operations in the same order, so the same bits): log2 by the exponent and mantissa, exp2 by
+    the floor (truncation, one down where that rounded up) and the cubic. */
+inline __m128 fastPowFour (__m128 a, __m128 e) noexcept
+{
+    // fastLog2: max (a, smallest normal) as std::max does (a NaN stays), then the two parts.
+    a = _mm_max_ps (_mm_set1_ps (1.17549435e-38f), a);
+    const __m128i bits = _mm_castps_si128 (a);
+    const __m128i exponent = _mm_and_si128 (_mm_srli_epi32 (bits, 23), _mm_set1_epi32 (0xff));
+    const __m128 m = _mm_castsi128_ps (_mm_or_si128 (_mm_and_si128 (bits, _mm_set1_epi32 (0x007fffff)), _mm_set1_epi32 (0x3f800000)));
+    const __m128 log2a = _mm_add_ps (_mm_cvtepi32_ps (_mm_sub_epi32 (exponent, _mm_set1_epi32 (127))),
+                                     _mm_mul_ps (_mm_mul_ps (_mm_sub_ps (m, _mm_set1_ps (1.0f)), _mm_sub_ps (_mm_set1_ps (5.0f), m)),
+                                                 _mm_set1_ps (1.0f / 3.0f)));
+
+    // fastExp2: clamp as std::clamp does (a NaN stays), floor, 2^i and the cubic of the rest.
+    __m128 x = _mm_mul_ps (log2a, e);
+    x = _mm_min_ps (_mm_set1_ps (127.0f), _mm_max_ps (_mm_set1_ps (-127.0f), x));
+    __m128i whole = _mm_cvttps_epi32 (x);
+    const __m128 roundedUp = _mm_cmpgt_ps (_mm_cvtepi32_ps (whole), x);
+    whole = _mm_add_epi32 (whole, _mm_castps_si128 (roundedUp));   // -1 where truncation went up
+    const __m128 f = _mm_sub_ps (x, _mm_cvtepi32_ps (whole));
+    const __m128 twoToI = _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (whole, _mm_set1_epi32 (127)), 23));
+    const __m128 cubic = _mm_add_ps (_mm_set1_ps (1.0f),
+                                     _mm_mul_ps (f, _mm_add_ps (_mm_set1_ps (0.6959693f),
+                                                                _mm_mul_ps (f, _mm_add_ps (_mm_set1_ps (0.224564f),
+                                                                                           _mm_mul_ps (f, _mm_set1_ps (0.07948817f)))))));
+    return _mm_mul_ps (twoToI, cubic);
+}
+} // namespace
+
 void FadeInRamp::setup (std::int64_t newHoldEnd, std::int64_t length, float exp) noexcept
 {
     position = 0;
@@ -46,11 +80,18 @@ void FadeInRamp::renderGain (float* out, int count) noexcept
     }
     else
     {
+        // The ramp's positions first (the running sum, as before), then the curve four at a time.
         for (int i = h; i < h + r; ++i)
         {
-            out[i] = scale * FastPow::pow (u, exponent) + holdValue;
+            out[i] = u;
             u += inc;
         }
+        const __m128 e4 = _mm_set1_ps (exponent), scale4 = _mm_set1_ps (scale), hold4 = _mm_set1_ps (holdValue);
+        int i = h;
+        for (; i + 4 <= h + r; i += 4)
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (scale4, fastPowFour (_mm_loadu_ps (out + i), e4)), hold4));
+        for (; i < h + r; ++i)
+            out[i] = scale * FastPow::pow (out[i], exponent) + holdValue;
     }
     rampValue = u;
 

@@ -1,7 +1,11 @@
 #include "VibratoCurves.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace qrm
@@ -85,15 +89,69 @@ void VibratoCurveTables::synthesise (int depthStep, int speedStep, float* out)
 VibratoCurveTables::VibratoCurveTables()
     : data (new float[(size_t) tableLength * numTables])
 {
-    for (int d = 0; d < numSteps; ++d)
-        for (int s = 0; s < numSteps; ++s)
-            synthesise (d, s, data.get() + (size_t) (3 * d + s) * tableLength);
+    // The tables are independent: each on a thread of its own (the last on this one), so the
+    // first instance of a process waits for the slowest table rather than for all nine.
+    std::vector<std::thread> helpers;
+    for (int t = 0; t + 1 < numTables; ++t)
+    {
+        try
+        {
+            helpers.emplace_back ([this, t] { synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength); });
+        }
+        catch (const std::system_error&)
+        {
+            synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength);   // no thread to be had
+        }
+    }
+    synthesise (numSteps - 1, numSteps - 1, data.get() + (size_t) (numTables - 1) * tableLength);
+    for (auto& h : helpers)
+        h.join();
 }
+
+namespace
+{
+std::atomic<const VibratoCurveTables*> builtTables { nullptr };
+
+/** The background build's thread, joined at exit (a build still running then is waited for). */
+struct BackgroundBuild
+{
+    std::thread thread;
+    ~BackgroundBuild()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+} // namespace
 
 const VibratoCurveTables& VibratoCurveTables::get()
 {
-    static const VibratoCurveTables tables;
-    return tables;
+    // Kept for the whole run (never destroyed, so a background build can never outlive them).
+    static const VibratoCurveTables* const tables = new VibratoCurveTables();
+    builtTables.store (tables, std::memory_order_release);
+    return *tables;
+}
+
+const VibratoCurveTables* VibratoCurveTables::getIfBuilt() noexcept
+{
+    return builtTables.load (std::memory_order_acquire);
+}
+
+void VibratoCurveTables::buildInBackground()
+{
+    static BackgroundBuild build;
+    static std::once_flag started;
+    std::call_once (started, []
+    {
+        try
+        {
+            build.thread = std::thread ([] { get(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the first prepare builds them.
+        }
+    });
 }
 
 const float* VibratoCurveTables::table (int depthStep, int speedStep) const noexcept
@@ -116,8 +174,10 @@ inline float clampOrZero (float v, float limit) noexcept
 } // namespace
 
 CrudeVibCurveGenerator::CrudeVibCurveGenerator()
-    : tables (VibratoCurveTables::get())
+    : tables (VibratoCurveTables::getIfBuilt())
 {
+    if (tables == nullptr)
+        VibratoCurveTables::buildInBackground();
 }
 
 void CrudeVibCurveGenerator::prepare (double sampleRate) noexcept
@@ -127,10 +187,14 @@ void CrudeVibCurveGenerator::prepare (double sampleRate) noexcept
     if (sampleRate > 0.0 && std::isfinite (sampleRate))
         inverseRate = (float) (1.0 / std::max (sampleRate, minSampleRate));
     phase = 0.0f;
+    if (tables == nullptr)
+        tables = &VibratoCurveTables::get();   // waits for the background build
 }
 
 void CrudeVibCurveGenerator::generate (float* out, const float* speed, const float* depth, int n) noexcept
 {
+    if (tables == nullptr)
+        tables = &VibratoCurveTables::get();   // never prepared (a test's own generator): builds or waits here
     constexpr float end = (float) VibratoCurveTables::recordedLength;
     constexpr float loop = (float) VibratoCurveTables::loopLength;
     const float framesPerValue = 4.0f * inverseRate * 48000.0f / 133.54f;
@@ -164,7 +228,7 @@ void CrudeVibCurveGenerator::generate (float* out, const float* speed, const flo
 
         auto at = [&] (int j, int i)
         {
-            const float* t = tables.table (j, i);
+            const float* t = tables->table (j, i);
             return t[p1] * fp + t[p0] * (1.0f - fp);
         };
         const float lo = at (j0, i0) * (1.0f - fd) + at (j1, i0) * fd;

@@ -24,9 +24,16 @@ public:
     static constexpr int numSteps = 3;
     static constexpr int numTables = numSteps * numSteps;
 
-    /** The process-wide tables, built on first use (thread-safe; allocates, so the first call
-        must not be on the audio thread: the vibrato generator's constructor makes it). */
+    /** The process-wide tables, built on first use (thread-safe; allocates and may wait for a
+        build in progress, so never on the audio thread: the vibrato generator's prepare calls it). */
     static const VibratoCurveTables& get();
+
+    /** The tables when built, else nullptr; never waits. */
+    static const VibratoCurveTables* getIfBuilt() noexcept;
+
+    /** Starts building the tables on a thread of its own (once per process) and returns at once,
+        so a new instrument's other set-up runs meanwhile. Not on the audio thread. */
+    static void buildInBackground();
 
     /** The table for a depth step and a speed step (0 to 2 each). */
     const float* table (int depthStep, int speedStep) const noexcept;
@@ -57,14 +64,16 @@ public:
 class CrudeVibCurveGenerator final : public CrudeVibCurveGeneratorBase
 {
 public:
-    /** Builds the tables on first use; must not run on the audio thread. */
+    /** Starts the tables' build in the background when they are not there yet; must not run on
+        the audio thread. */
     CrudeVibCurveGenerator();
 
     /** The lowest running rate taken; prepare counts a lower positive rate as this one. */
     static constexpr double minSampleRate = 8000.0;
 
     /** Takes the running rate (a rate that is not finite and positive is ignored, one below
-        minSampleRate counts as minSampleRate) and restarts the curve at phase 0. */
+        minSampleRate counts as minSampleRate), restarts the curve at phase 0 and takes the
+        tables (waiting for their build if needed: not on the audio thread). */
     void prepare (double sampleRate) noexcept;
 
     void generate (float* out, const float* speed, const float* depth, int n) noexcept override;
@@ -74,7 +83,7 @@ public:
     void setPhase (float p) noexcept { phase = p; }
 
 private:
-    const VibratoCurveTables& tables;
+    const VibratoCurveTables* tables;
     float phase = 0.0f;
     float inverseRate = 1.0f / 44100.0f;
 };

@@ -28,7 +28,7 @@ std::int64_t HSampler::nextVoiceId() noexcept
     return voiceIdCounter.fetch_add (1, std::memory_order_relaxed) + 1;
 }
 
-HSampler::HSampler()
+HSampler::HSampler (Voices which)
 {
     for (auto& p : mixer)
         p = SmoothedParam (10.0, 44100.0);
@@ -58,11 +58,12 @@ HSampler::HSampler()
     sideMemory = allocateAlignedFloats (2 * (std::size_t) internalBlockSize);
     side = { sideMemory.get(), sideMemory.get() + internalBlockSize };
 
-    for (auto& v : voices)
-    {
-        v = std::make_unique<HVoice> (disk.get(), nextVoiceId());
-        freeList.append (*v);
-    }
+    if (which == Voices::all)
+        for (auto& v : voices)
+        {
+            v = std::make_unique<HVoice> (disk.get(), nextVoiceId());
+            freeList.append (*v);
+        }
 }
 
 HSampler::~HSampler()
@@ -92,9 +93,11 @@ void HSampler::prepare (double rate)
     while (! activeList.isEmpty())
         freeList.append (*activeList.getNext());
 
-    kernels.prepareKernels (rate);
+    if (voices[0] != nullptr)   // a sampler without voices never resamples
+        kernels.prepareKernels (rate);
     for (auto& v : voices)
-        v->prepare (rate);
+        if (v != nullptr)
+            v->prepare (rate);
 
     for (int i = 8; i <= 12; ++i)
         mixer[(size_t) i].setSampleRate (rate);

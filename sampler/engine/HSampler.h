@@ -46,10 +46,15 @@ public:
     enum MixerLevel { pitchBendLevel = 7, tuneRatioLevel = 8, sustainLevel = 9, vibratoDepthLevel = 10,
                       vibratoSpeedLevel = 11, attenuationLevel = 12 };
 
-    /** Builds the kernels' holder, the arena and the 64 voices, and takes a user of the disk
+    /** Which voices a sampler builds: all 64, or none for a sampler that only carries input
+        through its buses (the effects-only plug-in): it holds no stream rings and
+        startVoice gives -1. */
+    enum class Voices { all, none };
+
+    /** Builds the kernels' holder, the arena and the voices, and takes a user of the disk
         thread (the first in the process starts "SampleReadingThread"). Throws std::bad_alloc.
         Not on the audio thread. */
-    HSampler();
+    explicit HSampler (Voices which = Voices::all);
     ~HSampler() override;
 
     /** Prepares for a sample rate: frees every voice, rebuilds the kernels, resets the clock to 0,
@@ -70,12 +75,12 @@ public:
     int render (bool captureInput = false) noexcept;
 
     /** Offline rendering: while `flag` is true, a voice whose sample data has not arrived yet waits
-        for the disk thread (1 ms at a time) instead of fading out, so nothing is dropped. Null
+        for the disk thread (woken at once, until the read arrives) instead of fading out, so nothing is dropped. Null
         (the default): never wait, as the audio thread must not. Not on the audio thread. */
     void setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept;
 
     /** Starts a voice at sampler time `time`; steals the earliest-started voice when all are
-        busy. Returns the new voice id (always). */
+        busy. Returns the new voice id (always, except -1 from a sampler built without voices). */
     std::int64_t startVoice (const VoiceStartInfo& info, std::int64_t time) noexcept;
 
     /** Starts the release of the active voice with this id at `time`; nothing for an unknown id. */

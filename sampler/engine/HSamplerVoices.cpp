@@ -20,11 +20,14 @@ const HVoice* HSampler::findVoice (std::int64_t voiceId) const noexcept { return
 void HSampler::setOfflineWaitFlag (const std::atomic<bool>* flag) noexcept
 {
     for (auto& voice : voices)
-        voice->setOfflineWaitFlag (flag);
+        if (voice != nullptr)
+            voice->setOfflineWaitFlag (flag);
 }
 
 HVoice* HSampler::takeFreeVoice (std::int64_t now) noexcept
 {
+    if (freeList.isEmpty() && activeList.isEmpty())
+        return nullptr;   // a sampler without voices
     if (freeList.isEmpty())
     {
         // Steal the voice that started first (the active list is kept in start order): fade it
@@ -99,6 +102,8 @@ std::int64_t HSampler::startVoice (const VoiceStartInfo& info, std::int64_t time
 {
     const std::int64_t t = (saneTime (time) / 4) * 4;
     HVoice* voice = takeFreeVoice (renderTime);
+    if (voice == nullptr)
+        return -1;
     activeList.append (*voice);
     const std::int64_t id = nextVoiceId();
     voice->start (info, t, renderTime, id, arena);

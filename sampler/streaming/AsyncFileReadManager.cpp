@@ -5,7 +5,10 @@
 #include "QrmException.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <stdexcept>
 
 namespace qrm
 {
@@ -38,6 +41,8 @@ AsyncFileReadManager::AsyncFileReadManager()
     : m_thread (std::make_unique<Worker> (*this))
 {
     m_requestBuffer.resize (144000);   // one full request: 48000 frames of 3 bytes
+    if (::sem_init (&m_wake, 0, 0) != 0)
+        throw std::runtime_error ("SampleReadingThread: cannot create its wake semaphore");
     m_thread->startThread (juce::Thread::Priority::low);
 }
 
@@ -45,7 +50,11 @@ AsyncFileReadManager::~AsyncFileReadManager()
 {
     // Cooperative stop: ask, wake it from its pause, and wait for the read in progress.
     m_thread->signalThreadShouldExit();
-    m_thread->notify();
+    postWake();
+    {
+        const std::lock_guard<std::mutex> guard (m_passLock);   // a waitForDelivery returns
+        m_passDone.notify_all();
+    }
     if (! m_thread->waitForThreadToExit (4000))
     {
         writeToStandardError ("SampleReadingThread did not stop within 4000 ms; waiting for it\n");
@@ -53,6 +62,7 @@ AsyncFileReadManager::~AsyncFileReadManager()
     }
     pellum::FrameworkTrace::line ("Async SampleReadingThread safe exit");
     m_thread.reset();
+    ::sem_destroy (&m_wake);
 
     for (auto* reader : m_active)
         releaseThreadReference (reader);
@@ -84,7 +94,7 @@ int AsyncFileReadManager::getNumReaders() const
 void AsyncFileReadManager::setPassInterval (int milliseconds)
 {
     m_passInterval.store (juce::jmax (0, milliseconds));
-    m_thread->notify();
+    postWake();
 }
 
 void AsyncFileReadManager::setPaused (bool shouldPause)
@@ -94,7 +104,7 @@ void AsyncFileReadManager::setPaused (bool shouldPause)
     {
         const std::lock_guard<std::mutex> passInProgressEnded (m_runLock);
     }
-    m_thread->notify();
+    postWake();
 }
 
 bool AsyncFileReadManager::waitForPasses (uint64_t passes, int timeoutMs)
@@ -103,6 +113,54 @@ bool AsyncFileReadManager::waitForPasses (uint64_t passes, int timeoutMs)
     const auto target = getPassCount() + passes;
     return m_passDone.wait_for (lock, std::chrono::milliseconds (timeoutMs),
                                 [&] { return getPassCount() >= target; });
+}
+
+void AsyncFileReadManager::postWake() noexcept
+{
+    ::sem_post (&m_wake);
+}
+
+void AsyncFileReadManager::waitForWake (int milliseconds)
+{
+    if (milliseconds > 0)
+    {
+        timespec until {};
+        ::clock_gettime (CLOCK_MONOTONIC, &until);
+        until.tv_sec += milliseconds / 1000;
+        until.tv_nsec += (long) (milliseconds % 1000) * 1000000L;
+        if (until.tv_nsec >= 1000000000L)
+        {
+            until.tv_sec += 1;
+            until.tv_nsec -= 1000000000L;
+        }
+        while (::sem_clockwait (&m_wake, CLOCK_MONOTONIC, &until) != 0 && errno == EINTR)
+        {
+        }
+    }
+    // Wakes posted meanwhile are all answered by the coming pass.
+    while (::sem_trywait (&m_wake) == 0)
+    {
+    }
+}
+
+void AsyncFileReadManager::noteDelivery()
+{
+    m_deliveries.fetch_add (1);
+    if (m_deliveryWaiters.load() > 0)
+    {
+        const std::lock_guard<std::mutex> guard (m_passLock);
+        m_passDone.notify_all();
+    }
+}
+
+void AsyncFileReadManager::waitForDelivery (uint64_t deliveriesSeen, int timeoutMs)
+{
+    requestPass();
+    std::unique_lock<std::mutex> lock (m_passLock);
+    m_deliveryWaiters.fetch_add (1);
+    m_passDone.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)),
+                         [&] { return m_deliveries.load() != deliveriesSeen || m_thread->threadShouldExit(); });
+    m_deliveryWaiters.fetch_sub (1);
 }
 
 void AsyncFileReadManager::releaseThreadReference (WaitObject* reader)
@@ -114,6 +172,8 @@ void AsyncFileReadManager::run()
 {
     while (! m_thread->threadShouldExit())
     {
+        // A request from here on asks for a further pass.
+        m_wakePending.store (false, std::memory_order_release);
         bool ran = false;
         {
             const std::lock_guard<std::mutex> running (m_runLock);
@@ -133,7 +193,7 @@ void AsyncFileReadManager::run()
         }
         if (m_thread->threadShouldExit())
             break;
-        m_thread->wait (m_paused.load() ? 10 : m_passInterval.load());
+        waitForWake (m_paused.load() ? 10 : m_passInterval.load());
     }
 }
 
@@ -146,6 +206,7 @@ void AsyncFileReadManager::runPass()
     }
 
     size_t kept = 0;
+    bool metNewReaders = false;
     for (size_t i = 0; i < m_active.size(); ++i)
     {
         auto* reader = m_active[i];
@@ -156,7 +217,10 @@ void AsyncFileReadManager::runPass()
         if (reader->getReferenceCount() > 1)
         {
             if (reader->m_turn == 0)
+            {
                 reader->m_turn = 1;   // met for the first time: served from the next pass on
+                metNewReaders = true;
+            }
             else
                 serve (*reader);
         }
@@ -179,6 +243,8 @@ void AsyncFileReadManager::runPass()
         }
     }
     m_active.resize (kept);
+    if (metNewReaders)
+        requestPass();   // their first requests need not wait for the timed pass
 }
 
 void AsyncFileReadManager::serve (WaitObject& reader)
@@ -215,6 +281,7 @@ bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::St
     {
         writeToStandardError (juce::String (what) + path + "\nreason: " + reason + "\n");
         reader.onReadFailed (device);
+        noteDelivery();
         return false;
     };
 
@@ -249,6 +316,7 @@ bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::St
     m_bytesRead.fetch_add (got, std::memory_order_relaxed);
     budget -= (int) got;
     reader.onDataRead (device, m_requestBuffer.data(), (int32_t) got);
+    noteDelivery();
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdint>
 #include <mutex>
+
+#include <semaphore.h>
 #include <vector>
 
 namespace qrm
@@ -90,6 +92,21 @@ public:
     /** Registers a reader; takes one reference for the thread. Not on the audio thread. */
     void addReader (WaitObject* reader);
 
+    /** Any thread, the audio thread included: wakes the thread for a pass now. Takes no lock
+        and never waits: an atomic flag (one wake per pass at most) and a semaphore post. */
+    void requestPass() noexcept
+    {
+        if (! m_wakePending.exchange (true, std::memory_order_acq_rel))
+            postWake();
+    }
+
+    /** Reads delivered so far (any thread). With waitForDelivery, lets a thread that may wait
+        (an offline render) sleep until the next delivery instead of a fixed time. */
+    uint64_t getDeliveryCount() const noexcept { return m_deliveries.load (std::memory_order_acquire); }
+    /** Not on a real-time audio thread: asks for a pass and waits until a read after
+        `deliveriesSeen` has been delivered (or failed), at most timeoutMs. */
+    void waitForDelivery (uint64_t deliveriesSeen, int timeoutMs);
+
     /** Readers registered and not yet released (for tests and diagnostics). */
     int getNumReaders() const;
 
@@ -125,6 +142,9 @@ private:
 
     void run();
     void runPass();
+    void postWake() noexcept;
+    void waitForWake (int milliseconds);
+    void noteDelivery();
     void serve (WaitObject& reader);
     bool serveOne (WaitObject& reader, FILE*& handle, juce::String& openPath, int& budget);
     static void releaseThreadReference (WaitObject* reader);
@@ -137,6 +157,11 @@ private:
     std::atomic<int> m_numReaders { 0 };
 
     std::vector<uint8_t> m_requestBuffer;  // disk thread only; grown, never shrunk
+
+    sem_t m_wake;                            // posted to wake the thread (lock-free)
+    std::atomic<bool> m_wakePending { false };   // a wake was posted and its pass has not begun
+    std::atomic<uint64_t> m_deliveries { 0 };
+    std::atomic<int> m_deliveryWaiters { 0 };
 
     std::atomic<int> m_passInterval { 50 };
     std::atomic<bool> m_paused { false };

@@ -40,8 +40,11 @@ int DFDSampleReader::getNumLiveReaders() noexcept
 }
 
 DFDSampleReader::DFDSampleReader (AsyncFileReadManager& manager)
+    : m_manager (manager)
 {
-    m_ring.calloc ((size_t) m_capacity * 3);
+    // Not cleared: the audio side reads only frames the disk thread has written, so the ring's
+    // pages are neither touched nor resident until the reader first streams.
+    m_ring.malloc ((size_t) m_capacity * 3);
     if (m_ring == nullptr)
         throw std::bad_alloc();
     liveReaders.fetch_add (1);
@@ -103,6 +106,8 @@ void DFDSampleReader::setSample (DFDSample* sample, int64_t startFrame, int32_t 
     m_requestSample.store (streaming ? sample : nullptr, std::memory_order_release);
     m_requestStart.store (m_playPosition, std::memory_order_release);
     m_requested.store (((++m_sequence) << 1) | (streaming ? 1u : 0u), std::memory_order_release);
+    if (streaming)
+        m_manager.requestPass();
 
     if (old != nullptr)
         retire (old);
@@ -125,10 +130,14 @@ int DFDSampleReader::read (float* out, int count) noexcept
     const uint64_t request = m_requested.load (std::memory_order_relaxed);
     const int64_t preloadLength = sample->getPreloadLength();
     const uint8_t* const preload = sample->getPreloadData();
+    const bool mayWait = m_waitFlag != nullptr && m_waitFlag->load (std::memory_order_acquire);
     int status = delivered;
 
     for (;;)
     {
+        // Taken before the ring is looked at, so a delivery in between ends the wait below.
+        const uint64_t deliveriesSeen = mayWait ? m_manager.getDeliveryCount() : 0;
+
         if (m_playPosition < preloadLength && m_playPosition >= 0)
         {
             const auto n = (int) std::min<int64_t> (preloadLength - m_playPosition, count);
@@ -162,6 +171,10 @@ int DFDSampleReader::read (float* out, int count) noexcept
                 fromRing = true;
             }
             m_readIndex.store (readIndex, std::memory_order_release);
+            // Running low with more to stream: the disk thread refills the ring now rather
+            // than at its next timed pass (one wake per pass, whatever the number of readers).
+            if (available < m_capacity / 2 && m_playPosition + available < limit)
+                m_manager.requestPass();
         }
 
         if (m_playPosition >= limit)
@@ -172,11 +185,12 @@ int DFDSampleReader::read (float* out, int count) noexcept
 
         if (! fromRing && count > 0)
         {
-            if (m_waitFlag != nullptr && m_waitFlag->load (std::memory_order_acquire))
+            if (mayWait)
             {
-                juce::Thread::sleep (1);
+                m_manager.waitForDelivery (deliveriesSeen, 5);
                 continue;
             }
+            m_manager.requestPass();
             status = dataLate;
             break;
         }

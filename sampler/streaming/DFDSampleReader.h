@@ -56,10 +56,12 @@ public:
         dataLate = 3
     };
 
-    /** Frames of one disk request. */
+    /** Frames of one disk request at most (the free space of the ring bounds it too). */
     static constexpr int requestSizeFrames = 48000;
-    /** Frames of the ring (it holds at most one less). */
-    static constexpr int ringCapacityFrames = 48036;
+    /** Frames of the ring (it holds at most one less): 170 ms at 48 kHz. The reader asks for a
+        refill when it falls below half, so a refill has 85 ms (more than a timed pass) to arrive;
+        the disk thread answers the ask at once. */
+    static constexpr int ringCapacityFrames = 8192;
     /** Replaced samples that can wait for the disk thread to release them. */
     static constexpr int retiredSlots = 64;
 
@@ -86,8 +88,9 @@ public:
     /** Audio thread: next frame read() will deliver (not wrapped through the loop). */
     int64_t getPlayPosition() const noexcept { return m_playPosition; }
 
-    /** A flag that lets read() wait (1 ms at a time) for late data while it is true: for
-        rendering that must not drop data (offline). None by default. */
+    /** A flag that lets read() wait for late data while it is true: for rendering that must not
+        drop data (offline). It then asks the disk thread for a pass at once and sleeps until a
+        read is delivered. None by default. */
     void setWaitFlag (const std::atomic<bool>* flag) noexcept { m_waitFlag = flag; }
 
     // Disk thread side (AsyncFileReadManager only).
@@ -107,6 +110,8 @@ private:
     void retire (DFDSample* sample) noexcept;
     void releaseRetired() noexcept;
     int framesInRing (uint32_t readIndex, uint32_t writeIndex) const noexcept;
+
+    AsyncFileReadManager& m_manager;         // outlives every read and setSample call
 
     // Audio thread.
     DFDSample* m_current = nullptr;          // holds one reference

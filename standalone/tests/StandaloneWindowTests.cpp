@@ -23,6 +23,17 @@ using namespace gvn::standalonetest;
 
 namespace
 {
+/** A screenshot of a window under the build tree, for review. */
+void writePng (juce::Component& c, const char* name)
+{
+    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+    const auto png = juce::File (GORVANTH_SNAPSHOT_DIR).getChildFile (name);
+    png.getParentDirectory().createDirectory();
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+}
+
 std::string displayProblem = "not checked";
 
 struct DisplayEnvironment : ::testing::Environment
@@ -277,12 +288,7 @@ TEST_F (Standalone, StartsShowsTheEditorAndQuitsThroughTheCloseButton)
         [] (TestApp& app) { return waitForLibrary (0.0) && setup.output.blocks.load() > 4 && app.window().getPeer() != nullptr; },
         [] (TestApp& app) {
             auto& w = app.window();
-            const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
-            const auto png = juce::File (GORVANTH_SNAPSHOT_DIR).getChildFile ("standalone-window.png");
-            png.getParentDirectory().createDirectory();
-            png.deleteFile();
-            juce::FileOutputStream out (png);
-            EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
+            writePng (w, "standalone-window.png");
             return true;
         },
         // The options button opens the menu on mouse-down; dismissing it changes nothing.
@@ -436,6 +442,7 @@ TEST_F (Standalone, OptionsMenuActionsSaveLoadAndReset)
                 return false;
             EXPECT_NE (dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getContentComponent()), nullptr);
             EXPECT_EQ (dialog->getBackgroundColour(), juce::Colour (0xfff0f0f0));
+            writePng (*dialog, "standalone-audio-settings.png");
             dialog->exitModalState (0);
             return true;
         },

@@ -14,8 +14,9 @@ public:
     /** @param typeface the display font; every caption is set in it. */
     explicit ImagePainter (juce::Typeface::Ptr typeface);
 
-    /** The picture of one image row, at the row's size with all of its frames. */
-    juce::Image paint (const gvn::resources::Entry& entry) const;
+    /** The picture of one image row, at the row's size with all of its frames; with a `scale`
+        above 1 the same picture drawn that much larger (for a display scale above 100 %). */
+    juce::Image paint (const gvn::resources::Entry& entry, float scale = 1.0f) const;
 
 private:
     juce::Font font (float height) const;
@@ -23,12 +24,18 @@ private:
                   juce::Colour colour, bool glow = false) const;
 
     void paintPage (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintGuitarBody (juce::Graphics&) const;
+    void paintPrompt (juce::Graphics&, const gvn::resources::Entry&) const;
+    void paintStringFan (juce::Graphics&, juce::Rectangle<float> area, float corner) const;
+    void paintEmblem (juce::Graphics&, juce::Rectangle<float> area) const;
+    void paintWordmark (juce::Graphics&, juce::Rectangle<float> area) const;
     void paintPanel (juce::Graphics&, const gvn::resources::Entry&) const;
     void paintLayoutRows (juce::Graphics&, const gvn::resources::Entry&, juce::Colour ink) const;
     void screws (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour) const;
     /** The tallest band of the panel that no control or caption uses (where the name goes). */
     juce::Rectangle<float> freeBand (const gvn::resources::Entry&, const gvn::resources::Layout*, juce::Rectangle<float> within) const;
     void paintKnob (juce::Graphics&, juce::Rectangle<float> frame, float position, const gvn::resources::Entry&) const;
+    void paintGuitarKnob (juce::Graphics&, juce::Rectangle<float> body, float position) const;
     void paintKnobLight (juce::Graphics&, juce::Rectangle<float> frame, float position) const;
     void paintWheel (juce::Graphics&, juce::Rectangle<float> frame, float position) const;
     void paintPedal (juce::Graphics&, juce::Rectangle<float> frame, float position, const gvn::resources::Entry&) const;

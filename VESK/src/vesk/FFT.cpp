@@ -90,6 +90,26 @@ fft_plan* fft_init_1d_real (size_t size, int direction)
     return p;
 }
 
+std::string fft_export_wisdom()
+{
+    std::lock_guard<std::mutex> guard (plannerLock());
+    char* text = fftwf_export_wisdom_to_string();
+    if (text == nullptr)
+        return {};
+    std::string result (text);
+    fftwf_free (text);
+    return result;
+}
+
+bool fft_import_wisdom (const std::string& text)
+{
+    if (text.empty() || text.find ('\0') != std::string::npos)
+        return false;
+    std::lock_guard<std::mutex> guard (plannerLock());
+    // FFTW parses the whole text before it keeps any of it: a damaged text leaves its wisdom as it was.
+    return fftwf_import_wisdom_from_string (text.c_str()) != 0;
+}
+
 void fft_execute (fft_plan* p, const void* in, void* out) noexcept
 {
     const size_t bins = p->size / 2 + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace vesk
 {
@@ -25,6 +26,15 @@ fft_plan* fft_init_1d_real (size_t size, int direction);
     somewhat slower transforms; for test programs that create many convolvers). Takes effect for
     plans created afterwards. */
 void fft_set_measured_planning (bool measure) noexcept;
+
+/** FFTW's planning results so far (its wisdom) as text, to be kept between runs. Takes the
+    planner lock; never on the audio thread. */
+std::string fft_export_wisdom();
+
+/** Adds planning results kept by fft_export_wisdom, so measured plans of those sizes come at
+    once. Text that is not wisdom of this FFTW version is refused (false) and changes nothing.
+    Takes the planner lock; never on the audio thread. */
+bool fft_import_wisdom (const std::string& text);
 
 /** Runs a plan from in to out (distinct buffers). Buffers aligned like the plan's own (64 bytes)
     run directly; others go through the plan's scratch buffers. Allocates nothing and takes no

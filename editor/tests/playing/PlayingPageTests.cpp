@@ -296,6 +296,40 @@ TEST_F (PlayingPageTest, LayoutPlacesAndStacksTheControls)
     EXPECT_FALSE (pg.m_dropAHint.isVisible());
 }
 
+// A controller tag hangs at the corner of its control: where a tag's box meets a switch or knob,
+// that control draws nothing under it (knob caps and scales stay clear, switches leave a notch),
+// so the tag reads as a tag and not as a box laid over the control.
+TEST_F (PlayingPageTest, ControllerTagsLieOverNoPartOfAControl)
+{
+    auto& pg = page();
+    int checked = 0;
+    for (int i = 0; i < pg.getNumChildComponents(); ++i)
+    {
+        auto* tag = dynamic_cast<VorlakCtrlBox*> (pg.getChildComponent (i));
+        if (tag == nullptr || ! tag->isVisible())
+            continue;
+        for (int j = 0; j < pg.getNumChildComponents(); ++j)
+        {
+            auto* other = pg.getChildComponent (j);
+            if (other == tag || ! other->isVisible() || dynamic_cast<VorlakCtrlBox*> (other) != nullptr
+                || other->getWidth() * other->getHeight() > 200 * 100)   // the neck, keyboard, strings and overlays
+                continue;
+            const auto meet = tag->getBounds().getIntersection (other->getBounds());
+            if (meet.isEmpty())
+                continue;
+            ++checked;
+            const auto under = other->createComponentSnapshot (meet - other->getPosition(), true, 1.0f);
+            int covered = 0;
+            for (int y = 0; y < under.getHeight(); ++y)
+                for (int x = 0; x < under.getWidth(); ++x)
+                    covered += under.getPixelAt (x, y).getAlpha() > 64 ? 1 : 0;
+            EXPECT_EQ (covered, 0) << "tag " << tag->getText() << " at " << tag->getBounds().toString() << " lies over "
+                                   << other->getBounds().toString();
+        }
+    }
+    EXPECT_GT (checked, 10) << "tags hang at the corners of their controls";
+}
+
 TEST_F (PlayingPageTest, ATickShowsAPluckOnItsStringAndLightsTheKnobs)
 {
     auto& pg = page();

@@ -137,6 +137,7 @@ TEST_F (PlayingPageWindow, NotesLightTheNeckAndKeysWithinTwoTicks)
     page().timerCallback();
     settle();
     writeSnapshot (snapshot(), "playing-page-rest.png");
+    guitest::writeScaledSnapshots (*host, "scaled-playing-page-rest");
 
     // An E power chord held: E2, B2, E3.
     const int chord[] = { 40, 47, 52 };
@@ -160,6 +161,7 @@ TEST_F (PlayingPageWindow, NotesLightTheNeckAndKeysWithinTwoTicks)
     for (int s : sounding)
         EXPECT_TRUE (page().m_neck.strings[s]->marker.isVisible()) << s;
     writeSnapshot (snapshot(), "playing-page-chord.png");
+    guitest::writeScaledSnapshots (*host, "scaled-playing-page-chord");
 
     std::vector<juce::MidiMessage> off;
     for (int n : chord)
@@ -208,6 +210,7 @@ TEST_F (PlayingPageWindow, MidiLearnAssignsAControllerAndAsksBeforeTakingOne)
 
     // A free controller goes to the parameter at once; the prompt closes.
     learnFor (3);
+    guitest::writeScaledSnapshots (*host, "scaled-midi-learn-page");
     turnController (controller);
     EXPECT_EQ (controllerOf (3), controller);
     EXPECT_EQ (page().getLearnPage(), nullptr);

@@ -65,13 +65,15 @@ struct MouseDriver
                                  pressed, pressed, t, down, t, 1, dragged);
     }
 
-    /** The listeners of JUCE's dispatch that matter here: the chain view and the page. */
+    /** The listeners of JUCE's dispatch that matter here: the chain view and the page. Once a
+        listener deletes the pressed component the rest get nothing (JUCE bails out too). */
     template <typename F>
     void toListeners (F&& f)
     {
+        juce::Component::SafePointer<juce::Component> target (pressed);
         if (host.page->bus.isParentOf (pressed))
             f (static_cast<juce::MouseListener&> (host.page->bus));
-        if (host.page != nullptr && host.page->isParentOf (pressed))
+        if (target != nullptr && host.page != nullptr && host.page->isParentOf (pressed))
             f (static_cast<juce::MouseListener&> (*host.page));
     }
 

@@ -114,4 +114,14 @@ inline void writeSnapshot (const juce::Image& image, const juce::String& name)
     ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+/** Writes what `c` shows at the display scales 100 %, 150 % and 200 % (`name` + "-100.png" and so
+    on): images are resampled and text is set at each scale, as in a scaled window. */
+inline void writeScaledSnapshots (juce::Component& c, const juce::String& name)
+{
+    if (auto* peer = c.getPeer())
+        peer->performAnyPendingRepaintsNow();
+    for (const int percent : { 100, 150, 200 })
+        writeSnapshot (c.createComponentSnapshot (c.getLocalBounds(), true, (float) percent / 100.0f), name + "-" + juce::String (percent) + ".png");
+}
 } // namespace guitest

@@ -4,6 +4,7 @@
 #include "ProcessorTestSupport.h"
 
 #include "AppDataFiles.h"
+#include "FftWisdomFile.h"
 #include "GuitarNeckInfo.h"
 #include "InstrumentParams.h"
 #include "UsageCounterFiles.h"
@@ -14,6 +15,7 @@
 #include <TempDir.h>
 
 #include <gtest/gtest.h>
+#include <vesk/FFT.h>
 
 #include <cmath>
 #include <condition_variable>
@@ -100,6 +102,21 @@ TEST (VorlakPluginBuild, RegistersEveryEffectAtItsChainPositionWithAnEmptyChain)
         EXPECT_EQ (e->getParamHost(), p.get());
     }
     EXPECT_TRUE (rack.getChainIndices().empty());
+}
+
+// A prepare that measured transform plans keeps them in the per-user folder, in a form FFTW reads
+// back, so the next start of the process plans at once.
+TEST (VorlakPluginBuild, KeepsMeasuredTransformPlansInThePerUserFolder)
+{
+    demoLibrary();
+    const auto file = UserDataFolder::root().getChildFile (FftWisdomFile::fileName);
+    auto p = std::make_unique<VorlakPlugin>();
+    p->getRack().insertEffect (123482, 0);   // Cabinets: convolvers
+    p->prepareToPlay (rate, 256);
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString().toStdString();
+    EXPECT_TRUE (vesk::fft_import_wisdom (text));
+    EXPECT_EQ (vesk::fft_export_wisdom(), text);   // nothing measured since is missing from the file
 }
 
 TEST (VorlakPluginBuild, StringSideRunsWithTheTunedTimings)

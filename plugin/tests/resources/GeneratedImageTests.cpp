@@ -1,11 +1,13 @@
 #include "EmbeddedResources.h"
 #include "ImagePainter.h"
+#include "PageLayouts.h"
 #include "ResourceManifest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -273,4 +275,106 @@ TEST (GeneratedImages, RedrawingGivesTheSameBytes)
         ASSERT_EQ (png.getDataSize(), embedded.size) << row->name;
         EXPECT_EQ (std::memcmp (png.getData(), embedded.data, png.getDataSize()), 0) << row->name;
     }
+}
+
+namespace
+{
+/** The largest distance from the image's centre of a pixel at least this opaque. */
+float opaqueRadius (const juce::Image& image, int minAlpha = 64)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    const juce::Point<float> centre (image.getWidth() * 0.5f, image.getHeight() * 0.5f);
+    float r = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (bits.getPixelColour (x, y).getAlpha() >= minAlpha)
+                r = juce::jmax (r, centre.getDistanceFrom ({ (float) x + 0.5f, (float) y + 0.5f }));
+    return r;
+}
+
+/** Rows above and below the image's middle that hold a pixel passing `test`. */
+std::pair<int, int> rowsAboutTheMiddle (const juce::Image& image, std::function<bool (juce::Colour)> test)
+{
+    const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+    const int middle = image.getHeight() / 2;
+    int above = 0, below = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (test (bits.getPixelColour (x, y)))
+            {
+                above = juce::jmax (above, middle - y);
+                below = juce::jmax (below, y - middle + 1);
+            }
+    return { above, below };
+}
+} // namespace
+
+// Knobs of the playing page that sit closer than their frames (the tension and resonance knobs
+// overlap by 6 px) must still show two separate caps, or they read as one figure eight.
+TEST (GeneratedImages, PlayingPageKnobCapsLeaveTheirNeighboursRoom)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto* layout = res::layoutFor ("/bg.png");
+    ASSERT_NE (layout, nullptr);
+    std::map<int, float> capRadius;   // by knob size: the strip the page draws there
+    for (auto [size, name] : { std::pair { 40, "/small_knob.png" }, { 40, "/pitch.png" }, { 50, "/guitar_knob.png" } })
+    {
+        const auto* e = res::find (name);
+        ASSERT_NE (e, nullptr);
+        const auto strip = decode (name);
+        for (int k : { 0, e->frames / 2, e->frames - 1 })
+            capRadius[size] = juce::jmax (capRadius[size], opaqueRadius (frame (strip, *e, k)));
+    }
+    int closePairs = 0;
+    for (const auto& a : layout->rows)
+        for (const auto& b : layout->rows)
+            if (&a < &b && a.well == res::Well::round && b.well == res::Well::round)
+            {
+                const auto ca = juce::Rectangle<int> (a.x, a.y, a.width, a.height).toFloat().getCentre();
+                const auto cb = juce::Rectangle<int> (b.x, b.y, b.width, b.height).toFloat().getCentre();
+                const float distance = ca.getDistanceFrom (cb);
+                closePairs += distance < (float) (a.width + b.width) * 0.5f ? 1 : 0;
+                EXPECT_LT (capRadius[a.width] + capRadius[b.width] + 2.0f, distance) << a.member << " and " << b.member;
+            }
+    EXPECT_GE (closePairs, 1) << "the tension and resonance knobs overlap by their frames";
+}
+
+// The strings end where the fretboard ends instead of running on under the muting pedal.
+TEST (GeneratedImages, StringLanesEndWithTheFretboard)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const int end = res::neckEndX - res::stringLaneX;
+    for (const char* name : { "/str_sus.png", "/str_2.png", "/str_3.png" })
+    {
+        const auto lane = decode (name);
+        ASSERT_LT (end, lane.getWidth()) << name;
+        EXPECT_GT (1.0 - clearShare (lane.getClippedImage ({ 0, 0, end, lane.getHeight() })), 0.1) << name;
+        EXPECT_EQ (clearShare (lane.getClippedImage ({ end, 0, lane.getWidth() - end, lane.getHeight() })), 1.0) << name;
+    }
+}
+
+// A chord stacks its note markers on one fret, one per string, 9 px apart at the closest: no
+// marker may reach the letters of its neighbour's marker.
+TEST (GeneratedImages, NoteMarkersOfNeighbouringStringsLeaveEachOthersLettersFree)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    constexpr int closestStrings = 9;   // strings 1 and 2 lie at y 224 and 233
+    int reachAbove = 0, reachBelow = 0, lettersAbove = 0, lettersBelow = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto name = "/key" + juce::String (i) + ".png";
+        const auto marker = decode (name.toRawUTF8());
+        ASSERT_TRUE (marker.isValid()) << name;
+        const auto [oa, ob] = rowsAboutTheMiddle (marker, [] (juce::Colour c) { return c.getAlpha() >= 48; });
+        const auto [la, lb] = rowsAboutTheMiddle (marker, [] (juce::Colour c) {
+            return c.getAlpha() > 200 && c.getGreen() > 150 && c.getBlue() > 150;   // white letters, not the red badge
+        });
+        EXPECT_GE (la + lb, 6) << name << " shows its letters";
+        reachAbove = juce::jmax (reachAbove, oa);
+        reachBelow = juce::jmax (reachBelow, ob);
+        lettersAbove = juce::jmax (lettersAbove, la);
+        lettersBelow = juce::jmax (lettersBelow, lb);
+    }
+    EXPECT_LE (reachBelow + lettersAbove, closestStrings) << "a marker covers the letters of the one below it";
+    EXPECT_LE (reachAbove + lettersBelow, closestStrings) << "a marker covers the letters of the one above it";
 }

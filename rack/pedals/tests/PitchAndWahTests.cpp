@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <cstdint>
+#include <cstring>
 
 using namespace EffectRack;
 using namespace EffectRack::modtest;
@@ -126,6 +128,37 @@ TEST (Wahwah, PedalSweepsTheResonanceFromItsHeelToItsToe)
     dry.run (left, right, {});
     for (size_t i = 0; i < input.size(); ++i)
         ASSERT_NEAR (left[i], input[i] * std::pow (10.0f, -0.3f), 1e-6f);
+}
+
+// The Wahwah renders as recorded (FNV-1a over the bits of both channels): defaults (LFO on),
+// the pedal down with a fast deep LFO, and the pedal up with the LFO off, in 16-frame blocks.
+TEST (Wahwah, RendersAsRecorded)
+{
+    struct Row { float pedal, depth, speed; uint64_t recorded; };
+    const Row rows[] { { -1.0f, -1.0f, -1.0f, 0xb18a421e1bc59ff9ull }, { 0.0f, 1.0f, 0.9f, 0x068be68dbab4b420ull },
+                      { 1.0f, 0.0f, 0.0f, 0x27a992467a252172ull } };
+    for (const auto& row : rows)
+    {
+        Pedal p ("Wahwah");
+        if (row.pedal >= 0.0f)
+        {
+            p.set (2, row.pedal);
+            p.set (3, row.depth);
+            p.set (4, row.speed);
+        }
+        auto left = gvn::test::uniformNoise (24000, 5), right = gvn::test::uniformNoise (24000, 6);
+        p.run (left, right, {});
+        uint64_t h = 14695981039346656037ull;
+        for (const auto* channel : { &left, &right })
+            for (float v : *channel)
+            {
+                uint32_t bits;
+                std::memcpy (&bits, &v, sizeof bits);
+                for (int b = 0; b < 4; ++b)
+                    h = (h ^ ((bits >> (8 * b)) & 0xffu)) * 1099511628211ull;
+            }
+        EXPECT_EQ (h, row.recorded) << std::hex << "pedal " << row.pedal << ": 0x" << h;
+    }
 }
 
 TEST (WahX, PedalSweepsEachVoicingFromHeelToToe)

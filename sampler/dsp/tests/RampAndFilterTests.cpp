@@ -55,6 +55,38 @@ TEST (Ramps, FadeInHoldsRampsAndStays)
     EXPECT_NEAR (g[8], 0.25f, 3e-3f);
 }
 
+// The power curve is computed four values at a time: every value is, bit for bit, the scalar
+// fast power of the ramp's running position (odd block lengths, a hold and awkward exponents).
+TEST (Ramps, PowerCurveMatchesTheScalarFastPowerBitForBit)
+{
+    for (const float exponent : { 0.37f, 2.0f, 3.7f, 11.0f })
+    {
+        FadeInRamp ramp;
+        ramp.setup (5, 4099, exponent);
+        std::vector<float> g (4200);
+        int done = 0;
+        for (int block : { 3, 64, 1000, 7, 3126 })
+        {
+            ramp.renderGain (g.data() + done, block);
+            done += block;
+        }
+        float u = 0.0f;
+        const float inc = 4.0f / 4099.0f * 0.25f;
+        for (int i = 0; i < 4200; ++i)
+        {
+            float want = 0.0f;
+            if (i >= 5 && i < 5 + 4099)
+            {
+                want = FastPow::pow (u, exponent);
+                u += inc;
+            }
+            else if (i >= 5 + 4099)
+                want = 1.0f;
+            ASSERT_EQ (g[(size_t) i], want) << "exponent " << exponent << ", frame " << i;
+        }
+    }
+}
+
 TEST (Ramps, FadeOutEndingInsideTheBlockZeroesTheRest)
 {
     FadeOutRamp fade;

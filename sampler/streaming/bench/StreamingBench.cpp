@@ -3,7 +3,8 @@
 //
 // 1. Voices: how many readers can stream at once at the default preload (31 kB) and the
 //    default 50 ms disk pass, without a single late block, when an audio thread reads every
-//    voice in 256-frame blocks at real-time pace (48 kHz).
+//    voice in 256-frame blocks at real-time pace (48 kHz); with the page cache warm, then with
+//    every file's pages dropped before each run (cold).
 // 2. Throughput: bytes per second the disk thread delivers when readers drain their rings as
 //    fast as they can, as a ratio to a plain sequential read() of the same files, with the
 //    page cache warm and cold (cold: the files' pages dropped with posix_fadvise first).
@@ -173,17 +174,23 @@ int main (int argc, char** argv)
     std::printf ("preload %d kB = %d frames, disk pass %d ms, block %d frames\n", preloadBytes / 1024,
                  samples[0]->getPreloadLength(), 50, blockFrames);
 
-    int best = 0;
-    for (int voices : { 64, 128, 256, 512, 1024, 1536, 2048, 3072, 4096 })
+    std::printf ("load average: %s\n", juce::File ("/proc/loadavg").loadFileAsString().trim().toRawUTF8());
+    for (const bool cold : { false, true })
     {
-        const int problems = runVoices (disk.get(), samples, voices, 3.0);
-        std::printf ("voices %5d: %d late or failed blocks in 3 s\n", voices, problems);
-        std::fflush (stdout);
-        if (problems > 0)
-            break;
-        best = voices;
+        int best = 0;
+        for (int voices : { 64, 128, 256, 512, 1024, 1536, 2048, 3072, 4096 })
+        {
+            if (cold)
+                dropFromCache (files);   // every file's pages dropped before each run
+            const int problems = runVoices (disk.get(), samples, voices, 3.0);
+            std::printf ("voices %5d (%s cache): %d late or failed blocks in 3 s\n", voices, cold ? "cold" : "warm", problems);
+            std::fflush (stdout);
+            if (problems > 0)
+                break;
+            best = voices;
+        }
+        std::printf ("voices streaming without late data (%s cache): %d\n\n", cold ? "cold" : "warm", best);
     }
-    std::printf ("voices streaming without late data (warm cache): %d\n\n", best);
 
     // Throughput, warm then cold.
     for (const bool cold : { false, true })

@@ -184,6 +184,56 @@ TEST_F (ReaderStatus, PausedDiskThreadGivesLateDataThenContinues)
     EXPECT_TRUE (sameFrames (rest, gvn::test::expectedFrames (data, 0, 100000, -1, preload, 100000 - preload)));
 }
 
+// The timed pass is a minute apart here: every byte after the preload comes from passes that
+// the reader's own requests woke (a new sample, a ring running low, late data).
+TEST_F (ReaderStatus, RequestsWakeTheDiskThreadBetweenItsTimedPasses)
+{
+    constexpr int total = 200000;   // several ring refills
+    const auto data = gvn::test::ramp24 (total);
+    const auto file = gvn::test::writeSampleFile (dir, "woken.qrms", SampleFileFormat::qrms, data);
+    DFDSample::Ptr sample = new DFDSample (file, 0, -1, defaultPreloadBytes, -1);
+    const auto expected = gvn::test::expectedFrames (data, 0, total, -1, 0, total);
+    auto& manager = disk->get();
+
+    for (const bool offline : { false, true })
+    {
+        SCOPED_TRACE (offline ? "waiting for the disk (offline)" : "real time: late data is retried");
+        reader = new DFDSampleReader (manager);
+        ASSERT_TRUE (manager.waitForPasses (2, 10000));
+        manager.setPassInterval (60000);
+
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+        reader->setSample (sample, 0, 0);
+        std::vector<float> out;
+        int status = -1;
+        if (offline)
+        {
+            out = gvn::test::streamAll (*reader, total, status);
+        }
+        else
+        {
+            out.assign ((size_t) total + 512, 1.0f);
+            int64_t position = 0;
+            while (position < total && juce::Time::getMillisecondCounterHiRes() < deadline)
+            {
+                status = reader->read (out.data() + position, (int) std::min<int64_t> (512, total - position));
+                position = reader->getPlayPosition();
+                if (status == DFDSampleReader::dataLate)
+                    juce::Thread::sleep (1);
+                else if (status != DFDSampleReader::delivered)
+                    break;
+            }
+            out.resize ((size_t) position);
+        }
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes(), deadline);
+        EXPECT_EQ (status, DFDSampleReader::ended);
+        EXPECT_TRUE (sameFrames (out, expected));
+
+        manager.setPassInterval (1);
+        reader = nullptr;
+    }
+}
+
 TEST_F (ReaderStatus, DeletedFileGivesFailureAndOneErrorLine)
 {
     const auto data = gvn::test::ramp24 (100000);

@@ -2,14 +2,19 @@
 // 200 bpm, a single-note line over them) rendered through engine, string side, sampler object and
 // sampler at block 64, on the generated small library. Prints the real-time factor (audio time /
 // render CPU time) at block 64 and, as the named peer, the same work at block 1024; the ratio
-// is what small host blocks cost.
+// is what small host blocks cost. Then the same file through the whole instrument plug-in in
+// non-realtime mode with its default parameters (as gorvanth-render and a host's offline export
+// run it), block 64: real-time
+// factors by the wall clock (waits for the disk included) and by the rendering thread's CPU.
 //
-// Run by hand: build/tools/render/render_bench [--library DIR] [--seconds S]
+// Run by hand: build/tools/render/render_bench [--library DIR] [--seconds S] [--keep-midi FILE]
+// (--keep-midi also writes the dense file there, for gorvanth-render).
 #include "FrameworkTrace.h"
 #include "BenchScratch.h"
 #include "OfflineRenderer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +24,8 @@
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
-    juce::File library;
+    juce::ScopedJuceInitialiser_GUI juceInit;   // message manager for the plug-in base's timers (no window)
+    juce::File library, keepMidi;
     double seconds = 60.0;
     for (int i = 1; i + 1 < argc; i += 2)
     {
@@ -27,6 +33,8 @@ int main (int argc, char** argv)
             library = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
         else if (std::strcmp (argv[i], "--seconds") == 0)
             seconds = std::max (1.0, std::atof (argv[i + 1]));
+        else if (std::strcmp (argv[i], "--keep-midi") == 0)
+            keepMidi = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
     }
 
     const BenchScratch scratch ("gorvanth-render-bench");
@@ -64,6 +72,8 @@ int main (int argc, char** argv)
         juce::FileOutputStream out (midi);
         file.writeTo (out, 1);
     }
+    if (keepMidi != juce::File() && ! midi.copyFileTo (keepMidi))
+        std::fprintf (stderr, "render_bench: cannot write %s\n", keepMidi.getFullPathName().toRawUTF8());
 
     const auto run = [&] (int block) {
         RenderOptions o;
@@ -74,17 +84,28 @@ int main (int argc, char** argv)
         o.params.push_back ({ "doubling", "1" });
         return renderMidiFile (o);
     };
+    std::printf ("load average before: %s\n", juce::File ("/proc/loadavg").loadFileAsString().trim().toRawUTF8());
     const auto peer = run (1024);
     const auto small = run (64);
-    if (peer.result.failed() || small.result.failed())
-    {
-        std::fprintf (stderr, "render_bench: %s\n", (peer.result.failed() ? peer : small).result.getErrorMessage().toRawUTF8());
-        return 1;
-    }
+    RenderOptions pluginOptions;
+    pluginOptions.library = library;
+    pluginOptions.midi = midi;
+    pluginOptions.block = 64;   // the plug-in's default parameters (doubling off)
+    const auto plugin = renderThroughPlugin (pluginOptions, {});
+    for (const auto* r : { &peer, &small, &plugin })
+        if (r->result.failed())
+        {
+            std::fprintf (stderr, "render_bench: %s\n", r->result.getErrorMessage().toRawUTF8());
+            return 1;
+        }
     std::printf ("dense MIDI: %d notes in %.0f s (5-note chords every 16th at 200 bpm + a line), doubling on, 48 kHz\n", notes, seconds);
     std::printf ("block 64:   real-time factor %.1fx (%.3f s CPU)%s\n", small.realTimeFactor, small.renderCpuSeconds,
                  small.nonFinite ? " NON-FINITE OUTPUT" : "");
     std::printf ("peer, block 1024: real-time factor %.1fx (%.3f s CPU)\n", peer.realTimeFactor, peer.renderCpuSeconds);
     std::printf ("ratio CPU block 64 / block 1024 (same MIDI, same library): %.2f\n", small.renderCpuSeconds / peer.renderCpuSeconds);
+    std::printf ("plug-in, default parameters, non-realtime, block 64: %.1fx real time by the wall clock (%.3f s), %.1fx by the rendering "
+                 "thread's CPU (%.3f s)%s\n", plugin.audioSeconds / std::max (1e-9, plugin.renderWallSeconds), plugin.renderWallSeconds,
+                 plugin.realTimeFactor, plugin.renderCpuSeconds, plugin.nonFinite ? " NON-FINITE OUTPUT" : "");
+    std::printf ("load average after: %s\n", juce::File ("/proc/loadavg").loadFileAsString().trim().toRawUTF8());
     return 0;
 }
