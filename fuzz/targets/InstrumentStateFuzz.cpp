@@ -13,6 +13,7 @@
 // nothing but the state and the rack is exercised.
 
 #include "InstrumentFuzzSupport.h"
+#include "StateRoundTrip.h"
 
 #include "TSVSerializer.h"
 
@@ -21,17 +22,6 @@
 
 namespace
 {
-/** The whole state saves, loads back and saves to the same bytes. */
-void expectStateRoundTrip (VorlakPlugin& p)
-{
-    juce::MemoryBlock first, second;
-    p.getStateInformation (first);
-    p.setStateInformation (first.getData(), (int) first.getSize());
-    p.getStateInformation (second);
-    if (first != second)
-        std::abort();
-}
-
 /** The effect-rack section saves, loads back and saves to the same text. */
 void expectRackRoundTrip (VorlakPlugin& p)
 {
