@@ -7,7 +7,7 @@ gorvanth_add_library(gorvanth_editor_playing
         playing/PlayingPage.cpp
         playing/PlayingPageBase.cpp
     DEPS gorvanth_editor_widgets gorvanth_editor_rack gorvanth_editor_presets gorvanth_editor_loopbrowser
-         gorvanth_layout_captions)
+         gorvanth_layout_captions gorvanth_online)
 target_include_directories(gorvanth_editor_playing PUBLIC "${CMAKE_CURRENT_LIST_DIR}/playing")
 # The editor's seam (PlayingPageSeam.h, the page's base; header only): the editor library
 # builds the page through it and links this one.

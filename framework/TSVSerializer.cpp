@@ -18,35 +18,6 @@ std::string bytesOf (const juce::String& text)
     return text.toStdString(); // UTF-8
 }
 
-/** The length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one:
-    a stray continuation byte, an overlong form, a surrogate, a value above U+10FFFF or a
-    sequence cut short by the end. */
-size_t validSequenceLength (const unsigned char* p, const unsigned char* end) noexcept
-{
-    const auto b0 = p[0];
-    if (b0 < 0x80)
-        return 1;
-
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF)      length = 2;
-    else if (b0 == 0xE0)               { length = 3; low = 0xA0; }
-    else if (b0 == 0xED)               { length = 3; high = 0x9F; }
-    else if (b0 >= 0xE1 && b0 <= 0xEF) length = 3;
-    else if (b0 == 0xF0)               { length = 4; low = 0x90; }
-    else if (b0 == 0xF4)               { length = 4; high = 0x8F; }
-    else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
-    else
-        return 0;
-
-    if ((size_t) (end - p) < length || p[1] < low || p[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return length;
-}
-
 /** The bytes as valid UTF-8: every byte that does not start a valid sequence becomes U+FFFD.
     Text from files and hosts passes through here, so every stored key and value can be decoded
     (JUCE's UTF-8 reader runs past the end of a cut-off sequence). */
@@ -59,7 +30,7 @@ std::string validUtf8 (const char* begin, const char* end)
 
     while (p < e)
     {
-        if (const auto n = validSequenceLength (p, e); n > 0)
+        if (const auto n = BoundedFileRead::utf8SequenceLength (p, e); n > 0)
         {
             out.append (reinterpret_cast<const char*> (p), n);
             p += n;

@@ -20,7 +20,7 @@ target_include_directories(gorvanth_plugin_processor_objects PUBLIC
 target_link_libraries(gorvanth_plugin_processor_objects PUBLIC gorvanth_juce
     gorvanth_plugin_params gorvanth_effect_params gorvanth_sampler_kernel gorvanth_chords
     gorvanth_performance_strings gorvanth_rack_framework gorvanth_usage gorvanth_appdata gorvanth_pluginbase gorvanth_loops
-    gorvanth_vesk)
+    gorvanth_vesk gorvanth_online)
 target_compile_options(gorvanth_plugin_processor_objects PRIVATE ${GORVANTH_WARNINGS})
 set_target_properties(gorvanth_plugin_processor_objects PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON CXX_VISIBILITY_PRESET hidden)

@@ -1,5 +1,7 @@
 #include "PlayingPage.h"
 
+#include "UpdateCheck.h"
+
 #include "ComponentAction.h"
 #include "DisplayState.h"
 #include "UserDataFolder.h"
@@ -108,7 +110,8 @@ PlayingPage::PlayingPage (VorlakKeyboardState& keyboardState, ComponentAction& a
     _prepare_parameter_mapping();
     setSize (1075, 557);
     tell ("fetchAllParameters");
-    // The update check belongs to the online services; the page starts nothing.
+    // The first playing page of the process starts the one update check.
+    UpdateChecker::startOncePerProcess();
 }
 
 PlayingPage::~PlayingPage()

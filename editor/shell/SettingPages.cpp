@@ -3,6 +3,8 @@
 #include "AppDataFiles.h"
 #include "EditorDialogs.h"
 #include "NamedCalls.h"
+#include "OnlineSettings.h"
+#include "DiagnosticsReport.h"
 #include "ResourcesPool.h"
 
 #include <cmath>
@@ -150,6 +152,53 @@ SettingWindow::SettingWindow (const juce::Image& saveUp, const juce::Image& save
     scaleArrow.setBounds (163, 270, 20, 21);
     resampleArrow.m_triggerFun = [this] { resampleChoice(); };
     scaleArrow.m_triggerFun = [this] { scaleChoice(); };
+
+    // The online section, under the choices: two switches in one row, then what a report holds.
+    for (auto* c : std::initializer_list<juce::Component*> { &updateCheckBox, &diagnosticsCheckBox, &updateCheckName,
+                                                             &diagnosticsName, &reportFieldsText })
+        addAndMakeVisible (c);
+    for (auto* name : { &updateCheckName, &diagnosticsName })
+    {
+        name->setFont (juce::Font (12.0f, juce::Font::plain));
+        name->setColour (juce::Label::textColourId, juce::Colour (0xffd0c8c8));
+        name->setJustificationType (juce::Justification::centredLeft);
+        name->setInterceptsMouseClicks (false, false);
+    }
+    updateCheckName.setText ("check for updates", juce::dontSendNotification);
+    diagnosticsName.setText ("send diagnostics reports", juce::dontSendNotification);
+    reportFieldsText.setText (DiagnosticsReport::fieldListText, juce::dontSendNotification);
+    reportFieldsText.setFont (juce::Font (10.5f, juce::Font::plain));
+    reportFieldsText.setColour (juce::Label::textColourId, juce::Colour (0xff9c9090));
+    reportFieldsText.setJustificationType (juce::Justification::topLeft);
+    reportFieldsText.setMinimumHorizontalScale (1.0f);
+    reportFieldsText.setBorderSize ({ 0, 0, 0, 0 });
+    reportFieldsText.setInterceptsMouseClicks (false, false);
+
+    updateCheckBox.setBounds (62, 306, 22, 21);
+    updateCheckName.setBounds (90, 308, 150, 18);
+    diagnosticsCheckBox.setBounds (250, 306, 22, 21);
+    diagnosticsName.setBounds (278, 308, 200, 18);
+    reportFieldsText.setBounds (64, 334, 430, 58);
+
+    updateCheckBox.m_triggerFun = [this] (bool on)
+    {
+        if (! OnlineSettings::setUpdateCheckEnabled (on))
+            refreshOnlineSwitches();
+    };
+    diagnosticsCheckBox.m_triggerFun = [this] (bool on)
+    {
+        if (! OnlineSettings::setDiagnosticsEnabled (on))
+            refreshOnlineSwitches();
+    };
+    refreshOnlineSwitches();
+}
+
+void SettingWindow::refreshOnlineSwitches()
+{
+    updateCheckBox.selected = OnlineSettings::updateCheckEnabled();
+    diagnosticsCheckBox.selected = OnlineSettings::diagnosticsEnabled();
+    updateCheckBox.repaint();
+    diagnosticsCheckBox.repaint();
 }
 
 SettingWindow::~SettingWindow()
@@ -365,6 +414,7 @@ void SettingPage::show()
 
     w.resampleField.setText (w._resampleLevelText(), juce::dontSendNotification);
     w.sustainCheckBox.selected = NamedCalls::ask<bool> (*this, "get_sustain_default_state", false);
+    w.refreshOnlineSwitches();
 
     action.FadeIn (w, 100, 0.7, easeOutBack, -0.08, easeOutBack, 0.8, easeLinear, [] {});
 }

@@ -11,7 +11,8 @@
 
 /** The settings window (662 x 401 over "/setting_bg.png"): the chord detection time, sample
     start, disk-stream buffer size, legato release time and light sliders with their value texts,
-    four threshold boxes, the sustain check box, the resampling and scale choices, and the
+    four threshold boxes, the sustain check box, the resampling and scale choices, the online
+    section (update check and diagnostics switches, the list of what a report holds), and the
     restore and save-as-default buttons (whose actions the settings page supplies) beside the OK
     button (the playing page's). Talks to the plug-in and the editor only through named methods
     on its own Object; reads "scale.txt" and "light.txt" itself. Menus and the buffer-size
@@ -35,6 +36,15 @@ public:
     juce::Label resampleField, scaleField;
     EffectPopupButton resampleArrow, scaleArrow;
     CheckBox sustainCheckBox;
+
+    /** The online services: the update-check and diagnostics-report switches with their names,
+        and the text that lists every field a report holds. Each switch writes its setting at
+        once; show() reads them again. */
+    CheckBox updateCheckBox, diagnosticsCheckBox;
+    juce::Label updateCheckName, diagnosticsName, reportFieldsText;
+
+    /** Reads the two switches from their settings. */
+    void refreshOnlineSwitches();
 
     /** The box of a threshold parameter (38..41), or null. */
     VorlakThresholdBox* thresholdBox (int parameter) noexcept;

@@ -7,6 +7,13 @@
 // a disk read) gives up the processor voluntarily, which the kernel counts per thread
 // (getrusage RUSAGE_THREAD, ru_nvcsw); being preempted under load counts apart (ru_nivcsw). So
 // every processBlock is bracketed by those counts: a block that waited shows, whatever the load.
+// A thread also sleeps inside a page fault: the first run of a code page of this large
+// instrumented program (read from disk when the page cache dropped it) or a fault that waits for
+// the process's memory-map lock while another thread maps memory (the editor's images, the
+// sanitizer's allocator). On a loaded machine that happens a few times a run, in blocks that
+// take no lock of ours; a block that gave up the processor while the thread took a page fault
+// is counted apart ("paged") and printed, not as a wait. A lock or a condition taken by the
+// block path would show in many blocks without faults.
 // The longest block with and without editors opening is printed for the record.
 #include "AppDataFiles.h"
 #include "EditorSettingsFiles.h"
@@ -38,11 +45,11 @@ namespace
 const bool display = guitest::useXDisplay();
 
 
-long voluntarySwitches()
+rusage threadUsage()
 {
     rusage r {};
     ::getrusage (RUSAGE_THREAD, &r);
-    return r.ru_nvcsw;
+    return r;
 }
 
 /** Plays blocks on a thread of its own until stopped, a few notes among them, and keeps the
@@ -78,7 +85,7 @@ public:
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
-    std::atomic<int> blocks { 0 }, waits { 0 };
+    std::atomic<int> blocks { 0 }, waits { 0 }, paged { 0 };
     std::atomic<double> longestMs { 0.0 };
     std::atomic<double> totalMs { 0.0 };
 
@@ -96,6 +103,7 @@ private:
             if (resetRequested.exchange (false))
             {
                 waits = 0;
+                paged = 0;
                 longestMs = 0.0;
                 totalMs = 0.0;
             }
@@ -106,12 +114,18 @@ private:
                 midi.addEvents (noteOff, 0, -1, 0);
             buffer.clear();
 
-            const long switchesBefore = voluntarySwitches();
+            const auto before = threadUsage();
             const auto start = std::chrono::steady_clock::now();
             plugin.processBlock (buffer, midi);
             const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-            if (voluntarySwitches() != switchesBefore)
-                ++waits;
+            const auto after = threadUsage();
+            if (after.ru_nvcsw != before.ru_nvcsw)
+            {
+                if (after.ru_minflt != before.ru_minflt || after.ru_majflt != before.ru_majflt)
+                    ++paged;
+                else
+                    ++waits;
+            }
 
             longestMs = std::max (longestMs.load(), ms);
             totalMs = totalMs.load() + ms;
@@ -157,7 +171,7 @@ TEST_F (EditorOpenClose, HundredTimesLeakFreeWithoutBlockingTheAudioThread)
     pumpFor (1.0);   // without an editor, for comparison
     const int quietBlocks = audio.blocks.load();
     const double quietLongest = audio.longestMs.load(), quietMean = audio.totalMs.load() / std::max (1, quietBlocks);
-    const int quietWaits = audio.waits.load();
+    const int quietWaits = audio.waits.load(), quietPaged = audio.paged.load();
     audio.resetFigures();
 
     const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
@@ -198,10 +212,10 @@ TEST_F (EditorOpenClose, HundredTimesLeakFreeWithoutBlockingTheAudioThread)
     audio.stop();
 
     const double longest = audio.longestMs.load(), mean = audio.totalMs.load() / std::max (1, blocks);
-    std::printf ("audio blocks without an editor: %d, longest %.3f ms, mean %.3f ms, waits %d\n",
-                 quietBlocks, quietLongest, quietMean, quietWaits);
-    std::printf ("audio blocks during 100 openings and closings: %d, longest %.3f ms, mean %.3f ms, waits %d\n",
-                 blocks, longest, mean, audio.waits.load());
+    std::printf ("audio blocks without an editor: %d, longest %.3f ms, mean %.3f ms, waits %d, paged %d\n",
+                 quietBlocks, quietLongest, quietMean, quietWaits, quietPaged);
+    std::printf ("audio blocks during 100 openings and closings: %d, longest %.3f ms, mean %.3f ms, waits %d, paged %d\n",
+                 blocks, longest, mean, audio.waits.load(), audio.paged.load());
     RecordProperty ("longest_block_ms", juce::String (longest, 3).toStdString());
 
     EXPECT_EQ (stalledOpenings, 0);

@@ -16,6 +16,7 @@
 #include "StderrCapture.h"
 #include "VorlakEditor.h"
 #include "ScreenGrab.h"
+#include "OnlineSettings.h"
 #include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
@@ -203,6 +204,25 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
                 buffer = plugin->parameter (43).value, legato = plugin->parameter (759).value;
     const float light = editor->getLight();
     auto& w = *settings->window;
+
+    // The online switches: the update check starts on, the diagnostics report off; a click on
+    // each box writes its setting at once, and the page shows what a report holds.
+    EXPECT_TRUE (w.updateCheckBox.selected);
+    EXPECT_FALSE (w.diagnosticsCheckBox.selected);
+    EXPECT_TRUE (w.reportFieldsText.getText().contains ("host program's file name"));
+    const auto boxCentre = [&] (CheckBox& box) { return editor->getLocalPoint (&box, box.getLocalBounds().getCentre()); };
+    mouse.click (boxCentre (w.updateCheckBox));
+    mouse.click (boxCentre (w.diagnosticsCheckBox));
+    pumpFor (0.1);
+    EXPECT_FALSE (OnlineSettings::updateCheckEnabled());
+    EXPECT_TRUE (OnlineSettings::diagnosticsEnabled());
+    writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-online.png");
+    mouse.click (boxCentre (w.updateCheckBox));
+    mouse.click (boxCentre (w.diagnosticsCheckBox));
+    pumpFor (0.1);
+    EXPECT_TRUE (OnlineSettings::updateCheckEnabled());
+    EXPECT_FALSE (OnlineSettings::diagnosticsEnabled());
+
     dragSlider (mouse, *settings, w.chordSlider, 40);
     dragSlider (mouse, *settings, w.sampleStartSlider, 40);
     dragSlider (mouse, *settings, w.bufferSizeSlider, 40);

@@ -1,5 +1,6 @@
 #include "LevelMeters.h"
 
+#include "BitmapWidgets.h"
 #include "ResourcesPool.h"
 
 namespace
@@ -115,4 +116,11 @@ void ActivedNameBar::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (0xff11020a));
     g.setColour (juce::Colour (0xff2f3b54));
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
+}
+
+void VorlakLogoLight::paint (juce::Graphics& g)
+{
+    const auto& image = getImage();
+    g.setOpacity (1.0f);
+    drawPictureSharp (g, image, getImagePlacement().appliedTo (image.getBounds(), getLocalBounds()));
 }

@@ -50,6 +50,9 @@ class VorlakLogoLight : public juce::ImageComponent
 public:
     VorlakLogoLight (ComponentAction& actions, VorlakLogoLevelMeter& left, VorlakLogoLevelMeter& right);
 
+    /** The logo centred, drawn anew at a display scale above 100 % (sharp words). */
+    void paint (juce::Graphics&) override;
+
     ComponentAction& actions;
     VorlakLogoLevelMeter& leftMeter;
     VorlakLogoLevelMeter& rightMeter;

@@ -1,5 +1,6 @@
 #include "VorlakKeyboard.h"
 
+#include "BitmapWidgets.h"
 #include "ComponentAction.h"
 #include "DisplayState.h"
 #include "ResourcesPool.h"
@@ -303,4 +304,11 @@ void KeyboardText::tryRepaint (bool show)
             actionManager->FadeOut (*this, 35, 0.7, easeInBack, -0.005, easeInBack, 0.8, easeLinear, [] {}, true);
     }
     shown = show;
+}
+
+void KeyboardText::paint (juce::Graphics& g)
+{
+    const auto& image = getImage();
+    g.setOpacity (1.0f);
+    drawPictureSharp (g, image, getImagePlacement().appliedTo (image.getBounds(), getLocalBounds()));
 }

@@ -151,6 +151,9 @@ public:
 
     bool isShown() const noexcept { return shown; }
 
+    /** The image at its place, drawn anew at a display scale above 100 % (sharp words). */
+    void paint (juce::Graphics&) override;
+
 private:
     using juce::ImageComponent::setImage;
     bool shown = false;

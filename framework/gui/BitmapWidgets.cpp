@@ -24,21 +24,26 @@ SharperPictureSource& sharperPictures()
 void drawWholeComponent (juce::Graphics& g, juce::Component& c, const juce::Image& image)
 {
     g.setColour (juce::Colours::black);
-    if (! image.isValid())
-        return;
-    if (const float scale = g.getInternalContext().getPhysicalPixelScaleFactor(); scale > 1.01f && sharperPictures())
-        if (const auto sharp = sharperPictures() (image, scale); sharp.isValid())
-        {
-            g.drawImage (sharp, 0, 0, c.getWidth(), c.getHeight(), 0, 0, sharp.getWidth(), sharp.getHeight());
-            return;
-        }
-    g.drawImage (image, 0, 0, c.getWidth(), c.getHeight(), 0, 0, image.getWidth(), image.getHeight());
+    drawPictureSharp (g, image, c.getLocalBounds());
 }
 } // namespace
 
 void setSharperPictureSource (SharperPictureSource source)
 {
     sharperPictures() = std::move (source);
+}
+
+void drawPictureSharp (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> area)
+{
+    if (! picture.isValid())
+        return;
+    if (const float scale = g.getInternalContext().getPhysicalPixelScaleFactor(); scale > 1.01f && sharperPictures())
+        if (const auto sharp = sharperPictures() (picture, scale); sharp.isValid())
+        {
+            g.drawImage (sharp, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, sharp.getWidth(), sharp.getHeight());
+            return;
+        }
+    g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0, picture.getWidth(), picture.getHeight());
 }
 
 //==============================================================================

@@ -12,6 +12,10 @@
 using SharperPictureSource = std::function<juce::Image (const juce::Image& picture, float scale)>;
 void setSharperPictureSource (SharperPictureSource source);
 
+/** Draws `picture` filling `area`: from the sharper-picture source when the context is scaled up
+    and the source has one, else the picture itself, resampled. */
+void drawPictureSharp (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> area);
+
 /** Shows one picture scaled to fill its bounds (proportions not kept) and turned about its
     centre by `m_rotation` whole turns. The context's opacity is left alone, so a parent's fading
     applies. */

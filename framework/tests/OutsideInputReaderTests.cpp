@@ -97,9 +97,22 @@ TEST (BoundedFileRead, TextMustBeUtf8)
     juce::String text, why;
     EXPECT_TRUE (BoundedFileRead::readText (fileAt (dir.write ("ok", "\xC3\xA9t\xC3\xA9")), 64, text, &why));
     EXPECT_EQ (text, juce::String::fromUTF8 ("\xC3\xA9t\xC3\xA9"));
-    EXPECT_FALSE (BoundedFileRead::readText (fileAt (dir.write ("cut", "ab\xC3")), 64, text, &why));
-    EXPECT_TRUE (text.isEmpty());
-    EXPECT_TRUE (why.contains ("not UTF-8")) << why;
+    // JUCE's own check passes overlong forms; an XML name holding one lost a character on every
+    // save and load of the device settings.
+    const struct { const char* name; const char* bytes; } refused[] = {
+        { "cut", "ab\xC3" },
+        { "overlong", "audio\xC1\x9AviceRate" },
+        { "overlong3", "a\xE0\x80\xAF" },
+        { "surrogate", "a\xED\xA0\x80" },
+        { "beyond", "a\xF4\x90\x80\x80" },
+        { "stray", "a\x80" },
+    };
+    for (const auto& c : refused)
+    {
+        EXPECT_FALSE (BoundedFileRead::readText (fileAt (dir.write (c.name, c.bytes)), 64, text, &why)) << c.name;
+        EXPECT_TRUE (text.isEmpty()) << c.name;
+        EXPECT_TRUE (why.contains ("not UTF-8")) << c.name << ": " << why;
+    }
 }
 
 TEST (NumberText, IntegersAreWholeDecimalTextsOfThe32BitRange)

@@ -5,9 +5,52 @@
 #include "UserDataFolder.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace UsageCounterFiles
 {
+namespace
+{
+std::mutex& sourceMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<bool()>& source()
+{
+    static std::function<bool()> f;
+    return f;
+}
+
+bool switchFileSaysOn()
+{
+    const auto file = fileFor (diagnosticsSwitchFileName);
+    if (! file.existsAsFile())
+        return false;
+    juce::String text;
+    if (! BoundedFileRead::readText (file, 64, text, nullptr))
+        return false;
+    return text.trim() == "1";
+}
+} // namespace
+
+bool storingAllowed()
+{
+    std::function<bool()> f;
+    {
+        const std::lock_guard<std::mutex> lock (sourceMutex());
+        f = source();
+    }
+    return f ? f() : switchFileSaysOn();
+}
+
+void setStoringAllowedSource (std::function<bool()> f)
+{
+    const std::lock_guard<std::mutex> lock (sourceMutex());
+    source() = std::move (f);
+}
+
 juce::File fileFor (const juce::String& name)
 {
     return UserDataFolder::root().getChildFile (name);

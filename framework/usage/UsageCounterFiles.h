@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** The two one-value files in the per-user folder that keep the usage counters between runs
     ("KWMRTPLZ": play counts, "VJXNRKQWF": effect seconds).
 
@@ -20,6 +22,18 @@ inline constexpr const char* nothingStored = "-1";
 
 /** The counter file `name` in the per-user folder. */
 juce::File fileFor (const juce::String& name);
+
+/** The diagnostics switch of the settings page: "send_diagnostics.txt" in the per-user folder,
+    "1" when the user allowed the diagnostics report, anything else (or no file) when not. */
+inline constexpr const char* diagnosticsSwitchFileName = "send_diagnostics.txt";
+
+/** True when the user switched the diagnostics report on. While it is off the counters are kept
+    in memory only: no counter file is read, created or written. Reads the switch file each time
+    (never on the audio thread). */
+bool storingAllowed();
+
+/** Replaces the switch reader (tests); an empty function restores the file. */
+void setStoringAllowedSource (std::function<bool()> source);
 
 /** The file's text; a missing file is created holding `defaultText`, which is returned. An
     unreadable file (a folder, no permission) answers the default and is left alone. */

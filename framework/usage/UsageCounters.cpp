@@ -40,6 +40,8 @@ std::function<void()>& failureHandler()
 
 PrefInfoCollector::PrefInfoCollector()
 {
+    if (! UsageCounterFiles::storingAllowed())
+        return;
     const auto text = UsageCounterFiles::read (UsageCounterFiles::playCountsFileName, UsageCounterFiles::nothingStored);
     if (text != UsageCounterFiles::nothingStored)
         loadFromText (text);
@@ -124,6 +126,8 @@ bool PrefInfoCollector::loadFromText (const juce::String& text)
 
 void PrefInfoCollector::dumpToFile() const
 {
+    if (! UsageCounterFiles::storingAllowed())
+        return;
     if (UsageCounterFiles::write (UsageCounterFiles::playCountsFileName, serializeCounters()))
         return;
 
@@ -159,8 +163,17 @@ namespace
 constexpr size_t recordSize = 12;
 }
 
+std::mutex& EffectInfoCollector::mapLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 EffectInfoCollector::EffectInfoCollector()
 {
+    if (! UsageCounterFiles::storingAllowed())
+        return;
+    const std::lock_guard<std::mutex> lock (mapLock());
     const auto text = UsageCounterFiles::read (UsageCounterFiles::effectSecondsFileName, UsageCounterFiles::nothingStored);
     if (text != UsageCounterFiles::nothingStored)
         loadFromText (text);
@@ -168,13 +181,19 @@ EffectInfoCollector::EffectInfoCollector()
 
 EffectInfoCollector::~EffectInfoCollector()
 {
+    if (! UsageCounterFiles::storingAllowed())
+        return;
     juce::String text;
-    encodeCounters (text, effectSeconds);
+    {
+        const std::lock_guard<std::mutex> lock (mapLock());
+        encodeCounters (text, effectSeconds);
+    }
     (void) UsageCounterFiles::write (UsageCounterFiles::effectSecondsFileName, text);
 }
 
 void EffectInfoCollector::addSeconds (int typeID, long long seconds)
 {
+    const std::lock_guard<std::mutex> lock (mapLock());
     if (! effectSeconds.contains (typeID))
         effectSeconds.set (typeID, 0);
     effectSeconds.getReference (typeID) += seconds;
@@ -199,6 +218,21 @@ void EffectInfoCollector::encodeCounters (juce::String& out, const PooledHashMap
     }
 
     out = MemoryBlockText::encode (block);
+}
+
+juce::String EffectInfoCollector::takeCounters()
+{
+    juce::String text;
+    const std::lock_guard<std::mutex> lock (mapLock());
+    encodeCounters (text, effectSeconds);
+    effectSeconds.clear();
+    return text;
+}
+
+long long EffectInfoCollector::secondsOf (int typeID)
+{
+    const std::lock_guard<std::mutex> lock (mapLock());
+    return effectSeconds.contains (typeID) ? effectSeconds[typeID] : 0;
 }
 
 bool EffectInfoCollector::loadFromText (const juce::String& text)

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class AudioPlugin;
 
@@ -95,9 +96,11 @@ namespace EffectRack
 {
 namespace fxDetails
 {
-/** Seconds processed per effect type, summed over instances and sessions. No lock of its own:
-    creation and deletion run under the shared-singleton mutex, additions on the thread that
-    destroys a chain, the report on the message thread. */
+/** Seconds processed per effect type, summed over instances and sessions. Every reader and
+    writer of the map holds the one process-wide mapLock(): additions come from the thread that
+    destroys a chain (never the audio thread), the report reads and empties it on the message
+    thread, and creation and deletion run under the shared-singleton mutex as well. The files are
+    read and written only while the diagnostics switch is on. */
 class EffectInfoCollector
 {
 public:
@@ -107,8 +110,18 @@ public:
     /** Stores the map in "VJXNRKQWF"; a failed write is silent. */
     ~EffectInfoCollector();
 
-    /** Adds whole seconds to a type's entry (created at 0). */
+    /** Adds whole seconds to a type's entry (created at 0), under mapLock(). */
     void addSeconds (int typeID, long long seconds);
+
+    /** The map's memory-block text, then every entry removed: one step under mapLock() (the
+        diagnostics report). */
+    juce::String takeCounters();
+
+    /** A type's seconds (0 when missing), under mapLock(). */
+    long long secondsOf (int typeID);
+
+    /** The lock of every effectSeconds map of the process. Never taken on the audio thread. */
+    static std::mutex& mapLock();
 
     /** The memory-block text of 12-byte records {type ID int32, seconds int64}, little-endian, in
         slot order and, within a slot, chain order; "0." for an empty map. */

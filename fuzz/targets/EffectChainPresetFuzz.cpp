@@ -3,7 +3,7 @@
 // sound (at most 60 distinct effects, finite output); a preset that opened saves under another
 // name, opens again to the same chain and saves to the same bytes. The first two lines of the
 // input are also tried as a folder and preset name: a name either is refused or names a file
-// inside the presets folder.
+// inside the presets folder. A preset that is refused changes nothing.
 
 #include "InstrumentFuzzSupport.h"
 
@@ -42,6 +42,7 @@ void checkNames (const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     gvn::fuzz::instrument();
+    gvn::fuzz::expectSoundRack();
     if (! VorlakPlugin::effectPresetFolder().getChildFile (folder).createDirectory().wasOk())
         std::abort();
     return 0;
@@ -57,10 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto input = VorlakPlugin::effectPresetFile (folder, "input");
     if (! input.replaceWithData (data, size))
         std::abort();
-    const bool opened = openPreset ("input");
-    expectSoundRack();
-    if (! opened)
+    // A refused preset changes nothing: the chain is still the start chain, checked at start-up.
+    if (! openPreset ("input"))
+    {
+        if (! holdsStartState())
+            std::abort();
         return 0;
+    }
+    expectSoundRack();
 
     const auto chain = p.getRack().getChainIndices();
     if (! savePreset ("again"))

@@ -4,6 +4,7 @@
 // out is sound, a refused file changes nothing, and whatever was accepted as a name is one entry
 // directly inside the library, which nothing leaves.
 
+#include "BoundedFileRead.h"
 #include "InstrumentFuzzSupport.h"
 #include "Object.h"
 #include "PresetLibrary.h"
@@ -51,6 +52,7 @@ void expectOnlyInside (const juce::File& root)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     (void) library();
+    gvn::fuzz::expectSoundRack();
     return 0;
 }
 
@@ -69,12 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto before = instrument().getRack().getChainIndices();
     bool loaded = false;
     model.loadPreset ("fuzz", "input", false, [&loaded] (bool ok) { loaded = ok; });
-    expectSoundRack();
-    if (! loaded && instrument().getRack().getChainIndices() != before)
+    if (loaded)
+        expectSoundRack();   // else it is the start chain, checked at start-up
+    else if (instrument().getRack().getChainIndices() != before)
         std::abort();
 
+    // A typed name is text: the first 300 bytes, cut back to a whole character, when they are
+    // UTF-8 (JUCE's strings read past the end of bytes that are not).
     const auto* text = reinterpret_cast<const char*> (data);
-    const auto firstLine = juce::String::fromUTF8 (text, (int) std::min<size_t> (size, 300)).upToFirstOccurrenceOf ("\n", false, false);
+    size_t nameBytes = std::min<size_t> (size, 300);
+    while (nameBytes > 0 && nameBytes < size && (data[nameBytes] & 0xC0) == 0x80)
+        --nameBytes;
+    const auto firstLine = BoundedFileRead::isUtf8 (text, nameBytes)
+                               ? juce::String::fromUTF8 (text, (int) nameBytes).upToFirstOccurrenceOf ("\n", false, false)
+                               : juce::String();
     model.pathSelected ("fuzz");
     if (const int row = model.getList().names.indexOf ("input"); row >= 0)
         model.renamePreset (row, firstLine);

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the instrument's fuzz targets share: one VorlakPlugin for the whole run, built in a fresh
-// per-user folder (removed at exit) with JUCE started as a host would, the state it started with,
-// and the check that the effect chain it holds is sound.
+// per-user folder (removed at exit) with JUCE started as a host would, the state it started with
+// (put back only after an input changed it), and the check that the effect chain it holds is
+// sound.
 
 #include "FuzzUserFolder.h"
 #include "TSVSerializer.h"
@@ -25,6 +26,8 @@ struct Instrument
     std::unique_ptr<VorlakPlugin> plugin;
     juce::MemoryBlock startState;
     TSVSerializer startStore;   ///< the same, parsed once
+    uint32_t startEdits = 0;    ///< the rack's edit count when the start state was last loaded
+    juce::String startPatch, startPreset;
 };
 
 inline Instrument& instrumentAndState()
@@ -40,6 +43,9 @@ inline Instrument& instrumentAndState()
         i.plugin->prepareToPlay (fuzzRate, fuzzBlock);
         i.plugin->getStateInformation (i.startState);
         i.plugin->saveParametersTo (i.startStore, -1);
+        i.startEdits = i.plugin->getRack().getEditCount();
+        i.startPatch = i.plugin->getCurrentPatchName();
+        i.startPreset = i.plugin->getCurrentPresetName();
         return i;
     }();
     return instance;
@@ -47,12 +53,29 @@ inline Instrument& instrumentAndState()
 
 inline VorlakPlugin& instrument() { return *instrumentAndState().plugin; }
 
+/** Whether the instrument still holds the state it was built with. Every change the targets
+    make is a state, section or preset load that was accepted (each rebuilds the chain, so the
+    rack's edit count moves), a chain edit, or a new patch or preset name; a refused load changes
+    nothing. */
+inline bool holdsStartState()
+{
+    auto& i = instrumentAndState();
+    return i.plugin->getRack().getEditCount() == i.startEdits && i.plugin->getCurrentPatchName() == i.startPatch
+           && i.plugin->getCurrentPresetName() == i.startPreset;
+}
+
 /** Every input starts from the state the instrument was built with (so that an input does the
-    same whatever ran before it). The store is parsed once: a load is what an input costs most. */
+    same whatever ran before it). The full load is what an input costs most, and most inputs are
+    refused, so it runs only after an input that changed the state. */
 inline void restoreStartState()
 {
     auto& i = instrumentAndState();
+    if (holdsStartState())
+        return;
     if (! i.plugin->loadParametersFrom (i.startStore, -1))
+        std::abort();
+    i.startEdits = i.plugin->getRack().getEditCount();
+    if (! holdsStartState())
         std::abort();
 }
 

@@ -5,19 +5,47 @@
 // construction reads it. After each load the chain holds at most 60 distinct effects, and noise
 // through it comes out finite.
 //
+// A refused load changes nothing (holdsStartState), so the checks of the state the instrument
+// then holds are those of the start state, made once at start-up; an input pays for them only
+// when something loaded.
+//
 // The instrument runs without a sample library (its per-user folder is a fresh temp folder), so
 // nothing but the state and the rack is exercised.
 
 #include "InstrumentFuzzSupport.h"
+#include "StateRoundTrip.h"
 
 #include "TSVSerializer.h"
 
 #include <cstdint>
 #include <cstdlib>
 
+namespace
+{
+/** The effect-rack section saves, loads back and saves to the same text. */
+void expectRackRoundTrip (VorlakPlugin& p)
+{
+    TSVSerializer a, b;
+    p.saveParametersTo (a, 2);
+    if (! p.loadParametersFrom (a, 2))
+        std::abort();
+    p.saveParametersTo (b, 2);
+    juce::MemoryBlock textA, textB;
+    a.writeToMemoryBlock (textA);
+    b.writeToMemoryBlock (textB);
+    if (textA != textB)
+        std::abort();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    gvn::fuzz::instrument();
+    using namespace gvn::fuzz;
+    auto& p = instrument();
+    expectSoundRack();
+    expectStateRoundTrip (p);
+    expectRackRoundTrip (p);
+    restoreStartState();
     return 0;
 }
 
@@ -28,33 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     restoreStartState();
 
     p.setStateInformation (data, (int) size);
-    expectSoundRack();
-
-    juce::MemoryBlock first, second;
-    p.getStateInformation (first);
-    p.setStateInformation (first.getData(), (int) first.getSize());
-    p.getStateInformation (second);
-    if (first != second)
-        std::abort();
+    const bool hostLoaded = ! holdsStartState();
+    if (hostLoaded)
+    {
+        expectSoundRack();
+        expectStateRoundTrip (p);
+    }
 
     // The effect-rack section alone: it needs no preset names, so more of the chain parser runs.
     // It starts from whatever the host state left (the same for the same input).
     TSVSerializer store;
     if (store.parseText (reinterpret_cast<const char*> (data), size))
     {
-        p.loadParametersFrom (store, 2);
-        expectSoundRack();
-
-        TSVSerializer a, b;
-        p.saveParametersTo (a, 2);
-        if (! p.loadParametersFrom (a, 2))
-            std::abort();
-        p.saveParametersTo (b, 2);
-        juce::MemoryBlock textA, textB;
-        a.writeToMemoryBlock (textA);
-        b.writeToMemoryBlock (textB);
-        if (textA != textB)
-            std::abort();
+        if (p.loadParametersFrom (store, 2))
+            expectSoundRack();
+        if (hostLoaded || ! holdsStartState())
+            expectRackRoundTrip (p);
     }
 
     // The default preset file.
@@ -62,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! defaultPreset.replaceWithData (data, size))
         std::abort();
     TSVSerializer fromFile;
-    if (fromFile.loadFromFile (defaultPreset))
-        p.loadParametersFrom (fromFile, -1);
-    expectSoundRack();
+    if (fromFile.loadFromFile (defaultPreset) && p.loadParametersFrom (fromFile, -1))
+        expectSoundRack();
     return 0;
 }

@@ -3,6 +3,7 @@
 // same bytes as a state file loaded into one section (0, 2) and into a section number no
 // parameter has (-5).
 
+#include "StateRoundTrip.h"
 #include "TestPlugin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,12 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.factoryResetParameters (-1);
     p.setStateInformation (data, (int) size);
 
-    juce::MemoryBlock first, second;
-    p.getStateInformation (first);
-    p.setStateInformation (first.getData(), (int) first.getSize());
-    p.getStateInformation (second);
-    if (first != second)
-        std::abort();
+    gvn::fuzz::expectStateRoundTrip (p);
 
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;

@@ -6,6 +6,8 @@
 #include "LoopPlayer.h"
 #include "LoopPreview.h"
 #include "RackEffectSystem.h"
+#include "ReportScheduling.h"
+#include "ServerConnection.h"
 #include "SettingWrites.h"
 
 // The effects-only build (VorlakFX) compiles this class with GORVANTH_EFFECTS_ONLY=1: no sample
@@ -226,6 +228,10 @@ private:
 #if ! GORVANTH_EFFECTS_ONLY
     SamplePatch::User::Ptr patchUser;
 #endif
+
+    // The online services of the process: the HTTPS client and the diagnostics reports.
+    SimpleServerConnection::User serverConnectionUser;
+    UserInfoCollector::User reportCollectorUser;
 
     LoopCollectionModel loopLibrary;
     LoopPreviewController loopPreview;

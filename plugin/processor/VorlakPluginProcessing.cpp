@@ -18,6 +18,10 @@ using namespace gvn::params;
 #if ! GORVANTH_EFFECTS_ONLY   // the effects-only build has its own (fxplugin/VorlakPluginFx.cpp)
 void VorlakPlugin::prepare (int, double rate)
 {
+    // The diagnostics reports look at their switch and marker on the message thread.
+    if (auto* reports = UserInfoCollector::getInstance())
+        reports->triggerAsyncUpdate();
+
     kernel->prepare (rate);
     resetForPrepare();
     engine->prepare (rate);

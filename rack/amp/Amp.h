@@ -31,7 +31,7 @@ namespace EffectRack
     arrays, convolver set-up); process and reset on the audio thread. process allocates only in a
     block that changes the model (converting that model's response the first time it is used after
     a prepare); it needs blocks whose length is a multiple of 16. */
-class alignas (16) AMP : public RackEffect
+class AMP : public RackEffect
 {
 public:
     /** maxFactor: the largest oversampling factor to use; anything but 1, 2, 4 or 8 is taken as

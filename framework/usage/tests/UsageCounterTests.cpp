@@ -17,8 +17,16 @@ using EffectRack::fxDetails::EffectInfoCollector;
 class UsageCounters : public ::testing::Test
 {
 protected:
-    void SetUp() override { UserDataFolder::setRootForTesting (juce::File (dir.file ("user"))); }
-    void TearDown() override { UserDataFolder::setRootForTesting ({}); }
+    void SetUp() override
+    {
+        UserDataFolder::setRootForTesting (juce::File (dir.file ("user")));
+        UsageCounterFiles::setStoringAllowedSource ([] { return true; });   // the diagnostics switch is on
+    }
+    void TearDown() override
+    {
+        UsageCounterFiles::setStoringAllowedSource ({});
+        UserDataFolder::setRootForTesting ({});
+    }
 
     juce::String fileText (const char* name) { return UsageCounterFiles::fileFor (name).loadFileAsString(); }
     void writeFile (const char* name, const juce::String& text)
@@ -201,6 +209,34 @@ TEST_F (UsageCounters, AFailedPlayCountWriteIsReportedAndAFailedEffectWriteIsSil
     }
     PrefInfoCollector::setWriteFailureHandler ({});
     EXPECT_EQ (failures, 1);
+}
+
+TEST_F (UsageCounters, NothingIsReadOrStoredWhileTheDiagnosticsSwitchIsOff)
+{
+    UsageCounterFiles::setStoringAllowedSource ({});   // the real switch file decides
+    writeFile (UsageCounterFiles::playCountsFileName, referenceText ({ 2, 3, 9, 0 }));
+    {
+        GlbPerfCounter sampler;
+        EffectRack::EffectInfoCounter effect;
+        EXPECT_EQ (GlbPerfCounter::get()->playCounts[2 * 25 + 3].load(), 0);   // a stored file is not read
+        GlbPerfCounter::get()->countPluck (4, 5);
+        EffectRack::EffectInfoCounter::get()->addSeconds (123480, 7);
+    }
+    EXPECT_EQ (fileText (UsageCounterFiles::playCountsFileName), referenceText ({ 2, 3, 9, 0 }));
+    EXPECT_FALSE (UsageCounterFiles::fileFor (UsageCounterFiles::effectSecondsFileName).exists());
+
+    // "0" or junk in the switch file is off; "1" is on.
+    for (const char* text : { "0", "yes", "" })
+    {
+        writeFile (UsageCounterFiles::diagnosticsSwitchFileName, text);
+        EXPECT_FALSE (UsageCounterFiles::storingAllowed()) << text;
+    }
+    writeFile (UsageCounterFiles::diagnosticsSwitchFileName, "1\n");
+    EXPECT_TRUE (UsageCounterFiles::storingAllowed());
+    {
+        GlbPerfCounter sampler;
+        EXPECT_EQ (GlbPerfCounter::get()->playCounts[2 * 25 + 3].load(), 9);
+    }
 }
 
 TEST (UsageCounterInstances, FirstInstanceNamesTheEarliestLivePlugin)
