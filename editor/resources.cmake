@@ -6,4 +6,7 @@ target_include_directories(gorvanth_editor_resources PUBLIC "${CMAKE_CURRENT_LIS
 
 gorvanth_add_test(editor_resources_tests
     SOURCES tests/ResourcesPoolTests.cpp
-    DEPS gorvanth_editor_resources)
+    DEPS gorvanth_editor_resources gorvanth_gui)
+if(TARGET editor_resources_tests)
+    target_include_directories(editor_resources_tests PRIVATE "${CMAKE_SOURCE_DIR}/framework/gui/tests")
+endif()

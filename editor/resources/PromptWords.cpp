@@ -48,6 +48,7 @@ const juce::StringArray& credits()
         "FreeType: font rendering (FreeType licence)",
         "libpng, zlib and libjpeg: image files (their free licences)",
         "ALSA library: audio and MIDI devices (LGPL 2.1)",
+        "libcurl, GnuTLS and libsodium: update check and reports (free licences)",
         "DejaVu Sans: the display font (Bitstream Vera licence)",
     };
     return lines;
@@ -62,7 +63,7 @@ void paintAbout (juce::Graphics& g)
     for (const auto& credit : credits())
     {
         line (g, credit, { 56, y, 489, 18 }, 13.0f, body, juce::Justification::centredLeft);
-        y += 20;
+        y += 18;
     }
     line (g, "web page", { 200, 292, 140, 14 }, 12.0f, quiet, juce::Justification::centredRight);
     line (g, "version", { 360, 323, 138, 14 }, 12.0f, quiet, juce::Justification::centredRight);

@@ -79,18 +79,8 @@ void snapshotAtEveryScale (juce::Component& c, const juce::String& name)
     }
 }
 
-struct DialogWindow : WindowTest
+struct DialogWindow : StyledWindowTest<SharedSingleton<VorlakLookAndFeel, true>::User>
 {
-    std::unique_ptr<SharedSingleton<VorlakLookAndFeel, true>::User> lookAndFeel;
-
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (IsSkipped())
-            return;
-        lookAndFeel = std::make_unique<SharedSingleton<VorlakLookAndFeel, true>::User>();
-    }
-
     void TearDown() override
     {
         if (lookAndFeel != nullptr)
@@ -99,8 +89,7 @@ struct DialogWindow : WindowTest
                 modal->exitModalState (0);
                 pumpFor (0.05);
             }
-        lookAndFeel.reset();
-        WindowTest::TearDown();
+        StyledWindowTest::TearDown();
     }
 };
 } // namespace

@@ -44,17 +44,6 @@ struct KnobTest : GuiFixture
     }
 };
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (! a.isValid() || a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 /** Frame `index` of a pool strip of 128 frames. */
 juce::Image frameOf (const juce::Image& strip, int index)
 {

@@ -1,4 +1,5 @@
 #include "EmbeddedResources.h"
+#include "GuiTestSupport.h"
 #include "ResourceManifest.h"
 #include "ResourcesPool.h"
 
@@ -39,23 +40,14 @@ TEST (ResourcesPool, NoteNamesAreIndexedByPitchClass)
     juce::ScopedJuceInitialiser_GUI gui;
     const auto& pool = ResourcesPool::get();
     // The pool outlives JUCE's image cache, which a host's last unload clears: compare pixels, not handles.
-    const auto samePixels = [] (const juce::Image& a, const juce::Image& b) {
-        if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-            return false;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    };
     // MIDI note -> resource: 33 (A) "/key0.png", 35 (B) "/key2.png", 36 (C) "/key3.png", 44 (G#) "/key11.png".
     const std::pair<int, const char*> cases[] = { { 33, "/key0.png" }, { 35, "/key2.png" }, { 36, "/key3.png" }, { 44, "/key11.png" } };
     for (auto [note, name] : cases)
     {
-        EXPECT_TRUE (samePixels (pool.key[note % 12], ResourcesPool::load (name))) << note;
+        EXPECT_TRUE (guitest::samePixels (pool.key[note % 12], ResourcesPool::load (name))) << note;
         for (auto [otherNote, otherName] : cases)
             if (otherNote != note)
-                EXPECT_FALSE (samePixels (pool.key[note % 12], ResourcesPool::load (otherName))) << note << " " << otherName;
+                EXPECT_FALSE (guitest::samePixels (pool.key[note % 12], ResourcesPool::load (otherName))) << note << " " << otherName;
     }
 }
 

@@ -54,17 +54,6 @@ bool anyLit (const juce::Image& img, juce::Rectangle<int> area)
     return false;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 void writePng (const juce::Image& img, const juce::String& name)
 {
     const juce::File dir (GORVANTH_GUI_SNAPSHOT_DIR);

@@ -93,24 +93,8 @@ struct Page : Component
     }
 };
 
-struct WidgetWindow : WindowTest
+struct WidgetWindow : StyledWindowTest<SharedSingleton<VorlakLookAndFeel, true>::User>
 {
-    std::unique_ptr<SharedSingleton<VorlakLookAndFeel, true>::User> lookAndFeel;
-
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (IsSkipped())
-            return;
-        lookAndFeel = std::make_unique<SharedSingleton<VorlakLookAndFeel, true>::User>();
-    }
-
-    void TearDown() override
-    {
-        lookAndFeel.reset();
-        WindowTest::TearDown();
-    }
-
     static void open (juce::Component& c, int w, int h)
     {
         c.setBounds (20, 20, w, h);

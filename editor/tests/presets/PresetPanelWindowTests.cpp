@@ -86,25 +86,10 @@ double differenceDb (const std::vector<float>& a, const std::vector<float>& b)
     return 10.0 * std::log10 (diff / ref + 1.0e-30);
 }
 
-struct PresetWindow : WindowTest
+struct PresetWindow : StyledWindowTest<SharedSingleton<VorlakLookAndFeel, true>::User>
 {
-    std::unique_ptr<SharedSingleton<VorlakLookAndFeel, true>::User> lookAndFeel;
     gvn::test::TempDir temp { "gorvanth-preset-window" };
     juce::File root = juce::File (temp.path().string()).getChildFile ("effect_presets");
-
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (IsSkipped())
-            return;
-        lookAndFeel = std::make_unique<SharedSingleton<VorlakLookAndFeel, true>::User>();
-    }
-
-    void TearDown() override
-    {
-        lookAndFeel.reset();
-        WindowTest::TearDown();
-    }
 };
 } // namespace
 

@@ -21,6 +21,18 @@ struct ManualClock
     void advance (int64_t ms) { now += ms; }
 };
 
+/** True when both images are valid and hold the same pixels, whichever handles they are. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
 /** The message manager and desktop for one test, without any display. */
 struct GuiFixture : ::testing::Test
 {

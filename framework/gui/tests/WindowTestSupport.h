@@ -81,6 +81,28 @@ struct WindowTest : ::testing::Test
     void TearDown() override { gui.reset(); }
 };
 
+/** A window test that holds a shared look and feel (a user of it, `LookAndFeelUser`) for its whole
+    run, as the program's own windows do. */
+template <typename LookAndFeelUser>
+struct StyledWindowTest : WindowTest
+{
+    std::unique_ptr<LookAndFeelUser> lookAndFeel;
+
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        lookAndFeel = std::make_unique<LookAndFeelUser>();
+    }
+
+    void TearDown() override
+    {
+        lookAndFeel.reset();
+        WindowTest::TearDown();
+    }
+};
+
 /** Runs this thread's message loop until `done` says so or `seconds` have passed; what `done`
     says at the end. */
 inline bool pumpUntil (const std::function<bool()>& done, double seconds)
