@@ -24,10 +24,15 @@ struct fft_plan
 
 namespace
 {
-    // The planner and plan destruction are not thread-safe in FFTW: one lock for the process.
+    // The planner and plan destruction are not thread-safe in FFTW. This lock serialises them within
+    // this module; a host may load the instrument and the effects plug-in together, each with its own
+    // copy of this code but one FFTW planner, so FFTW's own planner lock (in its threads library,
+    // shared by every module of the process) is switched on as well before the first plan.
     std::mutex& plannerLock()
     {
         static std::mutex lock;
+        static const bool sharedPlannerLock = [] { fftwf_make_planner_thread_safe(); return true; }();
+        (void) sharedPlannerLock;
         return lock;
     }
 
