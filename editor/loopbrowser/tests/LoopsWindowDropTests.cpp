@@ -50,6 +50,7 @@ public:
     struct Outcome
     {
         bool accepted = false, dataSent = false, finished = false;
+        int statuses = 0;
     };
 
     /** Drags `files` onto `target` at the screen point `at` and drops them there; `whileOver`
@@ -65,14 +66,16 @@ public:
         XSetSelectionOwner (x, selection, window, CurrentTime);
         send (target, enter, (long) window, (long) versionFor (target) << 24, (long) uriList, 0, 0);
         send (target, position, (long) window, 0, (at.x << 16) | at.y, CurrentTime, (long) copy);
-        pumpUntil ([this] { return outcome.accepted && outcome.dataSent; });
+        pumpUntil ([this] { return outcome.accepted && outcome.dataSent; }, 20.0);
         // The target asked for the data at the first position; at the next one it shows the files.
+        const int answered = outcome.statuses;
         send (target, position, (long) window, 0, ((at.x + 1) << 16) | (at.y + 1), CurrentTime, (long) copy);
+        pumpUntil ([this, answered] { return outcome.statuses > answered; }, 20.0);
         pumpUntil ([] { return false; }, 0.15);
         if (whileOver)
             whileOver();
         send (target, drop, (long) window, 0, CurrentTime, 0, 0);
-        pumpUntil ([this] { return outcome.finished; });
+        pumpUntil ([this] { return outcome.finished; }, 20.0);
         pumpUntil ([] { return false; }, 0.05);   // the drop's own messages
         return outcome;
     }
@@ -124,7 +127,10 @@ private:
             XEvent e;
             XNextEvent (x, &e);
             if (e.type == ClientMessage && (Atom) e.xclient.message_type == status)
+            {
                 outcome.accepted = (e.xclient.data.l[1] & 1) != 0;
+                ++outcome.statuses;
+            }
             else if (e.type == ClientMessage && (Atom) e.xclient.message_type == finished)
                 outcome.finished = true;
             else if (e.type == SelectionRequest)
@@ -227,7 +233,8 @@ TEST_F (LoopsWindowDrop, AMidiFileAndAMusicloopArchiveDroppedThroughTheWindowSys
     bool hovered = false;
     const auto outcome = dropOnLoopList ({ mid }, [&]
     {
-        hovered = window->loopScrollList->dragHover;
+        // A loaded machine may show the frame a little after the target's answer.
+        hovered = guitest::pumpUntil ([&] { return window->loopScrollList->dragHover; }, 10.0);
         window->getPeer()->performAnyPendingRepaintsNow();
         guitest::writeSnapshot (window->createComponentSnapshot (window->getLocalBounds()), "loops-window-drop-hover.png");
     });
