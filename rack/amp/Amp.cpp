@@ -535,8 +535,13 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
         muteCounter = std::min (muteCounter + n, muteLength);
     }
 
-    // 13. Output level.
-    const float gain = std::pow (10.0f, 0.05f * model.outputLevelDb);
+    // 13. Output level (the model's fixed level, worked out once per model).
+    if (m != outputGainModel)
+    {
+        outputGainModel = m;
+        outputGain = std::pow (10.0f, 0.05f * model.outputLevelDb);
+    }
+    const float gain = outputGain;
     for (int i = 0; i < n; ++i)
     {
         left[i] *= gain;

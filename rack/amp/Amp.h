@@ -133,6 +133,8 @@ private:
     int kernelModel = -1;
     AmpEqualiser eq;
     int muteCounter = 0, muteLength = 0, muteModel = -1;
+    int outputGainModel = -1;
+    float outputGain = 1.0f;
     double muteRate = 0.0;
     int factor = -1, downFactor = -1;
     std::unique_ptr<CrossFixedIIR> upFilter, downFilter;
