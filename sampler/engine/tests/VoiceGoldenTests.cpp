@@ -48,6 +48,18 @@ std::vector<int32_t> harmonicTone (double f0, int frames, std::uint32_t seed)
     return data;
 }
 
+/** Voice v of a scene: panned left, centre or right by `panWidth`, on bus v % 3, at -9 dB. */
+VoiceStartInfo sceneVoice (const DFDSample::Ptr& sample, double ratio, int v, float panWidth)
+{
+    VoiceStartInfo info;
+    info.layers.samples[0] = sample;
+    info.pitchRatio = ratio;
+    info.pan = (float) ((v % 3) - 1) * panWidth;
+    info.bus = v % 3;
+    info.gainDb = -9.0f;
+    return info;
+}
+
 Stereo renderScene (SampleFiles& files, int level)
 {
     const DFDSample::Ptr tones[2] { files.write ("low.wav", harmonicTone (110.0, 30000, 7u)),
@@ -61,12 +73,7 @@ Stereo renderScene (SampleFiles& files, int level)
     std::int64_t releaseId = -1;
     auto start = [&] (int v)
     {
-        VoiceStartInfo info;
-        info.layers.samples[0] = tones[v % 2];
-        info.pitchRatio = ratios[v];
-        info.pan = (float) ((v % 3) - 1) * 0.7f;
-        info.bus = v % 3;
-        info.gainDb = -9.0f;
+        VoiceStartInfo info = sceneVoice (tones[v % 2], ratios[v], v, 0.7f);
         switch (v)
         {
             case 1: info.glideStartFactor = 0.9; info.glideDelayMs = 20.0; info.glideMs = 60.0; break;
@@ -228,15 +235,7 @@ Stereo renderToneScene (SampleFiles& files, int mode, bool shortcuts)
     {
         if (now == 0)
             for (int v = 0; v < 4; ++v)
-            {
-                VoiceStartInfo info;
-                info.layers.samples[0] = tones[v % 2];
-                info.pitchRatio = ratios[v];
-                info.pan = (float) ((v % 3) - 1) * 0.6f;
-                info.bus = v % 3;
-                info.gainDb = -9.0f;
-                sampler.startVoice (info, now);
-            }
+                sampler.startVoice (sceneVoice (tones[v % 2], ratios[v], v, 0.6f), now);
         if (now == 3008)
             sampler.setModeFromTable (now + 5, (mode + 1) % 3);
         if (now == 5056)
