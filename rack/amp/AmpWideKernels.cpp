@@ -27,6 +27,7 @@ using AvxPairs::storePairs;
 constexpr double magic = 6755399441055744.0;   // 1.5 x 2^52
 
 struct Masked { static constexpr bool value = true; };
+template <int S> struct Shift { static constexpr int value = S; };
 struct Plain { static constexpr bool value = false; };
 
 inline __m256d clampPosition (__m256d r) noexcept { return _mm256_min_pd (_mm256_max_pd (r, _mm256_set1_pd (-0.5)), _mm256_set1_pd (1998.5)); }
@@ -656,4 +657,64 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     _mm256_storeu_pd (&mem.shaperIn[0][0], lastUpper);
     _mm256_storeu_pd (&mem.shaperIn[2][0], lastLower);
 }
+//==============================================================================
+// GCC 12 takes valignd's undefined pass-through operand for an uninitialised value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
+                  float* outRight) noexcept
+{
+#ifdef __AVX512VL__
+    // Sixteen outputs per channel in one 512-bit register. The window is read 16 samples at a
+    // time from aligned addresses and shifted into place (valignd) for each tap: loads of 16
+    // samples from every offset would cross a cache line on almost every tap and take twice as
+    // long. Four accumulators per channel keep the multiply-adds of neighbouring taps apart.
+    __m512 l0 = _mm512_setzero_ps(), l1 = l0, l2 = l0, l3 = l0, r0 = l0, r1 = l0, r2 = l0, r3 = l0;
+    __m512i aL = _mm512_load_si512 (windowLeft), aR = _mm512_load_si512 (windowRight);
+    for (int m = 0; m < taps; m += 16)
+    {
+        const __m512i bL = _mm512_load_si512 (windowLeft + m + 16), bR = _mm512_load_si512 (windowRight + m + 16);
+        const float* h = kernel + m;
+        auto tap = [&] (auto shift, __m512& accL, __m512& accR) __attribute__ ((always_inline)) {
+            constexpr int s = decltype (shift)::value;
+            const __m512 g = _mm512_set1_ps (h[s]);
+            accL = _mm512_fmadd_ps (g, _mm512_castsi512_ps (_mm512_alignr_epi32 (bL, aL, s)), accL);
+            accR = _mm512_fmadd_ps (g, _mm512_castsi512_ps (_mm512_alignr_epi32 (bR, aR, s)), accR);
+        };
+        tap (Shift<0> {}, l0, r0); tap (Shift<1> {}, l1, r1);
+        tap (Shift<2> {}, l2, r2); tap (Shift<3> {}, l3, r3);
+        tap (Shift<4> {}, l0, r0); tap (Shift<5> {}, l1, r1);
+        tap (Shift<6> {}, l2, r2); tap (Shift<7> {}, l3, r3);
+        tap (Shift<8> {}, l0, r0); tap (Shift<9> {}, l1, r1);
+        tap (Shift<10> {}, l2, r2); tap (Shift<11> {}, l3, r3);
+        tap (Shift<12> {}, l0, r0); tap (Shift<13> {}, l1, r1);
+        tap (Shift<14> {}, l2, r2); tap (Shift<15> {}, l3, r3);
+                aL = bL;
+        aR = bR;
+    }
+    _mm512_storeu_ps (outLeft, _mm512_add_ps (_mm512_add_ps (l0, l1), _mm512_add_ps (l2, l3)));
+    _mm512_storeu_ps (outRight, _mm512_add_ps (_mm512_add_ps (r0, r1), _mm512_add_ps (r2, r3)));
+#else
+    // Eight outputs per 256-bit register: outputs 0-7 (a) and 8-15 (b) of each channel, two taps
+    // per step, the window read from every offset.
+    __m256 la0 = _mm256_setzero_ps(), lb0 = la0, la1 = la0, lb1 = la0, ra0 = la0, rb0 = la0, ra1 = la0, rb1 = la0;
+    for (int m = 0; m < taps; m += 2)
+    {
+        const __m256 h0 = _mm256_set1_ps (kernel[m]), h1 = _mm256_set1_ps (kernel[m + 1]);
+        la0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowLeft + m), la0);
+        lb0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowLeft + m + 8), lb0);
+        ra0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowRight + m), ra0);
+        rb0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowRight + m + 8), rb0);
+        la1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowLeft + m + 1), la1);
+        lb1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowLeft + m + 9), lb1);
+        ra1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowRight + m + 1), ra1);
+        rb1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowRight + m + 9), rb1);
+    }
+    _mm256_storeu_ps (outLeft, _mm256_add_ps (la0, la1));
+    _mm256_storeu_ps (outLeft + 8, _mm256_add_ps (lb0, lb1));
+    _mm256_storeu_ps (outRight, _mm256_add_ps (ra0, ra1));
+    _mm256_storeu_ps (outRight + 8, _mm256_add_ps (rb0, rb1));
+#endif
+}
+#pragma GCC diagnostic pop
 } // namespace
