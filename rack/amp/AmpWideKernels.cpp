@@ -71,11 +71,8 @@ inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) 
 {
     const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
     const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
-    auto clampP = [&] (__m128d p)
-    {
-        p = _mm_and_pd (_mm_cmpge_pd (p, zero), p);   // NaN and below 0: 0
-        return _mm_blendv_pd (top, p, _mm_cmple_pd (p, top));
-    };
+    // NaN and below 0: 0 (maxpd gives its second operand when either is NaN), above 1999: 1999.
+    auto clampP = [&] (__m128d p) { return _mm_min_pd (_mm_max_pd (p, zero), top); };
     const __m128d p = clampP (lo), q = clampP (hi);
     const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
     const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
@@ -113,11 +110,7 @@ inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb)
 {
     const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd (1999.0), one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d lo = _mm256_min_pd (pa, pb), hi = _mm256_max_pd (pa, pb);
-    auto clampP = [&] (__m256d p)
-    {
-        p = _mm256_and_pd (_mm256_cmp_pd (p, zero, _CMP_GE_OS), p);   // NaN and below 0: 0
-        return _mm256_blendv_pd (top, p, _mm256_cmp_pd (p, top, _CMP_LE_OS));
-    };
+    auto clampP = [&] (__m256d p) { return _mm256_min_pd (_mm256_max_pd (p, zero), top); };   // as mean2
     const __m256d p = clampP (lo), q = clampP (hi);
     const __m256d lengthDown = _mm256_max_pd (_mm256_sub_pd (_mm256_min_pd (hi, zero), lo), zero);
     const __m256d lengthUp = _mm256_max_pd (_mm256_sub_pd (hi, _mm256_max_pd (lo, top)), zero);
