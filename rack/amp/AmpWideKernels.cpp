@@ -158,16 +158,18 @@ inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb)
     1 and 2 at once (mean4). The loop is sized for 16 vector registers, so that the memories that
     feed back every step stay in registers (with 32, a loop that kept every memory in registers
     was no faster once the mean ran on four lanes). Section 1's pre-filter runs as a pair;
-    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic, numerators 2 and 3). The plain delays (the
-    pre-filters' last inputs, the drive-scaled outputs m) are read back from memory: section 1's
-    last input from the input, the others from a small ring of each step's section outputs, written
-    three or more steps before they are read. Each section carries its feedback sum (gain x the
+    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic,
+    numerators 2 and 3). The plain delays (the pre-filters' last inputs, the drive-scaled outputs
+    m) are read back from memory: section 1's last input from the input, the others from a small
+    ring of each step's section outputs, written Skew or more steps before they are read. Each section carries its feedback sum (gain x the
     output before last + pole x the last feedback value) instead of those two values. The pre-filter
     gain is applied in the triode step's multiply-add with the feedback sum. */
 void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
                     const double* in, double* out, int numFrames) noexcept
 {
-    constexpr int Skew = 3, Lag = 3, depth = Skew + Lag;
+    // Two steps apart: with three the pipeline's masked first and last steps cost more than the
+    // overlap gains in the rack's 16-frame calls (64 frames at four times the rate).
+    constexpr int Skew = 2, Lag = 2, depth = Skew + Lag;
     static_assert (Skew == Lag, "sections 2 and 3 read their inputs from the same ring slot");
     auto& s0 = sections[0];
     auto& s1 = sections[1];
