@@ -1,24 +1,30 @@
 #include "Screamer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace EffectRack
 {
 namespace
 {
+#define GORVANTH_SCREAMER_INLINE __attribute__ ((always_inline))
+/** The paired loop's target: AVX-512VL's 32 vector registers hold every section's memories. The
+    file is built without contraction, so the fused multiply-adds AVX-512F brings are never used. */
+#define GORVANTH_SCREAMER_WIDE __attribute__ ((target ("avx512f,avx512vl")))
+
 // Both channels of a stage in one SSE2 pair (left in the low lane). Every lane does the scalar
 // arithmetic of the stage in the same order, so the pair gives the bits of one channel after the
 // other.
 
-inline __m128d loadPair (const float* left, const float* right, int i) noexcept
+GORVANTH_SCREAMER_INLINE inline __m128d loadPair (const float* left, const float* right, int i) noexcept
 {
     return _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
 }
 
-inline void storePair (__m128d v, float* left, float* right, int i) noexcept
+GORVANTH_SCREAMER_INLINE inline void storePair (__m128d v, float* left, float* right, int i) noexcept
 {
     const __m128 f = _mm_cvtpd_ps (v);
     _mm_store_ss (left + i, f);
@@ -26,7 +32,7 @@ inline void storePair (__m128d v, float* left, float* right, int i) noexcept
 }
 
 /** The value a stage's output takes when it is stored as a float and read back. */
-inline __m128d throughFloat (__m128d v) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (v)); }
+GORVANTH_SCREAMER_INLINE inline __m128d throughFloat (__m128d v) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (v)); }
 
 /** One IirCascade stage on both channels: w = x - a1 m0 - a2 m1 - offset, y = b0 w + b1 m0 + b2 m1,
     the offset changing sign after every sample. */
@@ -43,7 +49,7 @@ struct StagePair
     {
     }
 
-    __m128d operator() (__m128d x) noexcept
+    GORVANTH_SCREAMER_INLINE __m128d operator() (__m128d x) noexcept
     {
         const __m128d w = _mm_sub_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (a1, m0)), _mm_mul_pd (a2, m1)), offset);
         const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, w), _mm_mul_pd (b1, m0)), _mm_mul_pd (b2, m1));
@@ -92,7 +98,7 @@ struct HalfBandPair
         }
     }
 
-    __m128d operator() (__m128d v) noexcept
+    GORVANTH_SCREAMER_INLINE __m128d operator() (__m128d v) noexcept
     {
         for (int k = 0; k < 5; ++k)
         {
@@ -130,7 +136,7 @@ struct Clipper
 
     Clipper (double d, double g) noexcept : drive (_mm_set1_pd (d)), gain (_mm_set1_pd (g)) {}
 
-    __m128d operator() (__m128d x) const noexcept
+    GORVANTH_SCREAMER_INLINE __m128d operator() (__m128d x) const noexcept
     {
         const __m128d minusOne = _mm_xor_pd (one, _mm_set1_pd (-0.0));
         const __m128d minusLimit = _mm_xor_pd (limit, _mm_set1_pd (-0.0));
@@ -139,6 +145,150 @@ struct Clipper
         return _mm_mul_pd (_mm_add_pd (_mm_min_pd (_mm_max_pd (clipped, minusLimit), limit), x), gain);
     }
 };
+
+/** The up-sampling cascade (low half) and the down-sampling cascade (high half) in 256-bit
+    registers, each lane with the arithmetic of HalfBandPair. */
+struct CascadeQuad
+{
+    __m256d b1[5], a1[5], a2[5], gain[5], x1[5], x2[5], y1[5], y2[5];
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE static __m256d join (__m128d low, __m128d high) noexcept
+    {
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+    }
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE static void apart (__m256d v, __m128d& low, __m128d& high) noexcept
+    {
+        low = _mm256_castpd256_pd128 (v);
+        high = _mm256_extractf128_pd (v, 1);
+    }
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE CascadeQuad (const HalfBandPair& up, const HalfBandPair& down) noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            b1[k] = join (up.b1[k], down.b1[k]);
+            a1[k] = join (up.a1[k], down.a1[k]);
+            a2[k] = join (up.a2[k], down.a2[k]);
+            gain[k] = join (up.gain[k], down.gain[k]);
+            x1[k] = join (up.x1[k], down.x1[k]);
+            x2[k] = join (up.x2[k], down.x2[k]);
+            y1[k] = join (up.y1[k], down.y1[k]);
+            y2[k] = join (up.y2[k], down.y2[k]);
+        }
+    }
+
+    /** Hands the memories back to the two cascades. */
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE void split (HalfBandPair& up, HalfBandPair& down) const noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            apart (x1[k], up.x1[k], down.x1[k]);
+            apart (x2[k], up.x2[k], down.x2[k]);
+            apart (y1[k], up.y1[k], down.y1[k]);
+            apart (y2[k], up.y2[k], down.y2[k]);
+        }
+    }
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE __m256d operator() (__m256d v) noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            const __m256d y = _mm256_sub_pd (_mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (v, _mm256_mul_pd (b1[k], x1[k])), x2[k]),
+                                                            _mm256_mul_pd (a1[k], y1[k])),
+                                             _mm256_mul_pd (a2[k], y2[k]));
+            x2[k] = x1[k];
+            x1[k] = v;
+            y2[k] = y1[k];
+            y1[k] = y;
+            v = _mm256_mul_pd (y, gain[k]);
+        }
+        return v;
+    }
+};
+
+/** Steps (at twice the rate) by which the down-sampling cascade runs behind the up-sampling one in
+    the paired loop. Even, so that both keep their parity; a longer lag leaves the down cascade's
+    input more time but pairs fewer of a call's steps. */
+constexpr int pairedLag = 4;
+
+/** The oversampled stages with both cascades side by side. The up cascade runs pairedLag steps
+    ahead on its own pair, then both run as a quad (the down cascade takes the clipped output of
+    pairedLag steps before), then the down cascade finishes on its own. Each cascade sees the
+    inputs of the two passes in their order, so the bits are theirs. Needs 2n >= pairedLag. */
+GORVANTH_SCREAMER_WIDE void runPaired (StagePair& preState, HalfBandPair& upState, const Clipper& clipper, HalfBandPair& downState,
+                                       StagePair& postState, float* left, float* right, int n, double* work) noexcept
+{
+    // Local copies: the sample stores cannot reach them, so they stay in registers (32 of them
+    // with AVX-512VL hold the memories of every section).
+    StagePair pre = preState, post = postState;
+    HalfBandPair up = upState, down = downState;
+    const Clipper clip = clipper;
+    const int steps = 2 * n;
+    const __m128d zero = _mm_setzero_pd();
+
+    for (int j = 0; j < pairedLag; j += 2)
+    {
+        _mm_store_pd (work + 2 * j, clip (up (throughFloat (pre (loadPair (left, right, j / 2))))));
+        _mm_store_pd (work + 2 * j + 2, clip (up (zero)));
+    }
+
+    CascadeQuad both (up, down);
+    for (int j = pairedLag; j < steps; j += 2)
+    {
+        __m128d upOut, downOut, unused;
+        const __m128d x = throughFloat (pre (loadPair (left, right, j / 2)));
+        CascadeQuad::apart (both (CascadeQuad::join (x, _mm_load_pd (work + 2 * (j - pairedLag)))), upOut, downOut);
+        _mm_store_pd (work + 2 * j, clip (upOut));
+        CascadeQuad::apart (both (CascadeQuad::join (zero, _mm_load_pd (work + 2 * (j + 1 - pairedLag)))), upOut, unused);
+        _mm_store_pd (work + 2 * j + 2, clip (upOut));
+        storePair (post (throughFloat (downOut)), left, right, (j - pairedLag) / 2);
+    }
+    both.split (up, down);
+
+    for (int j = steps - pairedLag; j < steps; j += 2)
+    {
+        const __m128d y = down (_mm_load_pd (work + 2 * j));
+        down (_mm_load_pd (work + 2 * j + 2));
+        storePair (post (throughFloat (y)), left, right, j / 2);
+    }
+
+    preState = pre;
+    postState = post;
+    upState = up;
+    downState = down;
+}
+
+/** The oversampled stages in two passes on one pair at a time: pre-filter, up cascade and clipper
+    over the piece, then down cascade and post-filter. */
+void runTwoPasses (StagePair& pre, HalfBandPair& up, const Clipper& clip, HalfBandPair& down, StagePair& post,
+                   float* left, float* right, int n, double* work) noexcept
+{
+    const __m128d zero = _mm_setzero_pd();
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d x = throughFloat (pre (loadPair (left, right, i)));
+        _mm_store_pd (work + 4 * i, clip (up (x)));
+        _mm_store_pd (work + 4 * i + 2, clip (up (zero)));
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d y = down (_mm_load_pd (work + 4 * i));
+        down (_mm_load_pd (work + 4 * i + 2));
+        storePair (post (throughFloat (y)), left, right, i);
+    }
+}
+
+bool processorHasWideLoop() noexcept
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+    }();
+    return wide;
+}
+
+std::atomic<bool> wideLoopAllowed { true };
 
 /** The drive factor of the clipper for a raw Drive value (worked out in single precision). */
 double clipperDrive (float driveValue) noexcept
@@ -191,6 +341,11 @@ double Screamer::outputGain (float driveValue, float levelValue) noexcept
     return (double) fastExp2 (x) * 0.27;
 }
 
+void Screamer::allowWideLoop (bool allowed) noexcept
+{
+    wideLoopAllowed.store (allowed, std::memory_order_relaxed);
+}
+
 double Screamer::cachedOutputGain (float driveValue, float levelValue) noexcept
 {
     // Knobs are read once per block; the power function is worked out again only when one moved.
@@ -236,19 +391,10 @@ void Screamer::processPiece (float* left, float* right, int n, double drive, dou
     {
         // Zero-stuffed to twice the rate, low-passed, clipped; then low-passed and decimated.
         HalfBandPair up (*upFilter), down (*downFilter);
-        const __m128d zero = _mm_setzero_pd();
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d x = throughFloat (pre (loadPair (left, right, i)));
-            _mm_store_pd (work.data() + 4 * i, clip (up (x)));
-            _mm_store_pd (work.data() + 4 * i + 2, clip (up (zero)));
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d y = down (_mm_load_pd (work.data() + 4 * i));
-            down (_mm_load_pd (work.data() + 4 * i + 2));
-            storePair (post (throughFloat (y)), left, right, i);
-        }
+        if (2 * n >= pairedLag && wideLoopAllowed.load (std::memory_order_relaxed) && processorHasWideLoop())
+            runPaired (pre, up, clip, down, post, left, right, n, work.data());
+        else
+            runTwoPasses (pre, up, clip, down, post, left, right, n, work.data());
         up.store (*upFilter);
         down.store (*downFilter);
     }

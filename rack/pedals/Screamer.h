@@ -78,6 +78,12 @@ public:
     void prepareOversampled (double oversampledRate) override {}
     void processOversampled (double* frames, int numFrames, AlignedScratchArena& scratch) override;
 
+    /** Lets the oversampled stages run the up- and down-sampling cascades side by side in one
+        loop where the processor has AVX-512VL (the default), or keeps them on the SSE2 passes
+        (tests compare the two: the same bits). Any thread; a block in progress finishes on its
+        loop. */
+    static void allowWideLoop (bool allowed) noexcept;
+
     /** The output gain of the clipper stage for raw Drive and Level values. */
     static double outputGain (float drive, float level) noexcept;
 
