@@ -69,9 +69,10 @@ void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], 
 void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
                   float* outRight) noexcept;
 
-/** The same two loops built for AVX-512VL (AmpWideKernels512.cpp), where WideLoops::avx512InUse:
-    still 256-bit vectors, but 32 registers, which keep the tube loop's memories out of the stack.
-    The same bits as the AVX2 builds. */
+/** The same loops built for AVX-512VL (AmpWideKernels512.cpp), where WideLoops::avx512InUse: the
+    tube and distortion loops still on 256-bit vectors (the distortion loop gains the 32
+    registers), the response on 512-bit ones. The tube and distortion loops give the AVX2 builds'
+    bits. */
 namespace Avx512
 {
 void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
