@@ -8,6 +8,12 @@
 #include <immintrin.h>
 
 #ifdef __AVX512VL__
+// GCC 12 takes the undefined pass-through operand of the 512-bit intrinsics (valignd, the lane
+// inserts and extracts) for an uninitialised value.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#ifdef __AVX512VL__
 namespace EffectRack::AmpWide::Avx512
 #else
 namespace EffectRack::AmpWide
@@ -413,10 +419,16 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
     const __m256d weightsHigh = pairs (1.0, k.highMidWeight), weightsLow = pairs (k.lowMidWeight, 1.0);
     const __m256d smoothing = _mm256_set1_pd (k.smoothing), steps = _mm256_loadu_pd (k.steps);
+    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
+#ifdef __AVX512VL__
+    // [high | high-mid | low-mid | low]: the AVX-512 build runs the four shapers as one vector.
+    __m512d lastBoth = _mm512_loadu_pd (&mem.shaperIn[0][0]);
+    const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
+#else
+    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
     const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), half = _mm256_set1_pd (0.5),
                   twelfth = _mm256_set1_pd (1.0 / 12.0), twoThirds = _mm256_set1_pd (2.0 / 3.0);
-    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
-    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
+#endif
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
     const Pair* pairConstants = pr;
@@ -431,6 +443,7 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         w1[p] = w;
         return o;   // [high-pass | low-pass]
     };
+#ifndef __AVX512VL__
     // AmpDistStage::shapeMean, four lanes (the mean of the shaper's curve over each frame's span).
     auto shapeMean = [&] (__m256d a, __m256d b) {
         const __m256d zero = _mm256_setzero_pd();
@@ -444,6 +457,24 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (lengthIn, m, _mm256_mul_pd (twoThirds, _mm256_sub_pd (lengthUp, lengthDown))), total);
         return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (total, zero, _CMP_GT_OQ));
     };
+#else
+    // AmpDistStage::shapeMean, eight lanes (the mean of the shaper's curve over each frame's
+    // span), step for step as the AVX2 build's four-lane form.
+    auto shapeMean8 = [] (__m512d a, __m512d b) {
+        const __m512d zero = _mm512_setzero_pd(), one8 = _mm512_set1_pd (1.0), minusOne8 = _mm512_set1_pd (-1.0);
+        const __m512d lo = _mm512_min_pd (a, b), hi = _mm512_max_pd (a, b);
+        const __m512d p = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, lo)), q = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, hi));
+        const __m512d lengthIn = _mm512_sub_pd (q, p);
+        const __m512d lengthUp = _mm512_max_pd (zero, _mm512_sub_pd (hi, _mm512_max_pd (lo, one8)));
+        const __m512d lengthDown = _mm512_max_pd (zero, _mm512_sub_pd (_mm512_min_pd (hi, minusOne8), lo));
+        const __m512d m = _mm512_mul_pd (_mm512_add_pd (q, p), _mm512_fnmadd_pd (_mm512_fmadd_pd (q, q, _mm512_mul_pd (p, p)),
+                                                                                  _mm512_set1_pd (1.0 / 12.0), _mm512_set1_pd (0.5)));
+        const __m512d total = _mm512_add_pd (_mm512_add_pd (lengthIn, lengthUp), lengthDown);
+        const __m512d mean = _mm512_div_pd (_mm512_fmadd_pd (lengthIn, m, _mm512_mul_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_sub_pd (lengthUp, lengthDown))),
+                                            total);
+        return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (total, zero, _CMP_GT_OQ), m, mean);
+    };
+#endif
 
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
     // n - 1, split 1 and the all-passes on frame n - 2, and the shapers and the output filters on
@@ -470,10 +501,18 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
             const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
             const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+#ifdef __AVX512VL__
+            const __m512d inBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
+            const __m512d shaped = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, inBoth));
+            lastBoth = inBoth;
+            const __m256d shapedHigh = _mm512_castpd512_pd256 (shaped);      // [yH | yHM]
+            const __m256d shapedLow = _mm512_extractf64x4_pd (shaped, 1);    // [yLM | z]
+#else
             const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, inUpper));   // [yH | yHM]
             const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, inLower));      // [yLM | z]
             lastUpper = inUpper;
             lastLower = inLower;
+#endif
             const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
             const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
             lowX1 = z;
@@ -531,13 +570,14 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     _mm_store_pd (mem.lowPost[1], lowY1);
     _mm_store_pd (mem.outPost[0], outX1);
     _mm_store_pd (mem.outPost[1], outY1);
+#ifdef __AVX512VL__
+    _mm512_storeu_pd (&mem.shaperIn[0][0], lastBoth);
+#else
     _mm256_storeu_pd (&mem.shaperIn[0][0], lastUpper);
     _mm256_storeu_pd (&mem.shaperIn[2][0], lastLower);
+#endif
 }
 //==============================================================================
-// GCC 12 takes valignd's undefined pass-through operand for an uninitialised value.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
                   float* outRight) noexcept
 {
@@ -593,5 +633,4 @@ void runResponse (const float* kernel, int taps, const float* windowLeft, const 
     _mm256_storeu_ps (outRight + 8, _mm256_add_ps (rb0, rb1));
 #endif
 }
-#pragma GCC diagnostic pop
 } // namespace
