@@ -39,3 +39,7 @@ endif()
 gorvanth_add_benchmark(pedals_bench
     SOURCES pedals/bench/PedalsBench.cpp
     DEPS gorvanth_rack_pedals gorvanth_rack_testhost)
+
+# The Screamer's AVX-512VL loop is a function-level target: no contraction anywhere in the file, so
+# that it keeps the bits of its SSE2 form (AVX-512F brings fused multiply-adds).
+set_source_files_properties("${CMAKE_CURRENT_LIST_DIR}/pedals/Screamer.cpp" PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")

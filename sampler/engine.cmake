@@ -21,7 +21,8 @@ if(TARGET gorvanth_sampler_voicesource)
         DEPS gorvanth_sampler_engine gorvanth_samplewriter)
     if(TARGET sampler_engine_tests)
         target_compile_definitions(sampler_engine_tests PRIVATE
-            GORVANTH_VOICE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/engine/tests/golden/voice_renders.txt")
+            GORVANTH_VOICE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/engine/tests/golden/voice_renders.txt"
+            GORVANTH_TONE_GOLDEN="${CMAKE_CURRENT_LIST_DIR}/engine/tests/golden/tone_stage_renders.txt")
     endif()
 
     # Benchmark (by hand): engine cost per voice and frame against libsamplerate voices when found.

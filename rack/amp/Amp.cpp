@@ -1,11 +1,13 @@
 #include "Amp.h"
 
 #include "AmpImpulseResponses.h"
+#include "dsp/WideLoops.h"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace EffectRack
@@ -58,6 +60,10 @@ void AMP::release()
     addResponses (*fresh);
     ir = std::move (fresh);
     std::vector<float>().swap (kernelBuffer);
+    std::vector<float>().swap (directKernel);
+    for (auto& r : ring)
+        std::vector<float>().swap (r);
+    direct = false;
     kernelModel = -1;
 }
 
@@ -122,7 +128,24 @@ void AMP::prepare (double R)
         ir->right->init (chunk, K, 0, 0, 0, 0);
         kernelBuffer.assign (ir->getMaxKernelLength(), 0.0f);
         kernelModel = -1;
+
+        directTaps = (int) (ir->getMaxKernelLength() + 15) / 16 * 16;
+        ringLength = 16;
+        while (ringLength < directTaps + 32)
+            ringLength *= 2;
+        directKernel.assign ((size_t) directTaps + 16, 0.0f);
+        directShift = 0;
+        for (auto& r : ring)
+            r.assign (2 * (size_t) ringLength + 16, 0.0f);
+        ringPosition = 0;
     }
+    // At 16-frame calls the direct form takes about a third of the partitioned convolution's time
+    // for responses up to 2048 samples (96 kHz) with AVX-512; longer ones and other processors
+    // keep the partitioned convolution (with AVX2 alone the direct form is no faster).
+    const bool wasDirect = direct;
+    direct = WideLoops::avx512InUse() && ir->getMaxKernelLength() <= directMaxTaps;
+    if (direct != wasDirect)
+        kernelModel = -1;   // the kernel goes to the other form at the next block
 
     // 2, 3. Tone stack.
     toneStack->sampleRate = R;
@@ -212,8 +235,56 @@ void AMP::loadKernel (int m)
                         : 0.0f;
     for (unsigned i = 0; i < L && i < kernelBuffer.size(); ++i)
         kernelBuffer[i] = k[i] * g;
+    if (direct)
+    {
+        layOutDirectKernel (directShift);
+        return;
+    }
     ir->left->set_kernel (kernelBuffer.data(), L);
     ir->right->set_kernel (kernelBuffer.data(), L);
+}
+
+void AMP::layOutDirectKernel (int shift) noexcept
+{
+    directShift = shift;
+    std::fill (directKernel.begin(), directKernel.end(), 0.0f);
+    const size_t taps = std::min (kernelBuffer.size(), (size_t) directTaps);
+    for (size_t i = 0; i < taps; ++i)
+        directKernel[(size_t) shift + (size_t) directTaps - 1 - i] = kernelBuffer[i];
+}
+
+void AMP::convolveDirect (float* left, float* right, int n) noexcept
+{
+    const int mask = ringLength - 1;
+    float* rings[2];
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto address = reinterpret_cast<std::uintptr_t> (ring[c].data());
+        rings[c] = ring[c].data() + ((64 - address % 64) % 64) / sizeof (float);
+    }
+    alignas (64) float outL[chunk], outR[chunk];
+    for (int done = 0; done < n; done += chunk)
+    {
+        const int c = std::min (chunk, n - done);
+        for (int j = 0; j < c; ++j)
+        {
+            rings[0][ringPosition] = rings[0][ringPosition + ringLength] = left[done + j];
+            rings[1][ringPosition] = rings[1][ringPosition + ringLength] = right[done + j];
+            ringPosition = (ringPosition + 1) & mask;
+        }
+        // A piece shorter than 16 frames computes 16 outputs and keeps its own.
+        const int start = (ringPosition - c - (directTaps - 1)) & mask;
+        const int aligned = start & ~15;
+        if (start - aligned != directShift)
+            layOutDirectKernel (start - aligned);
+        const int taps = directTaps + 16;
+        if (WideLoops::avx512InUse())
+            AmpWide::Avx512::runResponse (directKernel.data(), taps, rings[0] + aligned, rings[1] + aligned, outL, outR);
+        else
+            AmpWide::runResponse (directKernel.data(), taps, rings[0] + aligned, rings[1] + aligned, outL, outR);
+        std::memcpy (left + done, outL, (size_t) c * sizeof (float));
+        std::memcpy (right + done, outR, (size_t) c * sizeof (float));
+    }
 }
 
 void AMP::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
@@ -431,8 +502,13 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
         if (kernelModel != m)
             loadKernel (m);
         // Any block length, zero latency (whole 16-sample chunks inside).
-        ir->left->process (left, left, (unsigned) n);
-        ir->right->process (right, right, (unsigned) n);
+        if (direct)
+            convolveDirect (left, right, n);
+        else
+        {
+            ir->left->process (left, left, (unsigned) n);
+            ir->right->process (right, right, (unsigned) n);
+        }
     }
 
     // 11. Equaliser with the user's knobs and the model's offsets.
@@ -459,8 +535,13 @@ void AMP::processBlock (float** channels, int n, AlignedScratchArena& scratch)
         muteCounter = std::min (muteCounter + n, muteLength);
     }
 
-    // 13. Output level.
-    const float gain = std::pow (10.0f, 0.05f * model.outputLevelDb);
+    // 13. Output level (the model's fixed level, worked out once per model).
+    if (m != outputGainModel)
+    {
+        outputGainModel = m;
+        outputGain = std::pow (10.0f, 0.05f * model.outputLevelDb);
+    }
+    const float gain = outputGain;
     for (int i = 0; i < n; ++i)
     {
         left[i] *= gain;

@@ -95,6 +95,8 @@ private:
         setting and the fade copies at the old one, their tube outputs crossfaded. */
     void runFade (int m, double* A, double* B, int frames);
     void downSample (double* A, double* B, int frames);
+    /** Step 10 as a direct convolution (AmpWide::runResponse) over a ring of each channel's input. */
+    void convolveDirect (float* left, float* right, int frames) noexcept;
 
     int modelIndex = -1;
     float drive = std::numeric_limits<float>::quiet_NaN();   ///< the setting the stages run at
@@ -114,9 +116,25 @@ private:
     double toneState[2][3] {};
     std::unique_ptr<AMP_IR> ir;
     std::vector<float> kernelBuffer;   ///< scaled kernel handed to the convolvers, sized in prepare
+
+    // The response as a direct convolution (where the AVX-512 loops run and the response is at
+    // most directMaxTaps long). Per channel a ring of ringLength input samples, each written twice
+    // (at i and i + ringLength) so that every window is contiguous, from a 64-byte aligned base.
+    // A piece's window starts directTaps - 1 samples before its first sample, rounded down to a
+    // multiple of 16 (the loop reads aligned): directKernel is the scaled kernel back to front,
+    // preceded by directShift zeros (how far the rounding moved the start) and zero-padded to
+    // directTaps + 16 taps. The shift changes only when a call is not a multiple of 16 frames;
+    // then the kernel is laid out again from kernelBuffer.
+    static constexpr unsigned directMaxTaps = 2048;
+    bool direct = false;
+    int directTaps = 0, directShift = 0, ringLength = 0, ringPosition = 0;
+    std::vector<float> directKernel, ring[2];
+    void layOutDirectKernel (int shift) noexcept;
     int kernelModel = -1;
     AmpEqualiser eq;
     int muteCounter = 0, muteLength = 0, muteModel = -1;
+    int outputGainModel = -1;
+    float outputGain = 1.0f;
     double muteRate = 0.0;
     int factor = -1, downFactor = -1;
     std::unique_ptr<CrossFixedIIR> upFilter, downFilter;

@@ -8,6 +8,12 @@
 #include <immintrin.h>
 
 #ifdef __AVX512VL__
+// GCC 12 takes the undefined pass-through operand of the 512-bit intrinsics (valignd, the lane
+// inserts and extracts) for an uninitialised value.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#ifdef __AVX512VL__
 namespace EffectRack::AmpWide::Avx512
 #else
 namespace EffectRack::AmpWide
@@ -27,10 +33,8 @@ using AvxPairs::storePairs;
 constexpr double magic = 6755399441055744.0;   // 1.5 x 2^52
 
 struct Masked { static constexpr bool value = true; };
+template <int S> struct Shift { static constexpr int value = S; };
 struct Plain { static constexpr bool value = false; };
-
-inline __m256d clampPosition (__m256d r) noexcept { return _mm256_min_pd (_mm256_max_pd (r, _mm256_set1_pd (-0.5)), _mm256_set1_pd (1998.5)); }
-inline __m128d clampPosition (__m128d r) noexcept { return _mm_min_pd (_mm_max_pd (r, _mm_set1_pd (-0.5)), _mm_set1_pd (1998.5)); }
 
 /** Interpolated value (offset included) of each lane: lanes 0-1 read tableLow, lanes 2-3 tableHigh
     (TriodeSlopeTable entries). `magicV` and `half` hold `magic` and 0.5 in every lane (the tight
@@ -49,11 +53,6 @@ inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d
     return _mm256_fmadd_pd (q, slope, value);
 }
 
-inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d r) noexcept
-{
-    return lookup4 (tableLow, tableHigh, r, _mm256_set1_pd (magic), _mm256_set1_pd (0.5));
-}
-
 /** The same for a pair from one table. */
 inline __m128d lookup2 (const double* table, __m128d r, __m128d magicV, __m128d half) noexcept
 {
@@ -63,11 +62,6 @@ inline __m128d lookup2 (const double* table, __m128d r, __m128d magicV, __m128d 
     const __m128d e0 = _mm_loadu_pd (table + 2 * (unsigned) _mm_cvtsi128_si32 (bits));
     const __m128d e1 = _mm_loadu_pd (table + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
     return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
-}
-
-inline __m128d lookup2 (const double* table, __m128d r) noexcept
-{
-    return lookup2 (table, r, _mm_set1_pd (magic), _mm_set1_pd (0.5));
 }
 
 /** The mean of a triode curve over the straight line from grid position pa to pb (in table
@@ -113,26 +107,70 @@ inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) 
 }
 
 /** The mean (offset included) of sections t and t + 1's curves for [section t | section t + 1]
-    lanes, positions less one half as the loops keep them. */
-inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d lastPosition, __m256d position) noexcept
+    lanes, positions not less one half: mean2's steps, lane for lane in the same order, on all four
+    lanes at once (only the table reads are per lane). */
+inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb) noexcept
 {
-    const __m256d offsets = pairs (k.offset[t], k.offset[t + 1]);
-    const __m128d low = mean2 (k.values[t], k.integrals[t], _mm256_castpd256_pd128 (lastPosition), _mm256_castpd256_pd128 (position));
-    const __m128d high = mean2 (k.values[t + 1], k.integrals[t + 1], _mm256_extractf128_pd (lastPosition, 1), _mm256_extractf128_pd (position, 1));
-    return _mm256_add_pd (_mm256_set_m128d (high, low), offsets);
+    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd (1999.0), one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
+    const __m256d lo = _mm256_min_pd (pa, pb), hi = _mm256_max_pd (pa, pb);
+    auto clampP = [&] (__m256d p)
+    {
+        p = _mm256_and_pd (_mm256_cmp_pd (p, zero, _CMP_GE_OS), p);   // NaN and below 0: 0
+        return _mm256_blendv_pd (top, p, _mm256_cmp_pd (p, top, _CMP_LE_OS));
+    };
+    const __m256d p = clampP (lo), q = clampP (hi);
+    const __m256d lengthDown = _mm256_max_pd (_mm256_sub_pd (_mm256_min_pd (hi, zero), lo), zero);
+    const __m256d lengthUp = _mm256_max_pd (_mm256_sub_pd (hi, _mm256_max_pd (lo, top)), zero);
+    const __m256d span = _mm256_add_pd (_mm256_add_pd (_mm256_sub_pd (q, p), lengthUp), lengthDown);
+    const __m256d inverse = _mm256_div_pd (one, _mm256_blendv_pd (one, span, _mm256_cmp_pd (span, zero, _CMP_GT_OS)));
+    const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
+    const __m256d fp = _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), fq = _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq));
+    const double* const vA = k.values[t];
+    const double* const vB = k.values[t + 1];
+    const double* const gA = k.integrals[t];
+    const double* const gB = k.integrals[t + 1];
+    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1), ip2 = _mm_extract_epi32 (ip, 2), ip3 = _mm_extract_epi32 (ip, 3);
+    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1), iq2 = _mm_extract_epi32 (iq, 2), iq3 = _mm_extract_epi32 (iq, 3);
+    // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
+    const __m256d p02 = _mm256_set_m128d (_mm_loadu_pd (vB + ip2), _mm_loadu_pd (vA + ip0));
+    const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
+    const __m256d q02 = _mm256_set_m128d (_mm_loadu_pd (vB + iq2), _mm_loadu_pd (vA + iq0));
+    const __m256d q13 = _mm256_set_m128d (_mm_loadu_pd (vB + iq3), _mm_loadu_pd (vA + iq1));
+    const __m256d vp = _mm256_unpacklo_pd (p02, p13), vpNext = _mm256_unpackhi_pd (p02, p13);
+    const __m256d vq = _mm256_unpacklo_pd (q02, q13), vqNext = _mm256_unpackhi_pd (q02, q13);
+    const __m256d tp = _mm256_add_pd (_mm256_mul_pd (vp, _mm256_sub_pd (one, fp)), _mm256_mul_pd (vpNext, fp));
+    const __m256d tq = _mm256_add_pd (_mm256_mul_pd (vq, _mm256_sub_pd (one, fq)), _mm256_mul_pd (vqNext, fq));
+    const __m256d gp = _mm256_setr_pd (gA[ip0 + 1], gA[ip1 + 1], gB[ip2 + 1], gB[ip3 + 1]);
+    const __m256d gq = _mm256_setr_pd (gA[iq0], gA[iq1], gB[iq2], gB[iq3]);
+    const __m256d inOne = _mm256_mul_pd (_mm256_mul_pd (_mm256_sub_pd (q, p), _mm256_add_pd (tp, tq)), half);
+    const __m256d across = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (_mm256_sub_pd (one, fp), _mm256_add_pd (tp, vpNext)), half),
+                                                          _mm256_sub_pd (gq, gp)),
+                                          _mm256_mul_pd (_mm256_mul_pd (fq, _mm256_add_pd (vq, tq)), half));
+    const __m256d sameCell = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq)));
+    const __m256d inside = _mm256_blendv_pd (across, inOne, sameCell);
+    const __m256d ends = _mm256_setr_pd (vA[0], vA[0], vB[0], vB[0]), tops = _mm256_setr_pd (vA[1999], vA[1999], vB[1999], vB[1999]);
+    const __m256d sum = _mm256_add_pd (_mm256_add_pd (inside, _mm256_mul_pd (ends, lengthDown)), _mm256_mul_pd (tops, lengthUp));
+    const __m256d total = _mm256_add_pd (_mm256_add_pd (_mm256_sub_pd (q, p), lengthUp), lengthDown);
+    const __m256d spans = _mm256_cmp_pd (total, zero, _CMP_GT_OS);
+    return _mm256_add_pd (_mm256_blendv_pd (tp, _mm256_mul_pd (sum, inverse), spans), pairs (k.offset[t], k.offset[t + 1]));
 }
 
-#ifndef __AVX512VL__
-/** The tube loop of runTube for 16 vector registers (the AVX2 build): the same steps with the same
-    arithmetic on every lane, so the same bits, arranged so that the memories that feed back every
-    step stay in registers. Section 1's pre-filter runs as a pair; sections 2 and 3's pre-filters run
-    together as one four-lane vector (same arithmetic, numerators 2 and 3). The plain delays (the
+/** The tube loop, on both builds. Sections 1 and 2 run as one four-lane vector (section 1 in the
+    low half, on frame n; section 2 in the high half, on frame n - Skew), section 3 as a pair on
+    frame n - Skew - Lag. Each section still sees its frames in order with the same inputs, so the
+    skew changes no result; it spreads the path from one section's lookup through the next
+    section's filters and lookup over several steps, so the sections' own loops overlap. The grid
+    position (less one half) is 200 g t1 + 200 (a + g t2 + pole f1) + 200 (bias + 5) - 1/2 with
+    fused multiply-adds; the triodes' mean over a frame's span runs on all four lanes of sections
+    1 and 2 at once (mean4). The loop is sized for 16 vector registers, so that the memories that
+    feed back every step stay in registers (with 32, a loop that kept every memory in registers
+    was no faster once the mean ran on four lanes). Section 1's pre-filter runs as a pair;
+    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic, numerators 2 and 3). The plain delays (the
     pre-filters' last inputs, the drive-scaled outputs m) are read back from memory: section 1's
     last input from the input, the others from a small ring of each step's section outputs, written
     three or more steps before they are read. Each section carries its feedback sum (gain x the
     output before last + pole x the last feedback value) instead of those two values. The pre-filter
-    gain is applied in the triode step's multiply-add with the feedback sum, as the compiler fuses
-    it in runTube's loop. */
+    gain is applied in the triode step's multiply-add with the feedback sum. */
 void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
                     const double* in, double* out, int numFrames) noexcept
 {
@@ -330,7 +368,6 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
     _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2); _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
     storePairs (g1, s0.g1, s1.g1); _mm_store_pd (s2.g1, bG1);
 }
-#endif
 } // namespace
 
 //==============================================================================
@@ -339,160 +376,7 @@ void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], doub
 {
     if (numFrames < 1)
         return;
-#ifndef __AVX512VL__
     runTubeNarrow (k, sections, level, drive, in, out, numFrames);
-    return;
-#endif
-
-    // Sections 1 and 2 run as one four-lane vector (section 1 in the low half, on frame n;
-    // section 2 in the high half, on frame n - Skew), section 3 as a pair on frame n - Skew - Lag.
-    // Each section still sees its frames in order with the same inputs, so the skew changes no
-    // result. It sets which feedback a step waits for: section 2 takes section 1's output of Skew
-    // steps ago and section 3 section 2's of Lag steps ago, so the path from one section's table
-    // lookup through the next section's filters and lookup (about three times a section's own
-    // feedback loop) spreads over several steps, and the three sections' own loops (grid
-    // position -> clamp -> index -> table load -> value) overlap. With both at 1, a step waited
-    // for that whole path.
-    constexpr int Skew = 3, Lag = 3;
-    // The grid position (less one half) is worked out as 200 g t1 + 200 (a + g t2 + pole f1) +
-    // 200 (bias + 5) - 1/2, the table value as (value + offset) + q x slope from a
-    // TriodeSlopeTable, with fused multiply-adds: the same quantities, rounded differently.
-    auto& s0 = sections[0];
-    auto& s1 = sections[1];
-    auto& s2 = sections[2];
-    __m256d preX1 = loadPairs (s0.preX1, s1.preX1), preP1 = loadPairs (s0.preP1, s1.preP1);
-    __m256d preQ1 = loadPairs (s0.preQ1, s1.preQ1), preQ2 = loadPairs (s0.preQ2, s1.preQ2);
-    __m256d t1 = loadPairs (s0.t1, s1.t1), t2 = loadPairs (s0.t2, s1.t2), f1 = loadPairs (s0.f1, s1.f1);
-    __m256d h1 = loadPairs (s0.h1, s1.h1), m1 = loadPairs (s0.m1, s1.m1), l1 = loadPairs (s0.l1, s1.l1);
-    __m128d bPreX1 = _mm_load_pd (s2.preX1), bPreP1 = _mm_load_pd (s2.preP1), bPreQ1 = _mm_load_pd (s2.preQ1);
-    __m128d bPreQ2 = _mm_load_pd (s2.preQ2), bT1 = _mm_load_pd (s2.t1), bT2 = _mm_load_pd (s2.t2);
-    __m128d bF1 = _mm_load_pd (s2.f1), bH1 = _mm_load_pd (s2.h1);
-    __m256d g1 = loadPairs (s0.g1, s1.g1);   // last grid positions (not less one half)
-    __m128d bG1 = _mm_load_pd (s2.g1);
-
-    const __m256d numerator = pairs (k.numerator[0], k.numerator[1]);
-    const __m256d fbGain = pairs (k.feedbackGain[0], k.feedbackGain[1]), fbPole = pairs (k.feedbackPole[0], k.feedbackPole[1]);
-    const __m256d base = pairs ((k.bias[0] + 5.0) * 200.0 - 0.5, (k.bias[1] + 5.0) * 200.0 - 0.5);
-    const __m256d gridGain = pairs (200.0 * k.feedbackGain[0], 200.0 * k.feedbackGain[1]);
-    const __m256d interGain = pairs (k.interGain[0], k.interGain[1]);
-    const __m256d prePole = _mm256_set1_pd (k.prePole), preA1 = _mm256_set1_pd (k.preA1), preA2 = _mm256_set1_pd (k.preA2);
-    const __m256d preGain = _mm256_set1_pd (k.preGain), hpGain = _mm256_set1_pd (k.highPassGain);
-    const __m256d hpPole = _mm256_set1_pd (k.highPassPole), interPole = _mm256_set1_pd (k.interPole);
-    const __m256d two = _mm256_set1_pd (2.0), scale = _mm256_set1_pd (200.0);
-    const __m128d bNumerator = _mm_set1_pd (k.numerator[2]), bFbGain = _mm_set1_pd (k.feedbackGain[2]);
-    const __m128d bFbPole = _mm_set1_pd (k.feedbackPole[2]), bBase = _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - 0.5);
-    const __m128d bGridGain = _mm_set1_pd (200.0 * k.feedbackGain[2]);
-    const double* const tableA = k.tables[0];
-    const double* const tableB = k.tables[1];
-    const double* const tableC = k.tables[2];
-
-    // Sections 1 and 2 on one step. `valid` masks lanes whose frame lies outside the block at the
-    // pipeline's ends: their memories stay as they are.
-    auto stepAB = [&] (__m256d x, __m256d frameDrive, bool masked, __m256d valid) {
-        const __m256d p = _mm256_fnmadd_pd (prePole, preP1, _mm256_mul_pd (numerator, _mm256_add_pd (x, preX1)));
-        const __m256d q = _mm256_sub_pd (p, _mm256_fmadd_pd (preA1, preQ1, _mm256_mul_pd (preA2, preQ2)));
-        const __m256d a = _mm256_mul_pd (preGain, _mm256_add_pd (_mm256_fmadd_pd (two, preQ1, q), preQ2));
-        // The feedback loop: only the last output t1 waits for the last step (one multiply-add
-        // to the grid position, the lookup, one multiply-add to the value).
-        const __m256d rest = _mm256_fmadd_pd (fbGain, t2, _mm256_mul_pd (fbPole, f1));
-        const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
-        const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_add_pd (a, rest), base));
-        const __m256d now = _mm256_add_pd (position, _mm256_set1_pd (0.5));
-        const __m256d v = k.curveMean ? mean4 (k, 0, g1, now) : lookup4 (tableA, tableB, clampPosition (position));
-        const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
-        const __m256d m = _mm256_mul_pd (h, frameDrive);
-        const __m256d l = _mm256_fmadd_pd (interGain, _mm256_add_pd (m, m1), _mm256_mul_pd (interPole, l1));
-        if (masked)
-        {
-            auto keep = [valid] (__m256d& memory, __m256d next) { memory = _mm256_blendv_pd (memory, next, valid); };
-            keep (preQ2, preQ1); keep (preQ1, q); keep (preX1, x); keep (preP1, p);
-            keep (t2, t1); keep (t1, v); keep (f1, f); keep (h1, h); keep (m1, m); keep (l1, l); keep (g1, now);
-        }
-        else
-        {
-            preQ2 = preQ1; preQ1 = q; preX1 = x; preP1 = p;
-            t2 = t1; t1 = v; f1 = f; h1 = h; m1 = m; l1 = l; g1 = now;
-        }
-        return l;
-    };
-    auto stepC = [&] (__m128d x) {
-        const __m128d p = _mm_fnmadd_pd (_mm256_castpd256_pd128 (prePole), bPreP1, _mm_mul_pd (bNumerator, _mm_add_pd (x, bPreX1)));
-        const __m128d q = _mm_sub_pd (p, _mm_fmadd_pd (_mm256_castpd256_pd128 (preA1), bPreQ1,
-                                                       _mm_mul_pd (_mm256_castpd256_pd128 (preA2), bPreQ2)));
-        const __m128d a = _mm_mul_pd (_mm256_castpd256_pd128 (preGain),
-                                      _mm_add_pd (_mm_fmadd_pd (_mm256_castpd256_pd128 (two), bPreQ1, q), bPreQ2));
-        const __m128d rest = _mm_fmadd_pd (bFbGain, bT2, _mm_mul_pd (bFbPole, bF1));
-        const __m128d f = _mm_fmadd_pd (bFbGain, bT1, rest);
-        const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (_mm256_castpd256_pd128 (scale), _mm_add_pd (a, rest), bBase));
-        const __m128d now = _mm_add_pd (position, _mm_set1_pd (0.5));
-        const __m128d v = k.curveMean ? _mm_add_pd (mean2 (k.values[2], k.integrals[2], bG1, now), _mm_set1_pd (k.offset[2]))
-                                      : lookup2 (tableC, clampPosition (position));
-        bG1 = now;
-        const __m128d h = _mm_fmadd_pd (_mm256_castpd256_pd128 (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (_mm256_castpd256_pd128 (hpPole), bH1));
-        bPreQ2 = bPreQ1; bPreQ1 = q; bPreX1 = x; bPreP1 = p;
-        bT2 = bT1; bT1 = v; bF1 = f; bH1 = h;
-        return h;
-    };
-
-    // Smoothed drive and level per frame, each lane following the frames of its section: the drive
-    // of frame n for section 1 and of frame n - Skew for section 2, the level of section 3's frame.
-    // A lane moves on only on the steps where its section has a frame.
-    __m256d frameDrive = _mm256_set1_pd (drive);
-    __m128d frameLevel = _mm_set1_pd (level);
-    const __m256d driveSmoothing = _mm256_set1_pd (k.smoothing), driveStep = _mm256_set1_pd (k.driveStep);
-    const __m128d levelSmoothing = _mm_set1_pd (k.smoothing), levelStep = _mm_set1_pd (k.levelStep);
-    constexpr int history = Lag > Skew ? Lag : Skew;
-    __m256d outAB[history];   // the last steps' outputs, newest first
-    for (int d = 0; d < history; ++d)
-        outAB[d] = _mm256_setzero_pd();
-    constexpr int depth = Skew + Lag;   // section 3's frame lags section 1's by this many steps
-    // Step n; the pipeline's first and last steps mask the lanes whose frame lies outside the
-    // block, the steps between run every lane without tests.
-    auto stepAt = [&] (int n, auto masked) {
-        constexpr bool isMasked = decltype (masked)::value;
-        const bool hasFirst = ! isMasked || n < numFrames, hasSecond = ! isMasked || (n >= Skew && n < numFrames + Skew);
-        // Section 3 takes section 2's output of Lag steps ago (frame n - Skew - Lag).
-        if (! isMasked || (n >= depth && n < numFrames + depth))
-        {
-            frameLevel = _mm_fmadd_pd (levelSmoothing, frameLevel, levelStep);
-            const __m128d y = stepC (_mm256_extractf128_pd (outAB[Lag - 1], 1));
-            _mm_storeu_pd (out + 2 * (n - depth), _mm_mul_pd (y, frameLevel));
-        }
-        const __m128d x = hasFirst ? _mm_loadu_pd (in + 2 * n) : _mm_setzero_pd();
-        const __m256d input = _mm256_set_m128d (_mm256_castpd256_pd128 (outAB[Skew - 1]), x);
-        for (int d = history - 1; d > 0; --d)
-            outAB[d] = outAB[d - 1];
-        if (! isMasked)
-        {
-            frameDrive = _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep);
-            outAB[0] = stepAB (input, frameDrive, false, _mm256_setzero_pd());
-        }
-        else
-        {
-            const __m256d valid = _mm256_castsi256_pd (_mm256_setr_epi64x (hasFirst ? -1 : 0, hasFirst ? -1 : 0,
-                                                                           hasSecond ? -1 : 0, hasSecond ? -1 : 0));
-            frameDrive = _mm256_blendv_pd (frameDrive, _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep), valid);
-            outAB[0] = stepAB (input, frameDrive, true, valid);
-        }
-    };
-    int n = 0;
-    for (; n < depth && n < numFrames; ++n)
-        stepAt (n, Masked {});
-    for (; n < numFrames; ++n)
-        stepAt (n, Plain {});
-    for (; n < numFrames + depth; ++n)
-        stepAt (n, Masked {});
-    level = _mm_cvtsd_f64 (frameLevel);
-    drive = _mm256_cvtsd_f64 (frameDrive);
-
-    storePairs (preX1, s0.preX1, s1.preX1); storePairs (preP1, s0.preP1, s1.preP1);
-    storePairs (preQ1, s0.preQ1, s1.preQ1); storePairs (preQ2, s0.preQ2, s1.preQ2);
-    storePairs (t1, s0.t1, s1.t1); storePairs (t2, s0.t2, s1.t2); storePairs (f1, s0.f1, s1.f1);
-    storePairs (h1, s0.h1, s1.h1); storePairs (m1, s0.m1, s1.m1); storePairs (l1, s0.l1, s1.l1);
-    _mm_store_pd (s2.preX1, bPreX1); _mm_store_pd (s2.preP1, bPreP1); _mm_store_pd (s2.preQ1, bPreQ1);
-    _mm_store_pd (s2.preQ2, bPreQ2); _mm_store_pd (s2.t1, bT1); _mm_store_pd (s2.t2, bT2);
-    _mm_store_pd (s2.f1, bF1); _mm_store_pd (s2.h1, bH1);
-    storePairs (g1, s0.g1, s1.g1); _mm_store_pd (s2.g1, bG1);
 }
 //==============================================================================
 void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4], const double* in, double* out,
@@ -535,10 +419,16 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
     const __m256d weightsHigh = pairs (1.0, k.highMidWeight), weightsLow = pairs (k.lowMidWeight, 1.0);
     const __m256d smoothing = _mm256_set1_pd (k.smoothing), steps = _mm256_loadu_pd (k.steps);
+    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
+#ifdef __AVX512VL__
+    // [high | high-mid | low-mid | low]: the AVX-512 build runs the four shapers as one vector.
+    __m512d lastBoth = _mm512_loadu_pd (&mem.shaperIn[0][0]);
+    const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
+#else
+    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
     const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), half = _mm256_set1_pd (0.5),
                   twelfth = _mm256_set1_pd (1.0 / 12.0), twoThirds = _mm256_set1_pd (2.0 / 3.0);
-    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
-    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
+#endif
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
     const Pair* pairConstants = pr;
@@ -553,6 +443,7 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         w1[p] = w;
         return o;   // [high-pass | low-pass]
     };
+#ifndef __AVX512VL__
     // AmpDistStage::shapeMean, four lanes (the mean of the shaper's curve over each frame's span).
     auto shapeMean = [&] (__m256d a, __m256d b) {
         const __m256d zero = _mm256_setzero_pd();
@@ -566,6 +457,24 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (lengthIn, m, _mm256_mul_pd (twoThirds, _mm256_sub_pd (lengthUp, lengthDown))), total);
         return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (total, zero, _CMP_GT_OQ));
     };
+#else
+    // AmpDistStage::shapeMean, eight lanes (the mean of the shaper's curve over each frame's
+    // span), step for step as the AVX2 build's four-lane form.
+    auto shapeMean8 = [] (__m512d a, __m512d b) {
+        const __m512d zero = _mm512_setzero_pd(), one8 = _mm512_set1_pd (1.0), minusOne8 = _mm512_set1_pd (-1.0);
+        const __m512d lo = _mm512_min_pd (a, b), hi = _mm512_max_pd (a, b);
+        const __m512d p = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, lo)), q = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, hi));
+        const __m512d lengthIn = _mm512_sub_pd (q, p);
+        const __m512d lengthUp = _mm512_max_pd (zero, _mm512_sub_pd (hi, _mm512_max_pd (lo, one8)));
+        const __m512d lengthDown = _mm512_max_pd (zero, _mm512_sub_pd (_mm512_min_pd (hi, minusOne8), lo));
+        const __m512d m = _mm512_mul_pd (_mm512_add_pd (q, p), _mm512_fnmadd_pd (_mm512_fmadd_pd (q, q, _mm512_mul_pd (p, p)),
+                                                                                  _mm512_set1_pd (1.0 / 12.0), _mm512_set1_pd (0.5)));
+        const __m512d total = _mm512_add_pd (_mm512_add_pd (lengthIn, lengthUp), lengthDown);
+        const __m512d mean = _mm512_div_pd (_mm512_fmadd_pd (lengthIn, m, _mm512_mul_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_sub_pd (lengthUp, lengthDown))),
+                                            total);
+        return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (total, zero, _CMP_GT_OQ), m, mean);
+    };
+#endif
 
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
     // n - 1, split 1 and the all-passes on frame n - 2, and the shapers and the output filters on
@@ -592,10 +501,18 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
             const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
             const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+#ifdef __AVX512VL__
+            const __m512d inBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
+            const __m512d shaped = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, inBoth));
+            lastBoth = inBoth;
+            const __m256d shapedHigh = _mm512_castpd512_pd256 (shaped);      // [yH | yHM]
+            const __m256d shapedLow = _mm512_extractf64x4_pd (shaped, 1);    // [yLM | z]
+#else
             const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, inUpper));   // [yH | yHM]
             const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, inLower));      // [yLM | z]
             lastUpper = inUpper;
             lastLower = inLower;
+#endif
             const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
             const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
             lowX1 = z;
@@ -653,7 +570,67 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     _mm_store_pd (mem.lowPost[1], lowY1);
     _mm_store_pd (mem.outPost[0], outX1);
     _mm_store_pd (mem.outPost[1], outY1);
+#ifdef __AVX512VL__
+    _mm512_storeu_pd (&mem.shaperIn[0][0], lastBoth);
+#else
     _mm256_storeu_pd (&mem.shaperIn[0][0], lastUpper);
     _mm256_storeu_pd (&mem.shaperIn[2][0], lastLower);
+#endif
+}
+//==============================================================================
+void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
+                  float* outRight) noexcept
+{
+#ifdef __AVX512VL__
+    // Sixteen outputs per channel in one 512-bit register. The window is read 16 samples at a
+    // time from aligned addresses and shifted into place (valignd) for each tap: loads of 16
+    // samples from every offset would cross a cache line on almost every tap and take twice as
+    // long. Four accumulators per channel keep the multiply-adds of neighbouring taps apart.
+    __m512 l0 = _mm512_setzero_ps(), l1 = l0, l2 = l0, l3 = l0, r0 = l0, r1 = l0, r2 = l0, r3 = l0;
+    __m512i aL = _mm512_load_si512 (windowLeft), aR = _mm512_load_si512 (windowRight);
+    for (int m = 0; m < taps; m += 16)
+    {
+        const __m512i bL = _mm512_load_si512 (windowLeft + m + 16), bR = _mm512_load_si512 (windowRight + m + 16);
+        const float* h = kernel + m;
+        auto tap = [&] (auto shift, __m512& accL, __m512& accR) __attribute__ ((always_inline)) {
+            constexpr int s = decltype (shift)::value;
+            const __m512 g = _mm512_set1_ps (h[s]);
+            accL = _mm512_fmadd_ps (g, _mm512_castsi512_ps (_mm512_alignr_epi32 (bL, aL, s)), accL);
+            accR = _mm512_fmadd_ps (g, _mm512_castsi512_ps (_mm512_alignr_epi32 (bR, aR, s)), accR);
+        };
+        tap (Shift<0> {}, l0, r0); tap (Shift<1> {}, l1, r1);
+        tap (Shift<2> {}, l2, r2); tap (Shift<3> {}, l3, r3);
+        tap (Shift<4> {}, l0, r0); tap (Shift<5> {}, l1, r1);
+        tap (Shift<6> {}, l2, r2); tap (Shift<7> {}, l3, r3);
+        tap (Shift<8> {}, l0, r0); tap (Shift<9> {}, l1, r1);
+        tap (Shift<10> {}, l2, r2); tap (Shift<11> {}, l3, r3);
+        tap (Shift<12> {}, l0, r0); tap (Shift<13> {}, l1, r1);
+        tap (Shift<14> {}, l2, r2); tap (Shift<15> {}, l3, r3);
+                aL = bL;
+        aR = bR;
+    }
+    _mm512_storeu_ps (outLeft, _mm512_add_ps (_mm512_add_ps (l0, l1), _mm512_add_ps (l2, l3)));
+    _mm512_storeu_ps (outRight, _mm512_add_ps (_mm512_add_ps (r0, r1), _mm512_add_ps (r2, r3)));
+#else
+    // Eight outputs per 256-bit register: outputs 0-7 (a) and 8-15 (b) of each channel, two taps
+    // per step, the window read from every offset.
+    __m256 la0 = _mm256_setzero_ps(), lb0 = la0, la1 = la0, lb1 = la0, ra0 = la0, rb0 = la0, ra1 = la0, rb1 = la0;
+    for (int m = 0; m < taps; m += 2)
+    {
+        const __m256 h0 = _mm256_set1_ps (kernel[m]), h1 = _mm256_set1_ps (kernel[m + 1]);
+        la0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowLeft + m), la0);
+        lb0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowLeft + m + 8), lb0);
+        ra0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowRight + m), ra0);
+        rb0 = _mm256_fmadd_ps (h0, _mm256_loadu_ps (windowRight + m + 8), rb0);
+        la1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowLeft + m + 1), la1);
+        lb1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowLeft + m + 9), lb1);
+        ra1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowRight + m + 1), ra1);
+        rb1 = _mm256_fmadd_ps (h1, _mm256_loadu_ps (windowRight + m + 9), rb1);
+    }
+    _mm256_storeu_ps (outLeft, _mm256_add_ps (la0, la1));
+    _mm256_storeu_ps (outLeft + 8, _mm256_add_ps (lb0, lb1));
+    _mm256_storeu_ps (outRight, _mm256_add_ps (ra0, ra1));
+    _mm256_storeu_ps (outRight + 8, _mm256_add_ps (rb0, rb1));
+#endif
 }
 } // namespace

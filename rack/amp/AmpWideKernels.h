@@ -62,14 +62,24 @@ struct DistConstantsView
 void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], const double* in, double* out,
               int numFrames) noexcept;
 
-/** The same two loops built for AVX-512VL (AmpWideKernels512.cpp), where WideLoops::avx512InUse:
-    still 256-bit vectors, but 32 registers, which keep the tube loop's memories out of the stack.
-    The same bits as the AVX2 builds. */
+/** The speaker response as a direct convolution of both channels, 16 outputs each: out[j] = the
+    sum over m < taps of kernel[m] x window[m + j], j = 0..15 (taps a multiple of 16; the windows
+    64-byte aligned and read up to taps + 16 floats). At the rack's 16-frame calls this takes about
+    a third of the partitioned FFT convolution's time for the AMP's response lengths. */
+void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
+                  float* outRight) noexcept;
+
+/** The same loops built for AVX-512VL (AmpWideKernels512.cpp), where WideLoops::avx512InUse: the
+    tube and distortion loops still on 256-bit vectors (the distortion loop gains the 32
+    registers), the response on 512-bit ones. The tube and distortion loops give the AVX2 builds'
+    bits. */
 namespace Avx512
 {
 void runTube (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
               const double* in, double* out, int numFrames) noexcept;
 void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], const double* in, double* out,
               int numFrames) noexcept;
+void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
+                  float* outRight) noexcept;
 } // namespace Avx512
 } // namespace EffectRack::AmpWide

@@ -54,6 +54,10 @@ public:
     /** The current coefficients of section k (0-4). */
     const Coefficients& getSection (int k) const noexcept { return sections[(size_t) k]; }
 
+    /** The five sections' memories, for an owner that runs the cascade inside a loop of its own
+        (the same arithmetic as process(), so that both go on from the same state). */
+    IirWide::Memory (&getMemories() noexcept)[5] { return memories; }
+
 protected:
     explicit CrossFixedIIR (const Design& d) noexcept : design (d) {}
 

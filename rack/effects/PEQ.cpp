@@ -1,5 +1,7 @@
 #include "PEQ.h"
 
+#include <cstring>
+
 #include <juce_dsp/juce_dsp.h>
 
 namespace EffectRack
@@ -80,29 +82,35 @@ void PEQ::Bands::process (float* left, float* right, int numSamples, double samp
     const float fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? (float) sampleRate : 44100.0f;
     constexpr float log2TenOver20 = 0.1660964f;
 
-    alignas (16) float b0[4], b2[4], a1[4], a2[4], weight[4];
-    for (int l = 0; l < 4; ++l)
+    auto& k = coefficients;
+    if (! (fs == lastRate && std::memcmp (&settings, &lastSettings, sizeof (Settings)) == 0))
     {
-        const float f = std::isfinite (settings.frequencyHz[l]) ? settings.frequencyHz[l] : 1000.0f;
-        const float w = juce::MathConstants<float>::pi * std::clamp (2.0f * f / fs, 0.0001f, 0.99f);
-        const float g = std::isfinite (settings.gainDb[l]) ? settings.gainDb[l] : 0.0f;
-        const float a = fastExp2 (g * 0.5f * log2TenOver20);
-        const float q = std::isfinite (settings.q[l]) ? std::max (settings.q[l], 0.01f) : 1.0f;
-        const float v = std::sin (w) / (q * std::min (a, 1.0f));
-        const float inv = 1.0f / (1.0f + v);
-        b0[l] = v * inv;
-        b2[l] = -v * inv;
-        a1[l] = -2.0f * std::cos (w) * inv;
-        a2[l] = (1.0f - v) * inv;
-        weight[l] = a * a - 1.0f;
+        lastRate = fs;
+        lastSettings = settings;
+        for (int l = 0; l < 4; ++l)
+        {
+            const float f = std::isfinite (settings.frequencyHz[l]) ? settings.frequencyHz[l] : 1000.0f;
+            const float w = juce::MathConstants<float>::pi * std::clamp (2.0f * f / fs, 0.0001f, 0.99f);
+            const float g = std::isfinite (settings.gainDb[l]) ? settings.gainDb[l] : 0.0f;
+            const float a = fastExp2 (g * 0.5f * log2TenOver20);
+            const float q = std::isfinite (settings.q[l]) ? std::max (settings.q[l], 0.01f) : 1.0f;
+            const float v = std::sin (w) / (q * std::min (a, 1.0f));
+            const float inv = 1.0f / (1.0f + v);
+            k.b0[l] = v * inv;
+            k.b2[l] = -v * inv;
+            k.a1[l] = -2.0f * std::cos (w) * inv;
+            k.a2[l] = (1.0f - v) * inv;
+            k.weight[l] = a * a - 1.0f;
+        }
+        const float levelDb = std::isfinite (settings.levelDb) ? settings.levelDb : 0.0f;
+        k.level = fastExp2 (levelDb * log2TenOver20);
     }
-    const float levelDb = std::isfinite (settings.levelDb) ? settings.levelDb : 0.0f;
-    const float level = fastExp2 (levelDb * log2TenOver20);
+    const float level = k.level;
 
     using Lanes = juce::dsp::SIMDRegister<float>;
     static_assert (Lanes::size() == 4, "the four bands are four lanes");
-    const auto vb0 = Lanes::fromRawArray (b0), vb2 = Lanes::fromRawArray (b2);
-    const auto va1 = Lanes::fromRawArray (a1), va2 = Lanes::fromRawArray (a2), vw = Lanes::fromRawArray (weight);
+    const auto vb0 = Lanes::fromRawArray (k.b0), vb2 = Lanes::fromRawArray (k.b2);
+    const auto va1 = Lanes::fromRawArray (k.a1), va2 = Lanes::fromRawArray (k.a2), vw = Lanes::fromRawArray (k.weight);
 
     float* buffers[2] { left, right };
     for (int ch = 0; ch < 2; ++ch)

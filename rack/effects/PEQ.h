@@ -40,6 +40,16 @@ public:
             float x1 = 0.0f, x2 = 0.0f;
         };
         Memory memory[2];
+
+        /** The coefficients of the last block's settings and rate, kept while they stay the same
+            (the sines, cosines and powers cost as much as a 16-frame block's filtering). */
+        struct alignas (16) Coefficients
+        {
+            float b0[4], b2[4], a1[4], a2[4], weight[4], level;
+        };
+        Coefficients coefficients {};
+        Settings lastSettings {};
+        float lastRate = 0.0f;   // 0: nothing computed yet
     };
 
     const char* getName() const override { return "PEQ"; }

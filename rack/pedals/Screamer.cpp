@@ -1,10 +1,302 @@
 #include "Screamer.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace EffectRack
 {
+namespace
+{
+#define GORVANTH_SCREAMER_INLINE __attribute__ ((always_inline))
+/** The paired loop's target: AVX-512VL's 32 vector registers hold every section's memories. The
+    file is built without contraction, so the fused multiply-adds AVX-512F brings are never used. */
+#define GORVANTH_SCREAMER_WIDE __attribute__ ((target ("avx512f,avx512vl")))
+
+// Both channels of a stage in one SSE2 pair (left in the low lane). Every lane does the scalar
+// arithmetic of the stage in the same order, so the pair gives the bits of one channel after the
+// other.
+
+GORVANTH_SCREAMER_INLINE inline __m128d loadPair (const float* left, const float* right, int i) noexcept
+{
+    return _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i)));
+}
+
+GORVANTH_SCREAMER_INLINE inline void storePair (__m128d v, float* left, float* right, int i) noexcept
+{
+    const __m128 f = _mm_cvtpd_ps (v);
+    _mm_store_ss (left + i, f);
+    _mm_store_ss (right + i, _mm_shuffle_ps (f, f, 1));
+}
+
+/** The value a stage's output takes when it is stored as a float and read back. */
+GORVANTH_SCREAMER_INLINE inline __m128d throughFloat (__m128d v) noexcept { return _mm_cvtps_pd (_mm_cvtpd_ps (v)); }
+
+/** One IirCascade stage on both channels: w = x - a1 m0 - a2 m1 - offset, y = b0 w + b1 m0 + b2 m1,
+    the offset changing sign after every sample. */
+struct StagePair
+{
+    __m128d a1, a2, b0, b1, b2, m0, m1, offset;
+
+    StagePair (const IirCascade::Stage& s, const std::array<IirCascadeState, 2>& st) noexcept
+        : a1 (_mm_set1_pd (s.a1)), a2 (_mm_set1_pd (s.a2)), b0 (_mm_set1_pd (s.b0)), b1 (_mm_set1_pd (s.b1)),
+          b2 (_mm_set1_pd (s.b2)),
+          m0 (_mm_setr_pd (st[0].memories[0][0], st[1].memories[0][0])),
+          m1 (_mm_setr_pd (st[0].memories[0][1], st[1].memories[0][1])),
+          offset (_mm_setr_pd (st[0].offset, st[1].offset))
+    {
+    }
+
+    GORVANTH_SCREAMER_INLINE __m128d operator() (__m128d x) noexcept
+    {
+        const __m128d w = _mm_sub_pd (_mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (a1, m0)), _mm_mul_pd (a2, m1)), offset);
+        const __m128d y = _mm_add_pd (_mm_add_pd (_mm_mul_pd (b0, w), _mm_mul_pd (b1, m0)), _mm_mul_pd (b2, m1));
+        m1 = m0;
+        m0 = w;
+        offset = _mm_xor_pd (offset, _mm_set1_pd (-0.0));
+        return y;
+    }
+
+    /** Writes the memories back, cleared (offset kept) where one is not finite, as the cascade does. */
+    void store (std::array<IirCascadeState, 2>& st) const noexcept
+    {
+        alignas (16) double v[3][2];
+        _mm_store_pd (v[0], m0);
+        _mm_store_pd (v[1], m1);
+        _mm_store_pd (v[2], offset);
+        for (size_t c = 0; c < 2; ++c)
+        {
+            st[c].memories[0] = { v[0][c], v[1][c] };
+            st[c].offset = v[2][c];
+            if (! (std::isfinite (v[0][c]) && std::isfinite (v[1][c])))
+                st[c].clear();
+        }
+    }
+};
+
+/** The five sections of a CrossFixedIIR on both channels, as its SSE2 loop runs them. */
+struct HalfBandPair
+{
+    __m128d b1[5], a1[5], a2[5], gain[5], x1[5], x2[5], y1[5], y2[5];
+
+    explicit HalfBandPair (CrossFixedIIR& filter) noexcept
+    {
+        auto& memories = filter.getMemories();
+        for (int k = 0; k < 5; ++k)
+        {
+            const auto& s = filter.getSection (k);
+            b1[k] = _mm_set1_pd (s.b1);
+            a1[k] = _mm_set1_pd (s.a1);
+            a2[k] = _mm_set1_pd (s.a2);
+            gain[k] = _mm_set1_pd (s.gain);
+            x1[k] = _mm_load_pd (memories[k].x1);
+            x2[k] = _mm_load_pd (memories[k].x2);
+            y1[k] = _mm_load_pd (memories[k].y1);
+            y2[k] = _mm_load_pd (memories[k].y2);
+        }
+    }
+
+    GORVANTH_SCREAMER_INLINE __m128d operator() (__m128d v) noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (v, _mm_mul_pd (b1[k], x1[k])), x2[k]),
+                                                      _mm_mul_pd (a1[k], y1[k])),
+                                          _mm_mul_pd (a2[k], y2[k]));
+            x2[k] = x1[k];
+            x1[k] = v;
+            y2[k] = y1[k];
+            y1[k] = y;
+            v = _mm_mul_pd (y, gain[k]);
+        }
+        return v;
+    }
+
+    void store (CrossFixedIIR& filter) const noexcept
+    {
+        auto& memories = filter.getMemories();
+        for (int k = 0; k < 5; ++k)
+        {
+            _mm_store_pd (memories[k].x1, x1[k]);
+            _mm_store_pd (memories[k].x2, x2[k]);
+            _mm_store_pd (memories[k].y1, y1[k]);
+            _mm_store_pd (memories[k].y2, y2[k]);
+        }
+    }
+};
+
+/** The clipper: (clamp ((1.5 s - s^3) d, -3.6, 3.6) + x) gain with s = clamp (x, -1, 1). The clamps
+    are max/min, which give std::clamp's result for every finite x (a NaN stays NaN through the
+    added x). */
+struct Clipper
+{
+    __m128d drive, gain, limit = _mm_set1_pd ((double) 3.6f), one = _mm_set1_pd (1.0), threeHalves = _mm_set1_pd (1.5);
+
+    Clipper (double d, double g) noexcept : drive (_mm_set1_pd (d)), gain (_mm_set1_pd (g)) {}
+
+    GORVANTH_SCREAMER_INLINE __m128d operator() (__m128d x) const noexcept
+    {
+        const __m128d minusOne = _mm_xor_pd (one, _mm_set1_pd (-0.0));
+        const __m128d minusLimit = _mm_xor_pd (limit, _mm_set1_pd (-0.0));
+        const __m128d s = _mm_min_pd (_mm_max_pd (x, minusOne), one);
+        const __m128d clipped = _mm_mul_pd (_mm_sub_pd (_mm_mul_pd (threeHalves, s), _mm_mul_pd (_mm_mul_pd (s, s), s)), drive);
+        return _mm_mul_pd (_mm_add_pd (_mm_min_pd (_mm_max_pd (clipped, minusLimit), limit), x), gain);
+    }
+};
+
+/** The up-sampling cascade (low half) and the down-sampling cascade (high half) in 256-bit
+    registers, each lane with the arithmetic of HalfBandPair. */
+struct CascadeQuad
+{
+    __m256d b1[5], a1[5], a2[5], gain[5], x1[5], x2[5], y1[5], y2[5];
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE static __m256d join (__m128d low, __m128d high) noexcept
+    {
+        return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
+    }
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE static void apart (__m256d v, __m128d& low, __m128d& high) noexcept
+    {
+        low = _mm256_castpd256_pd128 (v);
+        high = _mm256_extractf128_pd (v, 1);
+    }
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE CascadeQuad (const HalfBandPair& up, const HalfBandPair& down) noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            b1[k] = join (up.b1[k], down.b1[k]);
+            a1[k] = join (up.a1[k], down.a1[k]);
+            a2[k] = join (up.a2[k], down.a2[k]);
+            gain[k] = join (up.gain[k], down.gain[k]);
+            x1[k] = join (up.x1[k], down.x1[k]);
+            x2[k] = join (up.x2[k], down.x2[k]);
+            y1[k] = join (up.y1[k], down.y1[k]);
+            y2[k] = join (up.y2[k], down.y2[k]);
+        }
+    }
+
+    /** Hands the memories back to the two cascades. */
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE void split (HalfBandPair& up, HalfBandPair& down) const noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            apart (x1[k], up.x1[k], down.x1[k]);
+            apart (x2[k], up.x2[k], down.x2[k]);
+            apart (y1[k], up.y1[k], down.y1[k]);
+            apart (y2[k], up.y2[k], down.y2[k]);
+        }
+    }
+
+    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE __m256d operator() (__m256d v) noexcept
+    {
+        for (int k = 0; k < 5; ++k)
+        {
+            const __m256d y = _mm256_sub_pd (_mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (v, _mm256_mul_pd (b1[k], x1[k])), x2[k]),
+                                                            _mm256_mul_pd (a1[k], y1[k])),
+                                             _mm256_mul_pd (a2[k], y2[k]));
+            x2[k] = x1[k];
+            x1[k] = v;
+            y2[k] = y1[k];
+            y1[k] = y;
+            v = _mm256_mul_pd (y, gain[k]);
+        }
+        return v;
+    }
+};
+
+/** Steps (at twice the rate) by which the down-sampling cascade runs behind the up-sampling one in
+    the paired loop. Even, so that both keep their parity; a longer lag leaves the down cascade's
+    input more time but pairs fewer of a call's steps. */
+constexpr int pairedLag = 4;
+
+/** The oversampled stages with both cascades side by side. The up cascade runs pairedLag steps
+    ahead on its own pair, then both run as a quad (the down cascade takes the clipped output of
+    pairedLag steps before), then the down cascade finishes on its own. Each cascade sees the
+    inputs of the two passes in their order, so the bits are theirs. Needs 2n >= pairedLag. */
+GORVANTH_SCREAMER_WIDE void runPaired (StagePair& preState, HalfBandPair& upState, const Clipper& clipper, HalfBandPair& downState,
+                                       StagePair& postState, float* left, float* right, int n, double* work) noexcept
+{
+    // Local copies: the sample stores cannot reach them, so they stay in registers (32 of them
+    // with AVX-512VL hold the memories of every section).
+    StagePair pre = preState, post = postState;
+    HalfBandPair up = upState, down = downState;
+    const Clipper clip = clipper;
+    const int steps = 2 * n;
+    const __m128d zero = _mm_setzero_pd();
+
+    for (int j = 0; j < pairedLag; j += 2)
+    {
+        _mm_store_pd (work + 2 * j, clip (up (throughFloat (pre (loadPair (left, right, j / 2))))));
+        _mm_store_pd (work + 2 * j + 2, clip (up (zero)));
+    }
+
+    CascadeQuad both (up, down);
+    for (int j = pairedLag; j < steps; j += 2)
+    {
+        __m128d upOut, downOut, unused;
+        const __m128d x = throughFloat (pre (loadPair (left, right, j / 2)));
+        CascadeQuad::apart (both (CascadeQuad::join (x, _mm_load_pd (work + 2 * (j - pairedLag)))), upOut, downOut);
+        _mm_store_pd (work + 2 * j, clip (upOut));
+        CascadeQuad::apart (both (CascadeQuad::join (zero, _mm_load_pd (work + 2 * (j + 1 - pairedLag)))), upOut, unused);
+        _mm_store_pd (work + 2 * j + 2, clip (upOut));
+        storePair (post (throughFloat (downOut)), left, right, (j - pairedLag) / 2);
+    }
+    both.split (up, down);
+
+    for (int j = steps - pairedLag; j < steps; j += 2)
+    {
+        const __m128d y = down (_mm_load_pd (work + 2 * j));
+        down (_mm_load_pd (work + 2 * j + 2));
+        storePair (post (throughFloat (y)), left, right, j / 2);
+    }
+
+    preState = pre;
+    postState = post;
+    upState = up;
+    downState = down;
+}
+
+/** The oversampled stages in two passes on one pair at a time: pre-filter, up cascade and clipper
+    over the piece, then down cascade and post-filter. */
+void runTwoPasses (StagePair& pre, HalfBandPair& up, const Clipper& clip, HalfBandPair& down, StagePair& post,
+                   float* left, float* right, int n, double* work) noexcept
+{
+    const __m128d zero = _mm_setzero_pd();
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d x = throughFloat (pre (loadPair (left, right, i)));
+        _mm_store_pd (work + 4 * i, clip (up (x)));
+        _mm_store_pd (work + 4 * i + 2, clip (up (zero)));
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const __m128d y = down (_mm_load_pd (work + 4 * i));
+        down (_mm_load_pd (work + 4 * i + 2));
+        storePair (post (throughFloat (y)), left, right, i);
+    }
+}
+
+bool processorHasWideLoop() noexcept
+{
+    static const bool wide = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
+    }();
+    return wide;
+}
+
+std::atomic<bool> wideLoopAllowed { true };
+
+/** The drive factor of the clipper for a raw Drive value (worked out in single precision). */
+double clipperDrive (float driveValue) noexcept
+{
+    return driveValue * 300.0f * 1.06383f + 11.851f;
+}
+} // namespace
+
 Screamer::Screamer()
 {
     requestedFactor = 2;
@@ -49,55 +341,76 @@ double Screamer::outputGain (float driveValue, float levelValue) noexcept
     return (double) fastExp2 (x) * 0.27;
 }
 
-void Screamer::processOversampled (double* f, int m, AlignedScratchArena&)
+void Screamer::allowWideLoop (bool allowed) noexcept
 {
-    const int count = std::min (2 * m, (int) dry.size());
-    std::copy (f, f + count, dry.data());
-    const float driveValue = paramValue (1);
-    const double d = driveValue * 300.0f * 1.06383f + 11.851f;
-    const double gain = outputGain (driveValue, paramValue (3));
-    const double limit = (double) 3.6f;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const double s = std::clamp (f[i], -1.0, 1.0);
-        const double clipped = (1.5 * s - s * s * s) * d;
-        f[i] = (std::clamp (clipped, -limit, limit) + dry[(size_t) i]) * gain;
-    }
+    wideLoopAllowed.store (allowed, std::memory_order_relaxed);
 }
 
-void Screamer::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
+double Screamer::cachedOutputGain (float driveValue, float levelValue) noexcept
+{
+    // Knobs are read once per block; the power function is worked out again only when one moved.
+    if (! (driveValue == lastDrive && levelValue == lastLevel))
+    {
+        lastDrive = driveValue;
+        lastLevel = levelValue;
+        lastGain = outputGain (driveValue, levelValue);
+    }
+    return lastGain;
+}
+
+void Screamer::processOversampled (double* f, int m, AlignedScratchArena&)
+{
+    const float driveValue = paramValue (1);
+    const Clipper clip (clipperDrive (driveValue), cachedOutputGain (driveValue, paramValue (3)));
+    for (int i = 0; i < m; ++i)
+        _mm_storeu_pd (f + 2 * i, clip (_mm_loadu_pd (f + 2 * i)));
+}
+
+void Screamer::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
     toneTarget = paramValue (2) * 20.0f - 10.0f;
+    const float driveValue = paramValue (1);
+    const double drive = clipperDrive (driveValue);
+    const double gain = cachedOutputGain (driveValue, paramValue (3));
     for (int start = 0; start < numSamples; start += maxPiece)
-        processPiece (channels[0] + start, channels[1] + start, std::min (maxPiece, numSamples - start), scratch);
+        processPiece (channels[0] + start, channels[1] + start, std::min (maxPiece, numSamples - start), drive, gain);
 }
 
-void Screamer::processPiece (float* left, float* right, int n, AlignedScratchArena& scratch) noexcept
+void Screamer::processPiece (float* left, float* right, int n, double drive, double gain) noexcept
 {
-    preFilter.process (n, left, preState[0]);
-    preFilter.process (n, right, preState[1]);
+    if (n <= 0)
+        return;
 
-    for (int i = 0; i < n; ++i)
+    // Stages hand samples on in single precision (each filter's output is stored as a float).
+    StagePair pre (preFilter.getCascade().getStage (0), preState);
+    StagePair post (postFilter.getCascade().getStage (0), postState);
+    const Clipper clip (drive, gain);
+
+    if (factor == 2 && upFilter != nullptr && downFilter != nullptr)
     {
-        frames[(size_t) (2 * i)] = left[i];
-        frames[(size_t) (2 * i + 1)] = right[i];
+        // Zero-stuffed to twice the rate, low-passed, clipped; then low-passed and decimated.
+        HalfBandPair up (*upFilter), down (*downFilter);
+        if (2 * n >= pairedLag && wideLoopAllowed.load (std::memory_order_relaxed) && processorHasWideLoop())
+            runPaired (pre, up, clip, down, post, left, right, n, work.data());
+        else
+            runTwoPasses (pre, up, clip, down, post, left, right, n, work.data());
+        up.store (*upFilter);
+        down.store (*downFilter);
     }
-    CrossUpSampleProcessor::process (frames.data(), n, scratch);
-    for (int i = 0; i < n; ++i)
+    else
     {
-        left[i] = (float) frames[(size_t) (2 * i)];
-        right[i] = (float) frames[(size_t) (2 * i + 1)];
+        for (int i = 0; i < n; ++i)
+            storePair (post (throughFloat (clip (throughFloat (pre (loadPair (left, right, i)))))), left, right, i);
     }
 
-    postFilter.process (n, left, postState[0]);
-    postFilter.process (n, right, postState[1]);
+    pre.store (preState);
+    post.store (postState);
     tone.process (left, right, n, toneTarget);
 
     // Every stage is recursive, so a non-finite input sample (a host's bad buffer) leaves its
     // mark on the last one: start the next piece from a clear state rather than stay silent.
-    if (n > 0 && ! std::isfinite (left[n - 1] + right[n - 1]))
+    if (! std::isfinite (left[n - 1] + right[n - 1]))
     {
         const float target = toneTarget;
         reset();
@@ -109,7 +422,21 @@ void ScreamerTone::prepare (double sampleRate) noexcept
 {
     const int rate = std::isfinite (sampleRate) && sampleRate < 2.0e9 ? (int) sampleRate : 48000;
     prewarp = 3.14159f / (float) std::min (rate > 1 ? rate : 1, 192000);
+    design();
     clear();
+}
+
+void ScreamerTone::design() noexcept
+{
+    const float t = std::tan (prewarp * (float) Screamer::toneFrequency);
+    const float g = 1.0f / t;
+    terms.g = g;
+    terms.p = 1.0f / (g + 1.0f);
+    terms.q = (g - 1.0f) / (g + 1.0f);
+    terms.m = 1.0f / ((g + 1.0f) / t + 1.0f);
+    terms.k = 1.0f / (t * t);
+    terms.a1 = 2.0f * (1.0f - terms.k);
+    terms.a2 = (g - 1.0f) / t + 1.0f;
 }
 
 void ScreamerTone::clear() noexcept
@@ -121,16 +448,16 @@ void ScreamerTone::clear() noexcept
 
 void ScreamerTone::process (float* left, float* right, int n, float toneTarget) noexcept
 {
-    const float t = std::tan (prewarp * (float) Screamer::toneFrequency);
-    const float g = 1.0f / t;
-    const float p = 1.0f / (g + 1.0f);
-    const float q = (g - 1.0f) / (g + 1.0f);
-    const float m = 1.0f / ((g + 1.0f) / t + 1.0f);
-    const float k = 1.0f / (t * t);
-    const float a1 = 2.0f * (1.0f - k);
-    const float a2 = (g - 1.0f) / t + 1.0f;
+    // Per lane: h = (g x - g x1) p + q h1, u = h - (a1 u1 + a2 u2) m, l = (x + x1) p + q l1,
+    // w = l - (a1 w1 + a2 w2) m, out = (2 w1 + w + w2 + (k u - 2k u1 + k u2) factor) m.
+    const __m128 g = _mm_set1_ps (terms.g), p = _mm_set1_ps (terms.p), q = _mm_set1_ps (terms.q);
+    const __m128 m = _mm_set1_ps (terms.m), k = _mm_set1_ps (terms.k), twoK = _mm_set1_ps (2.0f * terms.k);
+    const __m128 a1 = _mm_set1_ps (terms.a1), a2 = _mm_set1_ps (terms.a2), two = _mm_set1_ps (2.0f);
 
-    float* data[2] { left, right };
+    const auto lanes = [this] (float Channel::*v) { return _mm_setr_ps (state[0].*v, state[1].*v, 0.0f, 0.0f); };
+    __m128 x1 = lanes (&Channel::x1), h1 = lanes (&Channel::h), u1 = lanes (&Channel::u1), u2 = lanes (&Channel::u2);
+    __m128 l1 = lanes (&Channel::l), w1 = lanes (&Channel::w1), w2 = lanes (&Channel::w2);
+
     for (int i = 0; i < n; ++i)
     {
         const float e = toneDb * 0.999f + toneTarget * 0.001f;
@@ -140,23 +467,30 @@ void ScreamerTone::process (float* left, float* right, int n, float toneTarget) 
             toneFactor = std::pow (10.0f, e * 0.05f);
         }
 
-        for (int c = 0; c < 2; ++c)
-        {
-            auto& s = state[(size_t) c];
-            const float x = data[c][i];
-            const float h = (g * x - g * s.x1) * p + q * s.h;
-            const float u = h - (a1 * s.u1 + a2 * s.u2) * m;
-            const float l = (x + s.x1) * p + q * s.l;
-            const float w = l - (a1 * s.w1 + a2 * s.w2) * m;
-            data[c][i] = (2.0f * s.w1 + w + s.w2 + (k * u - 2.0f * k * s.u1 + k * s.u2) * toneFactor) * m;
-            s.x1 = x;
-            s.h = h;
-            s.u2 = s.u1;
-            s.u1 = u;
-            s.l = l;
-            s.w2 = s.w1;
-            s.w1 = w;
-        }
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+        const __m128 h = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, x), _mm_mul_ps (g, x1)), p), _mm_mul_ps (q, h1));
+        const __m128 u = _mm_sub_ps (h, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (a1, u1), _mm_mul_ps (a2, u2)), m));
+        const __m128 l = _mm_add_ps (_mm_mul_ps (_mm_add_ps (x, x1), p), _mm_mul_ps (q, l1));
+        const __m128 w = _mm_sub_ps (l, _mm_mul_ps (_mm_add_ps (_mm_mul_ps (a1, w1), _mm_mul_ps (a2, w2)), m));
+        const __m128 upper = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (k, u), _mm_mul_ps (twoK, u1)), _mm_mul_ps (k, u2));
+        const __m128 out = _mm_mul_ps (_mm_add_ps (_mm_add_ps (_mm_add_ps (_mm_mul_ps (two, w1), w), w2),
+                                                   _mm_mul_ps (upper, _mm_set1_ps (toneFactor))),
+                                       m);
+        _mm_store_ss (left + i, out);
+        _mm_store_ss (right + i, _mm_shuffle_ps (out, out, 1));
+        x1 = x;
+        h1 = h;
+        u2 = u1;
+        u1 = u;
+        l1 = l;
+        w2 = w1;
+        w1 = w;
     }
+
+    alignas (16) float v[7][4];
+    for (auto [reg, row] : { std::pair { x1, 0 }, { h1, 1 }, { u1, 2 }, { u2, 3 }, { l1, 4 }, { w1, 5 }, { w2, 6 } })
+        _mm_store_ps (v[row], reg);
+    for (size_t c = 0; c < 2; ++c)
+        state[c] = { v[0][c], v[1][c], v[2][c], v[3][c], v[4][c], v[5][c], v[6][c] };
 }
 } // namespace EffectRack

@@ -5,6 +5,7 @@
 #include "filters/IirFilter.h"
 
 #include <array>
+#include <limits>
 
 namespace EffectRack
 {
@@ -15,23 +16,36 @@ namespace EffectRack
 class ScreamerTone
 {
 public:
-    /** Sets the prewarp for a rate (truncated to an integer, limited to 1 .. 192000) and clears. */
+    ScreamerTone() noexcept { design(); }
+
+    /** Sets the prewarp for a rate (truncated to an integer, limited to 1 .. 192000), designs the
+        filters for it and clears. */
     void prepare (double sampleRate) noexcept;
 
     /** Clears the filter values and the smoothed gain (0 dB). */
     void clear() noexcept;
 
+    /** Both channels at once (one SSE pair, each lane with the scalar order of operations). */
     void process (float* left, float* right, int n, float targetDb) noexcept;
 
     float smoothedDb() const noexcept { return toneDb; }
 
 private:
+    void design() noexcept;
+
     struct Channel
     {
         float x1 = 0, h = 0, u1 = 0, u2 = 0, l = 0, w1 = 0, w2 = 0;
     };
 
+    /** The filter terms of the prewarp (worked out once per rate). */
+    struct Terms
+    {
+        float g, p, q, m, k, a1, a2;
+    };
+
     std::array<Channel, 2> state {};
+    Terms terms {};
     float toneDb = 0.0f, toneFactor = 1.0f;
     float prewarp = 3.14159f / 48000.0f;
 };
@@ -42,8 +56,10 @@ private:
     that splits at 887.5 Hz into third-order Butterworth halves and weights the upper one by the
     smoothed Tone gain (-10 .. +10 dB); at 0 dB the tone stage passes every frequency at unity.
 
-    Work buffers are the pedal's own (blocks are handed over in pieces of at most 64 frames); the
-    oversampling frame takes its block from the arena. */
+    The pre-filter, the oversampling filters, the clipper and the post-filter of a block run in
+    two passes over pieces of at most 64 frames, both channels at once, with the arithmetic of
+    IirCascade and CrossFixedIIR in their order (the same bits); the work buffers are the pedal's
+    own, so it takes nothing from the arena. */
 class Screamer : public RackEffect, public CrossUpSampleProcessor
 {
 public:
@@ -62,17 +78,26 @@ public:
     void prepareOversampled (double oversampledRate) override {}
     void processOversampled (double* frames, int numFrames, AlignedScratchArena& scratch) override;
 
+    /** Lets the oversampled stages run the up- and down-sampling cascades side by side in one
+        loop where the processor has AVX-512VL (the default), or keeps them on the SSE2 passes
+        (tests compare the two: the same bits). Any thread; a block in progress finishes on its
+        loop. */
+    static void allowWideLoop (bool allowed) noexcept;
+
     /** The output gain of the clipper stage for raw Drive and Level values. */
     static double outputGain (float drive, float level) noexcept;
 
 private:
-    void processPiece (float* left, float* right, int n, AlignedScratchArena& scratch) noexcept;
+    void processPiece (float* left, float* right, int n, double drive, double gain) noexcept;
+    double cachedOutputGain (float drive, float level) noexcept;
 
     ButterworthFilter preFilter, postFilter;
     std::array<IirCascadeState, 2> preState {}, postState {};
     ScreamerTone tone;
     float toneTarget = 0.0f;
-    alignas (16) std::array<double, 2 * maxPiece> frames {};
-    alignas (16) std::array<double, 2 * 2 * maxPiece> dry {};
+    float lastDrive = std::numeric_limits<float>::quiet_NaN(), lastLevel = 0.0f;
+    double lastGain = 0.0;
+    /** The clipped oversampled frames of a piece, between the two passes. */
+    alignas (16) std::array<double, 2 * 2 * maxPiece> work {};
 };
 } // namespace EffectRack

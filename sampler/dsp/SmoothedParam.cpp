@@ -101,11 +101,8 @@ void SmoothedParam::clear() noexcept
     numPending = 0;
 }
 
-void SmoothedParam::render (std::int64_t blockTime, float* out, int count) noexcept
+int SmoothedParam::applyChanges (std::int64_t blockTime, float* out, int count) noexcept
 {
-    if (count <= 0)
-        return;
-
     int j = 0;
     std::int64_t t = blockTime;
     while (numPending > 0)
@@ -122,6 +119,15 @@ void SmoothedParam::render (std::int64_t blockTime, float* out, int count) noexc
         head = (head + 1) % maxPendingEvents;
         --numPending;
     }
+    return j;
+}
+
+void SmoothedParam::render (std::int64_t blockTime, float* out, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    const int j = applyChanges (blockTime, out, count);
     std::fill (out + j, out + count, value);
 
     if (j == 0 && settledShortcut && isSettled())
@@ -132,6 +138,32 @@ void SmoothedParam::render (std::int64_t blockTime, float* out, int count) noexc
         return;
     }
     smooth (out, count);
+}
+
+bool SmoothedParam::renderOrHold (std::int64_t blockTime, float* out, int count, float& held) noexcept
+{
+    if (count <= 0)
+        return false;
+
+    const int j = applyChanges (blockTime, out, count);
+    if (j == 0 && settledShortcut && isSettled())
+    {
+        const float v = lowPassState[0];
+        bool equalLanes = true;
+        for (size_t k = 1; k < 4; ++k)
+            equalLanes = equalLanes && std::memcmp (&lowPassState[k], &v, sizeof v) == 0;
+        if (equalLanes)
+        {
+            held = v;
+            return true;
+        }
+        for (int i = 0; i < count; ++i)
+            out[i] = lowPassState[(size_t) (i & 3)];
+        return false;
+    }
+    std::fill (out + j, out + count, value);
+    smooth (out, count);
+    return false;
 }
 
 bool SmoothedParam::isSettled() const noexcept

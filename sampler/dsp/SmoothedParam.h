@@ -43,6 +43,12 @@ public:
     /** Renders `count` frames starting at sampler time `blockTime` into `out`. */
     void render (std::int64_t blockTime, float* out, int count) noexcept;
 
+    /** Renders like render(), except for a block that the settled shortcut would fill with one
+        value in every lane: then nothing is written, `held` takes that value and the result is
+        true (every frame of the block would hold exactly those bits). Otherwise the block is
+        rendered into `out` as render() does and the result is false. */
+    bool renderOrHold (std::int64_t blockTime, float* out, int count, float& held) noexcept;
+
     /** Drops every pending change. */
     void clear() noexcept;
 
@@ -87,6 +93,10 @@ private:
 
     /** True when a block of constant input `value` would leave every lane as it is. */
     bool isSettled() const noexcept;
+
+    /** Applies the changes due within the block, writing the frames before each; returns how
+        many frames were written (the rest hold `value`, unwritten). */
+    int applyChanges (std::int64_t blockTime, float* out, int count) noexcept;
 
     void updateCoefficients() noexcept;
     void setStates (float v) noexcept;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+
+#include <emmintrin.h>
 
 namespace qrm
 {
@@ -260,18 +263,52 @@ void HSampler::renderControls (int count) noexcept
     float* offsets = arena.takeFloats (4 * count);
 
     // With no voice playing nothing reads the controls: the levels still render (their smoothing
-    // moves on), the per-sample conversions are skipped.
+    // moves on), the per-sample conversions are skipped. A level held at one value for the whole
+    // block is converted once.
     const bool voicesRead = ! (idleShortcuts && activeList.isEmpty());
-    mixer[pitchBendLevel].render (renderTime, bend, count);
-    if (voicesRead)
+    const auto level = [this, count] (int index, float* out, float& held)
+    {
+        return mixer[(size_t) index].renderOrHold (renderTime, out, count, held);
+    };
+    float held = 0.0f;
+
+    inputs.pitchBendIsUnity = false;
+    if (level (pitchBendLevel, bend, held))
+    {
+        const float ratio = VoiceMath::pitchRatio (held);
+        if (voicesRead)
+            std::fill (bend, bend + count, ratio);
+        inputs.pitchBendIsUnity = ratio == 1.0f;
+    }
+    else if (voicesRead)
         for (int i = 0; i < count; ++i)
             bend[i] = VoiceMath::pitchRatio (bend[i]);
-    mixer[vibratoDepthLevel].render (renderTime, depth, count);
-    mixer[vibratoSpeedLevel].render (renderTime, speed, count);
-    mixer[tuneRatioLevel].render (renderTime, tune, count);
-    mixer[sustainLevel].render (renderTime, sustain, count);
-    mixer[attenuationLevel].render (renderTime, attenuation, count);
-    if (voicesRead)
+
+    for (auto [index, out] : { std::pair { vibratoDepthLevel, depth }, std::pair { vibratoSpeedLevel, speed },
+                               std::pair { sustainLevel, sustain } })
+        if (level (index, out, held) && voicesRead)
+            std::fill (out, out + count, held);
+
+    inputs.tuneRatioIsUnity = false;
+    if (level (tuneRatioLevel, tune, held))
+    {
+        if (voicesRead)
+            std::fill (tune, tune + count, held);
+        inputs.tuneRatioIsUnity = held == 1.0f;
+    }
+
+    if (level (attenuationLevel, attenuation, held))
+    {
+        if (voicesRead)
+        {
+            float lanes[4];
+            for (size_t k = 0; k < 4; ++k)
+                lanes[k] = VoiceMath::resonatorOffsetDb (k, held);
+            for (int i = 0; i < count; ++i)
+                std::copy (lanes, lanes + 4, offsets + 4 * i);
+        }
+    }
+    else if (voicesRead)
         for (int i = 0; i < count; ++i)
             for (size_t k = 0; k < 4; ++k)
                 offsets[4 * i + (int) k] = VoiceMath::resonatorOffsetDb (k, attenuation[i]);
@@ -318,57 +355,110 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
     if (! amountBuf || ! gainBuf || ! kBuf || ! shapeBuf)
         return;
 
+    // A level held at one value is filled in only when the stage runs.
     float* m = amountBuf.get();
     float* g = gainBuf.get();
-    modeAmount.render (renderTime, m, count);
-    modeGain.render (renderTime, g, count);
     float* k = kBuf.get();
     float* s = shapeBuf.get();
-    smoothingCoefficient.render (renderTime, k, count);
-    shapedGain.render (renderTime, s, count);
+    float heldValue[4] {};
+    bool held[4] {};
+    int index = 0;
+    for (auto [param, out] : { std::pair { &modeAmount, m }, std::pair { &modeGain, g },
+                               std::pair { &smoothingCoefficient, k }, std::pair { &shapedGain, s } })
+    {
+        held[index] = param->renderOrHold (renderTime, out, count, heldValue[index]);
+        ++index;
+    }
 
     // Silence in, every filter memory at zero: the stage would write zeros and keep its memories
     // at zero, so it is skipped (the levels above still rendered, as their smoothing moves on).
     if (idleShortcuts && toneStageIsSilent (view, count))
         return;
 
-    for (size_t c = 0; c < 2; ++c)
+    index = 0;
+    for (float* out : { m, g, k, s })
     {
-        float* x = view[c];
-        auto& x1 = toneX1[c];
-        auto& x2 = toneX2[c];
-        auto& y1 = toneY1[c];
-        auto& y2 = toneY2[c];
+        if (held[index])
+            std::fill (out, out + count, heldValue[index]);
+        ++index;
+    }
+
+    // Four band-passes per channel in the four lanes of a vector, both channels side by side
+    // (two independent recursions); each lane computes exactly what a scalar lane would.
+    {
+        float* x[2] = { view[0], view[1] };
+        const __m128 b0 = _mm_load_ps (toneB0.data()), a1 = _mm_load_ps (toneA1.data());
+        const __m128 a2 = _mm_load_ps (toneA2.data()), laneGain = _mm_load_ps (toneLaneGain.data());
+        __m128 x1[2], x2[2], y1[2], y2[2];
+        for (size_t c = 0; c < 2; ++c)
+        {
+            x1[c] = _mm_loadu_ps (toneX1[c].data());
+            x2[c] = _mm_loadu_ps (toneX2[c].data());
+            y1[c] = _mm_loadu_ps (toneY1[c].data());
+            y2[c] = _mm_loadu_ps (toneY2[c].data());
+        }
+        alignas (16) float weighted[2][4];
         for (int i = 0; i < count; ++i)
         {
-            const float in = x[i];
-            float sum = 0.0f;
-            for (size_t k = 0; k < 4; ++k)
+            for (size_t c = 0; c < 2; ++c)
             {
-                const float y = toneB0[k] * (in - x2[k]) - toneA1[k] * y1[k] - toneA2[k] * y2[k];
-                x2[k] = x1[k];
-                x1[k] = in;
-                y2[k] = y1[k];
-                y1[k] = y;
-                sum += toneLaneGain[k] * y;
+                const __m128 in = _mm_set1_ps (x[c][i]);
+                const __m128 y = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (b0, _mm_sub_ps (in, x2[c])), _mm_mul_ps (a1, y1[c])),
+                                             _mm_mul_ps (a2, y2[c]));
+                x2[c] = x1[c];
+                x1[c] = in;
+                y2[c] = y1[c];
+                y1[c] = y;
+                _mm_store_ps (weighted[c], _mm_mul_ps (laneGain, y));
             }
-            x[i] = (in + m[i] * sum) * g[i];
+            for (size_t c = 0; c < 2; ++c)
+            {
+                float sum = 0.0f;
+                for (size_t lane = 0; lane < 4; ++lane)
+                    sum += weighted[c][lane];
+                x[c][i] = (x[c][i] + m[i] * sum) * g[i];
+            }
+        }
+        for (size_t c = 0; c < 2; ++c)
+        {
+            _mm_storeu_ps (toneX1[c].data(), x1[c]);
+            _mm_storeu_ps (toneX2[c].data(), x2[c]);
+            _mm_storeu_ps (toneY1[c].data(), y1[c]);
+            _mm_storeu_ps (toneY2[c].data(), y2[c]);
         }
     }
 
-    // Output low-pass. The coefficient is capped below 1 so the state always follows its input.
+    // Output low-pass, both channels side by side. The coefficient is capped below 1 so the state
+    // always follows its input.
     const float maxK = (float) std::exp (-twoPi * minimumToneCutoffHz / sampleRate);
-    for (size_t c = 0; c < 2; ++c)
     {
-        float* x = view[c];
-        double state = smoothingState[c];
-        for (int i = 0; i < count; ++i)
+        float* x0 = view[0];
+        float* x1 = view[1];
+        double state0 = smoothingState[0], state1 = smoothingState[1];
+        if (held[2])
         {
-            const double kk = std::clamp (k[i], 0.0f, maxK);
-            state = kk * state + (1.0 - kk) * (double) x[i];
-            x[i] = (float) (s[i] * state);
+            const double kk = std::clamp (heldValue[2], 0.0f, maxK);
+            const double rest = 1.0 - kk;
+            for (int i = 0; i < count; ++i)
+            {
+                state0 = kk * state0 + rest * (double) x0[i];
+                state1 = kk * state1 + rest * (double) x1[i];
+                x0[i] = (float) (s[i] * state0);
+                x1[i] = (float) (s[i] * state1);
+            }
         }
-        smoothingState[c] = state;
+        else
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const double kk = std::clamp (k[i], 0.0f, maxK);
+                state0 = kk * state0 + (1.0 - kk) * (double) x0[i];
+                state1 = kk * state1 + (1.0 - kk) * (double) x1[i];
+                x0[i] = (float) (s[i] * state0);
+                x1[i] = (float) (s[i] * state1);
+            }
+        }
+        smoothingState = { state0, state1 };
     }
 }
 

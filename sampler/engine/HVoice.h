@@ -28,6 +28,8 @@ struct VoiceBlockInputs
     const float* resonatorOffsets = nullptr; ///< dB, four lanes per frame
     float* const* busLeft = nullptr;         ///< eight buses
     float* const* busRight = nullptr;
+    bool pitchBendIsUnity = false;           ///< every frame of pitchBend is exactly 1
+    bool tuneRatioIsUnity = false;           ///< every frame of tuneRatio is exactly 1
 };
 
 /** One of the sampler's 64 voices: a streamed source chain, resampled to the running rate,

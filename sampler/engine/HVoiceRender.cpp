@@ -79,7 +79,7 @@ bool HVoice::prepareControls (const VoiceBlockInputs& in, int n, AlignedScratchA
 void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScratchArena& arena) noexcept
 {
     float* p = buf.pitch;
-    if (followPitchBend && ! plain)
+    if (followPitchBend && ! plain && ! in.pitchBendIsUnity)
         std::copy (in.pitchBend + m, in.pitchBend + m + e, p);
     else
         std::fill (p, p + e, 1.0f);
@@ -132,7 +132,7 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
         }
     }
 
-    if (useTuneRatio && ! plain)
+    if (useTuneRatio && ! plain && ! in.tuneRatioIsUnity)   // (times exactly 1 changes no bit)
         for (int i = 0; i < e; ++i)
             p[i] *= in.tuneRatio[m + i];
 

@@ -4,8 +4,8 @@
 // JUCE's LV2 hosting on the same blocks. Without that bundle the peer is skipped with a message.
 //
 //   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]
-//   amp_bench profile <factor> <block> <seconds>      (the AMP alone, for a profiler)
-//   amp_bench stages [repetitions]                    (each wide loop's builds against its SSE2 form)
+//   amp_bench profile <factor> <block> <seconds> [steady]   (the AMP alone, for a profiler; steady: no drive automation)
+//   amp_bench stages [repetitions] [block]            (each wide loop's builds against its SSE2 form)
 //
 // The machine is shared, so each row runs the AMP and the peer in turns (repetition r runs the
 // AMP first when r is even, the peer first when it is odd), both already prepared, on the same
@@ -215,11 +215,12 @@ private:
 };
 
 /** Each wide loop on its own against its SSE2 form, in turns (model Armageddon, drive 0.75,
-    48 kHz, factor 4, blocks of 64 host frames): ns per stereo host sample, medians of 9. */
-int stagesOnly (int repetitions)
+    48 kHz, factor 4, blocks of `block` host frames, both stages at the oversampled rate): ns per stereo host sample, medians. */
+int stagesOnly (int repetitions, int block)
 {
     const auto phrase = amptest::guitarPhrase (rate, 2.0);
-    const int frames = (int) phrase.size() / 64 * 64;
+    const int frames = (int) phrase.size() / 512 * 512;
+    const int over4 = 4 * block;
     std::vector<double> host (2 * (size_t) frames), over (8 * (size_t) frames);
     for (int i = 0; i < frames; ++i)
         host[2 * (size_t) i] = host[2 * (size_t) i + 1] = phrase[(size_t) i];
@@ -228,7 +229,7 @@ int stagesOnly (int repetitions)
     auto tube = makeAmpTubeStage (0);
     auto dist = makeAmpDistStage (0);
     tube->prepare (4 * rate);
-    dist->prepare (rate);
+    dist->prepare (4 * rate);
     tube->setGain (0.75f);
     dist->setGain (0.75f);
     CrossFixedIIR4X up, down;
@@ -240,9 +241,9 @@ int stagesOnly (int repetitions)
     struct Loop { const char* name; std::function<void()> run; };
     std::vector<double> work;
     const Loop loops[] = {
-        { "tube stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { double* b = work.data() + 2 * p; tube->process (&b, &b, 256); } } },
-        { "distortion stage", [&] { work = host; for (int p = 0; p < frames; p += 64) { double* b = work.data() + 2 * p; dist->process (&b, &b, 64); } } },
-        { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += 256) { up.process (work.data() + 2 * p, 256); down.process (work.data() + 2 * p, 256); } } },
+        { "tube stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; tube->process (&b, &b, over4); } } },
+        { "distortion stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; dist->process (&b, &b, over4); } } },
+        { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { up.process (work.data() + 2 * p, over4); down.process (work.data() + 2 * p, over4); } } },
     };
     // The loop sets in turns: 0 = SSE2, 1 = AVX2/FMA, 2 = its AVX-512VL build (those this processor has).
     const int sets = WideLoops::avx512InUse() ? 3 : WideLoops::inUse() ? 2 : 1;
@@ -283,7 +284,7 @@ int stagesOnly (int repetitions)
     return 0;
 }
 
-int profileOnly (int factor, int block, double seconds)
+int profileOnly (int factor, int block, double seconds, bool steadyOnly)
 {
     const auto phrase = amptest::guitarPhrase (rate, seconds);
     AmpRunner amp (factor, block, phrase);
@@ -291,6 +292,8 @@ int profileOnly (int factor, int block, double seconds)
     std::printf ("AMP alone, factor %d, block %d: %.1f ns per stereo sample (thread CPU), %.1f wall\n", factor, block, t.cpu, t.wall);
     for (int mode : { 1, 2 })
     {
+        if (steadyOnly)
+            break;
         const Timing automated = amp.run (true, mode);
         std::printf ("  the drive moved by %s before every block: %.1f ns per stereo sample (thread CPU), %.1f wall (%.2f x)\n",
                      mode == 1 ? "0.25" : "0.01", automated.cpu, automated.wall, automated.cpu / t.cpu);
@@ -303,10 +306,10 @@ int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     if (argc > 1 && std::string (argv[1]) == "stages")
-        return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9);
+        return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9, argc > 3 ? std::clamp (std::atoi (argv[3]), 1, 512) : 64);
     if (argc > 1 && std::string (argv[1]) == "profile")
         return profileOnly (argc > 2 ? std::atoi (argv[2]) : 4, argc > 3 ? std::max (16, std::atoi (argv[3])) : 64,
-                            argc > 4 ? std::max (0.5, std::atof (argv[4])) : 20.0);
+                            argc > 4 ? std::max (0.5, std::atof (argv[4])) : 20.0, argc > 5 && std::string (argv[5]) == "steady");
 
     const int reps = argc > 1 ? std::clamp (std::atoi (argv[1]), 1, 99) : 7;
     const double seconds = argc > 2 ? std::max (0.25, std::atof (argv[2])) : 2.0;

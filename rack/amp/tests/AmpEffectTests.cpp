@@ -2,6 +2,7 @@
 #include "AmpTestSupport.h"
 #include "AmpTestTable.h"
 #include "RackEffectChecks.h"
+#include "dsp/WideLoops.h"
 
 #include <gtest/gtest.h>
 #include <juce_dsp/juce_dsp.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <complex>
 #include <cmath>
+#include <cstdio>
 
 using namespace EffectRack;
 using namespace amptest;
@@ -426,5 +428,50 @@ TEST (AmpEffect, DriveChangeKeepsTheOldSettingWhileTheStagesSettleThenCrossfades
         EXPECT_LT (fadedIn, 0.01f * peak) << model;
         for (size_t i = (size_t) stepAt; i < step.size(); ++i)
             ASSERT_LE (std::fabs (step[i]), 1.12f * peak) << model << " at " << i;
+    }
+}
+
+TEST (AmpEffect, DirectResponseConvolutionMatchesThePartitionedOne)
+{
+    // Where AVX-512 runs, the response is convolved directly; elsewhere (and with AVX-512 held
+    // back before the prepare) by the partitioned FFT convolver. Both must give the same output
+    // to float rounding, at every call length (lengths that are not a multiple of 16 move the
+    // direct form's window) and across a model change.
+    if (! WideLoops::avx512InUse())
+        GTEST_SKIP() << "no AVX-512 on this processor: the partitioned convolution is the only one";
+    struct Case { double rate; std::vector<int> calls; };
+    const Case cases[] = { { 48000.0, { 16 } }, { 48000.0, { 7, 16, 100, 1, 512, 33 } }, { 96000.0, { 64, 16, 48 } } };
+    for (const auto& c : cases)
+    {
+        const auto phrase = guitarPhrase (c.rate, 0.6);
+        std::vector<float> out[2];
+        for (int form = 0; form < 2; ++form)
+        {
+            WideLoops::allowAvx512 (form == 0);
+            HostedAmp h (c.rate, 4, 512);
+            WideLoops::allowAvx512 (true);   // the stages' loops may differ only by rounding too
+            std::vector<float> left (phrase), right (phrase);
+            int pos = 0;
+            for (size_t k = 0; pos < (int) left.size(); ++k)
+            {
+                if (pos >= (int) left.size() / 2 && pos < (int) left.size() / 2 + 600)
+                    h.host.setEffectParam (*h.amp, 1, 0.3f);   // a model change half-way
+                const int n = std::min (c.calls[k % c.calls.size()], (int) left.size() - pos);
+                RackTestHost::renderStandalone (*h.amp, left.data() + pos, right.data() + pos, n, h.host.getScratch(), {}, n);
+                pos += n;
+            }
+            out[form] = left;
+        }
+        double peak = 0.0, worst = 0.0;
+        for (size_t i = 0; i < out[0].size(); ++i)
+        {
+            peak = std::max (peak, (double) std::fabs (out[1][i]));
+            worst = std::max (worst, (double) std::fabs (out[0][i] - out[1][i]));
+        }
+        std::printf ("direct against partitioned response convolution, %.0f Hz, calls from %d frames: largest difference %.2e of the peak\n",
+                     c.rate, c.calls[0], worst / peak);
+        EXPECT_GT (peak, 1e-4) << c.rate;
+        EXPECT_LT (worst, 1e-5 * peak) << c.rate << " Hz, first call " << c.calls[0] << ": largest difference " << worst
+                                       << " at peak " << peak;
     }
 }

@@ -15,6 +15,7 @@
 #include "TenderRev.h"
 #include "Voc30.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -209,6 +210,41 @@ TEST (Screamer, OversamplesByTwoUpTo48kHzOnly)
             EXPECT_NE (dynamic_cast<CrossFixedIIR2X*> (s.upFilter.get()), nullptr);
         }
     }
+}
+
+// The paired loop (where the processor has AVX-512VL) gives the bits of the SSE2 passes, at block
+// lengths too short to pair, partly paired, and split into pieces, after a reset too.
+TEST (Screamer, PairedLoopGivesTheBitsOfTheTwoPasses)
+{
+    const int length = 1500;
+    std::vector<float> noise ((size_t) (2 * length));
+    uint32_t seed = 5u;
+    for (auto& v : noise)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        v = 0.7f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
+    }
+
+    for (double rate : { 44100.0, 48000.0 })
+        for (int block : { 1, 2, 3, 16, 64, 100 })
+        {
+            std::vector<float> rendered[2];
+            for (int wide = 0; wide < 2; ++wide)
+            {
+                Screamer::allowWideLoop (wide == 1);
+                Pedal p ("Screamer", { { 1, 0.8f }, { 2, 0.3f }, { 3, 0.6f } }, rate);
+                std::vector<float> l (noise.begin(), noise.begin() + length), r (noise.begin() + length, noise.end());
+                RackTestHost::renderStandalone (*p.effect, l.data(), r.data(), length, p.host.getScratch(), {}, block);
+                p.effect->reset();
+                RackTestHost::renderStandalone (*p.effect, r.data(), l.data(), length, p.host.getScratch(), {}, block);
+                rendered[wide] = l;
+                rendered[wide].insert (rendered[wide].end(), r.begin(), r.end());
+            }
+            Screamer::allowWideLoop (true);
+            const auto [a, b] = std::mismatch (rendered[0].begin(), rendered[0].end(), rendered[1].begin());
+            EXPECT_TRUE (a == rendered[0].end()) << "rate " << rate << ", blocks of " << block << ": first difference at "
+                                                 << (a - rendered[0].begin());
+        }
 }
 
 TEST (Screamer, OutputGainAtTheDocumentedPoints)

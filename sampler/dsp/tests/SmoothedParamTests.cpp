@@ -172,7 +172,8 @@ TEST (SmoothedParam, SettledShortcutGivesTheSameBits)
 {
     // Long holds let every lane settle (the shortcut fills those blocks); steps, a signed zero
     // after a positive value and a negative zero target, odd block lengths and time constants
-    // from instant to slow. Every frame must carry the same bits as the full smoothing.
+    // from instant to slow. Every frame must carry the same bits as the full smoothing, and a
+    // block that renderOrHold holds must be that value in every frame (the holds must happen).
     struct Case { double ms; std::vector<std::pair<std::int64_t, float>> changes; };
     const Case cases[] = {
         { 10.0, { { 0, 1.0f }, { 3000, 0.25f }, { 9000, 0.25f }, { 20000, 0.0f } } },
@@ -180,11 +181,12 @@ TEST (SmoothedParam, SettledShortcutGivesTheSameBits)
         { 500.0, { { 0, 0.0f }, { 10, 1.0f }, { 60000, 0.3f } } },
         { 0.5, { { 5, -2.0f }, { 333, 2.0f }, { 334, -0.0f } } },
     };
+    int holds = 0;
     for (const auto& c : cases)
     {
-        SmoothedParam fast (c.ms, 48000.0), full (c.ms, 48000.0);
+        SmoothedParam fast (c.ms, 48000.0), full (c.ms, 48000.0), holding (c.ms, 48000.0);
         full.setSettledShortcut (false);
-        for (auto* p : { &fast, &full })
+        for (auto* p : { &fast, &full, &holding })
             for (const auto& [time, value] : c.changes)
                 p->scheduleValue (time, value);
         std::int64_t t = 0;
@@ -193,9 +195,18 @@ TEST (SmoothedParam, SettledShortcutGivesTheSameBits)
             const int count = 16 + 16 * (b % 4) + (b % 7 == 3 ? 3 : 0);
             const auto x = renderBlock (fast, t, count), y = renderBlock (full, t, count);
             ASSERT_EQ (std::memcmp (x.data(), y.data(), sizeof (float) * (size_t) count), 0) << c.ms << " ms, block at " << t;
+            std::vector<float> z ((size_t) count, 123.0f);
+            float held = 0.0f;
+            if (holding.renderOrHold (t, z.data(), count, held))
+            {
+                ++holds;
+                std::fill (z.begin(), z.end(), held);
+            }
+            ASSERT_EQ (std::memcmp (z.data(), y.data(), sizeof (float) * (size_t) count), 0) << c.ms << " ms, held block at " << t;
             t += count;
         }
     }
+    EXPECT_GT (holds, 1000);
 }
 
 TEST (SmoothedParam, SchedulingAndRenderingAllocateNothing)

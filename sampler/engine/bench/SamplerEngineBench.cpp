@@ -1,13 +1,14 @@
 // Cost of the whole sampler voice engine, in nanoseconds of render-thread CPU time per voice and
-// output frame, with 1, 8, 32 and 64 voices at each resample level (48 kHz, host block 64),
+// output frame, with 1, 4, 16 and 64 voices at each resample level (48 kHz, host block 64),
 // samples resident in memory and streamed from disk; and 44.1 and 96 kHz at level 4.
 //
 // Peer on the same work: a plain voice built on libsamplerate (its sinc converters, the mature
 // open-source resampler), resampling the same resident sample at the same ratio and mixing it
 // panned into a stereo pair, block by block. The ratio column is engine / peer (below 1: faster).
 //
-// Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2] [held]
-// ("held": stop after the idle line and the 64-held-voices row; "idle": after the idle line)
+// Run by hand: build/sampler/sampler_engine_bench [seconds of audio per row, default 2] [idle|voices [N]|held]
+// ("idle": stop after the idle line; "voices": after the default level's 1-, 4-, 16- and 64-voice
+// rows, or only the N-voice row; "held": after the 64-held-voices rows)
 
 #include "FrameworkTrace.h"
 #include "engine/HSampler.h"
@@ -124,18 +125,36 @@ double engineNs (Library& lib, double rate, int level, int voices, bool streamed
     const int warmUp = (int) (0.05 * rate / hostBlock);
     double cpu = 0.0;
     const auto wallStart = std::chrono::steady_clock::now();
-    for (int b = 0; b < warmUp + blocks; ++b)
+    if (streamed)
     {
-        const double t0 = threadCpuNs();
-        sampler.setOutputBuffer (ch, hostBlock);
-        sampler.render();
-        if (b >= warmUp)
-            cpu += threadCpuNs() - t0;
-        if (streamed)
+        // Paced: each block is timed on its own, the sleeps between them left out.
+        for (int b = 0; b < warmUp + blocks; ++b)
         {
+            const double t0 = threadCpuNs();
+            sampler.setOutputBuffer (ch, hostBlock);
+            sampler.render();
+            if (b >= warmUp)
+                cpu += threadCpuNs() - t0;
             const auto due = wallStart + std::chrono::duration<double> ((b + 1) * hostBlock / rate / 4.0);
             std::this_thread::sleep_until (due);
         }
+    }
+    else
+    {
+        // Resident: the whole run is timed at once (reading the thread's CPU clock is a system call
+        // here, as dear as a 1-voice block's work, so it stays out of the loop, as in the peer).
+        for (int b = 0; b < warmUp; ++b)
+        {
+            sampler.setOutputBuffer (ch, hostBlock);
+            sampler.render();
+        }
+        const double t0 = threadCpuNs();
+        for (int b = 0; b < blocks; ++b)
+        {
+            sampler.setOutputBuffer (ch, hostBlock);
+            sampler.render();
+        }
+        cpu = threadCpuNs() - t0;
     }
     if (sampler.getNumActiveVoices() != voices)
         std::printf ("  (warning: %d of %d voices still playing)\n", sampler.getNumActiveVoices(), voices);
@@ -157,10 +176,9 @@ double peerNs (Library& lib, double rate, int converter, int voices, double seco
     }
     float mono[hostBlock], left[hostBlock], right[hostBlock];
     const int blocks = (int) (seconds * rate / hostBlock);
-    double cpu = 0.0;
+    const double t0 = threadCpuNs();
     for (int b = 0; b < blocks; ++b)
     {
-        const double t0 = threadCpuNs();
         std::fill (left, left + hostBlock, 0.0f);
         std::fill (right, right + hostBlock, 0.0f);
         for (auto& v : vs)
@@ -179,8 +197,8 @@ double peerNs (Library& lib, double rate, int converter, int voices, double seco
                 right[i] += mono[i] * v.gr;
             }
         }
-        cpu += threadCpuNs() - t0;
     }
+    const double cpu = threadCpuNs() - t0;
     for (auto& v : vs)
         src_delete (v.state);
     volatile float sink = left[0] + right[0];
@@ -231,7 +249,7 @@ int main (int argc, char** argv)
     const double seconds = argc > 1 ? std::max (0.2, std::atof (argv[1])) : 2.0;
     Library lib;
     qrm::AsyncFileReadManager::User disk;   // one disk thread for the whole run
-    const int counts[] { 1, 8, 32, 64 };
+    const int counts[] { 1, 4, 16, 64 };
 
     std::printf ("sampler_engine_bench: ns of render-thread CPU per voice per output frame, host block %d\n", hostBlock);
 #if GORVANTH_HAVE_SAMPLERATE
@@ -246,6 +264,40 @@ int main (int argc, char** argv)
                      hostBlock, idle.now, idle.reference, idle.now / idle.reference);
     }
     if (argc > 2 && std::string (argv[2]) == "idle")
+        return 0;
+
+    // The default level at 1, 4, 16 and 64 voices (a guitar mostly plays one to six): resident
+    // voices at ratios 0.707 .. 1.335, default parameters, against libsamplerate's fastest sinc
+    // converter on the same voices. Few voices show the engine's fixed cost per block (controls,
+    // tone stage, bus sum, output gain) next to the voices' own. Engine and peer alternate five
+    // times; medians are printed.
+    {
+        std::printf ("default level (%d), resident, ratios 0.707-1.335, default parameters, 48 kHz, block %d (median of 5)\n",
+                     qrm::Resampler::defaultLevel, hostBlock);
+        std::printf ("%6s | %9s %9s | %8s\n", "voices", "engine", "peerFast", "eng/fast");
+        const int only = argc > 3 ? std::atoi (argv[3]) : 0;   // "voices N": that row only (for profiling)
+        for (const int n : counts)
+        {
+            if (only > 0 && n != only)
+                continue;
+            double e[5], f[5];
+            for (int r = 0; r < 5; ++r)
+            {
+                e[r] = engineNs (lib, 48000.0, qrm::Resampler::defaultLevel, n, false, seconds, spreadRatioOf);
+#if GORVANTH_HAVE_SAMPLERATE
+                f[r] = peerNs (lib, 48000.0, SRC_SINC_FASTEST, n, seconds, spreadRatioOf);
+#else
+                f[r] = NAN;
+#endif
+            }
+            std::sort (e, e + 5);
+            std::sort (f, f + 5);
+            std::printf ("%6d | %9.1f %9.1f | %8.3f\n", n, e[2], f[2], e[2] / f[2]);
+            std::fflush (stdout);
+        }
+        std::printf ("\n");
+    }
+    if (argc > 2 && std::string (argv[2]) == "voices")
         return 0;
 
     // The held-voices row: 64 resident voices at ratios 0.707 .. 1.335, default parameters (the

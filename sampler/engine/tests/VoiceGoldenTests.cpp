@@ -48,6 +48,18 @@ std::vector<int32_t> harmonicTone (double f0, int frames, std::uint32_t seed)
     return data;
 }
 
+/** Voice v of a scene: panned left, centre or right by `panWidth`, on bus v % 3, at -9 dB. */
+VoiceStartInfo sceneVoice (const DFDSample::Ptr& sample, double ratio, int v, float panWidth)
+{
+    VoiceStartInfo info;
+    info.layers.samples[0] = sample;
+    info.pitchRatio = ratio;
+    info.pan = (float) ((v % 3) - 1) * panWidth;
+    info.bus = v % 3;
+    info.gainDb = -9.0f;
+    return info;
+}
+
 Stereo renderScene (SampleFiles& files, int level)
 {
     const DFDSample::Ptr tones[2] { files.write ("low.wav", harmonicTone (110.0, 30000, 7u)),
@@ -61,12 +73,7 @@ Stereo renderScene (SampleFiles& files, int level)
     std::int64_t releaseId = -1;
     auto start = [&] (int v)
     {
-        VoiceStartInfo info;
-        info.layers.samples[0] = tones[v % 2];
-        info.pitchRatio = ratios[v];
-        info.pan = (float) ((v % 3) - 1) * 0.7f;
-        info.bus = v % 3;
-        info.gainDb = -9.0f;
+        VoiceStartInfo info = sceneVoice (tones[v % 2], ratios[v], v, 0.7f);
         switch (v)
         {
             case 1: info.glideStartFactor = 0.9; info.glideDelayMs = 20.0; info.glideMs = 60.0; break;
@@ -134,12 +141,14 @@ Record recordOf (const Stereo& s)
 }
 
 std::string goldenPath() { return GORVANTH_VOICE_GOLDEN; }
+std::string toneGoldenPath() { return GORVANTH_TONE_GOLDEN; }
 
-/** Lines "level f <index> <left> <right>" and "level e <index> <energy>". */
-std::map<int, Record> readGolden()
+/** Lines "level f <index> <left> <right>" and "level e <index> <energy>" (the tone stage's file:
+    the scene's pickup mode in place of the level). */
+std::map<int, Record> readGolden (const std::string& path)
 {
     std::map<int, Record> out;
-    std::ifstream in (goldenPath());
+    std::ifstream in (path);
     std::string line;
     while (std::getline (in, line))
     {
@@ -167,9 +176,9 @@ std::map<int, Record> readGolden()
     return out;
 }
 
-void writeGolden (const std::map<int, Record>& records)
+void writeGolden (const std::string& path, const std::map<int, Record>& records)
 {
-    std::ofstream out (goldenPath());
+    std::ofstream out (path);
     out << "# Voice engine renders (VoiceGoldenTests.cpp): level f index left right / level e window energy\n";
     char text[128];
     for (const auto& [level, r] : records)
@@ -186,7 +195,86 @@ void writeGolden (const std::map<int, Record>& records)
         }
     }
 }
+/** Every recorded frame within 5e-6 of the recording's peak, every window's energy within 1e-4. */
+void expectMatches (const Record& g, const Record& r)
+{
+    ASSERT_EQ (g.left.size(), r.left.size());
+    ASSERT_EQ (g.energy.size(), r.energy.size());
+
+    float peakValue = 0.0f;
+    for (size_t i = 0; i < g.left.size(); ++i)
+        peakValue = std::max ({ peakValue, std::fabs (g.left[i]), std::fabs (g.right[i]) });
+    ASSERT_GT (peakValue, 0.05f) << "the scene must make sound";
+
+    // Float rounding moves a frame by far less than this; a changed path moves it by more.
+    const float tolerance = 5.0e-6f * peakValue;
+    for (size_t i = 0; i < g.left.size(); ++i)
+    {
+        EXPECT_NEAR (r.left[i], g.left[i], tolerance) << "frame " << i * pickEvery;
+        EXPECT_NEAR (r.right[i], g.right[i], tolerance) << "frame " << i * pickEvery;
+    }
+    for (size_t i = 0; i < g.energy.size(); ++i)
+        EXPECT_NEAR (r.energy[i], g.energy[i], 1.0e-4 * g.energy[i] + 1.0e-9) << "window " << i;
+}
+
+/** The output stage: four voices through the tone stage from pickup mode `mode`, the mode, the
+    tone knob, the vol knob, the master volume and the attenuation moving and settling. */
+Stereo renderToneScene (SampleFiles& files, int mode, bool shortcuts)
+{
+    const DFDSample::Ptr tones[2] { files.write ("low.wav", harmonicTone (110.0, 30000, 7u)),
+                                    files.write ("high.wav", harmonicTone (329.6, 30000, 11u)) };
+    HSampler sampler;
+    sampler.setIdleShortcuts (shortcuts);
+    sampler.prepare (rate);
+    sampler.setModeFromTable (0, mode);
+    sampler.setSmoothingCutoff (0, 0.55f);
+    sampler.setShapedAmount (0, 0.8f);
+
+    const double ratios[4] { 0.84, 1.12, 0.95, 1.26 };
+    return renderFrames (sampler, totalFrames, 64, [&] (std::int64_t now)
+    {
+        if (now == 0)
+            for (int v = 0; v < 4; ++v)
+                sampler.startVoice (sceneVoice (tones[v % 2], ratios[v], v, 0.6f), now);
+        if (now == 3008)
+            sampler.setModeFromTable (now + 5, (mode + 1) % 3);
+        if (now == 5056)
+            sampler.setSmoothingCutoff (now, 0.3f);
+        if (now == 7040)
+            sampler.setShapedAmount (now + 9, 0.6f);
+        if (now == 8000)
+            sampler.setOutputGain (now, 0.7f);
+        if (now == 9024)
+            sampler.setSmoothingCutoff (now, 1.0f);
+        if (now == 9536)
+            sampler.setAttenuation (now, 0.3f);
+    });
+}
 } // namespace
+
+TEST (VoiceGolden, ToneStageSoundsAsRecorded)
+{
+    SampleFiles files;
+    std::map<int, Record> now;
+    for (int mode = 0; mode < 3; ++mode)
+        now[mode] = recordOf (renderToneScene (files, mode, true));
+
+    if (gvn::test::updateGoldenRequested())
+    {
+        writeGolden (toneGoldenPath(), now);
+        GTEST_SKIP() << "golden renders rewritten: " << toneGoldenPath();
+    }
+
+    const auto golden = readGolden (toneGoldenPath());
+    ASSERT_EQ (golden.size(), 3u) << "missing or damaged " << toneGoldenPath();
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        SCOPED_TRACE ("pickup mode " + std::to_string (mode));
+        expectMatches (golden.at (mode), now.at (mode));
+        SCOPED_TRACE ("without the shortcuts");
+        expectMatches (golden.at (mode), recordOf (renderToneScene (files, mode, false)));
+    }
+}
 
 TEST (VoiceGolden, EveryLevelSoundsAsRecorded)
 {
@@ -197,11 +285,11 @@ TEST (VoiceGolden, EveryLevelSoundsAsRecorded)
 
     if (gvn::test::updateGoldenRequested())
     {
-        writeGolden (now);
+        writeGolden (goldenPath(), now);
         GTEST_SKIP() << "golden renders rewritten: " << goldenPath();
     }
 
-    const auto golden = readGolden();
+    const auto golden = readGolden (goldenPath());
     ASSERT_EQ (golden.size(), 7u) << "missing or damaged " << goldenPath();
 
     // The same scene with the 32-tap kernels kept on their SSE2 loop (the renders above used the
@@ -217,24 +305,7 @@ TEST (VoiceGolden, EveryLevelSoundsAsRecorded)
         for (const auto& [level, r] : *renders)
         {
             SCOPED_TRACE ("level " + std::to_string (level) + (renders == &baseline ? " (SSE2 loop)" : ""));
-            const auto& g = golden.at (level);
-            ASSERT_EQ (g.left.size(), r.left.size());
-            ASSERT_EQ (g.energy.size(), r.energy.size());
-
-            float peakValue = 0.0f;
-            for (size_t i = 0; i < g.left.size(); ++i)
-                peakValue = std::max ({ peakValue, std::fabs (g.left[i]), std::fabs (g.right[i]) });
-            ASSERT_GT (peakValue, 0.05f) << "the scene must make sound";
-
-            // Float rounding moves a frame by far less than this; a changed path moves it by more.
-            const float tolerance = 5.0e-6f * peakValue;
-            for (size_t i = 0; i < g.left.size(); ++i)
-            {
-                EXPECT_NEAR (r.left[i], g.left[i], tolerance) << "frame " << i * pickEvery;
-                EXPECT_NEAR (r.right[i], g.right[i], tolerance) << "frame " << i * pickEvery;
-            }
-            for (size_t i = 0; i < g.energy.size(); ++i)
-                EXPECT_NEAR (r.energy[i], g.energy[i], 1.0e-4 * g.energy[i] + 1.0e-9) << "window " << i;
+            expectMatches (golden.at (level), r);
         }
     }
 }
