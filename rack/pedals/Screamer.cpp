@@ -310,6 +310,7 @@ void Screamer::prepare (double sampleRate)
 
     toneTarget = 0.0f;
     tone.prepare (sampleRate);
+    processorHasWideLoop();   // asks the processor here, so that the audio thread never waits on the first answer
 
     // Designed at most at 0.45 x the rate, like every pedal filter.
     const double ratio = std::min (toneFrequency / sampleRate, PedalFilterBank::maxFrequencyRatio);

@@ -31,6 +31,7 @@ float SmoothedParam::slewStep (double timeConstantMs, double rate) noexcept
 
 void SmoothedParam::updateCoefficients() noexcept
 {
+    knownSettled = false;
     a = lowPassCoefficient (timeConstant, sampleRate);
     oneMinusA = 1.0f - a;
     step = slewStep (timeConstant, sampleRate);
@@ -38,6 +39,7 @@ void SmoothedParam::updateCoefficients() noexcept
 
 void SmoothedParam::setStates (float v) noexcept
 {
+    knownSettled = false;
     lowPassState.fill (v);
     slewState.fill (v);
 }
@@ -116,6 +118,7 @@ int SmoothedParam::applyChanges (std::int64_t blockTime, float* out, int count) 
         j += run;
         t += run;
         value = e.value;
+        knownSettled = false;
         head = (head + 1) % maxPendingEvents;
         --numPending;
     }
@@ -130,7 +133,7 @@ void SmoothedParam::render (std::int64_t blockTime, float* out, int count) noexc
     const int j = applyChanges (blockTime, out, count);
     std::fill (out + j, out + count, value);
 
-    if (j == 0 && settledShortcut && isSettled())
+    if (j == 0 && settledShortcut && settledNow())
     {
         // Every frame k of four would come out as lane k's value (all lanes equal, as a rule).
         for (int i = 0; i < count; ++i)
@@ -146,7 +149,7 @@ bool SmoothedParam::renderOrHold (std::int64_t blockTime, float* out, int count,
         return false;
 
     const int j = applyChanges (blockTime, out, count);
-    if (j == 0 && settledShortcut && isSettled())
+    if (j == 0 && settledShortcut && settledNow())
     {
         const float v = lowPassState[0];
         bool equalLanes = true;
@@ -182,6 +185,7 @@ bool SmoothedParam::isSettled() const noexcept
 
 void SmoothedParam::smooth (float* x, int count) noexcept
 {
+    knownSettled = false;
     alignas (16) float s[4], y[4];
     for (int k = 0; k < 4; ++k)
     {

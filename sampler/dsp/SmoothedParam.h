@@ -90,9 +90,19 @@ private:
     std::int64_t latestTime = 0;
     bool neverSet = true;
     bool settledShortcut = true;
+    bool knownSettled = false;
 
     /** True when a block of constant input `value` would leave every lane as it is. */
     bool isSettled() const noexcept;
+
+    /** isSettled(), remembered until the value, the lanes or the coefficients change (a settled
+        parameter stays settled: its blocks leave every lane as it is). */
+    bool settledNow() noexcept
+    {
+        if (! knownSettled)
+            knownSettled = isSettled();
+        return knownSettled;
+    }
 
     /** Applies the changes due within the block, writing the frames before each; returns how
         many frames were written (the rest hold `value`, unwritten). */

@@ -196,37 +196,62 @@ void HSampler::processBlock (bool captureInput, float* const* view, int count) n
         return;
     }
 
-    {
-        sortActiveVoices();
-        renderVoices (count);
-        for (int b = 0; b < 7; ++b)
-        {
-            ScopedArenaFloats gain (arena, count);
-            if (! gain)
-                continue;
-            mixer[(size_t) b].render (renderTime, gain.get(), count);
-            if (busExtent[(size_t) b] == 0)
-                continue;   // a silent bus stays silent whatever its gain
-            for (int i = 0; i < count; ++i)
-            {
-                busLeft[(size_t) b][i] *= gain.get()[i];
-                busRight[(size_t) b][i] *= gain.get()[i];
-            }
-        }
-    }
+    sortActiveVoices();
+    renderVoices (count);
 
-    // Stereo sum
-    std::fill (view[0], view[0] + count, 0.0f);
-    std::fill (view[1], view[1] + count, 0.0f);
+    // Bus gains and the stereo sum in one pass: each frame of a bus times its gain (bus 7 has
+    // none), added to the sum in bus order, the first bus added to zero.
+    bool first = true;
     for (int b = 0; b < numBuses; ++b)
     {
-        if (busExtent[(size_t) b] == 0)
+        ScopedArenaFloats gain (arena, count);
+        if (! gain)
             continue;
-        for (int i = 0; i < count; ++i)
+        float held = 1.0f;
+        const bool isHeld = b == numBuses - 1 || mixer[(size_t) b].renderOrHold (renderTime, gain.get(), count, held);
+        if (busExtent[(size_t) b] == 0)
+            continue;   // a silent bus stays silent whatever its gain
+        const float* l = busLeft[(size_t) b];
+        const float* r = busRight[(size_t) b];
+        const float* g = gain.get();
+        float* outL = view[0];
+        float* outR = view[1];
+        if (first)
         {
-            view[0][i] += busLeft[(size_t) b][i];
-            view[1][i] += busRight[(size_t) b][i];
+            if (isHeld)
+                for (int i = 0; i < count; ++i)
+                {
+                    outL[i] = 0.0f + l[i] * held;
+                    outR[i] = 0.0f + r[i] * held;
+                }
+            else
+                for (int i = 0; i < count; ++i)
+                {
+                    outL[i] = 0.0f + l[i] * g[i];
+                    outR[i] = 0.0f + r[i] * g[i];
+                }
         }
+        else
+        {
+            if (isHeld)
+                for (int i = 0; i < count; ++i)
+                {
+                    outL[i] += l[i] * held;
+                    outR[i] += r[i] * held;
+                }
+            else
+                for (int i = 0; i < count; ++i)
+                {
+                    outL[i] += l[i] * g[i];
+                    outR[i] += r[i] * g[i];
+                }
+        }
+        first = false;
+    }
+    if (first)
+    {
+        std::fill (view[0], view[0] + count, 0.0f);
+        std::fill (view[1], view[1] + count, 0.0f);
     }
 
     renderToneStage (view, count);
@@ -237,9 +262,16 @@ void HSampler::processBlock (bool captureInput, float* const* view, int count) n
 
     {
         ScopedArenaFloats gain (arena, count);
-        if (gain)
+        float held = 0.0f;
+        if (gain && outputGain.renderOrHold (renderTime, gain.get(), count, held))
         {
-            outputGain.render (renderTime, gain.get(), count);
+            const float scale = held * outputScale;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < count; ++i)
+                    view[c][i] *= scale;
+        }
+        else if (gain)
+        {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < count; ++i)
                     view[c][i] *= gain.get()[i] * outputScale;
@@ -397,27 +429,46 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
             y1[c] = _mm_loadu_ps (toneY1[c].data());
             y2[c] = _mm_loadu_ps (toneY2[c].data());
         }
-        alignas (16) float weighted[2][4];
-        for (int i = 0; i < count; ++i)
+        const auto step = [&] (size_t c, float in)
         {
-            for (size_t c = 0; c < 2; ++c)
-            {
-                const __m128 in = _mm_set1_ps (x[c][i]);
-                const __m128 y = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (b0, _mm_sub_ps (in, x2[c])), _mm_mul_ps (a1, y1[c])),
-                                             _mm_mul_ps (a2, y2[c]));
-                x2[c] = x1[c];
-                x1[c] = in;
-                y2[c] = y1[c];
-                y1[c] = y;
-                _mm_store_ps (weighted[c], _mm_mul_ps (laneGain, y));
-            }
-            for (size_t c = 0; c < 2; ++c)
-            {
-                float sum = 0.0f;
-                for (size_t lane = 0; lane < 4; ++lane)
-                    sum += weighted[c][lane];
-                x[c][i] = (x[c][i] + m[i] * sum) * g[i];
-            }
+            const __m128 v = _mm_set1_ps (in);
+            const __m128 y = _mm_sub_ps (_mm_sub_ps (_mm_mul_ps (b0, _mm_sub_ps (v, x2[c])), _mm_mul_ps (a1, y1[c])),
+                                         _mm_mul_ps (a2, y2[c]));
+            x2[c] = x1[c];
+            x1[c] = v;
+            y2[c] = y1[c];
+            y1[c] = y;
+            return y;
+        };
+        const auto mixed = [&] (__m128 y, float in, int i)
+        {
+            alignas (16) float weighted[4];
+            _mm_store_ps (weighted, _mm_mul_ps (laneGain, y));
+            float sum = 0.0f;
+            for (size_t lane = 0; lane < 4; ++lane)
+                sum += weighted[lane];
+            return (in + m[i] * sum) * g[i];
+        };
+        if (held[0] && heldValue[0] == 0.0f)
+        {
+            // Mode amount 0: in + 0 * sum is in for every finite, non-zero in (the filters still
+            // run, as their memories carry on); a zero or non-finite in takes the whole formula.
+            for (int i = 0; i < count; ++i)
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    const float in = x[c][i];
+                    const __m128 y = step (c, in);
+                    x[c][i] = in != 0.0f && std::isfinite (in) ? in * g[i] : mixed (y, in, i);
+                }
+        }
+        else
+        {
+            for (int i = 0; i < count; ++i)
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    const float in = x[c][i];
+                    x[c][i] = mixed (step (c, in), in, i);
+                }
         }
         for (size_t c = 0; c < 2; ++c)
         {

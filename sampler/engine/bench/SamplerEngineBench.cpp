@@ -258,6 +258,8 @@ int main (int argc, char** argv)
     std::printf ("peer: libsamplerate not found at build time; engine figures only\n\n");
 #endif
 
+    const bool oneRow = argc > 3 && std::string (argv[2]) == "voices";   // profiling one row: no idle line
+    if (! oneRow)
     {
         const IdleCost idle = idleNsPerBlock (seconds);
         std::printf ("idle (no voice), 48 kHz, ns per %d-frame block: %.0f, full work (reference) %.0f, ratio %.2f\n\n",
