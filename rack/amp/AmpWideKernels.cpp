@@ -71,11 +71,8 @@ inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) 
 {
     const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
     const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
-    auto clampP = [&] (__m128d p)
-    {
-        p = _mm_and_pd (_mm_cmpge_pd (p, zero), p);   // NaN and below 0: 0
-        return _mm_blendv_pd (top, p, _mm_cmple_pd (p, top));
-    };
+    // NaN and below 0: 0 (maxpd gives its second operand when either is NaN), above 1999: 1999.
+    auto clampP = [&] (__m128d p) { return _mm_min_pd (_mm_max_pd (p, zero), top); };
     const __m128d p = clampP (lo), q = clampP (hi);
     const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
     const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
@@ -113,11 +110,7 @@ inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb)
 {
     const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd (1999.0), one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d lo = _mm256_min_pd (pa, pb), hi = _mm256_max_pd (pa, pb);
-    auto clampP = [&] (__m256d p)
-    {
-        p = _mm256_and_pd (_mm256_cmp_pd (p, zero, _CMP_GE_OS), p);   // NaN and below 0: 0
-        return _mm256_blendv_pd (top, p, _mm256_cmp_pd (p, top, _CMP_LE_OS));
-    };
+    auto clampP = [&] (__m256d p) { return _mm256_min_pd (_mm256_max_pd (p, zero), top); };   // as mean2
     const __m256d p = clampP (lo), q = clampP (hi);
     const __m256d lengthDown = _mm256_max_pd (_mm256_sub_pd (_mm256_min_pd (hi, zero), lo), zero);
     const __m256d lengthUp = _mm256_max_pd (_mm256_sub_pd (hi, _mm256_max_pd (lo, top)), zero);
@@ -160,21 +153,23 @@ inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb)
     frame n - Skew - Lag. Each section still sees its frames in order with the same inputs, so the
     skew changes no result; it spreads the path from one section's lookup through the next
     section's filters and lookup over several steps, so the sections' own loops overlap. The grid
-    position (less one half) is 200 g t1 + 200 (a + g t2 + pole f1) + 200 (bias + 5) - 1/2 with
-    fused multiply-adds; the triodes' mean over a frame's span runs on all four lanes of sections
+    position is 200 g t1 + 200 (a + g t2 + pole f1) + 200 (bias + 5) with fused multiply-adds
+    (less one half for the plain lookup); the triodes' mean over a frame's span runs on all four lanes of sections
     1 and 2 at once (mean4). The loop is sized for 16 vector registers, so that the memories that
     feed back every step stay in registers (with 32, a loop that kept every memory in registers
     was no faster once the mean ran on four lanes). Section 1's pre-filter runs as a pair;
-    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic, numerators 2 and 3). The plain delays (the
-    pre-filters' last inputs, the drive-scaled outputs m) are read back from memory: section 1's
-    last input from the input, the others from a small ring of each step's section outputs, written
-    three or more steps before they are read. Each section carries its feedback sum (gain x the
+    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic,
+    numerators 2 and 3). The plain delays (the pre-filters' last inputs, the drive-scaled outputs
+    m) are read back from memory: section 1's last input from the input, the others from a small
+    ring of each step's section outputs, written Skew or more steps before they are read. Each section carries its feedback sum (gain x the
     output before last + pole x the last feedback value) instead of those two values. The pre-filter
     gain is applied in the triode step's multiply-add with the feedback sum. */
 void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
                     const double* in, double* out, int numFrames) noexcept
 {
-    constexpr int Skew = 3, Lag = 3, depth = Skew + Lag;
+    // Two steps apart: with three the pipeline's masked first and last steps cost more than the
+    // overlap gains in the rack's 16-frame calls (64 frames at four times the rate).
+    constexpr int Skew = 2, Lag = 2, depth = Skew + Lag;
     static_assert (Skew == Lag, "sections 2 and 3 read their inputs from the same ring slot");
     auto& s0 = sections[0];
     auto& s1 = sections[1];
@@ -189,17 +184,20 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             interPole, two, scale, driveSmoothing, driveStep, magic, half, lowest, highest;
         __m128d numerator1, bFbGain, bFbPole, bBase, bGridGain, levelSmoothing, levelStep;
     };
+    // The lookup reads the grid position less one half; the mean over a frame's span takes the
+    // position itself, so there the sum starts from it (one add less on each triode's loop).
+    const double lessHalf = k.curveMean ? 0.0 : 0.5;
     const Constants c {
         pairs (k.numerator[1], k.numerator[2]),
         pairs (k.feedbackGain[0], k.feedbackGain[1]), pairs (k.feedbackPole[0], k.feedbackPole[1]),
-        pairs ((k.bias[0] + 5.0) * 200.0 - 0.5, (k.bias[1] + 5.0) * 200.0 - 0.5),
+        pairs ((k.bias[0] + 5.0) * 200.0 - lessHalf, (k.bias[1] + 5.0) * 200.0 - lessHalf),
         pairs (200.0 * k.feedbackGain[0], 200.0 * k.feedbackGain[1]), pairs (k.interGain[0], k.interGain[1]),
         _mm256_set1_pd (k.prePole), _mm256_set1_pd (k.preA1), _mm256_set1_pd (k.preA2), _mm256_set1_pd (k.preGain),
         _mm256_set1_pd (k.highPassGain), _mm256_set1_pd (k.highPassPole), _mm256_set1_pd (k.interPole),
         _mm256_set1_pd (2.0), _mm256_set1_pd (200.0), _mm256_set1_pd (k.smoothing), _mm256_set1_pd (k.driveStep),
         _mm256_set1_pd (magic), _mm256_set1_pd (0.5), _mm256_set1_pd (-0.5), _mm256_set1_pd (1998.5),
         _mm_set1_pd (k.numerator[0]), _mm_set1_pd (k.feedbackGain[2]), _mm_set1_pd (k.feedbackPole[2]),
-        _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - 0.5), _mm_set1_pd (200.0 * k.feedbackGain[2]),
+        _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - lessHalf), _mm_set1_pd (200.0 * k.feedbackGain[2]),
         _mm_set1_pd (k.smoothing), _mm_set1_pd (k.levelStep)
     };
     const double* const tableA = k.tables[0];
@@ -302,7 +300,7 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             const __m128d a = _mm256_extractf128_pd (a23, 1);
             const __m128d f = _mm_fmadd_pd (bFbGain, bT1, bRest);
             const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (low (scale), _mm_fmadd_pd (low (preGain), a, bRest), bBase));
-            const __m128d now = _mm_add_pd (position, low (cc.half));
+            const __m128d now = k.curveMean ? position : _mm_add_pd (position, low (cc.half));
             const __m128d v = k.curveMean ? _mm_add_pd (mean2 (k.values[2], k.integrals[2], bG1, now), _mm_set1_pd (k.offset[2]))
                                           : lookupC (cc, clamp2 (cc, position));
             bG1 = now;
@@ -323,7 +321,7 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
                               : _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep);
         const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
         const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_fmadd_pd (preGain, a, rest), base));
-        const __m256d now = _mm256_add_pd (position, cc.half);
+        const __m256d now = k.curveMean ? position : _mm256_add_pd (position, cc.half);
         const __m256d v = k.curveMean ? mean4 (k, 0, g1, now) : lookupAB (cc, clamp4 (cc, position));
         const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
         const __m256d m = _mm256_mul_pd (h, frameDrive);
