@@ -201,6 +201,34 @@ TEST_P (SampleFormats, ReplacedFileMakesDirectReadsFail)
 INSTANTIATE_TEST_SUITE_P (BothLayouts, SampleFormats, ::testing::ValuesIn (gvn::test::allFormats()),
                           [] (const auto& info) { return gvn::test::formatName (info.param); });
 
+// The block conversion against the frame-by-frame one: every run length around its step of four
+// frames, every start, the extreme values and bytes right up to the end of the frames.
+TEST (SampleFrames, BlockConversionToFloatsMatchesFrameByFrame)
+{
+    std::vector<int32_t> values { 0, 1, -1, 0x7fffff, -0x800000, 0x123456, -0x654321, 0x000100, -256 };
+    for (int i = 0; i < 60; ++i)
+        values.push_back ((int32_t) ((uint32_t) (i * 2654435761u) >> 8) - 0x800000);
+    std::vector<uint8_t> bytes (values.size() * 3);
+    for (size_t i = 0; i < values.size(); ++i)
+        qrm::Sample24::store (values[i], bytes.data() + i * 3);
+
+    for (int start = 0; start < 8; ++start)
+        for (int n = 0; start + n <= (int) values.size(); ++n)
+        {
+            // The frames end exactly where the buffer ends, so a read past them would be caught
+            // by the sanitizers.
+            std::vector<uint8_t> exact (bytes.begin() + start * 3, bytes.begin() + (start + n) * 3);
+            std::vector<float> out ((size_t) n + 1, 7.0f);
+            qrm::Sample24::toFloats (exact.data(), out.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (out[(size_t) i], gvn::test::floatOf (values[(size_t) (start + i)])) << "start " << start << ", n " << n << ", frame " << i;
+                ASSERT_EQ (out[(size_t) i], qrm::Sample24::toFloat (exact.data() + i * 3));
+            }
+            ASSERT_EQ (out[(size_t) n], 7.0f) << "start " << start << ", n " << n;   // nothing written past the frames
+        }
+}
+
 TEST (SampleFileWriter, LayoutsAreByteExact)
 {
     SampleFileWriter writer;

@@ -65,70 +65,29 @@ inline __m128d lookup2 (const double* table, __m128d r, __m128d magicV, __m128d 
 }
 
 /** The mean of a triode curve over the straight line from grid position pa to pb (in table
-    entries, not less one half), offset not included: AmpStages.cpp's meanPair, step for step, but for the division, taken as
-    the reciprocal of the span. */
-inline __m128d mean2 (const double* v, const double* g, __m128d pa, __m128d pb) noexcept
-{
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
-    const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
-    auto clampP = [&] (__m128d p)
-    {
-        p = _mm_and_pd (_mm_cmpge_pd (p, zero), p);   // NaN and below 0: 0
-        return _mm_blendv_pd (top, p, _mm_cmple_pd (p, top));
-    };
-    const __m128d p = clampP (lo), q = clampP (hi);
-    const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
-    const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
-    // The division starts as soon as the span is known, beside the table loads.
-    const __m128d span = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
-    const __m128d inverse = _mm_div_pd (one, _mm_blendv_pd (one, span, _mm_cmpgt_pd (span, zero)));
-    const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-    const __m128d fp = _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), fq = _mm_sub_pd (q, _mm_cvtepi32_pd (iq));
-    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
-    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
-    const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
-    const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
-    const __m128d vp = _mm_unpacklo_pd (pa0, pa1), vpNext = _mm_unpackhi_pd (pa0, pa1);
-    const __m128d vq = _mm_unpacklo_pd (qa0, qa1), vqNext = _mm_unpackhi_pd (qa0, qa1);
-    const __m128d tp = _mm_add_pd (_mm_mul_pd (vp, _mm_sub_pd (one, fp)), _mm_mul_pd (vpNext, fp));
-    const __m128d tq = _mm_add_pd (_mm_mul_pd (vq, _mm_sub_pd (one, fq)), _mm_mul_pd (vqNext, fq));
-    const __m128d gp = _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), gq = _mm_set_pd (g[iq1], g[iq0]);
-    const __m128d inOne = _mm_mul_pd (_mm_mul_pd (_mm_sub_pd (q, p), _mm_add_pd (tp, tq)), half);
-    const __m128d across = _mm_add_pd (_mm_add_pd (_mm_mul_pd (_mm_mul_pd (_mm_sub_pd (one, fp), _mm_add_pd (tp, vpNext)), half),
-                                                   _mm_sub_pd (gq, gp)),
-                                       _mm_mul_pd (_mm_mul_pd (fq, _mm_add_pd (vq, tq)), half));
-    const __m128d sameCell = _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0)));
-    const __m128d inside = _mm_blendv_pd (across, inOne, sameCell);
-    const __m128d sum = _mm_add_pd (_mm_add_pd (inside, _mm_mul_pd (_mm_set1_pd (v[0]), lengthDown)),
-                                    _mm_mul_pd (_mm_set1_pd (v[1999]), lengthUp));
-    const __m128d total = _mm_add_pd (_mm_add_pd (_mm_sub_pd (q, p), lengthUp), lengthDown);
-    const __m128d spans = _mm_cmpgt_pd (total, zero);
-    return _mm_blendv_pd (tp, _mm_mul_pd (sum, inverse), spans);
-}
-
-/** The mean (offset included) of sections t and t + 1's curves for [section t | section t + 1]
-    lanes, positions not less one half: mean2's steps, lane for lane in the same order, on all four
-    lanes at once (only the table reads are per lane). */
-inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb) noexcept
+    entries, not less one half), plus the section's offset: AmpStages.cpp's meanPair, the same
+    quantities arranged for the triode's loop. Everything that needs only the two positions (the
+    span's reciprocal, the parts beyond the table's ends with the offset, the weight of the
+    in-cell mean) and the old position's side is worked out beside the table reads; after the
+    reads of the new position only its interpolated value, one add and one multiply-add per case
+    and the choices remain. Float rounding differs from meanPair's order (bound by the golden
+    tests). Four lanes: lanes 0-1 read table A, lanes 2-3 table B. */
+inline __m256d mean4 (const double* vA, const double* gA, const double* vB, const double* gB, __m256d ends, __m256d tops,
+                      __m256d offsets, __m256d pa, __m256d pb) noexcept
 {
     const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd (1999.0), one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
     const __m256d lo = _mm256_min_pd (pa, pb), hi = _mm256_max_pd (pa, pb);
-    auto clampP = [&] (__m256d p)
-    {
-        p = _mm256_and_pd (_mm256_cmp_pd (p, zero, _CMP_GE_OS), p);   // NaN and below 0: 0
-        return _mm256_blendv_pd (top, p, _mm256_cmp_pd (p, top, _CMP_LE_OS));
-    };
+    // NaN and below 0: 0 (maxpd gives its second operand when either is NaN), above 1999: 1999.
+    auto clampP = [&] (__m256d p) { return _mm256_min_pd (_mm256_max_pd (p, zero), top); };
     const __m256d p = clampP (lo), q = clampP (hi);
     const __m256d lengthDown = _mm256_max_pd (_mm256_sub_pd (_mm256_min_pd (hi, zero), lo), zero);
     const __m256d lengthUp = _mm256_max_pd (_mm256_sub_pd (hi, _mm256_max_pd (lo, top)), zero);
-    const __m256d span = _mm256_add_pd (_mm256_add_pd (_mm256_sub_pd (q, p), lengthUp), lengthDown);
-    const __m256d inverse = _mm256_div_pd (one, _mm256_blendv_pd (one, span, _mm256_cmp_pd (span, zero, _CMP_GT_OS)));
+    const __m256d inTable = _mm256_sub_pd (q, p);
+    const __m256d span = _mm256_add_pd (_mm256_add_pd (inTable, lengthUp), lengthDown);
+    const __m256d spans = _mm256_cmp_pd (span, zero, _CMP_GT_OS);
+    const __m256d inverse = _mm256_div_pd (one, _mm256_blendv_pd (one, span, spans));
     const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
     const __m256d fp = _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), fq = _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq));
-    const double* const vA = k.values[t];
-    const double* const vB = k.values[t + 1];
-    const double* const gA = k.integrals[t];
-    const double* const gB = k.integrals[t + 1];
     const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1), ip2 = _mm_extract_epi32 (ip, 2), ip3 = _mm_extract_epi32 (ip, 3);
     const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1), iq2 = _mm_extract_epi32 (iq, 2), iq3 = _mm_extract_epi32 (iq, 3);
     // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
@@ -138,21 +97,54 @@ inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb)
     const __m256d q13 = _mm256_set_m128d (_mm_loadu_pd (vB + iq3), _mm_loadu_pd (vA + iq1));
     const __m256d vp = _mm256_unpacklo_pd (p02, p13), vpNext = _mm256_unpackhi_pd (p02, p13);
     const __m256d vq = _mm256_unpacklo_pd (q02, q13), vqNext = _mm256_unpackhi_pd (q02, q13);
-    const __m256d tp = _mm256_add_pd (_mm256_mul_pd (vp, _mm256_sub_pd (one, fp)), _mm256_mul_pd (vpNext, fp));
-    const __m256d tq = _mm256_add_pd (_mm256_mul_pd (vq, _mm256_sub_pd (one, fq)), _mm256_mul_pd (vqNext, fq));
+    const __m256d tp = _mm256_fmadd_pd (vpNext, fp, _mm256_mul_pd (vp, _mm256_sub_pd (one, fp)));
+    const __m256d tq = _mm256_fmadd_pd (vqNext, fq, _mm256_mul_pd (vq, _mm256_sub_pd (one, fq)));
     const __m256d gp = _mm256_setr_pd (gA[ip0 + 1], gA[ip1 + 1], gB[ip2 + 1], gB[ip3 + 1]);
     const __m256d gq = _mm256_setr_pd (gA[iq0], gA[iq1], gB[iq2], gB[iq3]);
-    const __m256d inOne = _mm256_mul_pd (_mm256_mul_pd (_mm256_sub_pd (q, p), _mm256_add_pd (tp, tq)), half);
-    const __m256d across = _mm256_add_pd (_mm256_add_pd (_mm256_mul_pd (_mm256_mul_pd (_mm256_sub_pd (one, fp), _mm256_add_pd (tp, vpNext)), half),
-                                                          _mm256_sub_pd (gq, gp)),
-                                          _mm256_mul_pd (_mm256_mul_pd (fq, _mm256_add_pd (vq, tq)), half));
+    // From the positions alone: the ends' share and the offset, the in-cell weight.
+    const __m256d endsPart = _mm256_fmadd_pd (_mm256_fmadd_pd (ends, lengthDown, _mm256_mul_pd (tops, lengthUp)), inverse, offsets);
+    const __m256d weightIn = _mm256_mul_pd (_mm256_mul_pd (inTable, half), inverse);
+    // Across cells: the first partial cell and the whole cells between, then the last partial cell.
+    const __m256d first = _mm256_fmadd_pd (_mm256_mul_pd (_mm256_sub_pd (one, fp), half), _mm256_add_pd (tp, vpNext), _mm256_sub_pd (gq, gp));
+    const __m256d across = _mm256_fmadd_pd (_mm256_mul_pd (fq, half), _mm256_add_pd (vq, tq), first);
+    const __m256d meanIn = _mm256_fmadd_pd (_mm256_add_pd (tp, tq), weightIn, endsPart);
+    const __m256d meanAcross = _mm256_fmadd_pd (across, inverse, endsPart);
     const __m256d sameCell = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq)));
-    const __m256d inside = _mm256_blendv_pd (across, inOne, sameCell);
-    const __m256d ends = _mm256_setr_pd (vA[0], vA[0], vB[0], vB[0]), tops = _mm256_setr_pd (vA[1999], vA[1999], vB[1999], vB[1999]);
-    const __m256d sum = _mm256_add_pd (_mm256_add_pd (inside, _mm256_mul_pd (ends, lengthDown)), _mm256_mul_pd (tops, lengthUp));
-    const __m256d total = _mm256_add_pd (_mm256_add_pd (_mm256_sub_pd (q, p), lengthUp), lengthDown);
-    const __m256d spans = _mm256_cmp_pd (total, zero, _CMP_GT_OS);
-    return _mm256_add_pd (_mm256_blendv_pd (tp, _mm256_mul_pd (sum, inverse), spans), pairs (k.offset[t], k.offset[t + 1]));
+    return _mm256_blendv_pd (_mm256_add_pd (tp, offsets), _mm256_blendv_pd (meanAcross, meanIn, sameCell), spans);
+}
+
+/** The same for a pair from one table (lanes 2-3 of mean4 left out). */
+inline __m128d mean2 (const double* v, const double* g, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
+{
+    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
+    const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
+    auto clampP = [&] (__m128d p) { return _mm_min_pd (_mm_max_pd (p, zero), top); };
+    const __m128d p = clampP (lo), q = clampP (hi);
+    const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
+    const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
+    const __m128d inTable = _mm_sub_pd (q, p);
+    const __m128d span = _mm_add_pd (_mm_add_pd (inTable, lengthUp), lengthDown);
+    const __m128d spans = _mm_cmpgt_pd (span, zero);
+    const __m128d inverse = _mm_div_pd (one, _mm_blendv_pd (one, span, spans));
+    const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
+    const __m128d fp = _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), fq = _mm_sub_pd (q, _mm_cvtepi32_pd (iq));
+    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
+    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
+    const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
+    const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
+    const __m128d vp = _mm_unpacklo_pd (pa0, pa1), vpNext = _mm_unpackhi_pd (pa0, pa1);
+    const __m128d vq = _mm_unpacklo_pd (qa0, qa1), vqNext = _mm_unpackhi_pd (qa0, qa1);
+    const __m128d tp = _mm_fmadd_pd (vpNext, fp, _mm_mul_pd (vp, _mm_sub_pd (one, fp)));
+    const __m128d tq = _mm_fmadd_pd (vqNext, fq, _mm_mul_pd (vq, _mm_sub_pd (one, fq)));
+    const __m128d gp = _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), gq = _mm_set_pd (g[iq1], g[iq0]);
+    const __m128d endsPart = _mm_fmadd_pd (_mm_fmadd_pd (ends, lengthDown, _mm_mul_pd (tops, lengthUp)), inverse, offset);
+    const __m128d weightIn = _mm_mul_pd (_mm_mul_pd (inTable, half), inverse);
+    const __m128d first = _mm_fmadd_pd (_mm_mul_pd (_mm_sub_pd (one, fp), half), _mm_add_pd (tp, vpNext), _mm_sub_pd (gq, gp));
+    const __m128d across = _mm_fmadd_pd (_mm_mul_pd (fq, half), _mm_add_pd (vq, tq), first);
+    const __m128d meanIn = _mm_fmadd_pd (_mm_add_pd (tp, tq), weightIn, endsPart);
+    const __m128d meanAcross = _mm_fmadd_pd (across, inverse, endsPart);
+    const __m128d sameCell = _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0)));
+    return _mm_blendv_pd (_mm_add_pd (tp, offset), _mm_blendv_pd (meanAcross, meanIn, sameCell), spans);
 }
 
 /** The tube loop, on both builds. Sections 1 and 2 run as one four-lane vector (section 1 in the
@@ -160,21 +152,23 @@ inline __m256d mean4 (const TubeConstantsView& k, int t, __m256d pa, __m256d pb)
     frame n - Skew - Lag. Each section still sees its frames in order with the same inputs, so the
     skew changes no result; it spreads the path from one section's lookup through the next
     section's filters and lookup over several steps, so the sections' own loops overlap. The grid
-    position (less one half) is 200 g t1 + 200 (a + g t2 + pole f1) + 200 (bias + 5) - 1/2 with
-    fused multiply-adds; the triodes' mean over a frame's span runs on all four lanes of sections
+    position is 200 g t1 + 200 (a + g t2 + pole f1) + 200 (bias + 5) with fused multiply-adds
+    (less one half for the plain lookup); the triodes' mean over a frame's span runs on all four lanes of sections
     1 and 2 at once (mean4). The loop is sized for 16 vector registers, so that the memories that
     feed back every step stay in registers (with 32, a loop that kept every memory in registers
     was no faster once the mean ran on four lanes). Section 1's pre-filter runs as a pair;
-    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic, numerators 2 and 3). The plain delays (the
-    pre-filters' last inputs, the drive-scaled outputs m) are read back from memory: section 1's
-    last input from the input, the others from a small ring of each step's section outputs, written
-    three or more steps before they are read. Each section carries its feedback sum (gain x the
+    sections 2 and 3's pre-filters run together as one four-lane vector (same arithmetic,
+    numerators 2 and 3). The plain delays (the pre-filters' last inputs, the drive-scaled outputs
+    m) are read back from memory: section 1's last input from the input, the others from a small
+    ring of each step's section outputs, written Skew or more steps before they are read. Each section carries its feedback sum (gain x the
     output before last + pole x the last feedback value) instead of those two values. The pre-filter
     gain is applied in the triode step's multiply-add with the feedback sum. */
 void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3], double& level, double& drive,
                     const double* in, double* out, int numFrames) noexcept
 {
-    constexpr int Skew = 3, Lag = 3, depth = Skew + Lag;
+    // Two steps apart: with three the pipeline's masked first and last steps cost more than the
+    // overlap gains in the rack's 16-frame calls (64 frames at four times the rate).
+    constexpr int Skew = 2, Lag = 2, depth = Skew + Lag;
     static_assert (Skew == Lag, "sections 2 and 3 read their inputs from the same ring slot");
     auto& s0 = sections[0];
     auto& s1 = sections[1];
@@ -189,17 +183,20 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             interPole, two, scale, driveSmoothing, driveStep, magic, half, lowest, highest;
         __m128d numerator1, bFbGain, bFbPole, bBase, bGridGain, levelSmoothing, levelStep;
     };
+    // The lookup reads the grid position less one half; the mean over a frame's span takes the
+    // position itself, so there the sum starts from it (one add less on each triode's loop).
+    const double lessHalf = k.curveMean ? 0.0 : 0.5;
     const Constants c {
         pairs (k.numerator[1], k.numerator[2]),
         pairs (k.feedbackGain[0], k.feedbackGain[1]), pairs (k.feedbackPole[0], k.feedbackPole[1]),
-        pairs ((k.bias[0] + 5.0) * 200.0 - 0.5, (k.bias[1] + 5.0) * 200.0 - 0.5),
+        pairs ((k.bias[0] + 5.0) * 200.0 - lessHalf, (k.bias[1] + 5.0) * 200.0 - lessHalf),
         pairs (200.0 * k.feedbackGain[0], 200.0 * k.feedbackGain[1]), pairs (k.interGain[0], k.interGain[1]),
         _mm256_set1_pd (k.prePole), _mm256_set1_pd (k.preA1), _mm256_set1_pd (k.preA2), _mm256_set1_pd (k.preGain),
         _mm256_set1_pd (k.highPassGain), _mm256_set1_pd (k.highPassPole), _mm256_set1_pd (k.interPole),
         _mm256_set1_pd (2.0), _mm256_set1_pd (200.0), _mm256_set1_pd (k.smoothing), _mm256_set1_pd (k.driveStep),
         _mm256_set1_pd (magic), _mm256_set1_pd (0.5), _mm256_set1_pd (-0.5), _mm256_set1_pd (1998.5),
         _mm_set1_pd (k.numerator[0]), _mm_set1_pd (k.feedbackGain[2]), _mm_set1_pd (k.feedbackPole[2]),
-        _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - 0.5), _mm_set1_pd (200.0 * k.feedbackGain[2]),
+        _mm_set1_pd ((k.bias[2] + 5.0) * 200.0 - lessHalf), _mm_set1_pd (200.0 * k.feedbackGain[2]),
         _mm_set1_pd (k.smoothing), _mm_set1_pd (k.levelStep)
     };
     const double* const tableA = k.tables[0];
@@ -233,6 +230,11 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
     _mm256_store_pd (ringL[7], loadPairs (s1.preX1, s2.preX1));
     _mm256_store_pd (ringM[7], loadPairs (s0.m1, s1.m1));
 
+    // Per lane of the triodes' mean: the tables' end values and the sections' offsets.
+    struct alignas (32) { __m256d ends, tops, offsets; } const meanAB {
+        pairs (k.values[0][0], k.values[1][0]), pairs (k.values[0][1999], k.values[1][1999]), pairs (k.offset[0], k.offset[1]) };
+    struct alignas (16) { __m128d ends, tops, offset; } const meanC {
+        _mm_set1_pd (k.values[2][0]), _mm_set1_pd (k.values[2][1999]), _mm_set1_pd (k.offset[2]) };
     __m256d frameDrive = _mm256_set1_pd (drive);
     __m128d frameLevel = _mm_set1_pd (level);
 
@@ -302,8 +304,8 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             const __m128d a = _mm256_extractf128_pd (a23, 1);
             const __m128d f = _mm_fmadd_pd (bFbGain, bT1, bRest);
             const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (low (scale), _mm_fmadd_pd (low (preGain), a, bRest), bBase));
-            const __m128d now = _mm_add_pd (position, low (cc.half));
-            const __m128d v = k.curveMean ? _mm_add_pd (mean2 (k.values[2], k.integrals[2], bG1, now), _mm_set1_pd (k.offset[2]))
+            const __m128d now = k.curveMean ? position : _mm_add_pd (position, low (cc.half));
+            const __m128d v = k.curveMean ? mean2 (k.values[2], k.integrals[2], meanC.ends, meanC.tops, meanC.offset, bG1, now)
                                           : lookupC (cc, clamp2 (cc, position));
             bG1 = now;
             const __m128d h = _mm_fmadd_pd (low (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (low (hpPole), bH1));
@@ -323,8 +325,10 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
                               : _mm256_fmadd_pd (driveSmoothing, frameDrive, driveStep);
         const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
         const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_fmadd_pd (preGain, a, rest), base));
-        const __m256d now = _mm256_add_pd (position, cc.half);
-        const __m256d v = k.curveMean ? mean4 (k, 0, g1, now) : lookupAB (cc, clamp4 (cc, position));
+        const __m256d now = k.curveMean ? position : _mm256_add_pd (position, cc.half);
+        const __m256d v = k.curveMean ? mean4 (k.values[0], k.integrals[0], k.values[1], k.integrals[1], meanAB.ends, meanAB.tops,
+                                               meanAB.offsets, g1, now)
+                                      : lookupAB (cc, clamp4 (cc, position));
         const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
         const __m256d m = _mm256_mul_pd (h, frameDrive);
         const __m256d l = _mm256_fmadd_pd (interGain, _mm256_add_pd (m, _mm256_load_pd (ringM[(n - 1) & 7])), _mm256_mul_pd (interPole, l1));

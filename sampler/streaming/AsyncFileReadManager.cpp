@@ -222,7 +222,7 @@ void AsyncFileReadManager::runPass()
                 metNewReaders = true;
             }
             else
-                serve (*reader);
+                serve (*reader, m_requestBuffer);
         }
 
         const bool ownerGone = owned && reader->getReferenceCount() <= 1;
@@ -247,31 +247,57 @@ void AsyncFileReadManager::runPass()
         requestPass();   // their first requests need not wait for the timed pass
 }
 
-void AsyncFileReadManager::serve (WaitObject& reader)
+bool AsyncFileReadManager::serve (WaitObject& reader, std::vector<uint8_t>& buffer)
 {
+    // One thread at a time serves a reader: the disk thread, or an offline render thread that
+    // would otherwise wait for it (serveNow). The claim's acquire and release hand the reader's
+    // disk-side state from one to the other.
+    if (reader.m_serving.exchange (true, std::memory_order_acquire))
+        return false;
+
     // One request, continued across loop wraps within one request's worth of bytes; the file
     // stays open between the pieces.
     FILE* handle = nullptr;
     juce::String openPath;
     int budget = maxBytesPerVisit;
-    while (serveOne (reader, handle, openPath, budget) && budget > 0 && reader.continuesAcrossLoop())
+    bool answered = false;
+    for (;;)
     {
+        const auto outcome = serveOne (reader, buffer, handle, openPath, budget);
+        answered = answered || outcome != Outcome::nothingWanted;
+        if (outcome != Outcome::delivered || budget <= 0 || ! reader.continuesAcrossLoop())
+            break;
     }
     if (handle != nullptr)
         std::fclose (handle);
+    reader.m_serving.store (false, std::memory_order_release);
+    return answered;
 }
 
-bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::String& openPath, int& budget)
+bool AsyncFileReadManager::serveNow (WaitObject& reader)
+{
+    // The calling thread's own buffer: the disk thread's may be in use at this moment.
+    thread_local std::vector<uint8_t> buffer;
+    if (buffer.size() < (size_t) maxBytesPerVisit)
+        buffer.resize ((size_t) maxBytesPerVisit);
+    const bool answered = serve (reader, buffer);
+    if (answered)
+        m_servedByCaller.fetch_add (1, std::memory_order_relaxed);
+    return answered;
+}
+
+AsyncFileReadManager::Outcome AsyncFileReadManager::serveOne (WaitObject& reader, std::vector<uint8_t>& buffer, FILE*& handle,
+                                                              juce::String& openPath, int& budget)
 {
     IODevice* device = nullptr;
     int64_t position = 0;
     int32_t byteCount = 0;
     if (! reader.getNextRequest (device, position, byteCount) || byteCount <= 0 || device == nullptr)
-        return false;
+        return Outcome::nothingWanted;
 
     byteCount = std::min (byteCount, std::max (budget, 3));
-    if (m_requestBuffer.size() < (size_t) byteCount)
-        m_requestBuffer.resize ((size_t) byteCount);
+    if (buffer.size() < (size_t) byteCount)
+        buffer.resize ((size_t) byteCount);
 
     const auto file = device->getFile();
     const auto path = file.getFullPathName();
@@ -282,7 +308,7 @@ bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::St
         writeToStandardError (juce::String (what) + path + "\nreason: " + reason + "\n");
         reader.onReadFailed (device);
         noteDelivery();
-        return false;
+        return Outcome::failed;
     };
 
     if (handle != nullptr && openPath != path)
@@ -301,7 +327,7 @@ bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::St
     if (::fseeko (handle, (off_t) offset, SEEK_SET) != 0)
         return reportFailure ("failed to read file ", systemErrorText (errno));
 
-    const size_t got = std::fread (m_requestBuffer.data(), 1, (size_t) byteCount, handle);
+    const size_t got = std::fread (buffer.data(), 1, (size_t) byteCount, handle);
     const bool readError = std::ferror (handle) != 0;
     const int error = errno;
 
@@ -315,9 +341,9 @@ bool AsyncFileReadManager::serveOne (WaitObject& reader, FILE*& handle, juce::St
 
     m_bytesRead.fetch_add (got, std::memory_order_relaxed);
     budget -= (int) got;
-    reader.onDataRead (device, m_requestBuffer.data(), (int32_t) got);
+    reader.onDataRead (device, buffer.data(), (int32_t) got);
     noteDelivery();
-    return true;
+    return Outcome::delivered;
 }
 
 AsyncFileReadManager& AsyncFileReadManager::User::get() const noexcept

@@ -79,6 +79,7 @@ public:
         friend class AsyncFileReadManager;
         int m_turn = 0;                        // disk thread only
         std::atomic<bool> m_owned { false };   // an owner has taken a reference
+        std::atomic<bool> m_serving { false }; // held by whichever thread serves the reader's requests
     };
 
     /** Creates the thread object and starts "SampleReadingThread". Prefer User. */
@@ -107,6 +108,13 @@ public:
         `deliveriesSeen` has been delivered (or failed), at most timeoutMs. */
     void waitForDelivery (uint64_t deliveriesSeen, int timeoutMs);
 
+    /** Offline rendering only (never on a real-time audio thread: it reads the file): serves
+        the reader's next request on the calling thread, as the disk thread would, unless the
+        disk thread is serving it at this moment. Returns true when a read was delivered or
+        failed, false when nothing was read (the disk thread holds the reader, or nothing is
+        wanted). The same bytes land in the same places as from the disk thread. */
+    bool serveNow (WaitObject& reader);
+
     /** Readers registered and not yet released (for tests and diagnostics). */
     int getNumReaders() const;
 
@@ -119,6 +127,8 @@ public:
     uint64_t getPassCount() const noexcept { return m_passCount.load (std::memory_order_acquire); }
     /** Blocks until `passes` more passes have run; false after timeoutMs. Not on the audio thread. */
     bool waitForPasses (uint64_t passes, int timeoutMs);
+    /** Reads served by serveNow so far (for tests and benchmarks). */
+    uint64_t getReadsServedByCaller() const noexcept { return m_servedByCaller.load (std::memory_order_relaxed); }
     /** Bytes read from disk so far (for benchmarks). */
     uint64_t getBytesRead() const noexcept { return m_bytesRead.load (std::memory_order_relaxed); }
 
@@ -145,8 +155,9 @@ private:
     void postWake() noexcept;
     void waitForWake (int milliseconds);
     void noteDelivery();
-    void serve (WaitObject& reader);
-    bool serveOne (WaitObject& reader, FILE*& handle, juce::String& openPath, int& budget);
+    enum class Outcome { nothingWanted, delivered, failed };
+    bool serve (WaitObject& reader, std::vector<uint8_t>& buffer);
+    Outcome serveOne (WaitObject& reader, std::vector<uint8_t>& buffer, FILE*& handle, juce::String& openPath, int& budget);
     static void releaseThreadReference (WaitObject* reader);
 
     std::unique_ptr<Worker> m_thread;
@@ -157,6 +168,7 @@ private:
     std::atomic<int> m_numReaders { 0 };
 
     std::vector<uint8_t> m_requestBuffer;  // disk thread only; grown, never shrunk
+    std::atomic<uint64_t> m_servedByCaller { 0 };
 
     sem_t m_wake;                            // posted to wake the thread (lock-free)
     std::atomic<bool> m_wakePending { false };   // a wake was posted and its pass has not begun

@@ -187,7 +187,10 @@ int DFDSampleReader::read (float* out, int count) noexcept
         {
             if (mayWait)
             {
-                m_manager.waitForDelivery (deliveriesSeen, 5);
+                // Offline: read it here rather than wait for the disk thread to be scheduled;
+                // wait only while the disk thread is serving this reader itself.
+                if (! m_manager.serveNow (*this))
+                    m_manager.waitForDelivery (deliveriesSeen, 5);
                 continue;
             }
             m_manager.requestPass();

@@ -32,8 +32,9 @@ namespace qrm
     The start frame plus the offset should lie within the preload (the preload covers the first
     (preload kB x 1024 + 18000) / 3 frames); a later start works too but streams from disk first.
 
-    Real-time rules: setSample and read never allocate, lock, wait (unless a wait flag is set
-    and true), log or touch a file; they never delete a sample either: replaced samples are
+    Real-time rules: setSample and read never allocate, lock, wait or touch a file (unless a
+    wait flag is set and true: offline rendering), never log; they never delete a sample either
+    (unless offline, reading late data itself): replaced samples are
     handed to the disk thread in 64 slots, and when those are full (the disk thread paused or
     stuck) a last reference is dropped without deleting and the sample is put on a lock-free
     list that the disk thread empties.
@@ -89,8 +90,9 @@ public:
     int64_t getPlayPosition() const noexcept { return m_playPosition; }
 
     /** A flag that lets read() wait for late data while it is true: for rendering that must not
-        drop data (offline). It then asks the disk thread for a pass at once and sleeps until a
-        read is delivered. None by default. */
+        drop data (offline). It then reads the late data itself, as the disk thread would
+        (AsyncFileReadManager::serveNow), or, while the disk thread is serving this reader,
+        sleeps until that read is delivered. None by default. */
     void setWaitFlag (const std::atomic<bool>* flag) noexcept { m_waitFlag = flag; }
 
     // Disk thread side (AsyncFileReadManager only).

@@ -24,19 +24,20 @@
 #include <cmath>
 #include <ctime>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 using namespace gvn::params;
 
-namespace
-{
-double threadCpuSeconds()
+double renderThreadCpuSeconds() noexcept
 {
     timespec ts {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
 }
 
+namespace
+{
 /** The instrument's parameters at their real indices, with neutral stand-ins for the effect
     parameters between and after them, built in the plug-in constructor's order. Settings files
     are never written from a render. */
@@ -266,9 +267,7 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
         const double lastEvent = sequence.getNumEvents() > 0 ? sequence.getEndTime() : 0.0;
         const std::int64_t total = (std::int64_t) std::ceil ((lastEvent + std::max (0.0, options.tailSeconds)) * options.rate);
         juce::AudioBuffer<float> buffer (2, options.block);
-        std::vector<std::vector<float>> audio (2);
-        audio[0].reserve ((size_t) total + (size_t) options.block);
-        audio[1].reserve ((size_t) total + (size_t) options.block);
+        std::vector<std::vector<float>> audio (2, std::vector<float> ((size_t) total));
 
         std::vector<int> instrumentParams;
         for (int i = 0; i < plugin.getNumParams(); ++i)
@@ -286,8 +285,9 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             }
 
         int nextEvent = 0;
-        double cpu = 0.0, wall = 0.0;
         double lastReported = -1.0;
+        const double cpuBefore = renderThreadCpuSeconds();
+        const double wallBefore = juce::Time::getMillisecondCounterHiRes();
         for (std::int64_t start = 0; start < total; start += options.block)
         {
             const int n = (int) std::min<std::int64_t> (options.block, total - start);
@@ -328,18 +328,16 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             buffer.clear();
             if (options.aroundBlock)
                 options.aroundBlock (start, true);
-            const double before = threadCpuSeconds();
-            const double wallBefore = juce::Time::getMillisecondCounterHiRes();
             engine.processBlock (buffer, events, false);
-            cpu += threadCpuSeconds() - before;
-            wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
             if (options.aroundBlock)
                 options.aroundBlock (start, false);
             events.clear();
 
-            keepRenderedBlock (report, options, audio, buffer.getReadPointer (0), buffer.getReadPointer (1), n,
+            keepRenderedBlock (report, options, audio, start, buffer.getReadPointer (0), buffer.getReadPointer (1), n,
                                (double) (start + n) / (double) total, lastReported);
         }
+        const double cpu = renderThreadCpuSeconds() - cpuBefore;
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
 
         kernel.setOfflineWaitFlag (nullptr);
         report.frames = total;
@@ -370,21 +368,29 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
 }
 
 void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std::vector<std::vector<float>>& audio,
-                        const float* left, const float* right, int n, double fraction, double& lastReported)
+                        std::int64_t start, const float* left, const float* right, int n, double fraction, double& lastReported)
 {
     const float* channels[] = { left, right };
+    float peak = report.peak;
+    bool finite = true;
     for (int c = 0; c < 2; ++c)
+    {
+        const float* in = channels[c];
+        float* out = audio[(size_t) c].data() + start;
+        // Branch-free, so that it vectorises: a NaN fails the comparison as an infinity does.
         for (int i = 0; i < n; ++i)
         {
-            float v = channels[c][i];
-            if (! std::isfinite (v))
-            {
-                report.nonFinite = true;
-                v = 0.0f;
-            }
-            report.peak = std::max (report.peak, std::fabs (v));
-            audio[(size_t) c].push_back (v);
+            const float v = in[i];
+            const float magnitude = std::fabs (v);
+            const bool ok = magnitude <= std::numeric_limits<float>::max();
+            finite &= ok;
+            out[i] = ok ? v : 0.0f;
+            const float kept = ok ? magnitude : 0.0f;
+            peak = peak < kept ? kept : peak;
         }
+    }
+    report.peak = peak;
+    report.nonFinite = report.nonFinite || ! finite;
     if (options.progress && fraction - lastReported >= 0.01)
     {
         options.progress (fraction);

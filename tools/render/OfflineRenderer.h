@@ -45,8 +45,8 @@ struct RenderReport
     juce::StringArray libraryProblems;   ///< records the loader refused (each with its reason)
     std::int64_t frames = 0;
     double audioSeconds = 0.0;
-    double renderCpuSeconds = 0.0;   ///< CPU time of the rendering thread in the block calls
-    double renderWallSeconds = 0.0;  ///< wall-clock time of the block calls (waits for the disk included)
+    double renderCpuSeconds = 0.0;   ///< CPU time of the rendering thread in the render loop (blocks, their events, the audio kept)
+    double renderWallSeconds = 0.0;  ///< wall-clock time of the render loop (waits for the disk included)
     double realTimeFactor = 0.0;     ///< audio seconds / render CPU seconds
     int latencyFrames = 0;           ///< the library's lead-in left after the "sample start" skip + chord wait + 16 (as the plug-in reports)
     bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)
@@ -60,10 +60,15 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
 
 class AudioPlugin;
 
-/** Keeps one rendered block of both channels in `audio` (non-finite samples written as 0 and
-    noted in the report, the peak updated) and reports progress in steps of a hundredth. */
+/** Keeps one rendered block of both channels in `audio` from frame `start` on (the channels are
+    sized for the whole render before it starts; non-finite samples written as 0 and noted in the
+    report, the peak updated) and reports progress in steps of a hundredth. */
 void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std::vector<std::vector<float>>& audio,
-                        const float* left, const float* right, int n, double fraction, double& lastReported);
+                        std::int64_t start, const float* left, const float* right, int n, double fraction, double& lastReported);
+
+/** CPU time of the calling thread in seconds (one system call: read it around a whole render,
+    not around each block). */
+double renderThreadCpuSeconds() noexcept;
 
 /** Writes both channels of a render as a 24-bit stereo WAV, replacing `out` atomically. Returns
     what failed ("cannot encode the WAV file", "cannot write <path>"), empty when written. */

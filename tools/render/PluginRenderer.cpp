@@ -22,13 +22,6 @@
 
 namespace
 {
-double threadCpuSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
-}
-
 /** A per-user folder of its own for the render's plug-in, removed afterwards: made in one step
     with a random name and mode 0700 (mkdtemp), so no other user can guess it, create it first or
     read the files the plug-in writes there. */
@@ -218,11 +211,12 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     juce::AudioBuffer<float> buffer (2, options.block);
     juce::MidiBuffer events;
     events.ensureSize (8192);
-    std::vector<std::vector<float>> audio (2);
-    for (auto& c : audio)
-        c.reserve ((size_t) total + (size_t) options.block);
+    std::vector<std::vector<float>> audio (2, std::vector<float> ((size_t) total));
     int next = 0;
-    double cpu = 0.0, wall = 0.0, lastReported = -1.0;
+    double lastReported = -1.0;
+    // The whole loop is timed (two clock reads, not two per block): what the render costs.
+    const double cpuBefore = renderThreadCpuSeconds();
+    const double wallBefore = juce::Time::getMillisecondCounterHiRes();
     for (std::int64_t start = 0; start < total; start += options.block)
     {
         const int n = (int) std::min<std::int64_t> (options.block, total - start);
@@ -240,16 +234,14 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         view.clear();
         if (options.aroundBlock)
             options.aroundBlock (start, true);
-        const double before = threadCpuSeconds();
-        const double wallBefore = juce::Time::getMillisecondCounterHiRes();
         plugin.processBlock (view, events);
-        cpu += threadCpuSeconds() - before;
-        wall += (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
         if (options.aroundBlock)
             options.aroundBlock (start, false);
-        keepRenderedBlock (report, options, audio, view.getReadPointer (0), view.getReadPointer (1), n,
+        keepRenderedBlock (report, options, audio, start, view.getReadPointer (0), view.getReadPointer (1), n,
                            (double) (start + n) / (double) total, lastReported);
     }
+    const double cpu = renderThreadCpuSeconds() - cpuBefore;
+    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
     double sum = 0.0;
     for (const auto& c : audio)
         for (float x : c)

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace qrm
 {
 /** What the disk-reading thread asks of a sample: the file to read and where its data lies. */
@@ -58,13 +62,24 @@ inline int32_t toInt (const uint8_t* b) noexcept
     return v >> 8;
 }
 
-/** Converts n frames to floats, four at a time (the compiler vectorises the inner loop). */
+/** Converts n frames to floats, the same values as toFloat frame by frame. */
 inline void toFloats (const uint8_t* src, float* dst, int64_t n) noexcept
 {
     int64_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            dst[i + k] = toFloat (src + (i + k) * 3);
+#if defined(__SSE2__)
+    // Four frames per step from one 16-byte load (so it stops while 16 bytes remain in the
+    // frames): each frame's 3 bytes are moved to the low bytes of its lane, shifted to the
+    // top of the lane, converted exactly as toFloat does (int to float, times 2^-31).
+    const __m128 scale = _mm_set1_ps (1.0f / 2147483648.0f);
+    for (; i + 6 <= n; i += 4)
+    {
+        const __m128i x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i * 3));
+        const __m128i frames01 = _mm_unpacklo_epi32 (x, _mm_srli_si128 (x, 3));
+        const __m128i frames23 = _mm_unpacklo_epi32 (_mm_srli_si128 (x, 6), _mm_srli_si128 (x, 9));
+        const __m128i lanes = _mm_slli_epi32 (_mm_unpacklo_epi64 (frames01, frames23), 8);
+        _mm_storeu_ps (dst + i, _mm_mul_ps (_mm_cvtepi32_ps (lanes), scale));
+    }
+#endif
     for (; i < n; ++i)
         dst[i] = toFloat (src + i * 3);
 }

@@ -184,6 +184,63 @@ TEST_F (ReaderStatus, PausedDiskThreadGivesLateDataThenContinues)
     EXPECT_TRUE (sameFrames (rest, gvn::test::expectedFrames (data, 0, 100000, -1, preload, 100000 - preload)));
 }
 
+// Offline, a reader whose data is late reads it on its own thread rather than wait for the disk
+// thread: with the thread paused throughout, a long sample, a long loop and a 100-frame loop
+// (continued across its end within one read) still stream bit-exact, and a file deleted
+// mid-stream ends in a failure, not a hang.
+TEST_F (ReaderStatus, OfflineReaderReadsLateDataItselfWhileTheDiskThreadIsPaused)
+{
+    const auto data = gvn::test::ramp24 (120000, 5);
+    const auto file = gvn::test::writeSampleFile (dir, "offline.qrms", SampleFileFormat::qrms, data);
+    struct Case
+    {
+        const char* what;
+        int64_t start, length, loopStart, total;
+    };
+    const Case cases[] = {
+        { "long sample", 0, 120000, -1, 120000 },
+        { "long loop", 2000, 90000, 30000, 250000 },
+        { "100-frame loop", 0, 1100, 1000, 60000 },
+    };
+    auto& manager = disk->get();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DFDSample::Ptr sample = new DFDSample (file, c.start, c.length, 0, c.loopStart);
+        reader = new DFDSampleReader (manager);
+        ASSERT_TRUE (manager.waitForPasses (2, 10000));
+        manager.setPaused (true);
+        const auto passes = manager.getPassCount();
+        const auto servedBefore = manager.getReadsServedByCaller();
+
+        reader->setSample (sample, 0, 0);
+        int status = -1;
+        const auto streamed = gvn::test::streamAll (*reader, c.total, status, 11);
+        EXPECT_EQ (status, c.loopStart >= 0 ? DFDSampleReader::delivered : DFDSampleReader::ended);
+        EXPECT_TRUE (sameFrames (streamed, gvn::test::expectedFrames (data, c.start, c.length, c.loopStart, 0, c.total)));
+        EXPECT_GT (manager.getReadsServedByCaller(), servedBefore);
+        EXPECT_EQ (manager.getPassCount(), passes);   // nothing came from the disk thread
+
+        manager.setPaused (false);
+        reader = nullptr;
+    }
+
+    gvn::test::StderrCapture capture;
+    const auto doomed = gvn::test::writeSampleFile (dir, "doomed.qrms", SampleFileFormat::qrms, data);
+    DFDSample::Ptr sample = new DFDSample (doomed, 0, -1, 0, -1);
+    reader = new DFDSampleReader (manager);
+    ASSERT_TRUE (manager.waitForPasses (2, 10000));
+    manager.setPaused (true);
+    reader->setSample (sample, 0, 0);
+    int status = -1;
+    gvn::test::streamAll (*reader, sample->getPreloadLength() + 20000, status);
+    ASSERT_EQ (status, DFDSampleReader::delivered);
+    ASSERT_TRUE (doomed.deleteFile());
+    gvn::test::streamAll (*reader, 120000, status);
+    EXPECT_EQ (status, DFDSampleReader::diskFailure);
+    manager.setPaused (false);
+}
+
 // The timed pass is a minute apart here: every byte after the preload comes from passes that
 // the reader's own requests woke (a new sample, a ring running low, late data).
 TEST_F (ReaderStatus, RequestsWakeTheDiskThreadBetweenItsTimedPasses)
