@@ -64,87 +64,107 @@ inline __m128d lookup2 (const double* table, __m128d r, __m128d magicV, __m128d 
     return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
 }
 
+// The arithmetic of the triodes' mean for pairs and for four lanes alike: +, -, * and / are GCC's
+// vector operators (what the intrinsics expand to); the rest by width.
+template <int W> struct Lanes;
+template <> struct Lanes<2> { using V = __m128d; };
+template <> struct Lanes<4> { using V = __m256d; };
+#define GORVANTH_AMP_BOTH_WIDTHS(name, call2, call4) \
+    inline __m128d name (__m128d a, __m128d b) noexcept { return call2; } \
+    inline __m256d name (__m256d a, __m256d b) noexcept { return call4; }
+GORVANTH_AMP_BOTH_WIDTHS (min, _mm_min_pd (a, b), _mm256_min_pd (a, b))
+GORVANTH_AMP_BOTH_WIDTHS (max, _mm_max_pd (a, b), _mm256_max_pd (a, b))
+GORVANTH_AMP_BOTH_WIDTHS (greater, _mm_cmpgt_pd (a, b), _mm256_cmp_pd (a, b, _CMP_GT_OS))
+#undef GORVANTH_AMP_BOTH_WIDTHS
+inline __m128d fmadd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_fmadd_pd (a, b, c); }
+inline __m256d fmadd (__m256d a, __m256d b, __m256d c) noexcept { return _mm256_fmadd_pd (a, b, c); }
+inline __m128d blend (__m128d ifClear, __m128d ifSet, __m128d mask) noexcept { return _mm_blendv_pd (ifClear, ifSet, mask); }
+inline __m256d blend (__m256d ifClear, __m256d ifSet, __m256d mask) noexcept { return _mm256_blendv_pd (ifClear, ifSet, mask); }
+
+/** What the triodes' mean reads for the clamped positions p <= q of each lane: the fractions, the
+    curve's values at the cell starts and ends, the integral at the end of p's cell and at the
+    start of q's cell, and whether both lie in one cell (all bits of a lane set). */
+template <int W>
+struct MeanReads
+{
+    typename Lanes<W>::V fp, fq, vp, vpNext, vq, vqNext, gp, gq, sameCell;
+};
+
 /** The mean of a triode curve over the straight line from grid position pa to pb (in table
-    entries, not less one half), plus the section's offset: AmpStages.cpp's meanPair, the same
-    quantities arranged for the triode's loop. Everything that needs only the two positions (the
-    span's reciprocal, the parts beyond the table's ends with the offset, the weight of the
-    in-cell mean) and the old position's side is worked out beside the table reads; after the
-    reads of the new position only its interpolated value, one add and one multiply-add per case
-    and the choices remain. Float rounding differs from meanPair's order (bound by the golden
-    tests). Four lanes: lanes 0-1 read table A, lanes 2-3 table B. */
+    entries, not less one half), plus the section's offset, on W lanes: AmpStages.cpp's meanPair,
+    the same quantities arranged for the triode's loop. Everything that needs only the two
+    positions (the span's reciprocal, the parts beyond the table's ends with the offset, the
+    weight of the in-cell mean) and the old position's side is worked out beside the table reads;
+    after the reads of the new position only its interpolated value, one add and one multiply-add
+    per case and the choices remain. Float rounding differs from meanPair's order (bound by the
+    golden tests). `read (p, q)` gives the MeanReads of the lanes. */
+template <int W, typename Read>
+__attribute__ ((always_inline)) inline typename Lanes<W>::V meanOver (typename Lanes<W>::V pa, typename Lanes<W>::V pb,
+                                                                      typename Lanes<W>::V ends, typename Lanes<W>::V tops,
+                                                                      typename Lanes<W>::V offsets, Read&& read) noexcept
+{
+    using V = typename Lanes<W>::V;
+    const V zero = V {}, top = zero + 1999.0, one = zero + 1.0, half = zero + 0.5;
+    const V lo = min (pa, pb), hi = max (pa, pb);
+    // NaN and below 0: 0 (maxpd gives its second operand when either is NaN), above 1999: 1999.
+    const V p = min (max (lo, zero), top), q = min (max (hi, zero), top);
+    const V lengthDown = max (min (hi, zero) - lo, zero);
+    const V lengthUp = max (hi - max (lo, top), zero);
+    const V inTable = q - p;
+    const V span = inTable + lengthUp + lengthDown;
+    const V spans = greater (span, zero);
+    const V inverse = one / blend (one, span, spans);
+    const MeanReads<W> r = read (p, q);
+    const V tp = fmadd (r.vpNext, r.fp, r.vp * (one - r.fp));
+    const V tq = fmadd (r.vqNext, r.fq, r.vq * (one - r.fq));
+    // From the positions alone: the ends' share and the offset, the in-cell weight.
+    const V endsPart = fmadd (fmadd (ends, lengthDown, tops * lengthUp), inverse, offsets);
+    const V weightIn = inTable * half * inverse;
+    // Across cells: the first partial cell and the whole cells between, then the last partial cell.
+    const V first = fmadd ((one - r.fp) * half, tp + r.vpNext, r.gq - r.gp);
+    const V across = fmadd (r.fq * half, r.vq + tq, first);
+    const V meanIn = fmadd (tp + tq, weightIn, endsPart);
+    const V meanAcross = fmadd (across, inverse, endsPart);
+    return blend (tp + offsets, blend (meanAcross, meanIn, r.sameCell), spans);
+}
+
+/** The triodes' mean on four lanes: lanes 0-1 read table A, lanes 2-3 table B. */
 inline __m256d mean4 (const double* vA, const double* gA, const double* vB, const double* gB, __m256d ends, __m256d tops,
                       __m256d offsets, __m256d pa, __m256d pb) noexcept
 {
-    const __m256d zero = _mm256_setzero_pd(), top = _mm256_set1_pd (1999.0), one = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5);
-    const __m256d lo = _mm256_min_pd (pa, pb), hi = _mm256_max_pd (pa, pb);
-    // NaN and below 0: 0 (maxpd gives its second operand when either is NaN), above 1999: 1999.
-    auto clampP = [&] (__m256d p) { return _mm256_min_pd (_mm256_max_pd (p, zero), top); };
-    const __m256d p = clampP (lo), q = clampP (hi);
-    const __m256d lengthDown = _mm256_max_pd (_mm256_sub_pd (_mm256_min_pd (hi, zero), lo), zero);
-    const __m256d lengthUp = _mm256_max_pd (_mm256_sub_pd (hi, _mm256_max_pd (lo, top)), zero);
-    const __m256d inTable = _mm256_sub_pd (q, p);
-    const __m256d span = _mm256_add_pd (_mm256_add_pd (inTable, lengthUp), lengthDown);
-    const __m256d spans = _mm256_cmp_pd (span, zero, _CMP_GT_OS);
-    const __m256d inverse = _mm256_div_pd (one, _mm256_blendv_pd (one, span, spans));
-    const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
-    const __m256d fp = _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), fq = _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq));
-    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1), ip2 = _mm_extract_epi32 (ip, 2), ip3 = _mm_extract_epi32 (ip, 3);
-    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1), iq2 = _mm_extract_epi32 (iq, 2), iq3 = _mm_extract_epi32 (iq, 3);
-    // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
-    const __m256d p02 = _mm256_set_m128d (_mm_loadu_pd (vB + ip2), _mm_loadu_pd (vA + ip0));
-    const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
-    const __m256d q02 = _mm256_set_m128d (_mm_loadu_pd (vB + iq2), _mm_loadu_pd (vA + iq0));
-    const __m256d q13 = _mm256_set_m128d (_mm_loadu_pd (vB + iq3), _mm_loadu_pd (vA + iq1));
-    const __m256d vp = _mm256_unpacklo_pd (p02, p13), vpNext = _mm256_unpackhi_pd (p02, p13);
-    const __m256d vq = _mm256_unpacklo_pd (q02, q13), vqNext = _mm256_unpackhi_pd (q02, q13);
-    const __m256d tp = _mm256_fmadd_pd (vpNext, fp, _mm256_mul_pd (vp, _mm256_sub_pd (one, fp)));
-    const __m256d tq = _mm256_fmadd_pd (vqNext, fq, _mm256_mul_pd (vq, _mm256_sub_pd (one, fq)));
-    const __m256d gp = _mm256_setr_pd (gA[ip0 + 1], gA[ip1 + 1], gB[ip2 + 1], gB[ip3 + 1]);
-    const __m256d gq = _mm256_setr_pd (gA[iq0], gA[iq1], gB[iq2], gB[iq3]);
-    // From the positions alone: the ends' share and the offset, the in-cell weight.
-    const __m256d endsPart = _mm256_fmadd_pd (_mm256_fmadd_pd (ends, lengthDown, _mm256_mul_pd (tops, lengthUp)), inverse, offsets);
-    const __m256d weightIn = _mm256_mul_pd (_mm256_mul_pd (inTable, half), inverse);
-    // Across cells: the first partial cell and the whole cells between, then the last partial cell.
-    const __m256d first = _mm256_fmadd_pd (_mm256_mul_pd (_mm256_sub_pd (one, fp), half), _mm256_add_pd (tp, vpNext), _mm256_sub_pd (gq, gp));
-    const __m256d across = _mm256_fmadd_pd (_mm256_mul_pd (fq, half), _mm256_add_pd (vq, tq), first);
-    const __m256d meanIn = _mm256_fmadd_pd (_mm256_add_pd (tp, tq), weightIn, endsPart);
-    const __m256d meanAcross = _mm256_fmadd_pd (across, inverse, endsPart);
-    const __m256d sameCell = _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq)));
-    return _mm256_blendv_pd (_mm256_add_pd (tp, offsets), _mm256_blendv_pd (meanAcross, meanIn, sameCell), spans);
+    return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
+        const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
+        const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1), ip2 = _mm_extract_epi32 (ip, 2), ip3 = _mm_extract_epi32 (ip, 3);
+        const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1), iq2 = _mm_extract_epi32 (iq, 2), iq3 = _mm_extract_epi32 (iq, 3);
+        // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
+        const __m256d p02 = _mm256_set_m128d (_mm_loadu_pd (vB + ip2), _mm_loadu_pd (vA + ip0));
+        const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
+        const __m256d q02 = _mm256_set_m128d (_mm_loadu_pd (vB + iq2), _mm_loadu_pd (vA + iq0));
+        const __m256d q13 = _mm256_set_m128d (_mm_loadu_pd (vB + iq3), _mm_loadu_pd (vA + iq1));
+        return MeanReads<4> { _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq)),
+                                    _mm256_unpacklo_pd (p02, p13), _mm256_unpackhi_pd (p02, p13),
+                                    _mm256_unpacklo_pd (q02, q13), _mm256_unpackhi_pd (q02, q13),
+                                    _mm256_setr_pd (gA[ip0 + 1], gA[ip1 + 1], gB[ip2 + 1], gB[ip3 + 1]),
+                                    _mm256_setr_pd (gA[iq0], gA[iq1], gB[iq2], gB[iq3]),
+                                    _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq))) };
+    });
 }
 
-/** The same for a pair from one table (lanes 2-3 of mean4 left out). */
+/** The triodes' mean on a pair from one table. */
 inline __m128d mean2 (const double* v, const double* g, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
 {
-    const __m128d zero = _mm_setzero_pd(), top = _mm_set1_pd (1999.0), one = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5);
-    const __m128d lo = _mm_min_pd (pa, pb), hi = _mm_max_pd (pa, pb);
-    auto clampP = [&] (__m128d p) { return _mm_min_pd (_mm_max_pd (p, zero), top); };
-    const __m128d p = clampP (lo), q = clampP (hi);
-    const __m128d lengthDown = _mm_max_pd (_mm_sub_pd (_mm_min_pd (hi, zero), lo), zero);
-    const __m128d lengthUp = _mm_max_pd (_mm_sub_pd (hi, _mm_max_pd (lo, top)), zero);
-    const __m128d inTable = _mm_sub_pd (q, p);
-    const __m128d span = _mm_add_pd (_mm_add_pd (inTable, lengthUp), lengthDown);
-    const __m128d spans = _mm_cmpgt_pd (span, zero);
-    const __m128d inverse = _mm_div_pd (one, _mm_blendv_pd (one, span, spans));
-    const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-    const __m128d fp = _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), fq = _mm_sub_pd (q, _mm_cvtepi32_pd (iq));
-    const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
-    const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
-    const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
-    const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
-    const __m128d vp = _mm_unpacklo_pd (pa0, pa1), vpNext = _mm_unpackhi_pd (pa0, pa1);
-    const __m128d vq = _mm_unpacklo_pd (qa0, qa1), vqNext = _mm_unpackhi_pd (qa0, qa1);
-    const __m128d tp = _mm_fmadd_pd (vpNext, fp, _mm_mul_pd (vp, _mm_sub_pd (one, fp)));
-    const __m128d tq = _mm_fmadd_pd (vqNext, fq, _mm_mul_pd (vq, _mm_sub_pd (one, fq)));
-    const __m128d gp = _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), gq = _mm_set_pd (g[iq1], g[iq0]);
-    const __m128d endsPart = _mm_fmadd_pd (_mm_fmadd_pd (ends, lengthDown, _mm_mul_pd (tops, lengthUp)), inverse, offset);
-    const __m128d weightIn = _mm_mul_pd (_mm_mul_pd (inTable, half), inverse);
-    const __m128d first = _mm_fmadd_pd (_mm_mul_pd (_mm_sub_pd (one, fp), half), _mm_add_pd (tp, vpNext), _mm_sub_pd (gq, gp));
-    const __m128d across = _mm_fmadd_pd (_mm_mul_pd (fq, half), _mm_add_pd (vq, tq), first);
-    const __m128d meanIn = _mm_fmadd_pd (_mm_add_pd (tp, tq), weightIn, endsPart);
-    const __m128d meanAcross = _mm_fmadd_pd (across, inverse, endsPart);
-    const __m128d sameCell = _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0)));
-    return _mm_blendv_pd (_mm_add_pd (tp, offset), _mm_blendv_pd (meanAcross, meanIn, sameCell), spans);
+    return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
+        const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
+        const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
+        const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
+        const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
+        const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
+        return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
+                                    _mm_unpacklo_pd (pa0, pa1), _mm_unpackhi_pd (pa0, pa1),
+                                    _mm_unpacklo_pd (qa0, qa1), _mm_unpackhi_pd (qa0, qa1),
+                                    _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), _mm_set_pd (g[iq1], g[iq0]),
+                                    _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0))) };
+    });
 }
 
 /** The tube loop, on both builds. Sections 1 and 2 run as one four-lane vector (section 1 in the

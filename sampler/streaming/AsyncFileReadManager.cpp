@@ -193,8 +193,30 @@ void AsyncFileReadManager::run()
         }
         if (m_thread->threadShouldExit())
             break;
-        waitForWake (m_paused.load() ? 10 : m_passInterval.load());
+        waitForWake (m_paused.load() ? 10 : nextWaitMilliseconds());
     }
+}
+
+int AsyncFileReadManager::nextWaitMilliseconds()
+{
+    if (m_offlineDemand.exchange (false, std::memory_order_seq_cst))
+    {
+        m_offlinePolling.store (true, std::memory_order_seq_cst);
+        m_passesWithoutOfflineAsk = 0;
+    }
+    else if (m_offlinePolling.load (std::memory_order_relaxed) && ++m_passesWithoutOfflineAsk >= offlinePollPasses)
+    {
+        // Stop polling, then look once more: an ask that saw the thread still polling (and so
+        // woke nobody) is seen here.
+        m_offlinePolling.store (false, std::memory_order_seq_cst);
+        if (m_offlineDemand.exchange (false, std::memory_order_seq_cst))
+        {
+            m_offlinePolling.store (true, std::memory_order_seq_cst);
+            m_passesWithoutOfflineAsk = 0;
+        }
+    }
+    const int interval = m_passInterval.load();
+    return m_offlinePolling.load (std::memory_order_relaxed) ? std::min (interval, 1) : interval;
 }
 
 void AsyncFileReadManager::runPass()

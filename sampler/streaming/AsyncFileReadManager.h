@@ -101,6 +101,19 @@ public:
             postWake();
     }
 
+    /** An offline reader's ask for a pass (any thread; takes no lock, never waits). While
+        offline readers ask, the thread runs a pass every millisecond by itself, so their asks
+        cost an atomic store instead of a wake-up each; the ask that finds it not polling wakes
+        it, and it stops polling after offlinePollPasses passes without an ask. */
+    void requestOfflinePass() noexcept
+    {
+        m_offlineDemand.store (true, std::memory_order_seq_cst);
+        if (! m_offlinePolling.load (std::memory_order_seq_cst))
+            requestPass();
+    }
+    /** True while the thread polls for offline readers (for tests). */
+    bool isPollingForOfflineReaders() const noexcept { return m_offlinePolling.load(); }
+
     /** Reads delivered so far (any thread). With waitForDelivery, lets a thread that may wait
         (an offline render) sleep until the next delivery instead of a fixed time. */
     uint64_t getDeliveryCount() const noexcept { return m_deliveries.load (std::memory_order_acquire); }
@@ -147,6 +160,9 @@ private:
     class Worker;
     friend class Worker;
 
+    /** Passes without an offline ask after which the thread stops polling (at 1 ms each). */
+    static constexpr int offlinePollPasses = 50;
+
     /** Bytes one visit may read for a reader across loop wraps: one full request. */
     static constexpr int maxBytesPerVisit = 144000;
 
@@ -154,6 +170,7 @@ private:
     void runPass();
     void postWake() noexcept;
     void waitForWake (int milliseconds);
+    int nextWaitMilliseconds();
     void noteDelivery();
     enum class Outcome { nothingWanted, delivered, failed };
     bool serve (WaitObject& reader, std::vector<uint8_t>& buffer);
@@ -172,6 +189,9 @@ private:
 
     sem_t m_wake;                            // posted to wake the thread (lock-free)
     std::atomic<bool> m_wakePending { false };   // a wake was posted and its pass has not begun
+    std::atomic<bool> m_offlineDemand { false };   // an offline reader asked since the thread last looked
+    std::atomic<bool> m_offlinePolling { false };  // the thread passes every millisecond for offline readers
+    int m_passesWithoutOfflineAsk = 0;             // disk thread only
     std::atomic<uint64_t> m_deliveries { 0 };
     std::atomic<int> m_deliveryWaiters { 0 };
 

@@ -107,10 +107,18 @@ void DFDSampleReader::setSample (DFDSample* sample, int64_t startFrame, int32_t 
     m_requestStart.store (m_playPosition, std::memory_order_release);
     m_requested.store (((++m_sequence) << 1) | (streaming ? 1u : 0u), std::memory_order_release);
     if (streaming)
-        m_manager.requestPass();
+        askForPass();
 
     if (old != nullptr)
         retire (old);
+}
+
+void DFDSampleReader::askForPass() noexcept
+{
+    if (m_waitFlag != nullptr && m_waitFlag->load (std::memory_order_acquire))
+        m_manager.requestOfflinePass();
+    else
+        m_manager.requestPass();
 }
 
 int DFDSampleReader::read (float* out, int count) noexcept
@@ -174,7 +182,12 @@ int DFDSampleReader::read (float* out, int count) noexcept
             // Running low with more to stream: the disk thread refills the ring now rather
             // than at its next timed pass (one wake per pass, whatever the number of readers).
             if (available < m_capacity / 2 && m_playPosition + available < limit)
-                m_manager.requestPass();
+            {
+                if (mayWait)
+                    m_manager.requestOfflinePass();
+                else
+                    m_manager.requestPass();
+            }
         }
 
         if (m_playPosition >= limit)

@@ -110,6 +110,7 @@ public:
 
 private:
     void retire (DFDSample* sample) noexcept;
+    void askForPass() noexcept;   // offline (wait flag true): without a wake-up while the thread polls
     void releaseRetired() noexcept;
     int framesInRing (uint32_t readIndex, uint32_t writeIndex) const noexcept;
 

@@ -242,7 +242,8 @@ TEST_F (ReaderStatus, OfflineReaderReadsLateDataItselfWhileTheDiskThreadIsPaused
 }
 
 // The timed pass is a minute apart here: every byte after the preload comes from passes that
-// the reader's own requests woke (a new sample, a ring running low, late data).
+// the reader's own requests woke (a new sample, a ring running low, late data), or offline from
+// the millisecond passes its asks keep going.
 TEST_F (ReaderStatus, RequestsWakeTheDiskThreadBetweenItsTimedPasses)
 {
     constexpr int total = 200000;   // several ring refills
@@ -285,6 +286,16 @@ TEST_F (ReaderStatus, RequestsWakeTheDiskThreadBetweenItsTimedPasses)
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes(), deadline);
         EXPECT_EQ (status, DFDSampleReader::ended);
         EXPECT_TRUE (sameFrames (out, expected));
+        if (offline)
+        {
+            // Offline asks made the thread poll; without them it goes back to its timed passes.
+            while (manager.isPollingForOfflineReaders() && juce::Time::getMillisecondCounterHiRes() < deadline)
+                juce::Thread::sleep (5);
+            EXPECT_FALSE (manager.isPollingForOfflineReaders());
+            const auto passes = manager.getPassCount();
+            juce::Thread::sleep (100);
+            EXPECT_EQ (manager.getPassCount(), passes);
+        }
 
         manager.setPassInterval (1);
         reader = nullptr;
