@@ -134,8 +134,11 @@ inline __m256d mean4 (const double* vA, const double* gA, const double* vB, cons
 {
     return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
-        const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1), ip2 = _mm_extract_epi32 (ip, 2), ip3 = _mm_extract_epi32 (ip, 3);
-        const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1), iq2 = _mm_extract_epi32 (iq, 2), iq3 = _mm_extract_epi32 (iq, 3);
+        // Unsigned (the positions are clamped to 0 .. 1999): no sign extension before the reads.
+        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
+        const unsigned ip2 = (unsigned) _mm_extract_epi32 (ip, 2), ip3 = (unsigned) _mm_extract_epi32 (ip, 3);
+        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
+        const unsigned iq2 = (unsigned) _mm_extract_epi32 (iq, 2), iq3 = (unsigned) _mm_extract_epi32 (iq, 3);
         // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
         const __m256d p02 = _mm256_set_m128d (_mm_loadu_pd (vB + ip2), _mm_loadu_pd (vA + ip0));
         const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
@@ -155,8 +158,8 @@ inline __m128d mean2 (const double* v, const double* g, __m128d ends, __m128d to
 {
     return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-        const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
-        const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
+        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
+        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
         const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
         const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
         return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
