@@ -330,16 +330,16 @@ void HSampler::renderControls (int count) noexcept
         inputs.tuneRatioIsUnity = held == 1.0f;
     }
 
+    inputs.resonatorOffsetsAreZero = false;
     if (level (attenuationLevel, attenuation, held))
     {
+        float lanes[4];
+        for (size_t k = 0; k < 4; ++k)
+            lanes[k] = VoiceMath::resonatorOffsetDb (k, held);
         if (voicesRead)
-        {
-            float lanes[4];
-            for (size_t k = 0; k < 4; ++k)
-                lanes[k] = VoiceMath::resonatorOffsetDb (k, held);
             for (int i = 0; i < count; ++i)
                 std::copy (lanes, lanes + 4, offsets + 4 * i);
-        }
+        inputs.resonatorOffsetsAreZero = lanes[0] == 0.0f && lanes[1] == 0.0f && lanes[2] == 0.0f && lanes[3] == 0.0f;
     }
     else if (voicesRead)
         for (int i = 0; i < count; ++i)
