@@ -31,6 +31,7 @@ struct TubeConstantsView
     const double* tables[3];   ///< TriodeSlopeTable entries: (value + offset, slope) at grid points 0..1999
     const double* values[3];      ///< TriodeTable values (without the offset), for the mean over a frame's span
     const double* integrals[3];   ///< TriodeTable integral
+    const double* meanEntries[3]; ///< TriodeTable meanEntries (32-byte aligned)
     double offset[3];
     bool curveMean;               ///< each triode outputs the mean of its curve over the frame's span (AmpTubeStage)
 };
