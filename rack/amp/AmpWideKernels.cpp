@@ -766,4 +766,38 @@ void runResponse (const float* kernel, int taps, const float* windowLeft, const 
     _mm256_storeu_ps (outRight + 8, _mm256_add_ps (rb0, rb1));
 #endif
 }
+void accumulateSpectra (const float* spectra, const float* inputs, int parts, int slot, int floats, float* acc) noexcept
+{
+#ifdef __AVX512VL__
+    for (int i = 0; i < floats; i += 16)
+    {
+        __m512 sum = _mm512_setzero_ps();
+        for (int p = 0; p < parts; ++p)
+        {
+            const int q = slot - p < 0 ? slot - p + parts : slot - p;
+            const __m512 a = _mm512_load_ps (spectra + (size_t) p * (size_t) floats + i);
+            const __m512 b = _mm512_load_ps (inputs + (size_t) q * (size_t) floats + i);
+            // (ar br - ai bi, ar bi + ai br) per complex value.
+            const __m512 cross = _mm512_mul_ps (_mm512_movehdup_ps (a), _mm512_permute_ps (b, 0xB1));
+            sum = _mm512_add_ps (sum, _mm512_fmaddsub_ps (_mm512_moveldup_ps (a), b, cross));
+        }
+        _mm512_store_ps (acc + i, sum);
+    }
+#else
+    for (int i = 0; i < floats; i += 2)
+    {
+        float re = 0.0f, im = 0.0f;
+        for (int p = 0; p < parts; ++p)
+        {
+            const int q = slot - p < 0 ? slot - p + parts : slot - p;
+            const float* a = spectra + (size_t) p * (size_t) floats + i;
+            const float* b = inputs + (size_t) q * (size_t) floats + i;
+            re += a[0] * b[0] - a[1] * b[1];
+            im += a[0] * b[1] + a[1] * b[0];
+        }
+        acc[i] = re;
+        acc[i + 1] = im;
+    }
+#endif
+}
 } // namespace
