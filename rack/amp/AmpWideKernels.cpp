@@ -134,8 +134,11 @@ inline __m256d mean4 (const double* vA, const double* gA, const double* vB, cons
 {
     return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
-        const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1), ip2 = _mm_extract_epi32 (ip, 2), ip3 = _mm_extract_epi32 (ip, 3);
-        const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1), iq2 = _mm_extract_epi32 (iq, 2), iq3 = _mm_extract_epi32 (iq, 3);
+        // Unsigned (the positions are clamped to 0 .. 1999): no sign extension before the reads.
+        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
+        const unsigned ip2 = (unsigned) _mm_extract_epi32 (ip, 2), ip3 = (unsigned) _mm_extract_epi32 (ip, 3);
+        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
+        const unsigned iq2 = (unsigned) _mm_extract_epi32 (iq, 2), iq3 = (unsigned) _mm_extract_epi32 (iq, 3);
         // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
         const __m256d p02 = _mm256_set_m128d (_mm_loadu_pd (vB + ip2), _mm_loadu_pd (vA + ip0));
         const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
@@ -155,8 +158,8 @@ inline __m128d mean2 (const double* v, const double* g, __m128d ends, __m128d to
 {
     return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-        const int ip0 = _mm_cvtsi128_si32 (ip), ip1 = _mm_extract_epi32 (ip, 1);
-        const int iq0 = _mm_cvtsi128_si32 (iq), iq1 = _mm_extract_epi32 (iq, 1);
+        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
+        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
         const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
         const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
         return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
@@ -500,6 +503,19 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     };
 #endif
 
+#ifdef __AVX512VL__
+    // Splits 3 and 2 (pairs 0 and 1) as [pair 0 | pair 1] in eight lanes: constants and memories.
+    struct Pair8
+    {
+        __m512d inScale, pastScale, c1, d, A1, A2p, recip, outSign, outScale;
+    };
+    auto join = [] (__m256d low, __m256d high) { return _mm512_insertf64x4 (_mm512_castpd256_pd512 (low), high, 1); };
+    const Pair8 pair8 { join (pr[0].inScale, pr[1].inScale), join (pr[0].pastScale, pr[1].pastScale), join (pr[0].c1, pr[1].c1),
+                        join (pr[0].d, pr[1].d), join (pr[0].A1, pr[1].A1), join (pr[0].A2p, pr[1].A2p),
+                        join (pr[0].recip, pr[1].recip), join (pr[0].outSign, pr[1].outSign), join (pr[0].outScale, pr[1].outScale) };
+    const Pair8* pair8Constants = &pair8;
+    __m512d x1Upper = join (x1[0], x1[1]), y1Upper = join (y1[0], y1[1]), w1Upper = join (w1[0], w1[1]), w2Upper = join (w2[0], w2[1]);
+#endif
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
     // n - 1, split 1 and the all-passes on frame n - 2, and the shapers and the output filters on
     // frame n - 3, each on what the stage before it left one step earlier. Every stage still sees
@@ -516,6 +532,10 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         // cannot follow), which leaves the registers to the memories.
         pairConstants = pr;
         asm ("" : "+r" (pairConstants));
+#ifdef __AVX512VL__
+        pair8Constants = &pair8;
+        asm ("" : "+r" (pair8Constants));
+#endif
         const auto has = [n, numFrames] (int lag) { return ! isMasked || (n >= lag && n - lag < numFrames); };
         if (has (3))
         {
@@ -564,11 +584,36 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             ap1W2 = ap1W1;
             ap1W1 = w1s;
         }
+#ifdef __AVX512VL__
+        // Splits 3 and 2 as one eight-lane vector: [split 3 on frame n | split 2 on frame n - 1].
+        if (has (1) || has (0))
+        {
+            const __m256d in3 = has (0) ? pairTwice (_mm_loadu_pd (in + 2 * n)) : _mm256_setzero_pd();
+            const __m512d x = _mm512_insertf64x4 (_mm512_castpd256_pd512 (in3), _mm256_permute2f128_pd (o3Last, o3Last, 0x11), 1);
+            const Pair8& c = *pair8Constants;
+            const __m512d y = _mm512_fmadd_pd (c.c1, _mm512_fmadd_pd (c.inScale, x, _mm512_mul_pd (c.pastScale, x1Upper)), _mm512_mul_pd (c.d, y1Upper));
+            const __m512d w = _mm512_fnmadd_pd (_mm512_fmadd_pd (c.A1, w1Upper, _mm512_mul_pd (c.A2p, w2Upper)), c.recip, y);
+            const __m512d o = _mm512_mul_pd (c.outScale, _mm512_fmadd_pd (c.outSign, w1Upper, _mm512_add_pd (w, w2Upper)));
+            const __mmask8 valid = (__mmask8) ((has (0) ? 0x0F : 0) | (has (1) ? 0xF0 : 0));
+            x1Upper = _mm512_mask_mov_pd (x1Upper, valid, x);
+            y1Upper = _mm512_mask_mov_pd (y1Upper, valid, y);
+            w2Upper = _mm512_mask_mov_pd (w2Upper, valid, w1Upper);
+            w1Upper = _mm512_mask_mov_pd (w1Upper, valid, w);
+            if (has (1))
+                o2Last = _mm512_extractf64x4_pd (o, 1);   // [highMid | low2]
+            o3Before = o3Last;
+            if (has (0))
+                o3Last = _mm512_castpd512_pd256 (o);      // [high | low3]
+        }
+        else
+            o3Before = o3Last;
+#else
         if (has (1))
             o2Last = splitPair (1, _mm256_permute2f128_pd (o3Last, o3Last, 0x11));   // [highMid | low2]
         o3Before = o3Last;
         if (has (0))
             o3Last = splitPair (0, pairTwice (_mm_loadu_pd (in + 2 * n)));              // [high | low3]
+#endif
     };
     int n = 0;
     for (; n < 3 && n < numFrames; ++n)
@@ -579,6 +624,12 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         stepAt (n, Masked {});
 
     _mm256_storeu_pd (smoothed, sm);
+#ifdef __AVX512VL__
+    x1[0] = _mm512_castpd512_pd256 (x1Upper); x1[1] = _mm512_extractf64x4_pd (x1Upper, 1);
+    y1[0] = _mm512_castpd512_pd256 (y1Upper); y1[1] = _mm512_extractf64x4_pd (y1Upper, 1);
+    w1[0] = _mm512_castpd512_pd256 (w1Upper); w1[1] = _mm512_extractf64x4_pd (w1Upper, 1);
+    w2[0] = _mm512_castpd512_pd256 (w2Upper); w2[1] = _mm512_extractf64x4_pd (w2Upper, 1);
+#endif
     for (int p = 0; p < 3; ++p)
     {
         _mm256_storeu_pd (&mem.first[p][0][0][0], x1[p]);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include <emmintrin.h>
@@ -329,16 +330,16 @@ void HSampler::renderControls (int count) noexcept
         inputs.tuneRatioIsUnity = held == 1.0f;
     }
 
+    inputs.resonatorOffsetsAreZero = false;
     if (level (attenuationLevel, attenuation, held))
     {
+        float lanes[4];
+        for (size_t k = 0; k < 4; ++k)
+            lanes[k] = VoiceMath::resonatorOffsetDb (k, held);
         if (voicesRead)
-        {
-            float lanes[4];
-            for (size_t k = 0; k < 4; ++k)
-                lanes[k] = VoiceMath::resonatorOffsetDb (k, held);
             for (int i = 0; i < count; ++i)
                 std::copy (lanes, lanes + 4, offsets + 4 * i);
-        }
+        inputs.resonatorOffsetsAreZero = lanes[0] == 0.0f && lanes[1] == 0.0f && lanes[2] == 0.0f && lanes[3] == 0.0f;
     }
     else if (voicesRead)
         for (int i = 0; i < count; ++i)
@@ -416,7 +417,7 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
     }
 
     // Four band-passes per channel in the four lanes of a vector, both channels side by side
-    // (two independent recursions); each lane computes exactly what a scalar lane would.
+    // (independent recursions); each lane computes exactly what a scalar lane would.
     {
         float* x[2] = { view[0], view[1] };
         const __m128 b0 = _mm_load_ps (toneB0.data()), a1 = _mm_load_ps (toneA1.data());
@@ -449,27 +450,39 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
                 sum += weighted[lane];
             return (in + m[i] * sum) * g[i];
         };
-        if (held[0] && heldValue[0] == 0.0f)
+        // Then the output low-pass on each frame as it leaves the band-passes, so its recursion
+        // runs beside theirs. Its coefficient is capped below 1 so the state always follows its
+        // input.
+        const float maxK = (float) std::exp (-twoPi * minimumToneCutoffHz / sampleRate);
+        double state[2] = { smoothingState[0], smoothingState[1] };
+        const auto run = [&] (auto modeOff)
         {
-            // Mode amount 0: in + 0 * sum is in for every finite, non-zero in (the filters still
-            // run, as their memories carry on); a zero or non-finite in takes the whole formula.
             for (int i = 0; i < count; ++i)
+            {
+                const double kk = std::clamp (k[i], 0.0f, maxK);
+                const double rest = 1.0 - kk;
                 for (size_t c = 0; c < 2; ++c)
                 {
                     const float in = x[c][i];
                     const __m128 y = step (c, in);
-                    x[c][i] = in != 0.0f && std::isfinite (in) ? in * g[i] : mixed (y, in, i);
+                    float out;
+                    if constexpr (decltype (modeOff)::value)
+                        // Mode amount 0: in + 0 * sum is in for every finite in but -0 (whose sum
+                        // with 0 * sum takes the sign of the sum); the filters still run, as their
+                        // memories carry on. -0 and non-finite input take the whole formula.
+                        out = std::isfinite (in) && ! (in == 0.0f && std::signbit (in)) ? in * g[i] : mixed (y, in, i);
+                    else
+                        out = mixed (y, in, i);
+                    state[c] = kk * state[c] + rest * (double) out;
+                    x[c][i] = (float) (s[i] * state[c]);
                 }
-        }
+            }
+        };
+        if (held[0] && heldValue[0] == 0.0f)
+            run (std::true_type {});
         else
-        {
-            for (int i = 0; i < count; ++i)
-                for (size_t c = 0; c < 2; ++c)
-                {
-                    const float in = x[c][i];
-                    x[c][i] = mixed (step (c, in), in, i);
-                }
-        }
+            run (std::false_type {});
+        smoothingState = { state[0], state[1] };
         for (size_t c = 0; c < 2; ++c)
         {
             _mm_storeu_ps (toneX1[c].data(), x1[c]);
@@ -477,39 +490,6 @@ void HSampler::renderToneStage (float* const* view, int count) noexcept
             _mm_storeu_ps (toneY1[c].data(), y1[c]);
             _mm_storeu_ps (toneY2[c].data(), y2[c]);
         }
-    }
-
-    // Output low-pass, both channels side by side. The coefficient is capped below 1 so the state
-    // always follows its input.
-    const float maxK = (float) std::exp (-twoPi * minimumToneCutoffHz / sampleRate);
-    {
-        float* x0 = view[0];
-        float* x1 = view[1];
-        double state0 = smoothingState[0], state1 = smoothingState[1];
-        if (held[2])
-        {
-            const double kk = std::clamp (heldValue[2], 0.0f, maxK);
-            const double rest = 1.0 - kk;
-            for (int i = 0; i < count; ++i)
-            {
-                state0 = kk * state0 + rest * (double) x0[i];
-                state1 = kk * state1 + rest * (double) x1[i];
-                x0[i] = (float) (s[i] * state0);
-                x1[i] = (float) (s[i] * state1);
-            }
-        }
-        else
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                const double kk = std::clamp (k[i], 0.0f, maxK);
-                state0 = kk * state0 + (1.0 - kk) * (double) x0[i];
-                state1 = kk * state1 + (1.0 - kk) * (double) x1[i];
-                x0[i] = (float) (s[i] * state0);
-                x1[i] = (float) (s[i] * state1);
-            }
-        }
-        smoothingState = { state0, state1 };
     }
 }
 

@@ -30,6 +30,7 @@ struct VoiceBlockInputs
     float* const* busRight = nullptr;
     bool pitchBendIsUnity = false;           ///< every frame of pitchBend is exactly 1
     bool tuneRatioIsUnity = false;           ///< every frame of tuneRatio is exactly 1
+    bool resonatorOffsetsAreZero = false;    ///< every resonator offset of the block is 0
 };
 
 /** One of the sampler's 64 voices: a streamed source chain, resampled to the running rate,
@@ -116,7 +117,9 @@ private:
     void renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScratchArena& arena) noexcept;
     void runResonators (float* x, int e) noexcept;
     void runFilters (float* x, int e, AlignedScratchArena& arena) noexcept;
-    void renderGain (float* g, int e) noexcept;
+    /** The gain envelope of the block into g; true (g left unwritten) when every frame of it is
+        one value, given in `flat`. */
+    bool renderGain (float* g, int e, float& flat) noexcept;
     void returnBuffers (AlignedScratchArena& arena) noexcept;
     int frames (double ms) const noexcept;
 

@@ -210,6 +210,15 @@ void HVoice::resample (const Resampler::KernelGroup& kernels, AlignedScratchAren
 void HVoice::runResonators (float* x, int e) noexcept
 {
     const auto* in = inputs;
+    if (in->resonatorOffsetsAreZero && resTracking == std::array<float, 4> {} && resGain == std::array<float, 4> { 1.0f, 1.0f, 1.0f, 1.0f })
+    {
+        // Every segment below would find its targets at 0 dB and its gains settled at 1: the
+        // bank adds nothing and its memories stay clear.
+        resX1.fill (0.0f); resX2.fill (0.0f); resY1.fill (0.0f); resY2.fill (0.0f);
+        if (resonatorOnly)
+            std::fill (x, x + 16 * (e / 16), 0.0f);
+        return;
+    }
     const float base = (float) (2.0 * playedFundamental / rate);
     for (int k = 0; k < e / 16; ++k)
     {
@@ -278,8 +287,27 @@ void HVoice::runFilters (float* x, int e, AlignedScratchArena& arena) noexcept
     darkenFade.process (x, dark.get(), e);
 }
 
-void HVoice::renderGain (float* g, int e) noexcept
+bool HVoice::renderGain (float* g, int e, float& flat) noexcept
 {
+    // Nothing moves in this block: no start delay, the accent settled, neither fade reaching the
+    // block, no damping, the slew lanes at the level and the one-pole at its fixed point. The
+    // steps below would fill the block with one value; only the positions move on.
+    if (e > 0 && startDelay == 0 && envFrame >= fadeInLength && envFrame >= accentHold && accentLevel == accentBase
+        && firstFade.holdEnd - firstFade.position > e && secondFade.holdEnd - secondFade.position > e && ! dampOn)
+    {
+        const float level = accentLevel;
+        const float next = smoothK * smoothY + (1.0f - smoothK) * level;
+        if (slew[0] == level && slew[1] == level && slew[2] == level && slew[3] == level && next == smoothY)
+        {
+            envFrame += e;
+            firstFade.position += e;
+            secondFade.position += e;
+            smoothY = next;
+            flat = next;
+            return true;
+        }
+    }
+
     // Start delay, fade-in and accent
     const int d = (int) std::min<std::int64_t> (startDelay, e);
     std::fill (g, g + d, 0.0f);
@@ -339,7 +367,7 @@ void HVoice::renderGain (float* g, int e) noexcept
             // step repeats next to the bit.)
             std::fill (g, g + e, next);
             smoothY = next;
-            return;
+            return false;
         }
     }
 
@@ -358,6 +386,7 @@ void HVoice::renderGain (float* g, int e) noexcept
         g[i] = y;
     }
     smoothY = y;
+    return false;
 }
 
 bool HVoice::finishBlock (AlignedScratchArena& arena) noexcept
@@ -371,14 +400,12 @@ bool HVoice::finishBlock (AlignedScratchArena& arena) noexcept
         if (! bypassFilters)
             runFilters (x, e, arena);
 
+        float flat = 1.0f;   // a gain of one value for the whole block, applied with the pan
         {
             ScopedArenaFloats gain (arena, e);
-            if (gain)
-            {
-                renderGain (gain.get(), e);
+            if (gain && ! renderGain (gain.get(), e, flat))
                 for (int i = 0; i < e; ++i)
                     x[i] *= gain.get()[i];
-            }
         }
 
         if (history.isPlayedOut() || tail < 1)
@@ -399,8 +426,9 @@ bool HVoice::finishBlock (AlignedScratchArena& arena) noexcept
         float* r = inputs->busRight[bus] + firstFrame;
         for (int i = 0; i < e; ++i)
         {
-            l[i] += x[i] * left;
-            r[i] += x[i] * right;
+            const float v = x[i] * flat;   // (times 1 when the gain was applied above: the same bits)
+            l[i] += v * left;
+            r[i] += v * right;
         }
     }
 
