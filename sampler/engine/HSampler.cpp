@@ -528,6 +528,11 @@ void HSampler::advanceBuses (int count) noexcept
 
 void HSampler::sortActiveVoices() noexcept
 {
+    // Only a start can put the list out of order: a voice leaving keeps the others' order.
+    if (! voiceOrderMayHaveChanged)
+        return;
+    voiceOrderMayHaveChanged = false;
+
     // Stable insertion sort by start time over at most 64 nodes (the list is nearly sorted:
     // voices are appended in time order), then the list is rebuilt in that order.
     std::array<HVoice*, numVoices> order {};

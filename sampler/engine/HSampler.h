@@ -177,6 +177,7 @@ private:
 
     std::array<std::unique_ptr<HVoice>, numVoices> voices;
     DlistNode<HVoice, 0> freeList { false }, activeList { false };
+    bool voiceOrderMayHaveChanged = false;   // a voice started since the last sort (ends keep the order)
 
     float* const* outputChannels = nullptr;
     int outputLength = -1;

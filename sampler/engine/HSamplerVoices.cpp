@@ -105,6 +105,7 @@ std::int64_t HSampler::startVoice (const VoiceStartInfo& info, std::int64_t time
     if (voice == nullptr)
         return -1;
     activeList.append (*voice);
+    voiceOrderMayHaveChanged = true;
     const std::int64_t id = nextVoiceId();
     voice->start (info, t, renderTime, id, arena);
     return id;

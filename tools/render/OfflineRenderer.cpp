@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <thread>
@@ -34,6 +35,30 @@ double renderThreadCpuSeconds() noexcept
     timespec ts {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
+}
+
+double renderThreadQueuedSeconds() noexcept
+{
+    // The scheduler's own account of this thread: time run, time spent runnable in a run queue,
+    // time slices (nanoseconds).
+    if (FILE* f = std::fopen ("/proc/thread-self/schedstat", "r"))
+    {
+        unsigned long long run = 0, queued = 0;
+        const int got = std::fscanf (f, "%llu %llu", &run, &queued);
+        std::fclose (f);
+        if (got == 2)
+            return (double) queued * 1.0e-9;
+    }
+    return -1.0;
+}
+
+void RenderReport::setLoopTimes (double cpuBefore, double wallBeforeMs, double queuedBefore) noexcept
+{
+    renderCpuSeconds = renderThreadCpuSeconds() - cpuBefore;
+    renderWallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBeforeMs) / 1000.0;
+    const double queuedAfter = renderThreadQueuedSeconds();
+    renderQueuedSeconds = queuedBefore >= 0.0 && queuedAfter >= 0.0 ? queuedAfter - queuedBefore : -1.0;
+    realTimeFactor = renderCpuSeconds > 0.0 ? audioSeconds / renderCpuSeconds : 0.0;
 }
 
 namespace
@@ -286,6 +311,7 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
 
         int nextEvent = 0;
         double lastReported = -1.0;
+        const double queuedBefore = renderThreadQueuedSeconds();
         const double cpuBefore = renderThreadCpuSeconds();
         const double wallBefore = juce::Time::getMillisecondCounterHiRes();
         for (std::int64_t start = 0; start < total; start += options.block)
@@ -336,15 +362,11 @@ RenderReport renderMidiFile (const RenderOptions& options, std::vector<std::vect
             keepRenderedBlock (report, options, audio, start, buffer.getReadPointer (0), buffer.getReadPointer (1), n,
                                (double) (start + n) / (double) total, lastReported);
         }
-        const double cpu = renderThreadCpuSeconds() - cpuBefore;
-        const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-
-        kernel.setOfflineWaitFlag (nullptr);
         report.frames = total;
         report.audioSeconds = (double) total / options.rate;
-        report.renderCpuSeconds = cpu;
-        report.renderWallSeconds = wall;
-        report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
+        report.setLoopTimes (cpuBefore, wallBefore, queuedBefore);
+
+        kernel.setOfflineWaitFlag (nullptr);
         report.latencyFrames = (int) VorlakPlugin::leadInFrames (options.rate, plugin.parameter (InstrumentParam::sampleStart).value.load())
                                + engine.currentParamPackage()->chordWaitSamples + 16;
 

@@ -47,11 +47,19 @@ struct RenderReport
     double audioSeconds = 0.0;
     double renderCpuSeconds = 0.0;   ///< CPU time of the rendering thread in the render loop (blocks, their events, the audio kept)
     double renderWallSeconds = 0.0;  ///< wall-clock time of the render loop (waits for the disk included)
+    /** Time the rendering thread was runnable but waited for a processor in the render loop
+        (the scheduler's account; -1 where it keeps none). Wall - CPU - this = time asleep. */
+    double renderQueuedSeconds = -1.0;
     double realTimeFactor = 0.0;     ///< audio seconds / render CPU seconds
     int latencyFrames = 0;           ///< the library's lead-in left after the "sample start" skip + chord wait + 16 (as the plug-in reports)
     bool nonFinite = false;          ///< a NaN or infinity was produced (written as 0)
     float peak = 0.0f;               ///< largest magnitude of either channel, before the WAV's clip to full scale
     double rms = 0.0;                ///< RMS of both channels over the whole render (through the plug-in only)
+
+    /** Sets the loop's CPU, wall-clock and run-queue times from the values read before it
+        (renderThreadCpuSeconds, juce::Time::getMillisecondCounterHiRes, renderThreadQueuedSeconds)
+        and the real-time factor from audioSeconds. */
+    void setLoopTimes (double cpuBefore, double wallBeforeMs, double queuedBefore) noexcept;
 };
 
 /** Renders; the report's result tells what failed (unreadable MIDI, damaged library, unknown
@@ -69,6 +77,10 @@ void keepRenderedBlock (RenderReport& report, const RenderOptions& options, std:
 /** CPU time of the calling thread in seconds (one system call: read it around a whole render,
     not around each block). */
 double renderThreadCpuSeconds() noexcept;
+
+/** Time the calling thread has spent runnable in a run queue, waiting for a processor, in seconds
+    (Linux's per-thread scheduler statistics); -1 where they are not kept. */
+double renderThreadQueuedSeconds() noexcept;
 
 /** Writes both channels of a render as a 24-bit stereo WAV, replacing `out` atomically. Returns
     what failed ("cannot encode the WAV file", "cannot write <path>"), empty when written. */

@@ -215,6 +215,7 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     int next = 0;
     double lastReported = -1.0;
     // The whole loop is timed (two clock reads, not two per block): what the render costs.
+    const double queuedBefore = renderThreadQueuedSeconds();
     const double cpuBefore = renderThreadCpuSeconds();
     const double wallBefore = juce::Time::getMillisecondCounterHiRes();
     for (std::int64_t start = 0; start < total; start += options.block)
@@ -240,18 +241,14 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         keepRenderedBlock (report, options, audio, start, view.getReadPointer (0), view.getReadPointer (1), n,
                            (double) (start + n) / (double) total, lastReported);
     }
-    const double cpu = renderThreadCpuSeconds() - cpuBefore;
-    const double wall = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
+    report.frames = total;
+    report.audioSeconds = (double) total / options.rate;
+    report.setLoopTimes (cpuBefore, wallBefore, queuedBefore);
     double sum = 0.0;
     for (const auto& c : audio)
         for (float x : c)
             sum += (double) x * (double) x;
     report.rms = total > 0 ? std::sqrt (sum / (2.0 * (double) total)) : 0.0;
-    report.frames = total;
-    report.audioSeconds = (double) total / options.rate;
-    report.renderCpuSeconds = cpu;
-    report.renderWallSeconds = wall;
-    report.realTimeFactor = cpu > 0.0 ? report.audioSeconds / cpu : 0.0;
     report.latencyFrames = plugin.computeLatency (options.rate);
 
     if (options.out != juce::File())

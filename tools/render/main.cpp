@@ -13,6 +13,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -141,5 +142,9 @@ int main (int argc, char** argv)
     std::printf ("render speed, block %d: %.1fx real time by the wall clock (%.3f s), %.1fx by the rendering thread's CPU time (%.3f s)\n",
                  options.block, speed (report.renderWallSeconds), report.renderWallSeconds, speed (report.renderCpuSeconds),
                  report.renderCpuSeconds);
+    if (report.renderQueuedSeconds >= 0.0)
+        std::printf ("rendering thread: %.3f s runnable waiting for a processor, %.3f s asleep (waiting for sample data)\n",
+                     report.renderQueuedSeconds,
+                     std::max (0.0, report.renderWallSeconds - report.renderCpuSeconds - report.renderQueuedSeconds));
     return 0;
 }

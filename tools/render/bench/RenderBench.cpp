@@ -5,7 +5,8 @@
 // is what small host blocks cost. Then the same file through the whole instrument plug-in in
 // non-realtime mode with its default parameters (as gorvanth-render and a host's offline export
 // run it), block 64: real-time
-// factors by the wall clock (waits for the disk included) and by the rendering thread's CPU.
+// factors by the wall clock (waits for the disk included) and by the rendering thread's CPU, and
+// where the wall time went (running, runnable waiting for a processor, asleep).
 //
 // Run by hand: build/tools/render/render_bench [--library DIR] [--seconds S] [--keep-midi FILE]
 // (--keep-midi also writes the dense file there, for gorvanth-render).
@@ -106,6 +107,10 @@ int main (int argc, char** argv)
     std::printf ("plug-in, default parameters, non-realtime, block 64: %.1fx real time by the wall clock (%.3f s), %.1fx by the rendering "
                  "thread's CPU (%.3f s)%s\n", plugin.audioSeconds / std::max (1e-9, plugin.renderWallSeconds), plugin.renderWallSeconds,
                  plugin.realTimeFactor, plugin.renderCpuSeconds, plugin.nonFinite ? " NON-FINITE OUTPUT" : "");
+    if (plugin.renderQueuedSeconds >= 0.0)
+        std::printf ("plug-in render thread's wall time: %.3f s running, %.3f s runnable waiting for a processor (the machine's load), "
+                     "%.3f s asleep (waiting for sample data)\n", plugin.renderCpuSeconds, plugin.renderQueuedSeconds,
+                     std::max (0.0, plugin.renderWallSeconds - plugin.renderCpuSeconds - plugin.renderQueuedSeconds));
     std::printf ("load average after: %s\n", juce::File ("/proc/loadavg").loadFileAsString().trim().toRawUTF8());
     return 0;
 }
