@@ -128,6 +128,22 @@ __attribute__ ((always_inline)) inline typename Lanes<W>::V meanOver (typename L
     return blend (tp + offsets, blend (meanAcross, meanIn, r.sameCell), spans);
 }
 
+/** Each of four lanes' table cell at the positions p and q (clamped to 0 .. 1999, so unsigned:
+    no sign extension before the reads). */
+struct Cells4
+{
+    __m128i ip, iq;
+    unsigned p[4], q[4];
+    __attribute__ ((always_inline)) Cells4 (__m256d pp, __m256d qq) noexcept
+        : ip (_mm256_cvttpd_epi32 (pp)), iq (_mm256_cvttpd_epi32 (qq)),
+          p { (unsigned) _mm_cvtsi128_si32 (ip), (unsigned) _mm_extract_epi32 (ip, 1), (unsigned) _mm_extract_epi32 (ip, 2),
+              (unsigned) _mm_extract_epi32 (ip, 3) },
+          q { (unsigned) _mm_cvtsi128_si32 (iq), (unsigned) _mm_extract_epi32 (iq, 1), (unsigned) _mm_extract_epi32 (iq, 2),
+              (unsigned) _mm_extract_epi32 (iq, 3) }
+    {
+    }
+};
+
 // The reads of the triodes' mean: the AVX-512VL build takes each lane's cell in one 32-byte read
 // (its 32 registers hold the eight reads); with 16 registers the AVX2 build reads 16-byte value
 // pairs and the integral entries one by one (faster there). Both read the same numbers.
@@ -139,12 +155,10 @@ inline __m256d mean4 (const TubeConstantsView& k, __m256d ends, __m256d tops, __
 {
     const double *eA = k.meanEntries[0], *eB = k.meanEntries[1];
     return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
-        const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
-        // Unsigned (the positions are clamped to 0 .. 1999): no sign extension before the reads.
-        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
-        const unsigned ip2 = (unsigned) _mm_extract_epi32 (ip, 2), ip3 = (unsigned) _mm_extract_epi32 (ip, 3);
-        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
-        const unsigned iq2 = (unsigned) _mm_extract_epi32 (iq, 2), iq3 = (unsigned) _mm_extract_epi32 (iq, 3);
+        const Cells4 cells (p, q);
+        const __m128i ip = cells.ip, iq = cells.iq;
+        const unsigned ip0 = cells.p[0], ip1 = cells.p[1], ip2 = cells.p[2], ip3 = cells.p[3];
+        const unsigned iq0 = cells.q[0], iq1 = cells.q[1], iq2 = cells.q[2], iq3 = cells.q[3];
         // Lanes 0 and 1 unpacked: [v0 v1 | g(i+1)0 g(i+1)1] and [next v0 next v1 | g(i)0 g(i)1]; so 2 and 3.
         const __m256d pLo01 = _mm256_unpacklo_pd (_mm256_load_pd (eA + 4 * ip0), _mm256_load_pd (eA + 4 * ip1));
         const __m256d pHi01 = _mm256_unpackhi_pd (_mm256_load_pd (eA + 4 * ip0), _mm256_load_pd (eA + 4 * ip1));
@@ -188,12 +202,10 @@ inline __m256d mean4 (const TubeConstantsView& k, __m256d ends, __m256d tops, __
 {
     const double *vA = k.values[0], *gA = k.integrals[0], *vB = k.values[1], *gB = k.integrals[1];
     return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
-        const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
-        // Unsigned (the positions are clamped to 0 .. 1999): no sign extension before the reads.
-        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
-        const unsigned ip2 = (unsigned) _mm_extract_epi32 (ip, 2), ip3 = (unsigned) _mm_extract_epi32 (ip, 3);
-        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
-        const unsigned iq2 = (unsigned) _mm_extract_epi32 (iq, 2), iq3 = (unsigned) _mm_extract_epi32 (iq, 3);
+        const Cells4 cells (p, q);
+        const __m128i ip = cells.ip, iq = cells.iq;
+        const unsigned ip0 = cells.p[0], ip1 = cells.p[1], ip2 = cells.p[2], ip3 = cells.p[3];
+        const unsigned iq0 = cells.q[0], iq1 = cells.q[1], iq2 = cells.q[2], iq3 = cells.q[3];
         // Each lane's (value, next value) pair; lanes 0 and 2 side by side, 1 and 3, then unpacked.
         const __m256d p02 = _mm256_set_m128d (_mm_loadu_pd (vB + ip2), _mm_loadu_pd (vA + ip0));
         const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
