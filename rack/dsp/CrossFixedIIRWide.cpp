@@ -161,8 +161,14 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
 
     // Sections 1-2 and 3-4 as four-lane vectors, section 5 as a pair. Each section still sees
     // its frames in order with the same inputs, so neither the passes nor the skew change a
-    // result: both builds give the same bits.
+    // result: both builds give the same bits. The one pass (AVX-512VL) takes sections three
+    // frames apart: at the AMP's 64-frame calls its masked first and last steps (3 x 3 + 1 each)
+    // cost more than the wider overlap of four frames gains; two frames apart are slower again.
+#ifdef __AVX512VL__
+    constexpr int Skew = 3;
+#else
     constexpr int Skew = 4;
+#endif
     PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (s[0].gain, s[1].gain),
                   loadPairs (m[0].x1, m[1].x1), loadPairs (m[0].x2, m[1].x2), loadPairs (m[0].y1, m[1].y1), loadPairs (m[0].y2, m[1].y2) };
     PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[2].gain, s[3].gain),
