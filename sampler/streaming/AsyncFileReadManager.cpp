@@ -199,21 +199,23 @@ void AsyncFileReadManager::run()
 
 int AsyncFileReadManager::nextWaitMilliseconds()
 {
-    if (m_offlineDemand.exchange (false, std::memory_order_seq_cst))
+    // An ask is cleared only after polling is on, so that an ask is always either pending or
+    // answered by polling (isPollingForOfflineReaders never reads false in between).
+    const auto takeAsk = [this]
     {
+        if (! m_offlineDemand.load (std::memory_order_seq_cst))
+            return false;
         m_offlinePolling.store (true, std::memory_order_seq_cst);
+        m_offlineDemand.store (false, std::memory_order_seq_cst);
         m_passesWithoutOfflineAsk = 0;
-    }
-    else if (m_offlinePolling.load (std::memory_order_relaxed) && ++m_passesWithoutOfflineAsk >= offlinePollPasses)
+        return true;
+    };
+    if (! takeAsk() && m_offlinePolling.load (std::memory_order_relaxed) && ++m_passesWithoutOfflineAsk >= offlinePollPasses)
     {
         // Stop polling, then look once more: an ask that saw the thread still polling (and so
         // woke nobody) is seen here.
         m_offlinePolling.store (false, std::memory_order_seq_cst);
-        if (m_offlineDemand.exchange (false, std::memory_order_seq_cst))
-        {
-            m_offlinePolling.store (true, std::memory_order_seq_cst);
-            m_passesWithoutOfflineAsk = 0;
-        }
+        takeAsk();
     }
     const int interval = m_passInterval.load();
     return m_offlinePolling.load (std::memory_order_relaxed) ? std::min (interval, 1) : interval;

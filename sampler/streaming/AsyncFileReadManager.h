@@ -111,8 +111,12 @@ public:
         if (! m_offlinePolling.load (std::memory_order_seq_cst))
             requestPass();
     }
-    /** True while the thread polls for offline readers (for tests). */
-    bool isPollingForOfflineReaders() const noexcept { return m_offlinePolling.load(); }
+    /** True while the thread polls for offline readers or an offline ask has not been seen yet
+        (for tests: false means no pass runs before the timed one or a wake-up). */
+    bool isPollingForOfflineReaders() const noexcept
+    {
+        return m_offlineDemand.load (std::memory_order_seq_cst) || m_offlinePolling.load (std::memory_order_seq_cst);
+    }
 
     /** Reads delivered so far (any thread). With waitForDelivery, lets a thread that may wait
         (an offline render) sleep until the next delivery instead of a fixed time. */
