@@ -63,6 +63,10 @@ void AMP::release()
     std::vector<float>().swap (directKernel);
     for (auto& r : ring)
         std::vector<float>().swap (r);
+    std::vector<float>().swap (tailStore);
+    tailSpectra = tailTime = tailFrequency = nullptr;
+    tailInputs[0] = tailInputs[1] = tailOut[0] = tailOut[1] = nullptr;
+    tailParts = 0;
     direct = false;
     kernelModel = -1;
 }
@@ -133,11 +137,14 @@ void AMP::prepare (double R)
         ringLength = 16;
         while (ringLength < directTaps + 32)
             ringLength *= 2;
-        directKernel.assign ((size_t) directTaps + 16, 0.0f);
+        headTaps = std::min (directTaps, tailBlock);
+        tailParts = (directTaps - headTaps + tailBlock - 1) / tailBlock;
+        directKernel.assign ((size_t) headTaps + 16, 0.0f);
         directShift = 0;
         for (auto& r : ring)
             r.assign (2 * (size_t) ringLength + 16, 0.0f);
         ringPosition = 0;
+        layOutTail();
     }
     // At 16-frame calls the direct form takes about a third of the partitioned convolution's time
     // for responses up to 2048 samples (96 kHz) with AVX-512; longer ones and other processors
@@ -238,6 +245,11 @@ void AMP::loadKernel (int m)
     if (direct)
     {
         layOutDirectKernel (directShift);
+        if (tailParts > 0)
+        {
+            tailSpectraFromKernel();
+            workTail();   // the running block's later partitions with the new kernel
+        }
         return;
     }
     ir->left->set_kernel (kernelBuffer.data(), L);
@@ -248,9 +260,67 @@ void AMP::layOutDirectKernel (int shift) noexcept
 {
     directShift = shift;
     std::fill (directKernel.begin(), directKernel.end(), 0.0f);
-    const size_t taps = std::min (kernelBuffer.size(), (size_t) directTaps);
+    const size_t taps = std::min (kernelBuffer.size(), (size_t) headTaps);
     for (size_t i = 0; i < taps; ++i)
-        directKernel[(size_t) shift + (size_t) directTaps - 1 - i] = kernelBuffer[i];
+        directKernel[(size_t) shift + (size_t) headTaps - 1 - i] = kernelBuffer[i];
+}
+
+void AMP::PlanDeleter::operator() (vesk::fft_plan* p) const
+{
+    vesk::fft_free (p);
+}
+
+void AMP::layOutTail()
+{
+    tailPosition = tailSlot = 0;
+    if (tailParts == 0)
+    {
+        std::vector<float>().swap (tailStore);
+        return;
+    }
+    const size_t spectra = (size_t) tailParts * (size_t) tailFloats;
+    tailStore.assign (3 * spectra + 4 * (size_t) tailBlock + (size_t) tailFloats + 16, 0.0f);
+    const auto address = reinterpret_cast<std::uintptr_t> (tailStore.data());
+    float* base = tailStore.data() + ((64 - address % 64) % 64) / sizeof (float);
+    tailSpectra = base;
+    tailInputs[0] = base + spectra;
+    tailInputs[1] = base + 2 * spectra;
+    tailTime = base + 3 * spectra;
+    tailFrequency = tailTime + 2 * tailBlock;
+    tailOut[0] = tailFrequency + tailFloats;
+    tailOut[1] = tailOut[0] + tailBlock;
+    if (tailForward == nullptr)
+        tailForward.reset (vesk::fft_init_1d_real (2 * tailBlock, -1));
+    if (tailInverse == nullptr)
+        tailInverse.reset (vesk::fft_init_1d_real (2 * tailBlock, 1));
+}
+
+void AMP::tailSpectraFromKernel() noexcept
+{
+    // Partition p: taps headTaps + p tailBlock .. + tailBlock - 1, zero-padded to 2 tailBlock.
+    const float scale = 1.0f / (float) (2 * tailBlock);
+    for (int p = 0; p < tailParts; ++p)
+    {
+        for (int j = 0; j < 2 * tailBlock; ++j)
+        {
+            const size_t tap = (size_t) (headTaps + p * tailBlock + j);
+            tailTime[j] = j < tailBlock && tap < kernelBuffer.size() ? kernelBuffer[tap] * scale : 0.0f;
+        }
+        vesk::fft_execute (tailForward.get(), tailTime, tailSpectra + (size_t) p * (size_t) tailFloats);
+    }
+}
+
+void AMP::workTail() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        if (WideLoops::avx512InUse())
+            AmpWide::Avx512::accumulateSpectra (tailSpectra, tailInputs[c], tailParts, tailSlot, tailFloats, tailFrequency);
+        else
+            AmpWide::accumulateSpectra (tailSpectra, tailInputs[c], tailParts, tailSlot, tailFloats, tailFrequency);
+        vesk::fft_execute (tailInverse.get(), tailFrequency, tailTime);
+        std::memcpy (tailOut[c], tailTime + tailBlock, (size_t) tailBlock * sizeof (float));
+    }
 }
 
 void AMP::convolveDirect (float* left, float* right, int n) noexcept
@@ -263,9 +333,24 @@ void AMP::convolveDirect (float* left, float* right, int n) noexcept
         rings[c] = ring[c].data() + ((64 - address % 64) % 64) / sizeof (float);
     }
     alignas (64) float outL[chunk], outR[chunk];
-    for (int done = 0; done < n; done += chunk)
+    for (int done = 0; done < n;)
     {
-        const int c = std::min (chunk, n - done);
+        int c = std::min (chunk, n - done);
+        if (tailParts > 0)
+        {
+            if (tailPosition == 0)
+            {
+                // A new block: the spectrum of the last 2 tailBlock inputs, then the block's later partitions.
+                tailSlot = tailSlot + 1 == tailParts ? 0 : tailSlot + 1;
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    std::memcpy (tailTime, rings[ch] + ((ringPosition - 2 * tailBlock) & mask), (size_t) (2 * tailBlock) * sizeof (float));
+                    vesk::fft_execute (tailForward.get(), tailTime, tailInputs[ch] + (size_t) tailSlot * (size_t) tailFloats);
+                }
+                workTail();
+            }
+            c = std::min (c, tailBlock - tailPosition);
+        }
         for (int j = 0; j < c; ++j)
         {
             rings[0][ringPosition] = rings[0][ringPosition + ringLength] = left[done + j];
@@ -273,17 +358,30 @@ void AMP::convolveDirect (float* left, float* right, int n) noexcept
             ringPosition = (ringPosition + 1) & mask;
         }
         // A piece shorter than 16 frames computes 16 outputs and keeps its own.
-        const int start = (ringPosition - c - (directTaps - 1)) & mask;
+        const int start = (ringPosition - c - (headTaps - 1)) & mask;
         const int aligned = start & ~15;
         if (start - aligned != directShift)
             layOutDirectKernel (start - aligned);
-        const int taps = directTaps + 16;
+        const int taps = headTaps + 16;
         if (WideLoops::avx512InUse())
             AmpWide::Avx512::runResponse (directKernel.data(), taps, rings[0] + aligned, rings[1] + aligned, outL, outR);
         else
             AmpWide::runResponse (directKernel.data(), taps, rings[0] + aligned, rings[1] + aligned, outL, outR);
-        std::memcpy (left + done, outL, (size_t) c * sizeof (float));
-        std::memcpy (right + done, outR, (size_t) c * sizeof (float));
+        if (tailParts > 0)
+        {
+            for (int j = 0; j < c; ++j)
+            {
+                left[done + j] = outL[j] + tailOut[0][tailPosition + j];
+                right[done + j] = outR[j] + tailOut[1][tailPosition + j];
+            }
+            tailPosition = tailPosition + c == tailBlock ? 0 : tailPosition + c;
+        }
+        else
+        {
+            std::memcpy (left + done, outL, (size_t) c * sizeof (float));
+            std::memcpy (right + done, outR, (size_t) c * sizeof (float));
+        }
+        done += c;
     }
 }
 

@@ -7,6 +7,8 @@
 #include "ToneStack.h"
 #include "dsp/CrossUpSampleProcessor.h"
 
+#include <vesk/FFT.h>
+
 #include <memory>
 #include <vector>
 
@@ -125,11 +127,31 @@ private:
     // preceded by directShift zeros (how far the rounding moved the start) and zero-padded to
     // directTaps + 16 taps. The shift changes only when a call is not a multiple of 16 frames;
     // then the kernel is laid out again from kernelBuffer.
+    //
+    // Only the response's first tailBlock taps (headTaps) run directly; the rest runs in partitions
+    // of tailBlock taps through transforms of 2 tailBlock points (uniformly partitioned overlap-save):
+    // at the start of every tailBlock outputs, the spectrum of the last 2 tailBlock inputs goes to a
+    // ring of tailParts spectra per channel (tailInputs), the sum of each partition's spectrum
+    // (tailSpectra, scaled by the inverse transform's 1 / (2 tailBlock)) times the input spectrum
+    // as many blocks back is transformed back, and its second half (tailOut) is what the later
+    // partitions add to the block's outputs. A new kernel works the running block's tailOut again
+    // from the ring. All of it is laid out in prepare; the audio thread runs the plans only.
     static constexpr unsigned directMaxTaps = 2048;
+    static constexpr int tailBlock = 128;
+    static constexpr int tailFloats = 2 * tailBlock + 16;   ///< one spectrum: tailBlock + 1 complex values, padded to 64 bytes
     bool direct = false;
-    int directTaps = 0, directShift = 0, ringLength = 0, ringPosition = 0;
+    int directTaps = 0, headTaps = 0, directShift = 0, ringLength = 0, ringPosition = 0;
     std::vector<float> directKernel, ring[2];
     void layOutDirectKernel (int shift) noexcept;
+    int tailParts = 0, tailPosition = 0, tailSlot = 0;
+    std::vector<float> tailStore;   ///< tailSpectra, tailInputs (both channels), transform buffers, tailOut (64-byte aligned inside)
+    float *tailSpectra = nullptr, *tailInputs[2] {}, *tailTime = nullptr, *tailFrequency = nullptr, *tailOut[2] {};
+    struct PlanDeleter { void operator() (vesk::fft_plan* p) const; };
+    std::unique_ptr<vesk::fft_plan, PlanDeleter> tailForward, tailInverse;
+    void layOutTail();
+    void tailSpectraFromKernel() noexcept;
+    /** tailOut of both channels from tailInputs (the newest at tailSlot). */
+    void workTail() noexcept;
     int kernelModel = -1;
     AmpEqualiser eq;
     int muteCounter = 0, muteLength = 0, muteModel = -1;

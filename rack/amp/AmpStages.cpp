@@ -203,6 +203,7 @@ void AmpTubeStage::process (double** inputs, double** outputs, int numFrames)
             v.tables[t] = slopeTables[t]->entries.data();
             v.values[t] = tables[t]->values.data();
             v.integrals[t] = tables[t]->integral.data();
+            v.meanEntries[t] = tables[t]->meanEntries.data();
             v.offset[t] = k.offset[(size_t) t];
             if (t < 2)
                 v.interGain[t] = c.interGain[t];

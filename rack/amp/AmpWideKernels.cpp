@@ -128,10 +128,65 @@ __attribute__ ((always_inline)) inline typename Lanes<W>::V meanOver (typename L
     return blend (tp + offsets, blend (meanAcross, meanIn, r.sameCell), spans);
 }
 
-/** The triodes' mean on four lanes: lanes 0-1 read table A, lanes 2-3 table B. */
-inline __m256d mean4 (const double* vA, const double* gA, const double* vB, const double* gB, __m256d ends, __m256d tops,
-                      __m256d offsets, __m256d pa, __m256d pb) noexcept
+// The reads of the triodes' mean: the AVX-512VL build takes each lane's cell in one 32-byte read
+// (its 32 registers hold the eight reads); with 16 registers the AVX2 build reads 16-byte value
+// pairs and the integral entries one by one (faster there). Both read the same numbers.
+#ifdef __AVX512VL__
+/** The triodes' mean on four lanes: lanes 0-1 read table A, lanes 2-3 table B (TriodeTable
+    meanEntries: one 32-byte read per lane and position gives the cell's two values and both
+    integral entries). */
+inline __m256d mean4 (const TubeConstantsView& k, __m256d ends, __m256d tops, __m256d offsets, __m256d pa, __m256d pb) noexcept
 {
+    const double *eA = k.meanEntries[0], *eB = k.meanEntries[1];
+    return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
+        const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
+        // Unsigned (the positions are clamped to 0 .. 1999): no sign extension before the reads.
+        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
+        const unsigned ip2 = (unsigned) _mm_extract_epi32 (ip, 2), ip3 = (unsigned) _mm_extract_epi32 (ip, 3);
+        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
+        const unsigned iq2 = (unsigned) _mm_extract_epi32 (iq, 2), iq3 = (unsigned) _mm_extract_epi32 (iq, 3);
+        // Lanes 0 and 1 unpacked: [v0 v1 | g(i+1)0 g(i+1)1] and [next v0 next v1 | g(i)0 g(i)1]; so 2 and 3.
+        const __m256d pLo01 = _mm256_unpacklo_pd (_mm256_load_pd (eA + 4 * ip0), _mm256_load_pd (eA + 4 * ip1));
+        const __m256d pHi01 = _mm256_unpackhi_pd (_mm256_load_pd (eA + 4 * ip0), _mm256_load_pd (eA + 4 * ip1));
+        const __m256d pLo23 = _mm256_unpacklo_pd (_mm256_load_pd (eB + 4 * ip2), _mm256_load_pd (eB + 4 * ip3));
+        const __m256d pHi23 = _mm256_unpackhi_pd (_mm256_load_pd (eB + 4 * ip2), _mm256_load_pd (eB + 4 * ip3));
+        const __m256d qLo01 = _mm256_unpacklo_pd (_mm256_load_pd (eA + 4 * iq0), _mm256_load_pd (eA + 4 * iq1));
+        const __m256d qHi01 = _mm256_unpackhi_pd (_mm256_load_pd (eA + 4 * iq0), _mm256_load_pd (eA + 4 * iq1));
+        const __m256d qLo23 = _mm256_unpacklo_pd (_mm256_load_pd (eB + 4 * iq2), _mm256_load_pd (eB + 4 * iq3));
+        const __m256d qHi23 = _mm256_unpackhi_pd (_mm256_load_pd (eB + 4 * iq2), _mm256_load_pd (eB + 4 * iq3));
+        return MeanReads<4> { _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq)),
+                              _mm256_permute2f128_pd (pLo01, pLo23, 0x20), _mm256_permute2f128_pd (pHi01, pHi23, 0x20),
+                              _mm256_permute2f128_pd (qLo01, qLo23, 0x20), _mm256_permute2f128_pd (qHi01, qHi23, 0x20),
+                              _mm256_permute2f128_pd (pLo01, pLo23, 0x31), _mm256_permute2f128_pd (qHi01, qHi23, 0x31),
+                              _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq))) };
+    });
+}
+
+/** The triodes' mean on a pair from one table (its meanEntries). */
+inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
+{
+    const double* e = k.meanEntries[2];
+    return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
+        const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
+        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
+        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
+        const __m256d pLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
+        const __m256d pHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
+        const __m256d qLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
+        const __m256d qHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
+        return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
+                              _mm256_castpd256_pd128 (pLo), _mm256_castpd256_pd128 (pHi),
+                              _mm256_castpd256_pd128 (qLo), _mm256_castpd256_pd128 (qHi),
+                              _mm256_extractf128_pd (pLo, 1), _mm256_extractf128_pd (qHi, 1),
+                              _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0))) };
+    });
+}
+
+#else
+/** The triodes' mean on four lanes: lanes 0-1 read table A, lanes 2-3 table B. */
+inline __m256d mean4 (const TubeConstantsView& k, __m256d ends, __m256d tops, __m256d offsets, __m256d pa, __m256d pb) noexcept
+{
+    const double *vA = k.values[0], *gA = k.integrals[0], *vB = k.values[1], *gB = k.integrals[1];
     return meanOver<4> (pa, pb, ends, tops, offsets, [&] (__m256d p, __m256d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm256_cvttpd_epi32 (p), iq = _mm256_cvttpd_epi32 (q);
         // Unsigned (the positions are clamped to 0 .. 1999): no sign extension before the reads.
@@ -154,8 +209,9 @@ inline __m256d mean4 (const double* vA, const double* gA, const double* vB, cons
 }
 
 /** The triodes' mean on a pair from one table. */
-inline __m128d mean2 (const double* v, const double* g, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
+inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
 {
+    const double *v = k.values[2], *g = k.integrals[2];
     return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
         const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
@@ -169,6 +225,8 @@ inline __m128d mean2 (const double* v, const double* g, __m128d ends, __m128d to
                                     _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0))) };
     });
 }
+
+#endif
 
 /** The tube loop, on both builds. Sections 1 and 2 run as one four-lane vector (section 1 in the
     low half, on frame n; section 2 in the high half, on frame n - Skew), section 3 as a pair on
@@ -328,7 +386,7 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
             const __m128d f = _mm_fmadd_pd (bFbGain, bT1, bRest);
             const __m128d position = _mm_fmadd_pd (bGridGain, bT1, _mm_fmadd_pd (low (scale), _mm_fmadd_pd (low (preGain), a, bRest), bBase));
             const __m128d now = k.curveMean ? position : _mm_add_pd (position, low (cc.half));
-            const __m128d v = k.curveMean ? mean2 (k.values[2], k.integrals[2], meanC.ends, meanC.tops, meanC.offset, bG1, now)
+            const __m128d v = k.curveMean ? mean2 (k, meanC.ends, meanC.tops, meanC.offset, bG1, now)
                                           : lookupC (cc, clamp2 (cc, position));
             bG1 = now;
             const __m128d h = _mm_fmadd_pd (low (hpGain), _mm_sub_pd (v, bT1), _mm_mul_pd (low (hpPole), bH1));
@@ -349,7 +407,7 @@ void runTubeNarrow (const TubeConstantsView& k, TubeSectionMemory (&sections)[3]
         const __m256d f = _mm256_fmadd_pd (fbGain, t1, rest);
         const __m256d position = _mm256_fmadd_pd (gridGain, t1, _mm256_fmadd_pd (scale, _mm256_fmadd_pd (preGain, a, rest), base));
         const __m256d now = k.curveMean ? position : _mm256_add_pd (position, cc.half);
-        const __m256d v = k.curveMean ? mean4 (k.values[0], k.integrals[0], k.values[1], k.integrals[1], meanAB.ends, meanAB.tops,
+        const __m256d v = k.curveMean ? mean4 (k, meanAB.ends, meanAB.tops,
                                                meanAB.offsets, g1, now)
                                       : lookupAB (cc, clamp4 (cc, position));
         const __m256d h = _mm256_fmadd_pd (hpGain, _mm256_sub_pd (v, t1), _mm256_mul_pd (hpPole, h1));
@@ -706,6 +764,40 @@ void runResponse (const float* kernel, int taps, const float* windowLeft, const 
     _mm256_storeu_ps (outLeft + 8, _mm256_add_ps (lb0, lb1));
     _mm256_storeu_ps (outRight, _mm256_add_ps (ra0, ra1));
     _mm256_storeu_ps (outRight + 8, _mm256_add_ps (rb0, rb1));
+#endif
+}
+void accumulateSpectra (const float* spectra, const float* inputs, int parts, int slot, int floats, float* acc) noexcept
+{
+#ifdef __AVX512VL__
+    for (int i = 0; i < floats; i += 16)
+    {
+        __m512 sum = _mm512_setzero_ps();
+        for (int p = 0; p < parts; ++p)
+        {
+            const int q = slot - p < 0 ? slot - p + parts : slot - p;
+            const __m512 a = _mm512_load_ps (spectra + (size_t) p * (size_t) floats + i);
+            const __m512 b = _mm512_load_ps (inputs + (size_t) q * (size_t) floats + i);
+            // (ar br - ai bi, ar bi + ai br) per complex value.
+            const __m512 cross = _mm512_mul_ps (_mm512_movehdup_ps (a), _mm512_permute_ps (b, 0xB1));
+            sum = _mm512_add_ps (sum, _mm512_fmaddsub_ps (_mm512_moveldup_ps (a), b, cross));
+        }
+        _mm512_store_ps (acc + i, sum);
+    }
+#else
+    for (int i = 0; i < floats; i += 2)
+    {
+        float re = 0.0f, im = 0.0f;
+        for (int p = 0; p < parts; ++p)
+        {
+            const int q = slot - p < 0 ? slot - p + parts : slot - p;
+            const float* a = spectra + (size_t) p * (size_t) floats + i;
+            const float* b = inputs + (size_t) q * (size_t) floats + i;
+            re += a[0] * b[0] - a[1] * b[1];
+            im += a[0] * b[1] + a[1] * b[0];
+        }
+        acc[i] = re;
+        acc[i + 1] = im;
+    }
 #endif
 }
 } // namespace

@@ -31,6 +31,7 @@ struct TubeConstantsView
     const double* tables[3];   ///< TriodeSlopeTable entries: (value + offset, slope) at grid points 0..1999
     const double* values[3];      ///< TriodeTable values (without the offset), for the mean over a frame's span
     const double* integrals[3];   ///< TriodeTable integral
+    const double* meanEntries[3]; ///< TriodeTable meanEntries (32-byte aligned)
     double offset[3];
     bool curveMean;               ///< each triode outputs the mean of its curve over the frame's span (AmpTubeStage)
 };
@@ -69,6 +70,11 @@ void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], 
 void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
                   float* outRight) noexcept;
 
+/** The speaker response's later partitions: acc = the sum over p < parts of spectra[p] x
+    inputs[slot - p (mod parts)], complex products of interleaved (re, im) values, `floats` floats
+    per spectrum (a multiple of 16; every pointer 64-byte aligned). */
+void accumulateSpectra (const float* spectra, const float* inputs, int parts, int slot, int floats, float* acc) noexcept;
+
 /** The same loops built for AVX-512VL (AmpWideKernels512.cpp), where WideLoops::avx512InUse: the
     tube and distortion loops still on 256-bit vectors (the distortion loop gains the 32
     registers), the response on 512-bit ones. The tube and distortion loops give the AVX2 builds'
@@ -81,5 +87,6 @@ void runDist (const DistConstantsView& k, DistMemory& m, double (&smoothed)[4], 
               int numFrames) noexcept;
 void runResponse (const float* kernel, int taps, const float* windowLeft, const float* windowRight, float* outLeft,
                   float* outRight) noexcept;
+void accumulateSpectra (const float* spectra, const float* inputs, int parts, int slot, int floats, float* acc) noexcept;
 } // namespace Avx512
 } // namespace EffectRack::AmpWide

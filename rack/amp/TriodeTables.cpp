@@ -160,6 +160,13 @@ void buildTriodeTable (const TriodeTableSpec& spec, TriodeTable& table)
     table.integral[0] = 0.0;
     for (size_t i = 1; i < TriodeTable::size; ++i)
         table.integral[i] = table.integral[i - 1] + 0.5 * (table.values[i - 1] + table.values[i]);
+    for (size_t i = 0; i + 1 < TriodeTable::size; ++i)
+    {
+        table.meanEntries[4 * i] = table.values[i];
+        table.meanEntries[4 * i + 1] = table.values[i + 1];
+        table.meanEntries[4 * i + 2] = table.integral[i + 1];
+        table.meanEntries[4 * i + 3] = table.integral[i];
+    }
 }
 
 const TriodeTable& sharedTriodeTable (const TriodeTableSpec& spec)

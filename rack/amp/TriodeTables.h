@@ -17,6 +17,9 @@ struct TriodeTable
     /** integral[i]: the integral of the interpolated curve from entry 0 to entry i, in entries
         (sums of the trapezoids between neighbouring entries). */
     std::array<double, size> integral {};
+    /** The reads of the wide tube loops' mean over a frame's span, one 32-byte entry per grid cell i
+        (i = 0..1999): values[i], values[i + 1], integral[i + 1], integral[i]. */
+    alignas (32) std::array<double, 4 * (size - 1)> meanEntries {};
 
     /** Linear lookup; grid voltages at or above 4.995 V give entry 1999, at or below -5 V (and NaN) entry 0. */
     double lookup (double grid) const noexcept
