@@ -290,10 +290,12 @@ void HVoice::runFilters (float* x, int e, AlignedScratchArena& arena) noexcept
 bool HVoice::renderGain (float* g, int e, float& flat) noexcept
 {
     // Nothing moves in this block: no start delay, the accent settled, neither fade reaching the
-    // block, no damping, the slew lanes at the level and the one-pole at its fixed point. The
-    // steps below would fill the block with one value; only the positions move on.
+    // block, no damping (off, or its delay not reached by the block's last frame, the level still
+    // open), the slew lanes at the level and the one-pole at its fixed point. The steps below
+    // would fill the block with one value; only the positions move on.
     if (e > 0 && startDelay == 0 && envFrame >= fadeInLength && envFrame >= accentHold && accentLevel == accentBase
-        && firstFade.holdEnd - firstFade.position > e && secondFade.holdEnd - secondFade.position > e && ! dampOn)
+        && firstFade.holdEnd - firstFade.position > e && secondFade.holdEnd - secondFade.position > e
+        && (! dampOn || (pitchFrame <= dampDelay && dampLevel > 0.0f)))
     {
         const float level = accentLevel;
         const float next = smoothK * smoothY + (1.0f - smoothK) * level;
