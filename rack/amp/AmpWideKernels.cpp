@@ -44,10 +44,11 @@ inline __m256d lookup4 (const double* tableLow, const double* tableHigh, __m256d
     const __m256d m = _mm256_add_pd (r, magicV);
     const __m256d q = _mm256_add_pd (_mm256_sub_pd (r, _mm256_sub_pd (m, magicV)), half);
     const __m128i low = _mm256_castsi256_si128 (_mm256_castpd_si256 (m)), high = _mm256_extracti128_si256 (_mm256_castpd_si256 (m), 1);
-    const __m128d e0 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_cvtsi128_si32 (low));
-    const __m128d e1 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_extract_epi32 (low, 2));
-    const __m128d e2 = _mm_loadu_pd (tableHigh + 2 * (unsigned) _mm_cvtsi128_si32 (high));
-    const __m128d e3 = _mm_loadu_pd (tableHigh + 2 * (unsigned) _mm_extract_epi32 (high, 2));
+    // Each index in the low half of its 64-bit lane: 64-bit moves instead of 32-bit extractions.
+    const __m128d e0 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_cvtsi128_si64 (low));
+    const __m128d e1 = _mm_loadu_pd (tableLow + 2 * (unsigned) _mm_extract_epi64 (low, 1));
+    const __m128d e2 = _mm_loadu_pd (tableHigh + 2 * (unsigned) _mm_cvtsi128_si64 (high));
+    const __m128d e3 = _mm_loadu_pd (tableHigh + 2 * (unsigned) _mm_extract_epi64 (high, 1));
     const __m256d value = _mm256_set_m128d (_mm_unpacklo_pd (e2, e3), _mm_unpacklo_pd (e0, e1));
     const __m256d slope = _mm256_set_m128d (_mm_unpackhi_pd (e2, e3), _mm_unpackhi_pd (e0, e1));
     return _mm256_fmadd_pd (q, slope, value);
@@ -59,8 +60,8 @@ inline __m128d lookup2 (const double* table, __m128d r, __m128d magicV, __m128d 
     const __m128d m = _mm_add_pd (r, magicV);
     const __m128d q = _mm_add_pd (_mm_sub_pd (r, _mm_sub_pd (m, magicV)), half);
     const __m128i bits = _mm_castpd_si128 (m);
-    const __m128d e0 = _mm_loadu_pd (table + 2 * (unsigned) _mm_cvtsi128_si32 (bits));
-    const __m128d e1 = _mm_loadu_pd (table + 2 * (unsigned) _mm_extract_epi32 (bits, 2));
+    const __m128d e0 = _mm_loadu_pd (table + 2 * (unsigned) _mm_cvtsi128_si64 (bits));
+    const __m128d e1 = _mm_loadu_pd (table + 2 * (unsigned) _mm_extract_epi64 (bits, 1));
     return _mm_fmadd_pd (q, _mm_unpackhi_pd (e0, e1), _mm_unpacklo_pd (e0, e1));
 }
 
@@ -135,12 +136,19 @@ struct Cells4
     __m128i ip, iq;
     unsigned p[4], q[4];
     __attribute__ ((always_inline)) Cells4 (__m256d pp, __m256d qq) noexcept
-        : ip (_mm256_cvttpd_epi32 (pp)), iq (_mm256_cvttpd_epi32 (qq)),
-          p { (unsigned) _mm_cvtsi128_si32 (ip), (unsigned) _mm_extract_epi32 (ip, 1), (unsigned) _mm_extract_epi32 (ip, 2),
-              (unsigned) _mm_extract_epi32 (ip, 3) },
-          q { (unsigned) _mm_cvtsi128_si32 (iq), (unsigned) _mm_extract_epi32 (iq, 1), (unsigned) _mm_extract_epi32 (iq, 2),
-              (unsigned) _mm_extract_epi32 (iq, 3) }
+        : ip (_mm256_cvttpd_epi32 (pp)), iq (_mm256_cvttpd_epi32 (qq))
     {
+        split (ip, p);
+        split (iq, q);
+    }
+    /** Two 64-bit moves and shifts instead of an extraction per lane. */
+    __attribute__ ((always_inline)) static void split (__m128i i, unsigned (&out)[4]) noexcept
+    {
+        const auto low = (unsigned long long) _mm_cvtsi128_si64 (i), high = (unsigned long long) _mm_extract_epi64 (i, 1);
+        out[0] = (unsigned) low;
+        out[1] = (unsigned) (low >> 32);
+        out[2] = (unsigned) high;
+        out[3] = (unsigned) (high >> 32);
     }
 };
 
@@ -182,8 +190,9 @@ inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __
     const double* e = k.meanEntries[2];
     return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
-        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
+        const auto ipBoth = (unsigned long long) _mm_cvtsi128_si64 (ip), iqBoth = (unsigned long long) _mm_cvtsi128_si64 (iq);
+        const unsigned ip0 = (unsigned) ipBoth, ip1 = (unsigned) (ipBoth >> 32);
+        const unsigned iq0 = (unsigned) iqBoth, iq1 = (unsigned) (iqBoth >> 32);
         const __m256d pLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
         const __m256d pHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
         const __m256d qLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
@@ -226,8 +235,9 @@ inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __
     const double *v = k.values[2], *g = k.integrals[2];
     return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
         const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-        const unsigned ip0 = (unsigned) _mm_cvtsi128_si32 (ip), ip1 = (unsigned) _mm_extract_epi32 (ip, 1);
-        const unsigned iq0 = (unsigned) _mm_cvtsi128_si32 (iq), iq1 = (unsigned) _mm_extract_epi32 (iq, 1);
+        const auto ipBoth = (unsigned long long) _mm_cvtsi128_si64 (ip), iqBoth = (unsigned long long) _mm_cvtsi128_si64 (iq);
+        const unsigned ip0 = (unsigned) ipBoth, ip1 = (unsigned) (ipBoth >> 32);
+        const unsigned iq0 = (unsigned) iqBoth, iq1 = (unsigned) (iqBoth >> 32);
         const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
         const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
         return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
