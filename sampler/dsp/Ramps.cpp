@@ -99,6 +99,46 @@ void FadeInRamp::renderGain (float* out, int count) noexcept
     position += count;
 }
 
+void FadeInRamp::renderEveryFourth (float* out, int count) noexcept
+{
+    const int h = (int) std::clamp<std::int64_t> (holdEnd - position, 0, count);
+    const int r = (int) std::clamp<std::int64_t> (holdEnd + rampLength - (position + h), 0, count - h);
+    int i = 0;
+    for (; i < h; i += 4)
+        out[i] = holdValue;
+
+    // The running sum frame by frame (its rounding depends on every step); the curve only where
+    // it is read.
+    const float inc = step * 0.25f;
+    float u = rampValue;
+    for (int j = h; j < h + r; ++j)
+    {
+        if (j == i)
+        {
+            out[i] = linear ? scale * u + holdValue : scale * FastPow::pow (u, exponent) + holdValue;
+            i += 4;
+        }
+        u += inc;
+    }
+    rampValue = u;
+
+    for (; i < count; i += 4)
+        out[i] = finalValue;
+    position += count;
+}
+
+void FadeInRamp::advance (int count) noexcept
+{
+    const int h = (int) std::clamp<std::int64_t> (holdEnd - position, 0, count);
+    const int r = (int) std::clamp<std::int64_t> (holdEnd + rampLength - (position + h), 0, count - h);
+    const float inc = step * 0.25f;
+    float u = rampValue;
+    for (int j = 0; j < r; ++j)
+        u += inc;
+    rampValue = u;
+    position += count;
+}
+
 //==============================================================================
 void FadeOutRamp::schedule (std::int64_t start, std::int64_t length, float exp) noexcept
 {
