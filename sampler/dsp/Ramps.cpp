@@ -80,18 +80,21 @@ void FadeInRamp::renderGain (float* out, int count) noexcept
     }
     else
     {
-        // The ramp's positions first (the running sum, as before), then the curve four at a time.
-        for (int i = h; i < h + r; ++i)
-        {
-            out[i] = u;
-            u += inc;
-        }
+        // The ramp's positions (the running sum, frame by frame) and the curve four at a time in
+        // one loop, so the curve of one four runs while the sum goes on to the next.
         const __m128 e4 = _mm_set1_ps (exponent), scale4 = _mm_set1_ps (scale), hold4 = _mm_set1_ps (holdValue);
         int i = h;
         for (; i + 4 <= h + r; i += 4)
-            _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (scale4, fastPowFour (_mm_loadu_ps (out + i), e4)), hold4));
+        {
+            const float u0 = u, u1 = u0 + inc, u2 = u1 + inc, u3 = u2 + inc;
+            u = u3 + inc;
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (scale4, fastPowFour (_mm_setr_ps (u0, u1, u2, u3), e4)), hold4));
+        }
         for (; i < h + r; ++i)
-            out[i] = scale * FastPow::pow (out[i], exponent) + holdValue;
+        {
+            out[i] = scale * FastPow::pow (u, exponent) + holdValue;
+            u += inc;
+        }
     }
     rampValue = u;
 
