@@ -191,12 +191,26 @@ void CrudeVibCurveGenerator::prepare (double sampleRate) noexcept
         tables = &VibratoCurveTables::get();   // waits for the background build
 }
 
+inline void CrudeVibCurveGenerator::stepPhase (float a, float framesPerValue) noexcept
+{
+    constexpr float end = (float) VibratoCurveTables::recordedLength;
+    constexpr float loop = (float) VibratoCurveTables::loopLength;
+    phase += framesPerValue * (564.0f * a + 142.0f * (1.0f - a));
+    while (phase > end)
+        phase -= loop;
+}
+
+void CrudeVibCurveGenerator::advance (const float* speed, int n) noexcept
+{
+    const float framesPerValue = 4.0f * inverseRate * 48000.0f / 133.54f;
+    for (int k = 0; k < n; ++k)
+        stepPhase (clampOrZero (speed[4 * k], maxSpeed), framesPerValue);
+}
+
 void CrudeVibCurveGenerator::generate (float* out, const float* speed, const float* depth, int n) noexcept
 {
     if (tables == nullptr)
         tables = &VibratoCurveTables::get();   // never prepared (a test's own generator): builds or waits here
-    constexpr float end = (float) VibratoCurveTables::recordedLength;
-    constexpr float loop = (float) VibratoCurveTables::loopLength;
     const float framesPerValue = 4.0f * inverseRate * 48000.0f / 133.54f;
 
     for (int k = 0; k < n; ++k)
@@ -207,9 +221,7 @@ void CrudeVibCurveGenerator::generate (float* out, const float* speed, const flo
         const float a = clampOrZero (speed[4 * k], maxSpeed);
         const float q = clampOrZero (depth[4 * k], 1.0f);
 
-        phase += framesPerValue * (564.0f * a + 142.0f * (1.0f - a));
-        while (phase > end)
-            phase -= loop;
+        stepPhase (a, framesPerValue);
 
         // No depth: the blend below would be a finite, non-negative table value times +0, that
         // is +0. The phase above still moves on as it would.

@@ -78,11 +78,18 @@ public:
 
     void generate (float* out, const float* speed, const float* depth, int n) noexcept override;
 
+    /** Moves the phase on exactly as generate would for n values at these speeds, writing no
+        curve: what generate does when every depth it reads is 0 (its values are then +0). */
+    void advance (const float* speed, int n) noexcept;
+
     /** Position in the curve tables, in frames of the 48000 Hz recording. */
     float getPhase() const noexcept { return phase; }
     void setPhase (float p) noexcept { phase = p; }
 
 private:
+    /** The phase step of one value at speed a (already within 0..maxSpeed). */
+    void stepPhase (float a, float framesPerValue) noexcept;
+
     const VibratoCurveTables* tables;
     float phase = 0.0f;
     float inverseRate = 1.0f / 44100.0f;

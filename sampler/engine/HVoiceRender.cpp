@@ -96,27 +96,26 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
             if (in.vibratoDepthIsZero)
             {
                 // Any envelope value times a depth of 0 is a zero or NaN, which the generator
-                // takes as no depth: the envelope only moves on.
+                // takes as no depth: its curve is +0 (a pitch ratio of exactly 1) and only its
+                // phase and the envelope move on.
                 vibDepthEnv.advance (e);
-                for (int i = 0; i < e; i += 4)
-                    depth.get()[i] = 0.0f;
+                vibGenerator.advance (speed.get(), e / 4);
             }
             else
             {
                 vibDepthEnv.renderEveryFourth (depth.get(), e);
                 for (int i = 0; i < e; i += 4)
                     depth.get()[i] = std::clamp (depth.get()[i] * in.vibratoDepth[m + i], 0.0f, 1.0f);
-            }
-            vibGenerator.generate (curve.get(), speed.get(), depth.get(), e / 4);
-            for (int k = 0; k < e / 4; ++k)
-            {
-                // A curve value of 0 gives the ratio 1 exactly: nothing to multiply (the common
-                // case: vibrato on, depth 0).
-                if (curve.get()[k] == 0.0f)
-                    continue;
-                const float f = VoiceMath::pitchRatio (curve.get()[k] * vibratoRange);
-                for (int j = 0; j < 4; ++j)
-                    p[4 * k + j] *= f;
+                vibGenerator.generate (curve.get(), speed.get(), depth.get(), e / 4);
+                for (int k = 0; k < e / 4; ++k)
+                {
+                    // A curve value of 0 gives the ratio 1 exactly: nothing to multiply.
+                    if (curve.get()[k] == 0.0f)
+                        continue;
+                    const float f = VoiceMath::pitchRatio (curve.get()[k] * vibratoRange);
+                    for (int j = 0; j < 4; ++j)
+                        p[4 * k + j] *= f;
+                }
             }
         }
     }
@@ -159,16 +158,20 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
         pitchFrame += e;
         return;
     }
-    for (int i = 0; i < e; ++i)
+    // The frames before the glide, in it and after it, each with the factor the frame takes.
+    const int beforeEnd = (int) std::clamp<std::int64_t> (glideDelay - pitchFrame, 0, e);
+    const int glideEnd = (int) std::clamp<std::int64_t> (glideDelay + glideLength - pitchFrame, beforeEnd, e);
+    const float before = (float) (pitchRatio * glideStart), after = (float) pitchRatio;
+    for (int i = 0; i < beforeEnd; ++i)
+        p[i] = std::clamp (p[i] * before, 0.0f, 64.0f);
+    for (int i = beforeEnd; i < glideEnd; ++i)
     {
         const std::int64_t j = pitchFrame + i;
-        double factor = pitchRatio;
-        if (j < glideDelay)
-            factor = pitchRatio * glideStart;
-        else if (j < glideDelay + glideLength)
-            factor = pitchRatio * (glideStart + (1.0 - glideStart) * (double) (j - glideDelay) / (double) glideLength);
+        const double factor = pitchRatio * (glideStart + (1.0 - glideStart) * (double) (j - glideDelay) / (double) glideLength);
         p[i] = std::clamp (p[i] * (float) factor, 0.0f, 64.0f);
     }
+    for (int i = glideEnd; i < e; ++i)
+        p[i] = std::clamp (p[i] * after, 0.0f, 64.0f);
     pitchFrame += e;
 }
 

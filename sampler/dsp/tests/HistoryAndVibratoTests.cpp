@@ -270,6 +270,25 @@ TEST (VibratoCurves, GeneratorBlendsAndAdvances)
     for (float v : out)
         EXPECT_EQ (v, 0.0f);
 
+    // Moving on without a curve leaves the phase where depth-0 curves leave it, to the bit
+    // (varying and bad speeds, through the wrap into the loop).
+    {
+        CrudeVibCurveGenerator curve, bare;
+        curve.prepare (44100.0);
+        bare.prepare (44100.0);
+        curve.setPhase ((float) VibratoCurveTables::recordedLength - 3000.0f);
+        bare.setPhase (curve.getPhase());
+        for (size_t i = 0; i < speed.size(); ++i)
+            speed[i] = i % 7 == 3 ? std::nanf ("") : (float) ((i * 37) % 100) * 0.013f - 0.1f;
+        for (int block = 0; block < 20; ++block)
+        {
+            curve.generate (out.data(), speed.data(), depth.data(), n);
+            bare.advance (speed.data(), n);
+            ASSERT_EQ (bare.getPhase(), curve.getPhase()) << block;
+        }
+        std::fill (speed.begin(), speed.end(), 0.7f);
+    }
+
     // Speed 0 and speed 1 advance 142 / 133.54 and 564 / 133.54 times the recording at 48 kHz.
     for (float a : { 0.0f, 1.0f })
     {
