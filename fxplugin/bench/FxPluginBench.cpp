@@ -182,8 +182,10 @@ int runMemory()
     juce::MidiBuffer midi;
     const long baseKb = residentKb();
     long afterFirstKb = 0;
+    long builtKb = 0, preparedKb = 0, playedKb = 0;   // summed over the instances after the first
     for (int n = 1; n <= 16; ++n)
     {
+        const long startKb = residentKb();
         auto p = loadVorlakFx (vst3, empty);
         if (p == nullptr)
         {
@@ -191,11 +193,19 @@ int runMemory()
             return 1;
         }
         p->enableAllBuses();
+        const long builtAtKb = residentKb();
         p->prepareToPlay (rate, 256);
+        const long preparedAtKb = residentKb();
         buffer.clear();
         p->processBlock (buffer, midi);
         instances.push_back (std::move (p));
         const long kb = residentKb();
+        if (n > 1)
+        {
+            builtKb += builtAtKb - startKb;
+            preparedKb += preparedAtKb - builtAtKb;
+            playedKb += kb - preparedAtKb;
+        }
         if (n == 1)
             afterFirstKb = kb;
         if (n == 1 || n == 4 || n == 16)
@@ -203,6 +213,8 @@ int runMemory()
                          (double) kb / 1024.0, (double) (kb - baseKb) / 1024.0,
                          n > 1 ? (double) (kb - afterFirstKb) / 1024.0 / (n - 1) : (double) (kb - baseKb) / 1024.0);
     }
+    std::printf ("  each instance after the first: built %.2f MB, prepared %.2f MB, first block %.2f MB\n",
+                 (double) builtKb / 1024.0 / 15, (double) preparedKb / 1024.0 / 15, (double) playedKb / 1024.0 / 15);
     return 0;
 }
 } // namespace

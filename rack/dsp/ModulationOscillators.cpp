@@ -27,25 +27,40 @@ inline float sanitizeBpm (float bpm) noexcept
 } // namespace
 
 //==============================================================================
+namespace
+{
+using LfoTables = std::array<std::array<float, LowFrequencyOscillator::tableSize>, LowFrequencyOscillator::numWaveforms>;
+
+/** The five waveforms, filled once per process on first use (thread-safe) and only read after:
+    every oscillator of every instance reads the same tables. */
+const LfoTables& sharedLfoTables()
+{
+    static const LfoTables tables = []
+    {
+        LfoTables t {};
+        constexpr int n = LowFrequencyOscillator::tableSize;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x = (float) i / (float) n;
+            t[0][(size_t) i] = 0.5f + 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * x);
+            t[1][(size_t) i] = x <= 0.25f ? 2.0f * x + 0.5f : (x <= 0.75f ? 1.5f - 2.0f * x : 2.0f * x - 1.5f);
+            t[2][(size_t) i] = x;
+            t[3][(size_t) i] = 1.0f - x;
+            t[4][(size_t) i] = x <= 0.5f ? 1.0f : 0.0f;
+        }
+        return t;
+    }();
+    return tables;
+}
+} // namespace
+
 void LowFrequencyOscillator::buildTables()
 {
     if (built && size == tableSize)
         return;
 
     freeTables();
-    tables = std::make_unique<std::array<std::array<float, tableSize>, numWaveforms>>();
-    auto& t = *tables;
-
-    for (int i = 0; i < tableSize; ++i)
-    {
-        const float x = (float) i / (float) tableSize;
-        t[0][(size_t) i] = 0.5f + 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * x);
-        t[1][(size_t) i] = x <= 0.25f ? 2.0f * x + 0.5f : (x <= 0.75f ? 1.5f - 2.0f * x : 2.0f * x - 1.5f);
-        t[2][(size_t) i] = x;
-        t[3][(size_t) i] = 1.0f - x;
-        t[4][(size_t) i] = x <= 0.5f ? 1.0f : 0.0f;
-    }
-
+    tables = &sharedLfoTables();
     size = tableSize;
     built = true;
     phase = 0.0f;
@@ -53,7 +68,7 @@ void LowFrequencyOscillator::buildTables()
 
 void LowFrequencyOscillator::freeTables() noexcept
 {
-    tables.reset();
+    tables = nullptr;
     size = 0;
     built = false;
     phase = std::numeric_limits<float>::quiet_NaN();
