@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 
 namespace EffectRack::pedals
 {
@@ -72,7 +73,9 @@ inline void scale (float* x, int count, float g) noexcept
 }
 
 /** The filter banks of a pedal: `perChannel` roles for each of the two channels, created in the
-    constructor (all destroyed again when one creation fails) and destroyed with the owner. */
+    constructor (all destroyed again when one creation fails) and destroyed with the owner. The
+    pairs' coefficient caches (4.7 kB a role) exist only between prepare and releaseCaches (while
+    the pedal is in a chain); without them the pairs run to the same bits, gathering nothing. */
 template <int perChannel>
 class PedalBanks
 {
@@ -114,7 +117,7 @@ public:
     void processPair (int r, float* const* x, int count) noexcept
     {
         PedalFilterBank::processPair ((*this) (0, r), (*this) (1, r), x[0], x[1], count, PedalFilterBank::PairKernel::automatic,
-                                      &caches[(size_t) r]);
+                                      cache (r));
     }
 
     /** Filters x[0], x[1] through the banks of role r and y[0], y[1] through those of role s, all
@@ -122,13 +125,27 @@ public:
     void processTwoPairs (int r, float* const* x, int s, float* const* y, int count) noexcept
     {
         PedalFilterBank::processTwoPairs ((*this) (0, r), (*this) (1, r), x, (*this) (0, s), (*this) (1, s), y, count,
-                                          PedalFilterBank::PairKernel::automatic, &caches[(size_t) r]);
+                                          PedalFilterBank::PairKernel::automatic, cache (r));
     }
 
-    void prepare (double rate) noexcept { forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); }); }
+    /** Prepares every bank and makes the caches (allocates: not the audio thread). */
+    void prepare (double rate)
+    {
+        if (caches == nullptr)
+            caches = std::make_unique<Caches>();
+        forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); });
+    }
     void reset() noexcept { forEach ([] (PedalFilterBank& b, int) { b.reset(); }); }
 
+    /** Frees the caches (the pedal's release: not the audio thread). */
+    void releaseCaches() noexcept { caches.reset(); }
+
 private:
+    using Caches = std::array<PedalFilterBank::LaneCache, (size_t) perChannel>;
+
+    /** Role r's cache, as the first pair of two; null while released. */
+    PedalFilterBank::LaneCache* cache (int r) noexcept { return caches != nullptr ? &(*caches)[(size_t) r] : nullptr; }
+
     void release() noexcept
     {
         for (auto& channel : banks)
@@ -140,7 +157,7 @@ private:
     }
 
     std::array<std::array<PedalFilterBank*, (size_t) perChannel>, 2> banks {};
-    std::array<PedalFilterBank::LaneCache, (size_t) perChannel> caches;   ///< role r's, as the first pair of two
+    std::unique_ptr<Caches> caches;
 };
 
 /** Work buffers of a block, one per channel, for the pedals that run a second path: taken from

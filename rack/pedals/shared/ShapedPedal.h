@@ -53,6 +53,8 @@ public:
         banks.prepare (sampleRate);
     }
 
+    void release() override { banks.releaseCaches(); }
+
 protected:
     /** Writes the knob-driven section settings of both channels. */
     virtual void writeSections() noexcept = 0;
