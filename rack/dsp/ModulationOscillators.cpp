@@ -31,26 +31,34 @@ namespace
 {
 using LfoTables = std::array<std::array<float, LowFrequencyOscillator::tableSize>, LowFrequencyOscillator::numWaveforms>;
 
+/** Fills the five waveforms. Kept out of line, as a loop over memory it does not know, so that
+    the compiler neither folds it into constants nor vectorises it: the values are those of the
+    library's sinf, as the recorded renders of the modulation pedals expect. */
+[[gnu::noinline]] void fillLfoTables (LfoTables& t)
+{
+    constexpr int tableSize = LowFrequencyOscillator::tableSize;
+    for (int i = 0; i < tableSize; ++i)
+    {
+        const float x = (float) i / (float) tableSize;
+        t[0][(size_t) i] = 0.5f + 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * x);
+        t[1][(size_t) i] = x <= 0.25f ? 2.0f * x + 0.5f : (x <= 0.75f ? 1.5f - 2.0f * x : 2.0f * x - 1.5f);
+        t[2][(size_t) i] = x;
+        t[3][(size_t) i] = 1.0f - x;
+        t[4][(size_t) i] = x <= 0.5f ? 1.0f : 0.0f;
+    }
+}
+
 /** The five waveforms, filled once per process on first use (thread-safe) and only read after:
     every oscillator of every instance reads the same tables. */
 const LfoTables& sharedLfoTables()
 {
-    static const LfoTables tables = []
+    static const std::unique_ptr<LfoTables> tables = []
     {
-        LfoTables t {};
-        constexpr int n = LowFrequencyOscillator::tableSize;
-        for (int i = 0; i < n; ++i)
-        {
-            const float x = (float) i / (float) n;
-            t[0][(size_t) i] = 0.5f + 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * x);
-            t[1][(size_t) i] = x <= 0.25f ? 2.0f * x + 0.5f : (x <= 0.75f ? 1.5f - 2.0f * x : 2.0f * x - 1.5f);
-            t[2][(size_t) i] = x;
-            t[3][(size_t) i] = 1.0f - x;
-            t[4][(size_t) i] = x <= 0.5f ? 1.0f : 0.0f;
-        }
+        auto t = std::make_unique<LfoTables>();
+        fillLfoTables (*t);
         return t;
     }();
-    return tables;
+    return *tables;
 }
 } // namespace
 
