@@ -80,22 +80,65 @@ void FadeInRamp::renderGain (float* out, int count) noexcept
     }
     else
     {
-        // The ramp's positions first (the running sum, as before), then the curve four at a time.
-        for (int i = h; i < h + r; ++i)
-        {
-            out[i] = u;
-            u += inc;
-        }
+        // The ramp's positions (the running sum, frame by frame) and the curve four at a time in
+        // one loop, so the curve of one four runs while the sum goes on to the next.
         const __m128 e4 = _mm_set1_ps (exponent), scale4 = _mm_set1_ps (scale), hold4 = _mm_set1_ps (holdValue);
         int i = h;
         for (; i + 4 <= h + r; i += 4)
-            _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (scale4, fastPowFour (_mm_loadu_ps (out + i), e4)), hold4));
+        {
+            const float u0 = u, u1 = u0 + inc, u2 = u1 + inc, u3 = u2 + inc;
+            u = u3 + inc;
+            _mm_storeu_ps (out + i, _mm_add_ps (_mm_mul_ps (scale4, fastPowFour (_mm_setr_ps (u0, u1, u2, u3), e4)), hold4));
+        }
         for (; i < h + r; ++i)
-            out[i] = scale * FastPow::pow (out[i], exponent) + holdValue;
+        {
+            out[i] = scale * FastPow::pow (u, exponent) + holdValue;
+            u += inc;
+        }
     }
     rampValue = u;
 
     std::fill (out + h + r, out + count, finalValue);
+    position += count;
+}
+
+void FadeInRamp::renderEveryFourth (float* out, int count) noexcept
+{
+    const int h = (int) std::clamp<std::int64_t> (holdEnd - position, 0, count);
+    const int r = (int) std::clamp<std::int64_t> (holdEnd + rampLength - (position + h), 0, count - h);
+    int i = 0;
+    for (; i < h; i += 4)
+        out[i] = holdValue;
+
+    // The running sum frame by frame (its rounding depends on every step); the curve only where
+    // it is read.
+    const float inc = step * 0.25f;
+    float u = rampValue;
+    for (int j = h; j < h + r; ++j)
+    {
+        if (j == i)
+        {
+            out[i] = linear ? scale * u + holdValue : scale * FastPow::pow (u, exponent) + holdValue;
+            i += 4;
+        }
+        u += inc;
+    }
+    rampValue = u;
+
+    for (; i < count; i += 4)
+        out[i] = finalValue;
+    position += count;
+}
+
+void FadeInRamp::advance (int count) noexcept
+{
+    const int h = (int) std::clamp<std::int64_t> (holdEnd - position, 0, count);
+    const int r = (int) std::clamp<std::int64_t> (holdEnd + rampLength - (position + h), 0, count - h);
+    const float inc = step * 0.25f;
+    float u = rampValue;
+    for (int j = 0; j < r; ++j)
+        u += inc;
+    rampValue = u;
     position += count;
 }
 

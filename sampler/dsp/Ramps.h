@@ -14,6 +14,13 @@ public:
     /** Writes count gains and advances the position by count. */
     void renderGain (float* out, int count) noexcept;
 
+    /** As renderGain, but writes only out[0], out[4], out[8] ... (the same values renderGain
+        would write there); the state moves on exactly as renderGain moves it. */
+    void renderEveryFourth (float* out, int count) noexcept;
+
+    /** Moves the state on by count frames exactly as renderGain would, writing nothing. */
+    void advance (int count) noexcept;
+
     std::int64_t position = 0, holdEnd = 0, rampLength = 0;
     bool linear = true;
     float exponent = 1.0f, step = 0.0f, holdValue = 0.0f, rampValue = 0.0f, scale = 1.0f, finalValue = 1.0f;

@@ -323,10 +323,19 @@ void HSampler::renderControls (int count) noexcept
         for (int i = 0; i < count; ++i)
             bend[i] = VoiceMath::pitchRatio (bend[i]);
 
+    inputs.vibratoDepthIsZero = false;
+    inputs.sustainIsOne = false;
     for (auto [index, out] : { std::pair { vibratoDepthLevel, depth }, std::pair { vibratoSpeedLevel, speed },
                                std::pair { sustainLevel, sustain } })
-        if (level (index, out, held) && voicesRead)
-            std::fill (out, out + count, held);
+        if (level (index, out, held))
+        {
+            if (voicesRead)
+                std::fill (out, out + count, held);
+            if (index == vibratoDepthLevel)
+                inputs.vibratoDepthIsZero = held == 0.0f;
+            else if (index == sustainLevel)
+                inputs.sustainIsOne = held == 1.0f;
+        }
 
     inputs.tuneRatioIsUnity = false;
     if (level (tuneRatioLevel, tune, held))

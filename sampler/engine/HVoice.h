@@ -31,6 +31,8 @@ struct VoiceBlockInputs
     bool pitchBendIsUnity = false;           ///< every frame of pitchBend is exactly 1
     bool tuneRatioIsUnity = false;           ///< every frame of tuneRatio is exactly 1
     bool resonatorOffsetsAreZero = false;    ///< every resonator offset of the block is 0
+    bool vibratoDepthIsZero = false;         ///< every frame of vibratoDepth is exactly 0 (either sign)
+    bool sustainIsOne = false;               ///< every frame of sustain is exactly 1
 };
 
 /** One of the sampler's 64 voices: a streamed source chain, resampled to the running rate,

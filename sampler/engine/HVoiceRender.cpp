@@ -89,13 +89,23 @@ void HVoice::renderPitch (const VoiceBlockInputs& in, int m, int e, AlignedScrat
         ScopedArenaFloats speed (arena, e), depth (arena, e), curve (arena, e / 4 + 1);
         if (speed && depth && curve)
         {
-            vibSpeedEnv.renderGain (speed.get(), e);
-            vibDepthEnv.renderGain (depth.get(), e);
             // The generator reads the first frame of every four only.
+            vibSpeedEnv.renderEveryFourth (speed.get(), e);
             for (int i = 0; i < e; i += 4)
-            {
                 speed.get()[i] = std::clamp (speed.get()[i] * in.vibratoSpeed[m + i], 0.0f, 1.0f);
-                depth.get()[i] = std::clamp (depth.get()[i] * in.vibratoDepth[m + i], 0.0f, 1.0f);
+            if (in.vibratoDepthIsZero)
+            {
+                // Any envelope value times a depth of 0 is a zero or NaN, which the generator
+                // takes as no depth: the envelope only moves on.
+                vibDepthEnv.advance (e);
+                for (int i = 0; i < e; i += 4)
+                    depth.get()[i] = 0.0f;
+            }
+            else
+            {
+                vibDepthEnv.renderEveryFourth (depth.get(), e);
+                for (int i = 0; i < e; i += 4)
+                    depth.get()[i] = std::clamp (depth.get()[i] * in.vibratoDepth[m + i], 0.0f, 1.0f);
             }
             vibGenerator.generate (curve.get(), speed.get(), depth.get(), e / 4);
             for (int k = 0; k < e / 4; ++k)
@@ -293,11 +303,15 @@ bool HVoice::renderGain (float* g, int e, float& flat) noexcept
     // block, no damping (off, or its delay not reached by the block's last frame, the level still
     // open), the slew lanes at the level and the one-pole at its fixed point. The steps below
     // would fill the block with one value; only the positions move on.
+    // Damping past its delay with the sustain held at exactly 1 multiplies every frame by its
+    // level and leaves that level as it is (minus 0 x step, clamped to 0..1).
+    const bool dampHeld = dampOn && inputs->sustainIsOne && e % 4 == 0 && pitchFrame - e >= dampDelay
+                          && dampLevel > 0.0f && dampLevel <= 1.0f && std::isfinite (dampStep);
     if (e > 0 && startDelay == 0 && envFrame >= fadeInLength && envFrame >= accentHold && accentLevel == accentBase
         && firstFade.holdEnd - firstFade.position > e && secondFade.holdEnd - secondFade.position > e
-        && (! dampOn || (pitchFrame <= dampDelay && dampLevel > 0.0f)))
+        && (! dampOn || (pitchFrame <= dampDelay && dampLevel > 0.0f) || dampHeld))
     {
-        const float level = accentLevel;
+        const float level = dampHeld ? accentLevel * dampLevel : accentLevel;
         const float next = smoothK * smoothY + (1.0f - smoothK) * level;
         if (slew[0] == level && slew[1] == level && slew[2] == level && slew[3] == level && next == smoothY)
         {
@@ -322,14 +336,20 @@ bool HVoice::renderGain (float* g, int e, float& flat) noexcept
     else
     {
         const float lo = std::min (accentBase, accentPeak), hi = std::max (accentBase, accentPeak);
-        for (int i = d; i < e; ++i)
+        // (Locals: stores into g cannot touch them, so they stay in registers.)
+        std::int64_t j = envFrame;
+        float level = accentLevel;
+        const float stepBy = accentStep;
+        const std::int64_t fadeEnd = fadeInLength, hold = accentHold;
+        for (int i = d; i < e; ++i, ++j)
         {
-            const std::int64_t j = envFrame++;
-            const float fadeIn = j < fadeInLength ? (float) j / (float) fadeInLength : 1.0f;
-            if (j >= accentHold)
-                accentLevel = std::clamp (accentLevel + accentStep, lo, hi);
-            g[i] = fadeIn * accentLevel;
+            const float fadeIn = j < fadeEnd ? (float) j / (float) fadeEnd : 1.0f;
+            if (j >= hold)
+                level = std::clamp (level + stepBy, lo, hi);
+            g[i] = fadeIn * level;
         }
+        envFrame = j;
+        accentLevel = level;
     }
 
     const bool firstDone = firstFade.apply (g, e);
@@ -374,12 +394,17 @@ bool HVoice::renderGain (float* g, int e, float& flat) noexcept
     }
 
     // Slew limit per lane of 4-frame vectors, then a one-pole per frame.
-    for (int i = 0; i + 3 < e; i += 4)
-        for (int j = 0; j < 4; ++j)
-        {
-            slew[(size_t) j] += std::clamp (g[i + j] - slew[(size_t) j], -slewStep, slewStep);
-            g[i + j] = slew[(size_t) j];
-        }
+    {
+        float lane[4] = { slew[0], slew[1], slew[2], slew[3] };
+        const float limit = slewStep;
+        for (int i = 0; i + 3 < e; i += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                lane[j] += std::clamp (g[i + j] - lane[j], -limit, limit);
+                g[i + j] = lane[j];
+            }
+        slew = { lane[0], lane[1], lane[2], lane[3] };
+    }
     const float k = smoothK, oneMinusK = 1.0f - smoothK;
     float y = smoothY;
     for (int i = 0; i < e; ++i)

@@ -87,6 +87,34 @@ TEST (Ramps, PowerCurveMatchesTheScalarFastPowerBitForBit)
     }
 }
 
+// Every fourth value, or only the moves of the state, give the same bits as the whole ramp,
+// and leave the ramp where the whole ramp leaves it (hold, linear and power ramps, odd blocks).
+TEST (Ramps, EveryFourthValueAndBareAdvanceMatchTheWholeRampBitForBit)
+{
+    for (const float exponent : { 1.0f, 0.37f, 3.7f })
+    {
+        FadeInRamp whole, fourth, moved;
+        for (auto* r : { &whole, &fourth, &moved })
+            r->setup (21, 1001, exponent);
+        std::vector<float> a (4096), b (4096);
+        int frame = 0;
+        for (int block : { 16, 5, 64, 1003, 12, 64, 1024 })
+        {
+            whole.renderGain (a.data(), block);
+            fourth.renderEveryFourth (b.data(), block);
+            moved.advance (block);
+            for (int i = 0; i < block; i += 4)
+                ASSERT_EQ (b[(size_t) i], a[(size_t) i]) << "exponent " << exponent << ", frame " << frame + i;
+            for (const auto* r : { &fourth, &moved })
+            {
+                ASSERT_EQ (r->rampValue, whole.rampValue);
+                ASSERT_EQ (r->position, whole.position);
+            }
+            frame += block;
+        }
+    }
+}
+
 TEST (Ramps, FadeOutEndingInsideTheBlockZeroesTheRest)
 {
     FadeOutRamp fade;
