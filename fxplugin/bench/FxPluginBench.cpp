@@ -6,7 +6,8 @@
 // for the run. Without the guitarix bundles the peer is skipped with a message.
 //
 // Memory first, in a fresh process (this program with --memory): resident memory with 1, 4 and 16
-// VorlakFX instances, each with an empty chain, prepared at 48 kHz / 256 and run for a block.
+// VorlakFX instances, each with an empty chain, prepared at 48 kHz / 256 and run for a block, and
+// what each instance after the first adds on average when built, prepared and run for a block.
 #include "FrameworkTrace.h"
 #include "ResidentMemory.h"
 #include "VorlakPlugin.h"
