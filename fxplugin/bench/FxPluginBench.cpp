@@ -6,7 +6,8 @@
 // for the run. Without the guitarix bundles the peer is skipped with a message.
 //
 // Memory first, in a fresh process (this program with --memory): resident memory with 1, 4 and 16
-// VorlakFX instances, each with an empty chain, prepared at 48 kHz / 256 and run for a block.
+// VorlakFX instances, each with an empty chain, prepared at 48 kHz / 256 and run for a block, and
+// what each instance after the first adds on average when built, prepared and run for a block.
 #include "FrameworkTrace.h"
 #include "ResidentMemory.h"
 #include "VorlakPlugin.h"
@@ -182,8 +183,10 @@ int runMemory()
     juce::MidiBuffer midi;
     const long baseKb = residentKb();
     long afterFirstKb = 0;
+    long builtKb = 0, preparedKb = 0, playedKb = 0;   // summed over the instances after the first
     for (int n = 1; n <= 16; ++n)
     {
+        const long startKb = residentKb();
         auto p = loadVorlakFx (vst3, empty);
         if (p == nullptr)
         {
@@ -191,11 +194,19 @@ int runMemory()
             return 1;
         }
         p->enableAllBuses();
+        const long builtAtKb = residentKb();
         p->prepareToPlay (rate, 256);
+        const long preparedAtKb = residentKb();
         buffer.clear();
         p->processBlock (buffer, midi);
         instances.push_back (std::move (p));
         const long kb = residentKb();
+        if (n > 1)
+        {
+            builtKb += builtAtKb - startKb;
+            preparedKb += preparedAtKb - builtAtKb;
+            playedKb += kb - preparedAtKb;
+        }
         if (n == 1)
             afterFirstKb = kb;
         if (n == 1 || n == 4 || n == 16)
@@ -203,6 +214,8 @@ int runMemory()
                          (double) kb / 1024.0, (double) (kb - baseKb) / 1024.0,
                          n > 1 ? (double) (kb - afterFirstKb) / 1024.0 / (n - 1) : (double) (kb - baseKb) / 1024.0);
     }
+    std::printf ("  each instance after the first: built %.2f MB, prepared %.2f MB, first block %.2f MB\n",
+                 (double) builtKb / 1024.0 / 15, (double) preparedKb / 1024.0 / 15, (double) playedKb / 1024.0 / 15);
     return 0;
 }
 } // namespace

@@ -3,6 +3,9 @@
 #include "AudioPlugin.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace gvn::params
 {
@@ -42,10 +45,29 @@ juce::StringArray LabelSpec::texts() const
     return out;
 }
 
+namespace
+{
+/** The texts of a label rule, made once per process and handed out as copies: the copies share
+    their strings (juce::String counts its users), so every parameter with the same labels, in
+    every instance, holds one set of texts. Construction only (locks). */
+juce::StringArray sharedTexts (const LabelSpec& labels)
+{
+    static std::mutex lock;
+    static std::map<std::string, juce::StringArray> made;
+    const auto key = std::to_string ((int) labels.rule) + '\n' + std::to_string (labels.first) + '\n' + std::to_string (labels.last)
+                     + '\n' + (labels.zero != nullptr ? labels.zero : "") + '\n' + (labels.listed != nullptr ? labels.listed : "");
+    const std::lock_guard<std::mutex> held (lock);
+    auto found = made.find (key);
+    if (found == made.end())
+        found = made.emplace (key, labels.texts()).first;
+    return found->second;
+}
+} // namespace
+
 int declareParameter (AudioPlugin& plugin, const ParamDecl& row, const juce::String& name)
 {
     const auto index = plugin.getNumParams();
-    const auto texts = row.labels.texts();
+    const auto texts = sharedTexts (row.labels);
     switch (row.kind)
     {
         case ParamKind::number:

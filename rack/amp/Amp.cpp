@@ -49,7 +49,7 @@ AMP::~AMP() = default;
 void AMP::addResponses (AMP_IR& responses)
 {
     for (const auto& r : ampImpulseResponses())
-        responses.addIR (r.name, r.samples->data(), (unsigned) r.samples->size(), AmpImpulseResponse::rate);
+        responses.addSharedIR (r.name, r.samples->data(), (unsigned) r.samples->size(), AmpImpulseResponse::rate);
 }
 
 void AMP::release()

@@ -11,21 +11,38 @@ IRKernelData::IRKernelData() : data (std::make_unique<Record>()) {}
 
 IRKernelData::~IRKernelData() = default;
 
+namespace
+{
+/** The mean square of a response; 0 for an empty one (no energy, rather than 0 / 0). */
+float meanSquareOf (const float* samples, unsigned length) noexcept
+{
+    double sum = 0.0;
+    for (unsigned i = 0; i < length; ++i)
+        sum += (double) samples[i] * (double) samples[i];
+    return length > 0 ? (float) (sum / length) : 0.0f;
+}
+} // namespace
+
 void IRKernelData::addIR (const juce::String& name, const float* samples, unsigned length, double rate)
 {
     IREntry e;
     e.name = name;
     e.rate = rate;
     e.length = length;
-    double sum = 0.0;
     if (length > 0)
-    {
         e.samples.assign (samples, samples + length);
-        for (float s : e.samples)
-            sum += (double) s * (double) s;
-    }
-    // An empty response has no energy: mean square 0 rather than 0 / 0.
-    e.meanSquare = length > 0 ? (float) (sum / length) : 0.0f;
+    e.meanSquare = meanSquareOf (e.samples.data(), length);
+    data->entries.push_back (std::move (e));
+}
+
+void IRKernelData::addSharedIR (const juce::String& name, const float* samples, unsigned length, double rate)
+{
+    IREntry e;
+    e.name = name;
+    e.rate = rate;
+    e.length = samples != nullptr ? length : 0;
+    e.shared = e.length > 0 ? samples : nullptr;
+    e.meanSquare = meanSquareOf (samples, e.length);
     data->entries.push_back (std::move (e));
 }
 
@@ -75,7 +92,7 @@ void IRKernelData::convert (IREntry& e)
     }
     if (e.rate == R)
     {
-        std::copy_n (e.samples.begin(), std::min (L, e.length), e.kernel.begin());
+        std::copy_n (e.source(), std::min (L, e.length), e.kernel.begin());
         e.prepared = true;
         return;
     }
@@ -83,7 +100,7 @@ void IRKernelData::convert (IREntry& e)
     // The response reads as zeros past what L outputs can reach (floor (L r + 1) samples).
     const double r = e.rate / R;
     const auto reach = (unsigned) std::min<double> (e.length, std::floor (L * r + 1.0));
-    convertLagrange (e.samples.data(), reach, e.rate, R, e.kernel.data(), L);
+    convertLagrange (e.source(), reach, e.rate, R, e.kernel.data(), L);
     e.prepared = true;
 }
 

@@ -27,8 +27,12 @@ public:
         double rate = std::numeric_limits<double>::quiet_NaN();
         unsigned length = 0;
         float meanSquare = std::numeric_limits<float>::quiet_NaN(); ///< 0 for an empty response
-        std::vector<float> samples;
+        std::vector<float> samples;      ///< the copy addIR makes (empty for addSharedIR)
+        const float* shared = nullptr;   ///< addSharedIR's samples, owned elsewhere
         std::vector<float> kernel;
+
+        /** The response's `length` samples, wherever they are kept. */
+        const float* source() const noexcept { return shared != nullptr ? shared : samples.data(); }
         bool prepared = false;
     };
 
@@ -37,6 +41,10 @@ public:
 
     /** Appends a copy of `length` samples at `rate` with its mean square. */
     void addIR (const juce::String& name, const float* samples, unsigned length, double rate);
+
+    /** Appends `length` samples at `rate` with its mean square, without copying them: they are
+        read-only and outlive this object (the process-wide built-in responses). */
+    void addSharedIR (const juce::String& name, const float* samples, unsigned length, double rate);
 
     /** A new running rate: new kernel length, every kernel zeroed and unprepared. Same rate: nothing. */
     void prepare (double sampleRate);

@@ -27,15 +27,16 @@ inline float sanitizeBpm (float bpm) noexcept
 } // namespace
 
 //==============================================================================
-void LowFrequencyOscillator::buildTables()
+namespace
 {
-    if (built && size == tableSize)
-        return;
+using LfoTables = std::array<std::array<float, LowFrequencyOscillator::tableSize>, LowFrequencyOscillator::numWaveforms>;
 
-    freeTables();
-    tables = std::make_unique<std::array<std::array<float, tableSize>, numWaveforms>>();
-    auto& t = *tables;
-
+/** Fills the five waveforms. Kept out of line, as a loop over memory it does not know, so that
+    the compiler neither folds it into constants nor vectorises it: the values are those of the
+    library's sinf, as the recorded renders of the modulation pedals expect. */
+[[gnu::noinline]] void fillLfoTables (LfoTables& t)
+{
+    constexpr int tableSize = LowFrequencyOscillator::tableSize;
     for (int i = 0; i < tableSize; ++i)
     {
         const float x = (float) i / (float) tableSize;
@@ -45,7 +46,29 @@ void LowFrequencyOscillator::buildTables()
         t[3][(size_t) i] = 1.0f - x;
         t[4][(size_t) i] = x <= 0.5f ? 1.0f : 0.0f;
     }
+}
 
+/** The five waveforms, filled once per process on first use (thread-safe) and only read after:
+    every oscillator of every instance reads the same tables. */
+const LfoTables& sharedLfoTables()
+{
+    static const std::unique_ptr<LfoTables> tables = []
+    {
+        auto t = std::make_unique<LfoTables>();
+        fillLfoTables (*t);
+        return t;
+    }();
+    return *tables;
+}
+} // namespace
+
+void LowFrequencyOscillator::buildTables()
+{
+    if (built && size == tableSize)
+        return;
+
+    freeTables();
+    tables = &sharedLfoTables();
     size = tableSize;
     built = true;
     phase = 0.0f;
@@ -53,7 +76,7 @@ void LowFrequencyOscillator::buildTables()
 
 void LowFrequencyOscillator::freeTables() noexcept
 {
-    tables.reset();
+    tables = nullptr;
     size = 0;
     built = false;
     phase = std::numeric_limits<float>::quiet_NaN();

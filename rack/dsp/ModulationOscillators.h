@@ -10,7 +10,9 @@ namespace EffectRack
 /** The wavetable LFO of the modulation pedals: five waveforms of 256 entries (0 sine, 1 triangle,
     2 ramp up, 3 ramp down, 4 square), all between 0 and 1, read with linear interpolation.
 
-    The owner builds the tables (constructor or prepare, never the audio thread) and renders on
+    The tables are one read-only set per process, filled on the first build; an oscillator
+    holds a pointer to them. The owner builds (constructor or prepare, never the audio thread: the
+    first build in a process fills the set) and renders on
     the audio thread; the phase runs freely and survives reset. Out-of-range inputs are safe: a
     waveform outside 0-4 reads the sine, a rate that is negative or not finite holds the phase. */
 class LowFrequencyOscillator : public juce::ReferenceCountedObject
@@ -22,10 +24,11 @@ public:
     LowFrequencyOscillator() = default;
     ~LowFrequencyOscillator() override { freeTables(); }
 
-    /** Fills the five tables unless they are built; phase := 0. Allocates: not the audio thread. */
+    /** Points at the five tables (filled on the first build in the process) unless built;
+        phase := 0. Not the audio thread. */
     void buildTables();
 
-    /** Frees the tables; size 0, phase NaN, not built. */
+    /** Lets go of the tables; size 0, phase NaN, not built. */
     void freeTables() noexcept;
 
     /** Writes `count` values (whole groups of four: `out` must hold count rounded up to a
@@ -43,7 +46,8 @@ public:
     float phase = std::numeric_limits<float>::quiet_NaN();
 
 private:
-    std::unique_ptr<std::array<std::array<float, tableSize>, numWaveforms>> tables;
+    /** The process-wide tables (built once, read-only), null until built. */
+    const std::array<std::array<float, tableSize>, numWaveforms>* tables = nullptr;
     int size = 0;
     bool built = false;
 };

@@ -22,18 +22,33 @@ void HReverb::updateParameters()
     parameters.damping = paramValue (2);
     parameters.roomSize = paramValue (1);
     parameters.width = paramValue (3);
-    reverb.setParameters (parameters);
+    if (reverb != nullptr)
+    {
+        reverb->setParameters (parameters);
+        applied = parameters;
+    }
 }
 
 void HReverb::prepare (double sampleRate)
 {
     // The reverb sizes its comb and all-pass lines here (allocation is allowed in prepare).
-    reverb.setSampleRate (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0);
+    if (reverb == nullptr)
+    {
+        reverb = std::make_unique<juce::Reverb>();
+        reverb->setParameters (applied);
+    }
+    reverb->setSampleRate (std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0);
     updateParameters();
-    reverb.reset();
+    reverb->reset();
 }
 
-void HReverb::reset() { reverb.reset(); }
+void HReverb::release() { reverb.reset(); }
+
+void HReverb::reset()
+{
+    if (reverb != nullptr)
+        reverb->reset();
+}
 
 void HReverb::handleInit()
 {
@@ -46,7 +61,7 @@ void HReverb::process (float** channels, int numSamples, AlignedScratchArena&, c
 {
     clearBadSamples (channels, numSamples);
     updateParameters();
-    if (numSamples > 0)
-        reverb.processStereo (channels[0], channels[1], numSamples);
+    if (numSamples > 0 && reverb != nullptr)
+        reverb->processStereo (channels[0], channels[1], numSamples);
 }
 } // namespace EffectRack

@@ -10,7 +10,7 @@ using B = PedalFilterBank;
 BassGuy::BassGuy()
 {
     fillShaper (shaper, DriveCurve::bassGuy);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         if (role == pre)
             configureBank (bank, { { 0, B::highPass, 51.6263, 1.02462, 0 },  { 1, B::peaking, 149.229, 0.823567, 2 },
@@ -27,6 +27,8 @@ BassGuy::BassGuy()
 void BassGuy::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float volume = gainOfDecibels ((paramValue (6) - 0.5f) * 2.0f * 12.0f);
     writeSections();
 

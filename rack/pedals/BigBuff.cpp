@@ -11,7 +11,7 @@ using B = PedalFilterBank;
 BigBuff::BigBuff()
 {
     fillShaper (shaper, DriveCurve::bigBuff);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         if (role == pre)
             configureBank (bank, { { 4, B::peaking, 613.989, 0.726926, 4.8 }, { 5, B::peaking, 37.2805, 0.243872, -2.4 },
@@ -29,6 +29,8 @@ BigBuff::BigBuff()
 void BigBuff::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float level = gainOfDecibels ((paramValue (1) - 1.2f) * 18.0f);
     const float sustain = gainOfDecibels ((paramValue (3) - 1.0f) * 24.0f);
     writeSections();

@@ -11,7 +11,7 @@ Brit800::Brit800()
 {
     fillShaper (leadCurve, DriveCurve::brit800Lead);
     fillShaper (normalCurve, DriveCurve::brit800Normal);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         switch (role)
         {
@@ -46,6 +46,8 @@ Brit800::Brit800()
 void Brit800::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float normalGain = gains[0] (paramValue (1), [] (float v) { return gainOfDecibels ((std::sqrt ((double) v) - 0.5) * 64.0 - 8.0); });
     const float leadGain = gains[1] (paramValue (6), [] (float v) { return gainOfDecibels ((std::sqrt ((double) v) - 0.5) * 80.0); });
     const float level = gains[2] (paramValue (7), [] (float v) { return gainOfDecibels ((v - 0.5f) * 25.0f - 27.5f); });

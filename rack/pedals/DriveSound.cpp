@@ -11,7 +11,7 @@ using B = PedalFilterBank;
 DriveSound::DriveSound()
 {
     fillShaper (shaper, DriveCurve::driveSound);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         if (role == pre)
             configureBank (bank, { { 0, B::peaking, 132.097, 0.566329, -6.72 }, { 1, B::peaking, 144.807, 1.44424, 2.4 },
@@ -31,6 +31,8 @@ DriveSound::DriveSound()
 void DriveSound::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float drive = gainOfDecibels ((paramValue (1) - 0.5f) * 18.0f);
     const float level = gainOfDecibels ((paramValue (3) - 2.0f) * 18.0f);
     writeSections();

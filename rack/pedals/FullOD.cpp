@@ -11,7 +11,7 @@ using B = PedalFilterBank;
 FullOD::FullOD()
 {
     fillShaper (shaper, DriveCurve::fullOD);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         switch (role)
         {
@@ -40,6 +40,8 @@ FullOD::FullOD()
 void FullOD::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const bool skipOutput = paramChoice (1) == 1;
     const float drive = gainOfDecibels ((paramValue (2) - 0.5f) * 24.0f);
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 12.0f);

@@ -10,7 +10,7 @@ using B = PedalFilterBank;
 FuzzFuzz::FuzzFuzz()
 {
     fillShaper (shaper, DriveCurve::fuzzFuzz);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         if (role == input)
             configureBank (bank, { { 2, B::peaking, 149.229, 0.455204, 6.24 }, { 3, B::peaking, 760.572, 1.39987, -3.84 },
@@ -26,6 +26,8 @@ FuzzFuzz::FuzzFuzz()
 void FuzzFuzz::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float volume = gainOfDecibels (((paramValue (1) - 0.5f) * 2.0f) * 17.0f - 23.0f);
     const float fuzz = gainOfDecibels ((std::pow ((double) paramValue (2), 0.3) - 0.5) * 72.0);
 

@@ -21,6 +21,7 @@ public:
     void process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition& position) override;
     void reset() override { banks.reset(); }
     void prepare (double sampleRate) override { banks.prepare (sampleRate); }
+    void release() override { banks.release(); }
     void handleInit() override { pedals::installPercentTexts (*this, 1, 2); }
 
 private:

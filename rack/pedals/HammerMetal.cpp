@@ -11,7 +11,7 @@ using B = PedalFilterBank;
 HammerMetal::HammerMetal()
 {
     fillShaper (shaper, DriveCurve::hammerMetal);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         switch (role)
         {
@@ -38,6 +38,8 @@ HammerMetal::HammerMetal()
 void HammerMetal::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float dist = gainOfDecibels ((paramValue (1) - 0.5f) * 48.0f);
     writeSections();
     const float level = gainOfDecibels ((paramValue (4) - 1.5f) * 18.0f);

@@ -11,7 +11,7 @@ using B = PedalFilterBank;
 MainTank::MainTank()
 {
     fillShaper (shaper, DriveCurve::mainTank);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         switch (role)
         {
@@ -43,6 +43,8 @@ MainTank::MainTank()
 void MainTank::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float dist = gainOfDecibels ((paramValue (1) - 0.5f) * 48.0f);
     writeSections();
     const float level = gainOfDecibels ((paramValue (6) - 1.5f) * 24.0f);

@@ -11,7 +11,7 @@ using B = PedalFilterBank;
 SuperDrunk::SuperDrunk()
 {
     fillShaper (shaper, DriveCurve::superDrunk);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         if (role == input)
             configureBank (bank, { { 3, B::peaking, 2142.67, 0.0818149, 0, false }, { 4, B::lowShelf, 97.0226, 0.401789, -27.36 },
@@ -30,6 +30,8 @@ SuperDrunk::SuperDrunk()
 void SuperDrunk::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float drive = gainOfDecibels ((paramValue (1) - 0.5f) * 48.0f);
     const float level = gainOfDecibels ((paramValue (3) - 1.5f) * 16.0f);
     writeSections();

@@ -10,7 +10,7 @@ using B = PedalFilterBank;
 TenderRev::TenderRev()
 {
     fillShaper (shaper, DriveCurve::tenderRev);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         if (role == pre)
             configureBank (bank, { { 0, B::peaking, 8691.54, 0.1677, 19 },     { 1, B::peaking, 891.543, 0.202231, 5.6 },
@@ -28,6 +28,8 @@ TenderRev::TenderRev()
 void TenderRev::process (float** channels, int numSamples, AlignedScratchArena&, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float volume = gainOfDecibels (((double) paramValue (1) - 0.5) * 2.0 * 12.0);
     writeSections();
 

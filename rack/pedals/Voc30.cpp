@@ -11,7 +11,7 @@ Voc30::Voc30()
 {
     fillShaper (normalCurve, DriveCurve::voc30Normal);
     fillShaper (brilliantCurve, DriveCurve::voc30Brilliant);
-    banks.forEach ([] (PedalFilterBank& bank, int role)
+    banks.setConfiguration ([] (PedalFilterBank& bank, int role)
     {
         switch (role)
         {
@@ -45,6 +45,8 @@ Voc30::Voc30()
 void Voc30::process (float** channels, int numSamples, AlignedScratchArena& scratch, const PlayPosition&)
 {
     clearBadSamples (channels, numSamples);
+    if (! banks.ready())
+        return;   // released: passes its input through
     const float normal = paramValue (1), brilliant = paramValue (2);
     const float normalGain = gains[0] (normal, [] (float v) { return gainOfDecibels ((v - 0.5f) * 2.0f * 21.0f + 6.0f); });
     const float brilliantGain = gains[1] (brilliant, [] (float v) { return gainOfDecibels ((v - 0.5f) * 2.0f * 23.0f + 6.0f); });

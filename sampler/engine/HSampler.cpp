@@ -53,11 +53,16 @@ HSampler::HSampler (Voices which)
     modeAmount.scheduleValue (0, modeTable[2]);
     modeGain.scheduleValue (0, modeTable[5]);
 
-    busMemory = allocateAlignedFloats ((std::size_t) numBuses * 2 * busLength);
-    for (int b = 0; b < numBuses; ++b)
+    // Only voices write the buses: a sampler without voices keeps every bus silent (extent 0,
+    // never read) and holds no bus memory.
+    if (which == Voices::all)
     {
-        busLeft[(size_t) b] = busMemory.get() + (std::size_t) (2 * b) * busLength;
-        busRight[(size_t) b] = busMemory.get() + (std::size_t) (2 * b + 1) * busLength;
+        busMemory = allocateAlignedFloats ((std::size_t) numBuses * 2 * busLength);
+        for (int b = 0; b < numBuses; ++b)
+        {
+            busLeft[(size_t) b] = busMemory.get() + (std::size_t) (2 * b) * busLength;
+            busRight[(size_t) b] = busMemory.get() + (std::size_t) (2 * b + 1) * busLength;
+        }
     }
     sideMemory = allocateAlignedFloats (2 * (std::size_t) internalBlockSize);
     side = { sideMemory.get(), sideMemory.get() + internalBlockSize };
@@ -142,7 +147,8 @@ void HSampler::prepare (double rate)
         mixer[(size_t) i].setSampleRate (rate);
 
     prepareFifo();
-    std::fill (busMemory.get(), busMemory.get() + (std::size_t) numBuses * 2 * busLength, 0.0f);
+    if (busMemory != nullptr)
+        std::fill (busMemory.get(), busMemory.get() + (std::size_t) numBuses * 2 * busLength, 0.0f);
     busExtent.fill (0);
 }
 

@@ -47,8 +47,8 @@ public:
                       vibratoSpeedLevel = 11, attenuationLevel = 12 };
 
     /** Which voices a sampler builds: all 64, or none for a sampler that only carries input
-        through its buses (the effects-only plug-in): it holds no stream rings and
-        startVoice gives -1. */
+        through its buses (the effects-only plug-in): it holds no stream rings and no bus
+        memory, and startVoice gives -1. */
     enum class Voices { all, none };
 
     /** Builds the kernels' holder, the arena and the voices, and takes a user of the disk

@@ -84,6 +84,12 @@ TEST (EffectRobustness, ProcessAllocatesNothingAndResetClears)
     }
 }
 
+TEST (EffectRobustness, LeavingAndRejoiningTheChainLeavesNoTraceInTheSound)
+{
+    for (const auto& e : entries)
+        EXPECT_TRUE (checks::releaseAndPrepareLeaveNoTrace (*e.effect)) << e.name;
+}
+
 TEST (EffectRobustness, ZeroLengthBlocksAndSilenceStayQuiet)
 {
     for (const auto& e : entries)

@@ -7,6 +7,7 @@
 //     EXPECT_TRUE (EffectRack::checks::staysFiniteAndBounded (boost, 10.0f));
 //     EXPECT_TRUE (EffectRack::checks::processAllocatesNothing (boost));
 //     EXPECT_TRUE (EffectRack::checks::resetClearsTheState (boost));
+//     EXPECT_TRUE (EffectRack::checks::releaseAndPrepareLeaveNoTrace (boost));
 
 #include "RackTestHost.h"
 
@@ -123,6 +124,26 @@ inline ::testing::AssertionResult resetClearsTheState (const EffectUnderTest& e,
     for (size_t i = 0; i < a.size(); ++i)
         if (std::abs (a[i] - b[i]) > 1.0e-5f * (1.0f + std::abs (b[i])))
             return ::testing::AssertionFailure() << "sample " << i << ": " << a[i] << " after reset, " << b[i] << " fresh";
+    return ::testing::AssertionSuccess();
+}
+/** An effect that left the chain (released) and joined it again (prepared, reset) answers a
+    signal to the bit as one kept prepared all along does after the same prepare and reset: what
+    release frees and prepare makes again leaves no trace in the sound. */
+inline ::testing::AssertionResult releaseAndPrepareLeaveNoTrace (const EffectUnderTest& e, double rate = 48000.0)
+{
+    HostedEffect kept (e, rate), released (e, rate);
+    for (auto* h : { &kept, &released })
+        h->render (gvn::test::uniformNoise (4096, 11, 0.7f), gvn::test::uniformNoise (4096, 12, 0.7f));
+    released.effect->releaseResources();
+    for (auto* h : { &kept, &released })
+        h->effect->prepareToRun (rate);
+
+    const auto probeLeft = gvn::test::uniformNoise (4096, 13, 0.7f), probeRight = gvn::test::uniformNoise (4096, 14, 0.7f);
+    const auto a = released.render (probeLeft, probeRight);
+    const auto b = kept.render (probeLeft, probeRight);
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! (a[i] == b[i]))
+            return ::testing::AssertionFailure() << "sample " << i << ": " << a[i] << " released and prepared again, " << b[i] << " kept";
     return ::testing::AssertionSuccess();
 }
 } // namespace EffectRack::checks

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 
 namespace EffectRack::pedals
 {
@@ -71,40 +72,64 @@ inline void scale (float* x, int count, float g) noexcept
         x[i] *= g;
 }
 
-/** The filter banks of a pedal: `perChannel` roles for each of the two channels, created in the
-    constructor (all destroyed again when one creation fails) and destroyed with the owner. */
+/** The filter banks of a pedal: `perChannel` roles for each of the two channels. They exist only
+    between prepare and release (while the pedal is in a chain), with the pairs' coefficient
+    caches: the pedal's constructor names the function that gives each fresh bank its fixed
+    settings (setConfiguration), and make() (prepare calls it) creates the banks (all destroyed
+    again when one creation fails) and runs it. The first prepare after making them designs every
+    section and the chain's reset finishes the glides, so made-again banks run to the same bits
+    as banks kept all along. Before make and after release, ready() is false: reset and forEach
+    do nothing, and the pedal's process passes its input through. */
 template <int perChannel>
 class PedalBanks
 {
 public:
-    PedalBanks()
+    using Configure = void (*) (PedalFilterBank& bank, int role);
+
+    PedalBanks() = default;
+    ~PedalBanks() { release(); }
+
+    PedalBanks (const PedalBanks&) = delete;
+    PedalBanks& operator= (const PedalBanks&) = delete;
+
+    /** The fixed settings of a fresh bank of role r (the pedal's constructor). */
+    void setConfiguration (Configure fn) noexcept { configure = fn; }
+
+    /** Creates and configures the banks and the caches unless they exist (allocates: not the
+        audio thread). Throws std::bad_alloc. */
+    void make()
     {
+        if (ready())
+            return;
         try
         {
             for (auto& channel : banks)
                 for (auto& b : channel)
                     b = PedalFilterBank::create();
+            caches = std::make_unique<Caches>();
         }
         catch (...)
         {
             release();
             throw;
         }
+        if (configure != nullptr)
+            forEach (configure);
     }
 
-    ~PedalBanks() { release(); }
+    /** Whether the banks exist (between make and release). */
+    bool ready() const noexcept { return caches != nullptr; }
 
-    PedalBanks (const PedalBanks&) = delete;
-    PedalBanks& operator= (const PedalBanks&) = delete;
-
-    /** The bank of role r for channel ch. */
+    /** The bank of role r for channel ch (ready() only). */
     PedalFilterBank& operator() (int ch, int r) noexcept { return *banks[(size_t) ch][(size_t) r]; }
     const PedalFilterBank& operator() (int ch, int r) const noexcept { return *banks[(size_t) ch][(size_t) r]; }
 
-    /** Runs `configure (bank, role)` on every bank (both channels alike). */
+    /** Runs `configure (bank, role)` on every bank (both channels alike); nothing before make. */
     template <typename Fn>
     void forEach (Fn&& fn)
     {
+        if (! ready())
+            return;
         for (auto& channel : banks)
             for (int r = 0; r < perChannel; ++r)
                 fn (*channel[(size_t) r], r);
@@ -114,7 +139,7 @@ public:
     void processPair (int r, float* const* x, int count) noexcept
     {
         PedalFilterBank::processPair ((*this) (0, r), (*this) (1, r), x[0], x[1], count, PedalFilterBank::PairKernel::automatic,
-                                      &caches[(size_t) r]);
+                                      &(*caches)[(size_t) r]);
     }
 
     /** Filters x[0], x[1] through the banks of role r and y[0], y[1] through those of role s, all
@@ -122,15 +147,21 @@ public:
     void processTwoPairs (int r, float* const* x, int s, float* const* y, int count) noexcept
     {
         PedalFilterBank::processTwoPairs ((*this) (0, r), (*this) (1, r), x, (*this) (0, s), (*this) (1, s), y, count,
-                                          PedalFilterBank::PairKernel::automatic, &caches[(size_t) r]);
+                                          PedalFilterBank::PairKernel::automatic, &(*caches)[(size_t) r]);
     }
 
-    void prepare (double rate) noexcept { forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); }); }
+    /** Makes the banks when needed and prepares every one (allocates: not the audio thread). */
+    void prepare (double rate)
+    {
+        make();
+        forEach ([rate] (PedalFilterBank& b, int) { b.prepare (rate); });
+    }
     void reset() noexcept { forEach ([] (PedalFilterBank& b, int) { b.reset(); }); }
 
-private:
+    /** Frees the banks and the caches (the pedal's release: not the audio thread). */
     void release() noexcept
     {
+        caches.reset();
         for (auto& channel : banks)
             for (auto& b : channel)
             {
@@ -139,8 +170,12 @@ private:
             }
     }
 
+private:
+    using Caches = std::array<PedalFilterBank::LaneCache, (size_t) perChannel>;   ///< role r's, as the first pair of two
+
+    Configure configure = nullptr;
     std::array<std::array<PedalFilterBank*, (size_t) perChannel>, 2> banks {};
-    std::array<PedalFilterBank::LaneCache, (size_t) perChannel> caches;   ///< role r's, as the first pair of two
+    std::unique_ptr<Caches> caches;
 };
 
 /** Work buffers of a block, one per channel, for the pedals that run a second path: taken from

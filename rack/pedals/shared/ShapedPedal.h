@@ -39,7 +39,8 @@ void runShapedPaths (PedalBanks<nBanks>& banks, const ShapedPath& first, const S
 
 /** A pedal with `nBanks` banks per channel whose knob-driven section settings are written by
     `writeSections`, which runs each block from its process and in prepare, so that a prepared
-    pedal starts at its current settings. prepare/reset reach every bank. */
+    pedal starts at its current settings. prepare/reset reach every bank; the banks exist from
+    prepare to release (PedalBanks), and process passes its input through without them. */
 template <int nBanks>
 class BankedPedal : public RackEffect
 {
@@ -48,10 +49,13 @@ public:
 
     void prepare (double sampleRate) override
     {
+        banks.make();
         if (getParamHost() != nullptr)
             writeSections();
         banks.prepare (sampleRate);
     }
+
+    void release() override { banks.release(); }
 
 protected:
     /** Writes the knob-driven section settings of both channels. */

@@ -41,6 +41,11 @@ TEST_P (PedalPropertySuite, ResetClearsTheState)
         EXPECT_TRUE (checks::resetClearsTheState (underTest (*GetParam().type), rate)) << rate;
 }
 
+TEST_P (PedalPropertySuite, LeavingAndRejoiningTheChainLeavesNoTraceInTheSound)
+{
+    EXPECT_TRUE (checks::releaseAndPrepareLeaveNoTrace (underTest (*GetParam().type)));
+}
+
 TEST_P (PedalPropertySuite, SilenceInGivesSilenceOutAfterTheTails)
 {
     for (double rate : { 22050.0, 32000.0, 48000.0, 192000.0 })
