@@ -20,8 +20,12 @@ OnlineTestServer::OnlineTestServer() : folder (juce::String (dir.path().string()
     process = std::make_unique<juce::ChildProcess>();
     if (! process->start (juce::StringArray { "python3", GORVANTH_ONLINE_TEST_SERVER, folder.getFullPathName() }, 0))
         return;
+    // The server renames its port file into place once it listens. A busy machine can take many
+    // seconds to start python: wait for that file, or for the server to die, with one generous
+    // deadline.
     const auto portFile = folder.getChildFile ("port");
-    for (int i = 0; i < 500 && ! portFile.existsAsFile(); ++i)
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    while (! portFile.existsAsFile() && process->isRunning() && juce::Time::getMillisecondCounter() < deadline)
         juce::Thread::sleep (10);
     port = portFile.loadFileAsString().getIntValue();
 }
