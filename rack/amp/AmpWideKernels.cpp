@@ -806,19 +806,19 @@ void accumulateSpectra (const float* spectra, const float* inputs, int parts, in
         _mm512_store_ps (acc + i, sum);
     }
 #else
-    for (int i = 0; i < floats; i += 2)
+    for (int i = 0; i < floats; i += 8)
     {
-        float re = 0.0f, im = 0.0f;
+        __m256 sum = _mm256_setzero_ps();
         for (int p = 0; p < parts; ++p)
         {
             const int q = slot - p < 0 ? slot - p + parts : slot - p;
-            const float* a = spectra + (size_t) p * (size_t) floats + i;
-            const float* b = inputs + (size_t) q * (size_t) floats + i;
-            re += a[0] * b[0] - a[1] * b[1];
-            im += a[0] * b[1] + a[1] * b[0];
+            const __m256 a = _mm256_load_ps (spectra + (size_t) p * (size_t) floats + i);
+            const __m256 b = _mm256_load_ps (inputs + (size_t) q * (size_t) floats + i);
+            // (ar br - ai bi, ar bi + ai br) per complex value.
+            const __m256 cross = _mm256_mul_ps (_mm256_movehdup_ps (a), _mm256_permute_ps (b, 0xB1));
+            sum = _mm256_add_ps (sum, _mm256_fmaddsub_ps (_mm256_moveldup_ps (a), b, cross));
         }
-        acc[i] = re;
-        acc[i + 1] = im;
+        _mm256_store_ps (acc + i, sum);
     }
 #endif
 }
