@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 namespace EffectRack
 {
@@ -326,6 +327,8 @@ GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline __m256d laneMask (bool lo
 struct Masked { static constexpr bool value = true; };
 struct Plain { static constexpr bool value = false; };
 template <int P> struct Parity { static constexpr int value = P; };
+struct Filling {};
+struct Draining {};
 
 /** Steps (at twice the rate) by which each of sections 2, 3 and 4 runs behind the one before it in
     the skewed loop; section 5 runs one step behind section 4. */
@@ -357,18 +360,23 @@ GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline void runSkewed (HalfBandP
         outA[d] = outB[d] = _mm256_setzero_pd();
 
     // `even` tells the source and the sink whether step i is even (1), odd (0) or not known (-1).
-    auto stepAt = [&] (int i, auto masked, auto even) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) {
-        constexpr bool isMasked = decltype (masked)::value;
+    // Modes: Masked checks every lane; Plain runs the whole step; Filling (the first depth steps
+    // of a long call) and Draining (the last depth) run every lane as Plain but without the sink
+    // or with a zero input, the lanes that have no step there being put back afterwards.
+    auto stepAt = [&] (int i, auto mode, auto even) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) {
+        using Mode = decltype (mode);
+        constexpr bool isMasked = std::is_same_v<Mode, Masked>;
+        constexpr bool withSource = ! std::is_same_v<Mode, Draining>, withSink = ! std::is_same_v<Mode, Filling>;
         constexpr int parity = decltype (even)::value;
         const bool isEven = parity >= 0 ? parity == 1 : (i & 1) == 0;
         const SectionQuad* ca = &constantsA;
         const SectionQuad* cb = &constantsB;
         asm ("" : "+r" (ca), "+r" (cb));
         const auto inside = [i, steps] (int lag) { return i >= lag && i - lag < steps; };
-        const __m128d x = ! isMasked || i < steps ? source (i, isEven) : _mm_setzero_pd();
+        const __m128d x = withSource && (! isMasked || i < steps) ? source (i, isEven) : _mm_setzero_pd();
         const __m256d inA = join (x, _mm256_castpd256_pd128 (outA[skew - 1]));
         const __m256d inB = _mm256_permute2f128_pd (outA[skew - 1], outB[skew - 1], 0x21);   // [section 2's | section 3's]
-        if (! isMasked || inside (depth))
+        if (withSink && (! isMasked || inside (depth)))
             sink (i - depth, isEven != ((depth & 1) == 1), pairStep (constantsC, C, _mm256_extractf128_pd (outB[0], 1)));
         for (int d = skew - 1; d > 0; --d)
         {
@@ -393,10 +401,31 @@ GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline void runSkewed (HalfBandP
     }
     else
     {
-        // The plain steps in twos from step depth on, so that each one's parity is known.
+        // Filling: each lane group that has no step yet runs on what comes (zeros, the first
+        // outputs) and gets its memories back when its first step comes, skew steps after the
+        // group before it; a section's garbage reaches the next section only on that section's
+        // own steps before its first. Cheaper than masking every step's memories.
+        const QuadMemory startA = A, startB = B;
+        const __m256d high = laneMask (false, true), low = laneMask (true, false);
+        auto putBack = [] (QuadMemory& m, const QuadMemory& from, __m256d lanes) GORVANTH_SCREAMER_AVX2 {
+            m.x1 = _mm256_blendv_pd (m.x1, from.x1, lanes);
+            m.x2 = _mm256_blendv_pd (m.x2, from.x2, lanes);
+            m.y1 = _mm256_blendv_pd (m.y1, from.y1, lanes);
+            m.y2 = _mm256_blendv_pd (m.y2, from.y2, lanes);
+        };
         int i = 0;
+        for (; i < skew; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        putBack (A, startA, high);   // section 2's first step
+        for (; i < 2 * skew; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        putBack (B, startB, low);    // section 3's
+        for (; i < 3 * skew; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        putBack (B, startB, high);   // section 4's (section 5 runs from step depth on, with the sink)
         for (; i < depth; ++i)
-            stepAt (i, Masked {}, Parity<-1> {});
+            stepAt (i, Filling {}, Parity<-1> {});
+        // The plain steps in twos from step depth on, so that each one's parity is known.
         for (; i + 1 < steps; i += 2)
         {
             stepAt (i, Plain {}, Parity<(depth & 1) == 0 ? 1 : 0> {});
@@ -404,8 +433,24 @@ GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline void runSkewed (HalfBandP
         }
         for (; i < steps; ++i)
             stepAt (i, Plain {}, Parity<-1> {});
+        // Draining: each lane group's memories are kept as they stand after its last step and
+        // put back at the end.
+        const QuadMemory endA1 = A;   // section 1's last step done
+        for (; i < steps + skew; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        const QuadMemory endA2 = A;   // section 2's
+        for (; i < steps + 2 * skew; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        const QuadMemory endB3 = B;   // section 3's
+        for (; i < steps + 3 * skew; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        const QuadMemory endB4 = B;   // section 4's
         for (; i < steps + depth; ++i)
-            stepAt (i, Masked {}, Parity<-1> {});
+            stepAt (i, Draining {}, Parity<-1> {});
+        A = endA2;
+        putBack (A, endA1, low);
+        B = endB4;
+        putBack (B, endB3, low);
     }
 
     const auto apart = CascadeQuad::apart;
