@@ -146,11 +146,11 @@ void AMP::prepare (double R)
         ringPosition = 0;
         layOutTail();
     }
-    // At 16-frame calls the direct form takes about a third of the partitioned convolution's time
-    // for responses up to 2048 samples (96 kHz) with AVX-512; longer ones and other processors
-    // keep the partitioned convolution (with AVX2 alone the direct form is no faster).
+    // At 16-frame calls the direct form takes a fraction of the partitioned convolution's time for
+    // responses up to 2048 samples (96 kHz), with AVX-512 or AVX2; longer ones and processors
+    // without AVX2 keep the partitioned convolution.
     const bool wasDirect = direct;
-    direct = WideLoops::avx512InUse() && ir->getMaxKernelLength() <= directMaxTaps;
+    direct = WideLoops::inUse() && ir->getMaxKernelLength() <= directMaxTaps;
     if (direct != wasDirect)
         kernelModel = -1;   // the kernel goes to the other form at the next block
 

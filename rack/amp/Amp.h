@@ -119,7 +119,7 @@ private:
     std::unique_ptr<AMP_IR> ir;
     std::vector<float> kernelBuffer;   ///< scaled kernel handed to the convolvers, sized in prepare
 
-    // The response as a direct convolution (where the AVX-512 loops run and the response is at
+    // The response as a direct convolution (where the AVX2 or AVX-512 loops run and the response is at
     // most directMaxTaps long). Per channel a ring of ringLength input samples, each written twice
     // (at i and i + ringLength) so that every window is contiguous, from a 64-byte aligned base.
     // A piece's window starts directTaps - 1 samples before its first sample, rounded down to a

@@ -539,16 +539,22 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
     const Pair* pairConstants = pr;
-    auto splitPair = [&] (int p, __m256d x) {
+    // A split's step with its last input given (`past`), where the caller can work it out again
+    // instead of keeping it in a register.
+    auto splitPairAfter = [&] (int p, __m256d x, __m256d past) __attribute__ ((always_inline)) {
         const Pair& c = pairConstants[p];
-        const __m256d y = _mm256_fmadd_pd (c.c1, _mm256_fmadd_pd (c.inScale, x, _mm256_mul_pd (c.pastScale, x1[p])), _mm256_mul_pd (c.d, y1[p]));
-        x1[p] = x;
+        const __m256d y = _mm256_fmadd_pd (c.c1, _mm256_fmadd_pd (c.inScale, x, _mm256_mul_pd (c.pastScale, past)), _mm256_mul_pd (c.d, y1[p]));
         y1[p] = y;
         const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (c.A1, w1[p], _mm256_mul_pd (c.A2p, w2[p])), c.recip, y);
         const __m256d o = _mm256_mul_pd (c.outScale, _mm256_fmadd_pd (c.outSign, w1[p], _mm256_add_pd (w, w2[p])));
         w2[p] = w1[p];
         w1[p] = w;
         return o;   // [high-pass | low-pass]
+    };
+    auto splitPair = [&] (int p, __m256d x) __attribute__ ((always_inline)) {
+        const __m256d o = splitPairAfter (p, x, x1[p]);
+        x1[p] = x;
+        return o;
     };
 #ifndef __AVX512VL__
     // AmpDistStage::shapeMean, four lanes (the mean of the shaper's curve over each frame's span).
@@ -688,11 +694,19 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         else
             o3Before = o3Last;
 #else
+        // On the full steps splits 3 and 2 take their last inputs from the input and from split
+        // 3's output of the step before (the registers go to the memories that feed back).
         if (has (1))
-            o2Last = splitPair (1, _mm256_permute2f128_pd (o3Last, o3Last, 0x11));   // [highMid | low2]
+        {
+            const __m256d x = _mm256_permute2f128_pd (o3Last, o3Last, 0x11);   // [highMid | low2]
+            o2Last = isMasked ? splitPair (1, x) : splitPairAfter (1, x, _mm256_permute2f128_pd (o3Before, o3Before, 0x11));
+        }
         o3Before = o3Last;
         if (has (0))
-            o3Last = splitPair (0, pairTwice (_mm_loadu_pd (in + 2 * n)));              // [high | low3]
+        {
+            const __m256d x = pairTwice (_mm_loadu_pd (in + 2 * n));
+            o3Last = isMasked ? splitPair (0, x) : splitPairAfter (0, x, pairTwice (_mm_loadu_pd (in + 2 * (n - 1))));   // [high | low3]
+        }
 #endif
     };
     int n = 0;
@@ -700,6 +714,15 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         stepAt (n, Masked {});
     for (; n < numFrames; ++n)
         stepAt (n, Plain {});
+#ifndef __AVX512VL__
+    if (n > 3)
+    {
+        // The full steps left splits 3 and 2's last inputs where they read them (the input
+        // before any output overwrites it: outputs run three frames behind).
+        x1[0] = pairTwice (_mm_loadu_pd (in + 2 * (n - 1)));
+        x1[1] = _mm256_permute2f128_pd (o3Before, o3Before, 0x11);
+    }
+#endif
     for (; n < numFrames + 3; ++n)
         stepAt (n, Masked {});
 
@@ -806,19 +829,19 @@ void accumulateSpectra (const float* spectra, const float* inputs, int parts, in
         _mm512_store_ps (acc + i, sum);
     }
 #else
-    for (int i = 0; i < floats; i += 2)
+    for (int i = 0; i < floats; i += 8)
     {
-        float re = 0.0f, im = 0.0f;
+        __m256 sum = _mm256_setzero_ps();
         for (int p = 0; p < parts; ++p)
         {
             const int q = slot - p < 0 ? slot - p + parts : slot - p;
-            const float* a = spectra + (size_t) p * (size_t) floats + i;
-            const float* b = inputs + (size_t) q * (size_t) floats + i;
-            re += a[0] * b[0] - a[1] * b[1];
-            im += a[0] * b[1] + a[1] * b[0];
+            const __m256 a = _mm256_load_ps (spectra + (size_t) p * (size_t) floats + i);
+            const __m256 b = _mm256_load_ps (inputs + (size_t) q * (size_t) floats + i);
+            // (ar br - ai bi, ar bi + ai br) per complex value.
+            const __m256 cross = _mm256_mul_ps (_mm256_movehdup_ps (a), _mm256_permute_ps (b, 0xB1));
+            sum = _mm256_add_ps (sum, _mm256_fmaddsub_ps (_mm256_moveldup_ps (a), b, cross));
         }
-        acc[i] = re;
-        acc[i + 1] = im;
+        _mm256_store_ps (acc + i, sum);
     }
 #endif
 }

@@ -152,6 +152,104 @@ void runOnePass (PairState& A, PairState& B, LastState& C, double* frames, int n
     for (; i < numFrames + depth; ++i)
         stepAt (i, Masked {});
 }
+/** All five sections in one pass for 16 vector registers, skewed like runOnePass (the same
+    arithmetic per lane, so the same bits). On the pipeline's full steps the sections' last two
+    inputs (the plain delays x1 and x2) are read back from small rings of each step's inputs
+    instead of being held in registers, and the constants are read from memory where they are
+    used, so that the registers hold the recursions (y1, y2) and the outputs the next sections
+    still need. The masked first and last steps hold x1 and x2 in registers, as runOnePass does. */
+template <int Skew>
+void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames, int numFrames) noexcept
+{
+    constexpr int depth = 3 * Skew + 1;
+    struct alignas (32) Constants
+    {
+        __m256d b1A, a1A, a2A, gainA, b1B, a1B, a2B, gainB;
+        __m128d b1C, a1C, a2C, gainC;
+    };
+    const Constants constants { A.b1, A.a1, A.a2, A.gain, B.b1, B.a1, B.a2, B.gain, C.b1, C.a1, C.a2, C.gain };
+    alignas (32) double ringA[4][4], ringB[4][4], ringC[4][2];   // each step's inputs, slot i & 3
+    __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
+    for (int d = 0; d < Skew; ++d)
+        outA[d] = outB[d] = _mm256_setzero_pd();
+    auto masked = [&] (int i) {
+        const auto inside = [i, numFrames] (int skew) { return i >= skew && i - skew < numFrames; };
+        const __m128d x = i < numFrames ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
+        const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (outA[Skew - 1]), x);
+        const __m256d inB = _mm256_permute2f128_pd (outA[Skew - 1], outB[Skew - 1], 0x21);
+        if (inside (depth))
+            _mm_storeu_pd (frames + 2 * (i - depth), C.step (_mm256_extractf128_pd (outB[0], 1)));
+        for (int d = Skew - 1; d > 0; --d)
+        {
+            outA[d] = outA[d - 1];
+            outB[d] = outB[d - 1];
+        }
+        outA[0] = A.step<true> (inA, laneMask (inside (0), inside (Skew)));
+        outB[0] = B.step<true> (inB, laneMask (inside (2 * Skew), inside (3 * Skew)));
+    };
+    // Step i of the full steps, slot j = i - first (mod 4): a constant in the loop unrolled by four.
+    auto plain = [&] (int i, int j) __attribute__ ((always_inline)) {
+        const Constants* c = &constants;
+        asm ("" : "+r" (c));
+        const int now = j & 3, last = (j - 1) & 3, before = (j - 2) & 3;
+        const __m128d x = _mm_loadu_pd (frames + 2 * i);
+        const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (outA[Skew - 1]), x);
+        const __m256d inB = _mm256_permute2f128_pd (outA[Skew - 1], outB[Skew - 1], 0x21);
+        {
+            const __m128d v = _mm256_extractf128_pd (outB[0], 1);
+            const __m128d y = _mm_fnmadd_pd (c->a1C, C.y1, _mm_fnmadd_pd (c->a2C, C.y2,
+                                  _mm_fmadd_pd (c->b1C, _mm_load_pd (ringC[last]), _mm_add_pd (v, _mm_load_pd (ringC[before])))));
+            _mm_store_pd (ringC[now], v);
+            C.y2 = C.y1;
+            C.y1 = y;
+            _mm_storeu_pd (frames + 2 * (i - depth), _mm_mul_pd (y, c->gainC));
+        }
+        for (int d = Skew - 1; d > 0; --d)
+        {
+            outA[d] = outA[d - 1];
+            outB[d] = outB[d - 1];
+        }
+        {
+            const __m256d y = _mm256_fnmadd_pd (c->a1A, A.y1, _mm256_fnmadd_pd (c->a2A, A.y2,
+                                  _mm256_fmadd_pd (c->b1A, _mm256_load_pd (ringA[last]), _mm256_add_pd (inA, _mm256_load_pd (ringA[before])))));
+            _mm256_store_pd (ringA[now], inA);
+            A.y2 = A.y1;
+            A.y1 = y;
+            outA[0] = _mm256_mul_pd (y, c->gainA);
+        }
+        {
+            const __m256d y = _mm256_fnmadd_pd (c->a1B, B.y1, _mm256_fnmadd_pd (c->a2B, B.y2,
+                                  _mm256_fmadd_pd (c->b1B, _mm256_load_pd (ringB[last]), _mm256_add_pd (inB, _mm256_load_pd (ringB[before])))));
+            _mm256_store_pd (ringB[now], inB);
+            B.y2 = B.y1;
+            B.y1 = y;
+            outB[0] = _mm256_mul_pd (y, c->gainB);
+        }
+    };
+    int i = 0;
+    for (; i < depth && i < numFrames; ++i)
+        masked (i);
+    if (i + 4 <= numFrames)
+    {
+        // The plain delays go to the rings (slots 3 and 2, before the first full step's slot 0)
+        // for the full steps, in fours, and come back after them.
+        _mm256_store_pd (ringA[3], A.x1); _mm256_store_pd (ringA[2], A.x2);
+        _mm256_store_pd (ringB[3], B.x1); _mm256_store_pd (ringB[2], B.x2);
+        _mm_store_pd (ringC[3], C.x1); _mm_store_pd (ringC[2], C.x2);
+        for (; i + 4 <= numFrames; i += 4)
+        {
+            plain (i, 0);
+            plain (i + 1, 1);
+            plain (i + 2, 2);
+            plain (i + 3, 3);
+        }
+        A.x1 = _mm256_load_pd (ringA[3]); A.x2 = _mm256_load_pd (ringA[2]);
+        B.x1 = _mm256_load_pd (ringB[3]); B.x2 = _mm256_load_pd (ringB[2]);
+        C.x1 = _mm_load_pd (ringC[3]); C.x2 = _mm_load_pd (ringC[2]);
+    }
+    for (; i < numFrames + depth; ++i)
+        masked (i);
+}
 } // namespace
 
 void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) noexcept
@@ -167,7 +265,7 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
 #ifdef __AVX512VL__
     constexpr int Skew = 3;
 #else
-    constexpr int Skew = 4;
+    constexpr int Skew = 2;
 #endif
     PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (s[0].gain, s[1].gain),
                   loadPairs (m[0].x1, m[1].x1), loadPairs (m[0].x2, m[1].x2), loadPairs (m[0].y1, m[1].y1), loadPairs (m[0].y2, m[1].y2) };
@@ -178,8 +276,7 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
 #ifdef __AVX512VL__
     runOnePass<Skew> (A, B, C, frames, numFrames);   // 32 registers: one pass
 #else
-    runPass<Skew, void> (A, nullptr, frames, numFrames);   // 16 registers: two passes
-    runPass<Skew, LastState> (B, &C, frames, numFrames);
+    runOnePassRinged<Skew> (A, B, C, frames, numFrames);   // 16 registers: the plain delays from memory
 #endif
     storePairs (A.x1, m[0].x1, m[1].x1); storePairs (A.x2, m[0].x2, m[1].x2);
     storePairs (A.y1, m[0].y1, m[1].y1); storePairs (A.y2, m[0].y2, m[1].y2);

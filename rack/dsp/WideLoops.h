@@ -3,6 +3,9 @@
 // Run-time choice of the rack's AVX2/FMA loops. The libraries are built for baseline x86-64; the
 // wide loops live in files compiled with -mavx2 -mfma on their own (some also in an AVX-512VL
 // build) and run only where the processor has the instruction sets (and nobody switched them off).
+// The environment variable GORVANTH_LOOPS, read once when the library loads, caps the choice for
+// the whole process: "sse2" keeps every loop on its SSE2 form, "avx2" the wide loops on their AVX2
+// builds (what a processor without AVX-512 runs); any other value or none lets the processor decide.
 namespace EffectRack::WideLoops
 {
 /** True when the processor has AVX2 and FMA and allow (false) was not called. */
@@ -20,4 +23,7 @@ bool avx512InUse() noexcept;
 /** Allows the AVX-512VL builds where the processor has them (the default), or keeps the wide
     loops on their AVX2 builds (tests and benchmarks compare the two). */
 void allowAvx512 (bool allowed) noexcept;
+
+/** The loop set in use now: "AVX-512VL", "AVX2/FMA" or "SSE2" (for benchmarks' headers). */
+const char* name() noexcept;
 } // namespace EffectRack::WideLoops

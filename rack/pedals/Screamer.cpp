@@ -1,10 +1,13 @@
 #include "Screamer.h"
 
+#include "dsp/WideLoops.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <type_traits>
 
 namespace EffectRack
 {
@@ -14,6 +17,9 @@ namespace
 /** The paired loop's target: AVX-512VL's 32 vector registers hold every section's memories. The
     file is built without contraction, so the fused multiply-adds AVX-512F brings are never used. */
 #define GORVANTH_SCREAMER_WIDE __attribute__ ((target ("avx512f,avx512vl")))
+/** The skewed loop's target: AVX2 processors (256-bit vectors, 16 registers). The target leaves
+    out FMA, so every lane does the SSE2 arithmetic. */
+#define GORVANTH_SCREAMER_AVX2 __attribute__ ((target ("avx2")))
 
 // Both channels of a stage in one SSE2 pair (left in the low lane). Every lane does the scalar
 // arithmetic of the stage in the same order, so the pair gives the bits of one channel after the
@@ -152,12 +158,12 @@ struct CascadeQuad
 {
     __m256d b1[5], a1[5], a2[5], gain[5], x1[5], x2[5], y1[5], y2[5];
 
-    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE static __m256d join (__m128d low, __m128d high) noexcept
+    GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE static __m256d join (__m128d low, __m128d high) noexcept
     {
         return _mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1);
     }
 
-    GORVANTH_SCREAMER_WIDE GORVANTH_SCREAMER_INLINE static void apart (__m256d v, __m128d& low, __m128d& high) noexcept
+    GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE static void apart (__m256d v, __m128d& low, __m128d& high) noexcept
     {
         low = _mm256_castpd256_pd128 (v);
         high = _mm256_extractf128_pd (v, 1);
@@ -259,6 +265,224 @@ GORVANTH_SCREAMER_WIDE void runPaired (StagePair& preState, HalfBandPair& upStat
     downState = down;
 }
 
+/** Two sections of a cascade side by side, [section k, left, right | section k + 1, left, right],
+    each lane with the arithmetic of HalfBandPair. The constants stay in the struct's memory and are
+    read as operands (the loop reaches them through a pointer it cannot follow). */
+struct alignas (32) SectionQuad
+{
+    __m256d b1, a1, a2, gain;
+};
+
+struct QuadMemory
+{
+    __m256d x1, x2, y1, y2;
+};
+
+struct alignas (16) SectionPairConstants
+{
+    __m128d b1, a1, a2, gain;
+};
+
+struct PairMemory
+{
+    __m128d x1, x2, y1, y2;
+};
+
+/** One step of two sections side by side; with Masked, lanes outside `valid` keep their memories.
+    Returns y x gain. */
+template <bool Masked>
+GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline __m256d quadStep (const SectionQuad& c, QuadMemory& m, __m256d v,
+                                                                          __m256d valid) noexcept
+{
+    const __m256d y = _mm256_sub_pd (_mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (v, _mm256_mul_pd (c.b1, m.x1)), m.x2),
+                                                    _mm256_mul_pd (c.a1, m.y1)),
+                                     _mm256_mul_pd (c.a2, m.y2));
+    if constexpr (Masked)
+    {
+        m.x2 = _mm256_blendv_pd (m.x2, m.x1, valid);
+        m.x1 = _mm256_blendv_pd (m.x1, v, valid);
+        m.y2 = _mm256_blendv_pd (m.y2, m.y1, valid);
+        m.y1 = _mm256_blendv_pd (m.y1, y, valid);
+    }
+    else
+    {
+        m.x2 = m.x1; m.x1 = v; m.y2 = m.y1; m.y1 = y;
+    }
+    return _mm256_mul_pd (y, c.gain);
+}
+
+GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline __m128d pairStep (const SectionPairConstants& c, PairMemory& m, __m128d v) noexcept
+{
+    const __m128d y = _mm_sub_pd (_mm_sub_pd (_mm_add_pd (_mm_add_pd (v, _mm_mul_pd (c.b1, m.x1)), m.x2), _mm_mul_pd (c.a1, m.y1)),
+                                  _mm_mul_pd (c.a2, m.y2));
+    m.x2 = m.x1; m.x1 = v; m.y2 = m.y1; m.y1 = y;
+    return _mm_mul_pd (y, c.gain);
+}
+
+GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline __m256d laneMask (bool low, bool high) noexcept
+{
+    return _mm256_castsi256_pd (_mm256_setr_epi64x (low ? -1 : 0, low ? -1 : 0, high ? -1 : 0, high ? -1 : 0));
+}
+
+struct Masked { static constexpr bool value = true; };
+struct Plain { static constexpr bool value = false; };
+template <int P> struct Parity { static constexpr int value = P; };
+struct Filling {};
+struct Draining {};
+
+/** Steps (at twice the rate) by which each of sections 2, 3 and 4 runs behind the one before it in
+    the skewed loop; section 5 runs one step behind section 4. */
+constexpr int skew = 2;
+
+/** One cascade over `steps` steps (at twice the rate), skewed: step i runs section 1 on step i,
+    section 2 on i - skew, 3 on i - 2 skew, 4 on i - 3 skew (sections 1-2 and 3-4 as two four-lane
+    vectors) and 5 on i - 3 skew - 1 (a pair). Each section sees its inputs in order, so the bits
+    are those of HalfBandPair's steps one after the other. `source (i, masked)` gives the input of
+    step i (i < steps), `sink (i, y)` takes the output of step i. */
+template <typename Source, typename Sink>
+GORVANTH_SCREAMER_AVX2 GORVANTH_SCREAMER_INLINE inline void runSkewed (HalfBandPair& cascade, int steps, Source&& source, Sink&& sink) noexcept
+{
+    constexpr int depth = 3 * skew + 1;
+    const auto join = CascadeQuad::join;
+    const SectionQuad constantsA { join (cascade.b1[0], cascade.b1[1]), join (cascade.a1[0], cascade.a1[1]),
+                                   join (cascade.a2[0], cascade.a2[1]), join (cascade.gain[0], cascade.gain[1]) };
+    const SectionQuad constantsB { join (cascade.b1[2], cascade.b1[3]), join (cascade.a1[2], cascade.a1[3]),
+                                   join (cascade.a2[2], cascade.a2[3]), join (cascade.gain[2], cascade.gain[3]) };
+    const SectionPairConstants constantsC { cascade.b1[4], cascade.a1[4], cascade.a2[4], cascade.gain[4] };
+    QuadMemory A { join (cascade.x1[0], cascade.x1[1]), join (cascade.x2[0], cascade.x2[1]), join (cascade.y1[0], cascade.y1[1]),
+                   join (cascade.y2[0], cascade.y2[1]) };
+    QuadMemory B { join (cascade.x1[2], cascade.x1[3]), join (cascade.x2[2], cascade.x2[3]), join (cascade.y1[2], cascade.y1[3]),
+                   join (cascade.y2[2], cascade.y2[3]) };
+    PairMemory C { cascade.x1[4], cascade.x2[4], cascade.y1[4], cascade.y2[4] };
+
+    __m256d outA[skew], outB[skew];   // the outputs of the last skew steps, newest first
+    for (int d = 0; d < skew; ++d)
+        outA[d] = outB[d] = _mm256_setzero_pd();
+
+    // `even` tells the source and the sink whether step i is even (1), odd (0) or not known (-1).
+    // Modes: Masked checks every lane; Plain runs the whole step; Filling (the first depth steps
+    // of a long call) and Draining (the last depth) run every lane as Plain but without the sink
+    // or with a zero input, the lanes that have no step there being put back afterwards.
+    auto stepAt = [&] (int i, auto mode, auto even) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) {
+        using Mode = decltype (mode);
+        constexpr bool isMasked = std::is_same_v<Mode, Masked>;
+        constexpr bool withSource = ! std::is_same_v<Mode, Draining>, withSink = ! std::is_same_v<Mode, Filling>;
+        constexpr int parity = decltype (even)::value;
+        const bool isEven = parity >= 0 ? parity == 1 : (i & 1) == 0;
+        const SectionQuad* ca = &constantsA;
+        const SectionQuad* cb = &constantsB;
+        asm ("" : "+r" (ca), "+r" (cb));
+        const auto inside = [i, steps] (int lag) { return i >= lag && i - lag < steps; };
+        const __m128d x = withSource && (! isMasked || i < steps) ? source (i, isEven) : _mm_setzero_pd();
+        const __m256d inA = join (x, _mm256_castpd256_pd128 (outA[skew - 1]));
+        const __m256d inB = _mm256_permute2f128_pd (outA[skew - 1], outB[skew - 1], 0x21);   // [section 2's | section 3's]
+        if (withSink && (! isMasked || inside (depth)))
+            sink (i - depth, isEven != ((depth & 1) == 1), pairStep (constantsC, C, _mm256_extractf128_pd (outB[0], 1)));
+        for (int d = skew - 1; d > 0; --d)
+        {
+            outA[d] = outA[d - 1];
+            outB[d] = outB[d - 1];
+        }
+        if constexpr (isMasked)
+        {
+            outA[0] = quadStep<true> (*ca, A, inA, laneMask (inside (0), inside (skew)));
+            outB[0] = quadStep<true> (*cb, B, inB, laneMask (inside (2 * skew), inside (3 * skew)));
+        }
+        else
+        {
+            outA[0] = quadStep<false> (*ca, A, inA, _mm256_setzero_pd());
+            outB[0] = quadStep<false> (*cb, B, inB, _mm256_setzero_pd());
+        }
+    };
+    if (steps <= depth + 1)
+    {
+        for (int i = 0; i < steps + depth; ++i)
+            stepAt (i, Masked {}, Parity<-1> {});
+    }
+    else
+    {
+        // Filling: each lane group that has no step yet runs on what comes (zeros, the first
+        // outputs) and gets its memories back when its first step comes, skew steps after the
+        // group before it; a section's garbage reaches the next section only on that section's
+        // own steps before its first. Cheaper than masking every step's memories.
+        const QuadMemory startA = A, startB = B;
+        const __m256d high = laneMask (false, true), low = laneMask (true, false);
+        auto putBack = [] (QuadMemory& m, const QuadMemory& from, __m256d lanes) GORVANTH_SCREAMER_AVX2 {
+            m.x1 = _mm256_blendv_pd (m.x1, from.x1, lanes);
+            m.x2 = _mm256_blendv_pd (m.x2, from.x2, lanes);
+            m.y1 = _mm256_blendv_pd (m.y1, from.y1, lanes);
+            m.y2 = _mm256_blendv_pd (m.y2, from.y2, lanes);
+        };
+        int i = 0;
+        for (; i < skew; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        putBack (A, startA, high);   // section 2's first step
+        for (; i < 2 * skew; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        putBack (B, startB, low);    // section 3's
+        for (; i < 3 * skew; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        putBack (B, startB, high);   // section 4's (section 5 runs from step depth on, with the sink)
+        for (; i < depth; ++i)
+            stepAt (i, Filling {}, Parity<-1> {});
+        // The plain steps in twos from step depth on, so that each one's parity is known.
+        for (; i + 1 < steps; i += 2)
+        {
+            stepAt (i, Plain {}, Parity<(depth & 1) == 0 ? 1 : 0> {});
+            stepAt (i + 1, Plain {}, Parity<(depth & 1) == 0 ? 0 : 1> {});
+        }
+        for (; i < steps; ++i)
+            stepAt (i, Plain {}, Parity<-1> {});
+        // Draining: each lane group's memories are kept as they stand after its last step and
+        // put back at the end.
+        const QuadMemory endA1 = A;   // section 1's last step done
+        for (; i < steps + skew; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        const QuadMemory endA2 = A;   // section 2's
+        for (; i < steps + 2 * skew; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        const QuadMemory endB3 = B;   // section 3's
+        for (; i < steps + 3 * skew; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        const QuadMemory endB4 = B;   // section 4's
+        for (; i < steps + depth; ++i)
+            stepAt (i, Draining {}, Parity<-1> {});
+        A = endA2;
+        putBack (A, endA1, low);
+        B = endB4;
+        putBack (B, endB3, low);
+    }
+
+    const auto apart = CascadeQuad::apart;
+    apart (A.x1, cascade.x1[0], cascade.x1[1]); apart (A.x2, cascade.x2[0], cascade.x2[1]);
+    apart (A.y1, cascade.y1[0], cascade.y1[1]); apart (A.y2, cascade.y2[0], cascade.y2[1]);
+    apart (B.x1, cascade.x1[2], cascade.x1[3]); apart (B.x2, cascade.x2[2], cascade.x2[3]);
+    apart (B.y1, cascade.y1[2], cascade.y1[3]); apart (B.y2, cascade.y2[2], cascade.y2[3]);
+    cascade.x1[4] = C.x1; cascade.x2[4] = C.x2; cascade.y1[4] = C.y1; cascade.y2[4] = C.y2;
+}
+
+/** The oversampled stages on AVX2 in two skewed passes: pre-filter, up cascade and clipper over
+    the piece, then down cascade and post-filter, each cascade's five recursions overlapping. */
+GORVANTH_SCREAMER_AVX2 void runSkewedPasses (StagePair& preState, HalfBandPair& up, const Clipper& clip, HalfBandPair& down,
+                                             StagePair& postState, float* left, float* right, int n, double* work) noexcept
+{
+    StagePair pre = preState, post = postState;
+    runSkewed (
+        up, 2 * n,
+        [&] (int i, bool even) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) {
+            return even ? throughFloat (pre (loadPair (left, right, i / 2))) : _mm_setzero_pd();
+        },
+        [&] (int i, bool, __m128d y) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) { _mm_store_pd (work + 2 * i, clip (y)); });
+    runSkewed (
+        down, 2 * n, [&] (int i, bool) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) { return _mm_load_pd (work + 2 * i); },
+        [&] (int i, bool even, __m128d y) GORVANTH_SCREAMER_AVX2 __attribute__ ((always_inline)) {
+            if (even)
+                storePair (post (throughFloat (y)), left, right, i / 2);
+        });
+    preState = pre;
+    postState = post;
+}
+
 /** The oversampled stages in two passes on one pair at a time: pre-filter, up cascade and clipper
     over the piece, then down cascade and post-filter. */
 void runTwoPasses (StagePair& pre, HalfBandPair& up, const Clipper& clip, HalfBandPair& down, StagePair& post,
@@ -277,15 +501,6 @@ void runTwoPasses (StagePair& pre, HalfBandPair& up, const Clipper& clip, HalfBa
         down (_mm_load_pd (work + 4 * i + 2));
         storePair (post (throughFloat (y)), left, right, i);
     }
-}
-
-bool processorHasWideLoop() noexcept
-{
-    static const bool wide = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx512f") != 0 && __builtin_cpu_supports ("avx512vl") != 0;
-    }();
-    return wide;
 }
 
 std::atomic<bool> wideLoopAllowed { true };
@@ -310,7 +525,6 @@ void Screamer::prepare (double sampleRate)
 
     toneTarget = 0.0f;
     tone.prepare (sampleRate);
-    processorHasWideLoop();   // asks the processor here, so that the audio thread never waits on the first answer
 
     // Designed at most at 0.45 x the rate, like every pedal filter.
     const double ratio = std::min (toneFrequency / sampleRate, PedalFilterBank::maxFrequencyRatio);
@@ -392,8 +606,11 @@ void Screamer::processPiece (float* left, float* right, int n, double drive, dou
     {
         // Zero-stuffed to twice the rate, low-passed, clipped; then low-passed and decimated.
         HalfBandPair up (*upFilter), down (*downFilter);
-        if (2 * n >= pairedLag && wideLoopAllowed.load (std::memory_order_relaxed) && processorHasWideLoop())
+        const bool wide = wideLoopAllowed.load (std::memory_order_relaxed);
+        if (wide && 2 * n >= pairedLag && WideLoops::avx512InUse())
             runPaired (pre, up, clip, down, post, left, right, n, work.data());
+        else if (wide && WideLoops::inUse())
+            runSkewedPasses (pre, up, clip, down, post, left, right, n, work.data());
         else
             runTwoPasses (pre, up, clip, down, post, left, right, n, work.data());
         up.store (*upFilter);

@@ -3,7 +3,7 @@
 // plug-in of this machine (the stereo amplifier of Debian's guitarix LV2 bundle) loaded through
 // JUCE's LV2 hosting on the same blocks. Without that bundle the peer is skipped with a message.
 //
-//   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]
+//   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2] [factors, e.g. 4,8] [blocks, e.g. 16]
 //   amp_bench profile <factor> <block> <seconds> [steady]   (the AMP alone, for a profiler; steady: no drive automation)
 //   amp_bench stages [repetitions] [block]            (each wide loop's builds against its SSE2 form)
 //
@@ -337,13 +337,25 @@ int main (int argc, char** argv)
     std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP%s and peer in turns;\n"
                  "figures are medians, ratios the median of the repetitions' AMP / peer; loops in use: %s\n",
                  reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "",
-                 WideLoops::avx512InUse() ? "AVX2/FMA, AVX-512VL builds" : wide ? "AVX2/FMA" : "SSE2");
+                 WideLoops::avx512InUse() ? "AVX2/FMA, AVX-512VL builds" : wide ? "AVX2/FMA (GORVANTH_LOOPS=sse2 holds them lower)"
+                                          : "SSE2");
     std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu",
                  "ratio", "AMP wall", "peer wall", "ratio", "AVX2 cpu", "ratio", "SSE2 cpu", "ratio", "peer other threads");
+    // Optional rows: "amp_bench reps seconds 4,8 16" times factors 4 and 8 at 16-frame calls only.
+    const auto listed = [&] (int at, int value) {
+        if (argc <= at)
+            return true;
+        for (const auto& item : juce::StringArray::fromTokens (argv[at], ",", ""))
+            if (item.getIntValue() == value)
+                return true;
+        return false;
+    };
     for (int factor : { 1, 2, 4, 8 })
         for (int b = 0; b < 3; ++b)
         {
             const int block = blocks[b];
+            if (! listed (3, factor) || ! listed (4, block))
+                continue;
             auto& peer = *peers[(size_t) b];
             stage = "an AMP row";
             AmpRunner amp (factor, block, phrase);

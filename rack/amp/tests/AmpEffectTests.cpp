@@ -433,23 +433,28 @@ TEST (AmpEffect, DriveChangeKeepsTheOldSettingWhileTheStagesSettleThenCrossfades
 
 TEST (AmpEffect, DirectResponseConvolutionMatchesThePartitionedOne)
 {
-    // Where AVX-512 runs, the response is convolved directly; elsewhere (and with AVX-512 held
-    // back before the prepare) by the partitioned FFT convolver. Both must give the same output
-    // to float rounding, at every call length (lengths that are not a multiple of 16 move the
-    // direct form's window) and across a model change.
-    if (! WideLoops::avx512InUse())
-        GTEST_SKIP() << "no AVX-512 on this processor: the partitioned convolution is the only one";
+    // Where AVX2 or AVX-512 runs, the response is convolved directly (on the 8- or 16-lane loop);
+    // elsewhere (and with the wide loops held back before the prepare) by the partitioned FFT
+    // convolver. Both must give the same output to float rounding, at every call length (lengths
+    // that are not a multiple of 16 move the direct form's window) and across a model change.
+    if (! WideLoops::inUse())
+        GTEST_SKIP() << "no AVX2 on this processor: the partitioned convolution is the only one";
+    // Forms: 0 the partitioned convolver, 1 the AVX2 direct loop, 2 the AVX-512 one (if there).
+    const int forms = WideLoops::avx512InUse() ? 3 : 2;
     struct Case { double rate; std::vector<int> calls; };
     const Case cases[] = { { 48000.0, { 16 } }, { 48000.0, { 7, 16, 100, 1, 512, 33 } }, { 96000.0, { 64, 16, 48 } } };
     for (const auto& c : cases)
     {
         const auto phrase = guitarPhrase (c.rate, 0.6);
-        std::vector<float> out[2];
-        for (int form = 0; form < 2; ++form)
+        std::vector<float> out[3];
+        for (int form = 0; form < forms; ++form)
         {
-            WideLoops::allowAvx512 (form == 0);
+            WideLoops::allow (form > 0);
+            WideLoops::allowAvx512 (form > 1);
             HostedAmp h (c.rate, 4, 512);
-            WideLoops::allowAvx512 (true);   // the stages' loops may differ only by rounding too
+            // The stages run the AVX2 loops in every form (the AVX-512VL build gives their bits).
+            WideLoops::allow (true);
+            WideLoops::allowAvx512 (false);
             std::vector<float> left (phrase), right (phrase);
             int pos = 0;
             for (size_t k = 0; pos < (int) left.size(); ++k)
@@ -457,21 +462,29 @@ TEST (AmpEffect, DirectResponseConvolutionMatchesThePartitionedOne)
                 if (pos >= (int) left.size() / 2 && pos < (int) left.size() / 2 + 600)
                     h.host.setEffectParam (*h.amp, 1, 0.3f);   // a model change half-way
                 const int n = std::min (c.calls[k % c.calls.size()], (int) left.size() - pos);
+                // The AVX-512 form's response loop runs only while AVX-512 is allowed.
+                WideLoops::allowAvx512 (form > 1);
                 RackTestHost::renderStandalone (*h.amp, left.data() + pos, right.data() + pos, n, h.host.getScratch(), {}, n);
+                WideLoops::allowAvx512 (false);
                 pos += n;
             }
             out[form] = left;
         }
-        double peak = 0.0, worst = 0.0;
-        for (size_t i = 0; i < out[0].size(); ++i)
+        WideLoops::allowAvx512 (true);
+        for (int form = 1; form < forms; ++form)
         {
-            peak = std::max (peak, (double) std::fabs (out[1][i]));
-            worst = std::max (worst, (double) std::fabs (out[0][i] - out[1][i]));
+            double peak = 0.0, worst = 0.0;
+            for (size_t i = 0; i < out[0].size(); ++i)
+            {
+                peak = std::max (peak, (double) std::fabs (out[0][i]));
+                worst = std::max (worst, (double) std::fabs (out[0][i] - out[form][i]));
+            }
+            const char* name = form == 1 ? "AVX2" : "AVX-512";
+            std::printf ("direct (%s) against partitioned response convolution, %.0f Hz, calls from %d frames: largest difference %.2e of the peak\n",
+                         name, c.rate, c.calls[0], worst / peak);
+            EXPECT_GT (peak, 1e-4) << c.rate;
+            EXPECT_LT (worst, 1e-5 * peak) << name << ", " << c.rate << " Hz, first call " << c.calls[0] << ": largest difference " << worst
+                                           << " at peak " << peak;
         }
-        std::printf ("direct against partitioned response convolution, %.0f Hz, calls from %d frames: largest difference %.2e of the peak\n",
-                     c.rate, c.calls[0], worst / peak);
-        EXPECT_GT (peak, 1e-4) << c.rate;
-        EXPECT_LT (worst, 1e-5 * peak) << c.rate << " Hz, first call " << c.calls[0] << ": largest difference " << worst
-                                       << " at peak " << peak;
     }
 }

@@ -16,6 +16,7 @@
 #include "RackTestHost.h"
 
 #include "dsp/PedalFilterBank.h"
+#include "dsp/WideLoops.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -364,8 +365,9 @@ int main (int argc, char** argv)
 
     std::printf ("48 kHz, 16-frame blocks, %d s of noise, best of %d in thread CPU time, each pedal's rounds alternating\n"
                  "with its peer's; ns per frame (pedals: stereo frames); ratio/ch = pedal ns per channel sample / peer ns\n"
-                 "per channel sample; ratio/frame = pedal ns per stereo frame / peer ns per frame\n",
-                 seconds, rounds);
+                 "per channel sample; ratio/frame = pedal ns per stereo frame / peer ns per frame\n"
+                 "Screamer's oversampled loop: %s (GORVANTH_LOOPS=sse2 or avx2 holds it lower)\n",
+                 seconds, rounds, WideLoops::name());
     std::printf ("%-12s %10s  %-26s %-6s %10s %8s %11s\n", "pedal", "ns/frame", "peer", "peer", "ns/frame", "ratio/ch", "ratio/frame");
     for (const auto* types : { &drivePedalTypes(), &modulationPedalTypes() })
         for (const auto& type : *types)

@@ -4,9 +4,12 @@
 
 #include "Golden.h"
 #include "PedalPropertySuite.h"
+#include "Screamer.h"
+#include "dsp/WideLoops.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -65,11 +68,15 @@ float settingValue (float defaultValue, int s, int index)
     }
 }
 
-/** One line per pedal, setting and rate: "Name s<setting> <rate> <hash>". */
-std::string renderAll()
+/** One line per pedal, setting and rate: "Name s<setting> <rate> <hash>" (with `only`, that pedal's
+    lines alone). */
+std::string renderAll (const char* only = nullptr)
 {
     std::ostringstream out;
     for (const auto& type : drivePedalTypes())
+    {
+        if (only != nullptr && std::strcmp (type.name, only) != 0)
+            continue;
         for (double rate : { 44100.0, 48000.0, 96000.0 })
             for (int s = 0; s < 5; ++s)
             {
@@ -86,7 +93,31 @@ std::string renderAll()
                 rendered.insert (rendered.end(), again.begin(), again.end());
                 out << type.name << " s" << s << " " << (int) rate << " " << std::hex << hashOf (rendered) << std::dec << "\n";
             }
+    }
     return out.str();
+}
+
+std::string storedRenders()
+{
+    std::ifstream in (goldenPath());
+    std::stringstream stored;
+    stored << in.rdbuf();
+    return stored.str();
+}
+
+/** Compares rendered lines with the stored ones, line by line. */
+void expectSameLines (const std::string& stored, const std::string& rendered, const std::string& what)
+{
+    std::istringstream want (stored), got (rendered);
+    std::string w, g;
+    int line = 0;
+    while (static_cast<bool> (std::getline (want, w)) | static_cast<bool> (std::getline (got, g)))
+    {
+        ++line;
+        EXPECT_EQ (w, g) << what << "line " << line;
+        w.clear();
+        g.clear();
+    }
 }
 } // namespace
 
@@ -99,18 +130,31 @@ TEST (DrivePedals, RendersMatchTheGoldenHashes)
         std::ofstream (goldenPath()) << rendered;
         GTEST_SKIP() << "wrote " << goldenPath();
     }
-    std::ifstream in (goldenPath());
-    ASSERT_TRUE (in.good()) << "missing " << goldenPath() << " (run once with GORVANTH_UPDATE_GOLDEN=1)";
-    std::stringstream stored;
-    stored << in.rdbuf();
-    std::istringstream want (stored.str()), got (rendered);
-    std::string w, g;
-    int line = 0;
-    while (static_cast<bool> (std::getline (want, w)) | static_cast<bool> (std::getline (got, g)))
+    ASSERT_TRUE (std::ifstream (goldenPath()).good()) << "missing " << goldenPath() << " (run once with GORVANTH_UPDATE_GOLDEN=1)";
+    expectSameLines (storedRenders(), rendered, "");
+}
+
+// The Screamer has a loop per instruction set (SSE2; AVX2; AVX-512VL): each one this processor
+// has renders the recorded bits.
+TEST (DrivePedals, ScreamerRendersAsRecordedOnEveryLoop)
+{
+    std::string stored;
+    std::istringstream all (storedRenders());
+    for (std::string line; std::getline (all, line);)
+        if (line.rfind ("Screamer ", 0) == 0)
+            stored += line + "\n";
+    ASSERT_FALSE (stored.empty()) << "no Screamer lines in " << goldenPath();
+
+    const struct { const char* name; bool wide, avx512; } loops[] { { "SSE2", false, false }, { "AVX2/FMA", true, false }, { "AVX-512VL", true, true } };
+    for (const auto& loops : loops)
     {
-        ++line;
-        EXPECT_EQ (w, g) << "line " << line;
-        w.clear();
-        g.clear();
+        Screamer::allowWideLoop (loops.wide);
+        WideLoops::allowAvx512 (loops.avx512);
+        if (std::strcmp (WideLoops::name(), loops.name) == 0 || ! loops.wide)
+            expectSameLines (stored, renderAll ("Screamer"), std::string (loops.name) + " loop, ");
+        else
+            std::printf ("no %s loop on this processor (or GORVANTH_LOOPS)\n", loops.name);
     }
+    Screamer::allowWideLoop (true);
+    WideLoops::allowAvx512 (true);
 }

@@ -14,6 +14,7 @@
 #include "SuperDrunk.h"
 #include "TenderRev.h"
 #include "Voc30.h"
+#include "dsp/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,9 +213,10 @@ TEST (Screamer, OversamplesByTwoUpTo48kHzOnly)
     }
 }
 
-// The paired loop (where the processor has AVX-512VL) gives the bits of the SSE2 passes, at block
-// lengths too short to pair, partly paired, and split into pieces, after a reset too.
-TEST (Screamer, PairedLoopGivesTheBitsOfTheTwoPasses)
+// The wide loops (the skewed one where the processor has AVX2, the paired one where it has
+// AVX-512VL) give the bits of the SSE2 passes, at block lengths shorter than their pipelines, partly
+// paired, and split into pieces, after a reset too.
+TEST (Screamer, WideLoopsGiveTheBitsOfTheTwoPasses)
 {
     const int length = 1500;
     std::vector<float> noise ((size_t) (2 * length));
@@ -225,25 +227,34 @@ TEST (Screamer, PairedLoopGivesTheBitsOfTheTwoPasses)
         v = 0.7f * ((float) (seed >> 8) / 8388608.0f - 1.0f);
     }
 
+    // 0: SSE2 passes, 1: the AVX2 loop, 2: the AVX-512VL loop (those this processor has).
+    const int loops = WideLoops::avx512InUse() ? 3 : WideLoops::inUse() ? 2 : 1;
+    if (loops == 1)
+        GTEST_SKIP() << "no wide loop on this processor (or GORVANTH_LOOPS)";
     for (double rate : { 44100.0, 48000.0 })
-        for (int block : { 1, 2, 3, 16, 64, 100 })
+        for (int block : { 1, 2, 3, 4, 5, 16, 64, 100 })
         {
-            std::vector<float> rendered[2];
-            for (int wide = 0; wide < 2; ++wide)
+            std::vector<float> rendered[3];
+            for (int loop = 0; loop < loops; ++loop)
             {
-                Screamer::allowWideLoop (wide == 1);
+                Screamer::allowWideLoop (loop > 0);
+                WideLoops::allowAvx512 (loop > 1);
                 Pedal p ("Screamer", { { 1, 0.8f }, { 2, 0.3f }, { 3, 0.6f } }, rate);
                 std::vector<float> l (noise.begin(), noise.begin() + length), r (noise.begin() + length, noise.end());
                 RackTestHost::renderStandalone (*p.effect, l.data(), r.data(), length, p.host.getScratch(), {}, block);
                 p.effect->reset();
                 RackTestHost::renderStandalone (*p.effect, r.data(), l.data(), length, p.host.getScratch(), {}, block);
-                rendered[wide] = l;
-                rendered[wide].insert (rendered[wide].end(), r.begin(), r.end());
+                rendered[loop] = l;
+                rendered[loop].insert (rendered[loop].end(), r.begin(), r.end());
             }
             Screamer::allowWideLoop (true);
-            const auto [a, b] = std::mismatch (rendered[0].begin(), rendered[0].end(), rendered[1].begin());
-            EXPECT_TRUE (a == rendered[0].end()) << "rate " << rate << ", blocks of " << block << ": first difference at "
-                                                 << (a - rendered[0].begin());
+            WideLoops::allowAvx512 (true);
+            for (int loop = 1; loop < loops; ++loop)
+            {
+                const auto [a, b] = std::mismatch (rendered[0].begin(), rendered[0].end(), rendered[loop].begin());
+                EXPECT_TRUE (a == rendered[0].end()) << (loop == 1 ? "AVX2" : "AVX-512VL") << " loop, rate " << rate
+                                                     << ", blocks of " << block << ": first difference at " << (a - rendered[0].begin());
+            }
         }
 }
 
