@@ -125,7 +125,7 @@ inline std::string realisticSong (std::size_t bytes)
     std::vector<std::string> chunks;
     chunks.push_back (trackChunk (std::string ("\x00\xFF\x51\x03\x07\xA1\x20", 7) + std::string ("\x00\xFF\x58\x04\x04\x02\x18\x08", 8)
                                   + std::string ("\x00\xFF\x03\x04song", 8)));
-    const std::size_t perTrack = bytes / 15;
+    const std::size_t perTrack = (bytes - 200) / 15 - 8;   // less the tempo track and each chunk header
     for (int t = 0; t < 15; ++t)
     {
         const auto ch = (char) (t < 9 ? t : t + 1);   // channel 10 (drums) left out
@@ -139,7 +139,7 @@ inline std::string realisticSong (std::size_t bytes)
                 e += (char) x;
         };
         int bar = 0;
-        while (e.size() + 64 < perTrack)
+        while (e.size() + 1200 < perTrack)   // a bar takes at most about 1 kB
         {
             if (bar % 4 == 0)
                 event (0, { 0xB0 | ch, 64, 127 });
