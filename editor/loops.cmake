@@ -6,6 +6,7 @@ gorvanth_add_library(gorvanth_loops
         loops/LoopCollectionModel.cpp
         loops/LoopDisk.cpp
         loops/LoopEdits.cpp
+        loops/LoopEvents.cpp
         loops/LoopExportFile.cpp
         loops/LoopFile.cpp
         loops/LoopInput.cpp

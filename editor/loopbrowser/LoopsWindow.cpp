@@ -2,6 +2,7 @@
 
 #include "AudioPlugin.h"
 #include "FormWidgets.h"
+#include "LoopEvents.h"
 #include "ResourcesPool.h"
 
 void LoopBrowserLinks::standardMessage (const juce::String& text)
@@ -30,7 +31,9 @@ void askLoopQuestion (juce::Component& asker, const juce::String& question, std:
 
 juce::MemoryBlock loopMidiFileBytes (const juce::String& name, const juce::MidiMessageSequence& events, int ticksPerQuarter)
 {
-    juce::MidiMessageSequence track (events);
+    // Unlinked, so the writer's own copy of the track costs no pairing look-ups.
+    juce::MidiMessageSequence track;
+    LoopEvents::copy (events, track, false);
     track.addEvent (juce::MidiMessage::textMetaEvent (3, name).withTimeStamp (0.0));
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarter & 0xffff);

@@ -116,7 +116,7 @@ inline std::string allKeysHeldAroundControllers (int controllers)
 
 /** A realistic song of about `bytes` bytes at 480 ticks per quarter: a tempo track and 15
     instrument tracks (one channel each) of eighth and quarter notes, chords, sustain pedal,
-    modulation sweeps and pitch bends, note-offs as note-ons of velocity 0 (running status). */
+    modulation sweeps and pitch bends, note-offs as note-ons of velocity 0, running status. */
 inline std::string realisticSong (std::size_t bytes)
 {
     std::uint32_t seed = 12345;
@@ -131,12 +131,15 @@ inline std::string realisticSong (std::size_t bytes)
         const auto ch = (char) (t < 9 ? t : t + 1);   // channel 10 (drums) left out
         std::string e = std::string ("\x00\xFF\x03\x05track", 9) + std::string ("\x00", 1) + (char) (0xC0 | ch) + (char) (t * 8);
         std::uint32_t pending = 0;   // ticks since the last event
+        int runningStatus = 0xC0 | ch;
         const auto event = [&] (std::uint32_t delta, std::initializer_list<int> b)
         {
             e += vlq (pending + delta);
             pending = 0;
-            for (auto x : b)
-                e += (char) x;
+            for (auto x = b.begin(); x != b.end(); ++x)
+                if (x != b.begin() || *x != runningStatus)   // running status, as writers use it
+                    e += (char) *x;
+            runningStatus = *b.begin();
         };
         int bar = 0;
         while (e.size() + 1200 < perTrack)   // a bar takes at most about 1 kB
