@@ -51,7 +51,12 @@ PlayButton::PlayButton (LoopBrowserLinks& l)
 
 void PlayButton::setPlaying (bool on)
 {
-    if (on == playing)
+    // Nothing can play while no loop is selected: play stays off, and a preview that still runs
+    // (the button showing it or not) is stopped.
+    const bool noLoop = links.model.selectedLoop().isEmpty();
+    if (noLoop)
+        on = false;
+    if (on == playing && ! (noLoop && links.preview.getState().playing))
         return;
     if (on)
         links.preview.startPreview (links.model, links.plugin);
@@ -221,6 +226,7 @@ LoopsWindow::LoopsWindow (LoopBrowserLinks l)
     loopList().refresh();
     if (links.model.selectedLoop().isNotEmpty())
         loopList().selectLoopRow (links.model.selectedLoop());
+    checkPlayingState();
     checkDragActivatedState();
 }
 
@@ -252,8 +258,10 @@ void LoopsWindow::syncChanged()
 
 void LoopsWindow::checkPlayingState()
 {
-    if (links.model.selectedLoop().isEmpty())
-        links.preview.clearLoop();
+    if (links.model.selectedLoop().isNotEmpty())
+        return;
+    links.preview.clearLoop();
+    playButton->setPlaying (false);
 }
 
 void LoopsWindow::checkDragActivatedState()
