@@ -226,7 +226,8 @@ LoopsWindow::LoopsWindow (LoopBrowserLinks l)
     loopList().refresh();
     if (links.model.selectedLoop().isNotEmpty())
         loopList().selectLoopRow (links.model.selectedLoop());
-    checkPlayingState();
+    if (st.playing && links.model.selectedLoop().isEmpty())
+        checkPlayingState();   // a preview left running with nothing selected stops
     checkDragActivatedState();
 }
 

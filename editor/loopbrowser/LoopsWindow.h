@@ -67,8 +67,8 @@ private:
     play/stop, sync, drag-and-load of the selected loop, close. Its widgets talk through the named
     events of loopBrowserEventNames; the window answers "resetLoopList", "loopGroupAddEvent",
     "updatePlayButtonState", "checkPlayingState" and "checkDragActivatedState". When the selection
-    leaves no loop selected ("checkPlayingState", also when the window opens) the player is emptied
-    and play goes off. While it exists it holds a preview session, so the preview stops and the
+    leaves no loop selected ("checkPlayingState") the player is emptied and play goes off, as does
+    a preview found running with no loop selected when the window opens. While it exists it holds a preview session, so the preview stops and the
     user's parameters come back however the window goes. */
 class LoopsWindow : public Component,
                     public juce::DragAndDropContainer
