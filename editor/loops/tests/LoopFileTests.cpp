@@ -117,7 +117,9 @@ TEST_F (LoopFileTest, ImportedShapesReadBackExactlyAsTheyWereStored)
         juce::String error;
         ASSERT_TRUE (LoopCollectionModel::readMidiContent (in, imported, ticks, error)) << shape.name << ": " << error;
         if (shape.events >= 0)
+        {
             EXPECT_EQ (imported.getNumEvents(), shape.events) << shape.name;
+        }
 
         const auto name = "shape " + juce::String (n++);
         ASSERT_TRUE (model.createLoop (name, imported, ticks, someSettings(), 100.0f)) << shape.name << ": " << model.lastError();
