@@ -521,6 +521,9 @@ void RackEffectBusUI::rebuildSlots()
         isMoving = false;
     }
     slotList->pendingMove = false;
+    // The column keeps its scroll position (as far as the new chain reaches): emptying it would
+    // scroll it to the top, and the next drop would land on another slot than the one in view.
+    const auto viewPosition = slotViewport->getViewPosition();
     slotList->clearSlots();
     if (rack != nullptr)
     {
@@ -530,6 +533,7 @@ void RackEffectBusUI::rebuildSlots()
             slotList->addBlock (i);
     }
     slotList->resized();
+    slotViewport->setViewPosition (viewPosition);
     nameList->refreshAvailability();
 }
 

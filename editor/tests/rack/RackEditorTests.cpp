@@ -501,6 +501,42 @@ TEST_F (RackPageTest, PresetPanelCallsRenameTheBarsAndRebuildTheSlots)
     EXPECT_EQ (slotEffects(), chainEntries());
 }
 
+TEST_F (RackPageTest, RebuildingTheColumnKeepsItsScrollPosition)
+{
+    // A preset saved or loaded rebuilds the column; the player's place in a long chain stays, so
+    // the next drop lands where the player sees it.
+    const auto rebuild = [this]
+    {
+        Stack none;
+        int unused = 0;
+        none.setResult (&unused);
+        host->page->callDynamicMethod (juce::Identifier ("PresetPanel::resetEffectUIs"), none);
+    };
+    rack().replaceChain ({ 0, 3, 6, 9, 12, 15, 18, 21, 24, 27 });
+    rebuild();
+    auto& v = *bus().slotViewport;
+    const int bottom = list().getHeight() - v.getViewHeight();
+    ASSERT_GT (bottom, 400);
+    v.setViewPosition (0, 400);
+    const auto slotInView = slotEffects()[(size_t) list().dropIndexAt (400 + v.getViewHeight() / 2)];
+
+    rebuild();
+    EXPECT_EQ (v.getViewPositionY(), 400);
+    EXPECT_EQ (slotEffects()[(size_t) list().dropIndexAt (400 + v.getViewHeight() / 2)], slotInView);
+
+    // The same chain with one more effect (a load of a longer preset): still there.
+    rack().replaceChain ({ 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30 });
+    rebuild();
+    EXPECT_EQ (v.getViewPositionY(), 400);
+    EXPECT_EQ (slotEffects(), chainEntries());
+
+    // A shorter chain: as far down as it reaches.
+    rack().replaceChain ({ 0, 3, 6, 9 });
+    rebuild();
+    EXPECT_EQ (v.getViewPositionY(), std::max (0, list().getHeight() - v.getViewHeight()));
+    EXPECT_EQ (slotEffects(), chainEntries());
+}
+
 TEST_F (RackPageTest, TenThousandRandomEditsKeepTheColumnAndTheChainInStep)
 {
     std::mt19937 rng (20261217);

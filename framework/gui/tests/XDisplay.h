@@ -11,4 +11,19 @@ namespace guitest
     variable GORVANTH_XVFB_SCREEN names another ("2200x1200x24"); GORVANTH_XVFB_WITHOUT_GLX=1
     starts it without its GLX extension (no OpenGL on that display). */
 std::string ensureXDisplay();
+
+/** Another private Xvfb beside the program's display, with a screen of its own size
+    ("1600x1000x24"), for a program that shows the same window on screens of several sizes: JUCE
+    opens the display named by DISPLAY each time its GUI starts. The server stops with the object. */
+struct ExtraXServer
+{
+    explicit ExtraXServer (const char* screen);
+    ~ExtraXServer();
+    ExtraXServer (const ExtraXServer&) = delete;
+    ExtraXServer& operator= (const ExtraXServer&) = delete;
+
+    std::string display;   ///< ":N" once it runs
+    std::string problem;   ///< why it does not run ("" when it does)
+    int pid = -1;
+};
 } // namespace guitest
