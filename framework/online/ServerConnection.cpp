@@ -1,6 +1,7 @@
 #include "ServerConnection.h"
 
 #include "OnlineSettings.h"
+#include "Utf8Text.h"
 
 #include <curl/curl.h>
 
@@ -74,11 +75,9 @@ juce::String originOf (const juce::String& address)
 } // namespace
 
 //==============================================================================
-juce::String SimpleServerConnection::AsyncResult::responseText() const
+std::optional<juce::String> SimpleServerConnection::AsyncResult::responseText() const
 {
-    juce::MemoryBlock copy (response);
-    copy.append ("", 1);
-    return juce::String::fromUTF8 (static_cast<const char*> (copy.getData()));
+    return Utf8Text::toString (response.getData(), response.getSize());
 }
 
 SimpleServerConnection::SimpleServerConnection() : SimpleServerConnection (Pacing {}) {}
@@ -245,10 +244,10 @@ bool SimpleServerConnection::attempt (const Request& request, AsyncResult& into)
 
         char* location = nullptr;
         curl_easy_getinfo (e, CURLINFO_REDIRECT_URL, &location);
-        if (httpStatus >= 300 && httpStatus < 400 && location != nullptr && redirects < 5
-            && originOf (location) == origin)
+        const auto target = location != nullptr ? Utf8Text::toString (location) : std::nullopt;
+        if (httpStatus >= 300 && httpStatus < 400 && target && redirects < 5 && originOf (*target) == origin)
         {
-            address = juce::String::fromUTF8 (location);
+            address = *target;
             continue;
         }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 /** The one HTTP client of the online services: the thread "server connection" serves queued form
     posts one at a time, about a second apart, and publishes each outcome in a counted result that
@@ -44,8 +45,9 @@ public:
             std::atomic_thread_fence (std::memory_order_seq_cst);
             return status.load();
         }
-        /** The reply as UTF-8 text (a zero byte appended first). */
-        juce::String responseText() const;
+        /** The reply as text: nothing when its bytes are not UTF-8 or hold a zero byte
+            (Utf8Text), so no string is ever made of them. */
+        std::optional<juce::String> responseText() const;
     };
 
     /** One queued post. */

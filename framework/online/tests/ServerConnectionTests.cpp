@@ -51,7 +51,7 @@ TEST_F (ServerConnection, PostsTheFieldsInOrderEscapedWithTheExtraHeaderAndReads
                          .withParameter ("utf", juce::String::fromUTF8 ("\xc3\xa9*!'()_-."));
     connection.post (result, url, 3, 5000);
     EXPECT_EQ (waitFor (result), 404);
-    EXPECT_EQ (result->responseText(), "not here");
+    EXPECT_EQ (result->responseText().value_or ("<not text>"), "not here");
 
     const auto requests = server.requests();
     ASSERT_EQ (requests.size(), 1);
@@ -77,7 +77,7 @@ TEST_F (ServerConnection, RedirectsAreFollowedOnlyToTheSameHost)
     connection.post (same, juce::URL (server.address ("/redirect-same/target")).withParameter ("k", "1"), 1, 5000);
     connection.post (other, juce::URL (server.address ("/redirect-other/target")).withParameter ("k", "2"), 1, 5000);
     EXPECT_EQ (waitFor (same), 200);
-    EXPECT_EQ (same->responseText(), "arrived");
+    EXPECT_EQ (same->responseText().value_or ("<not text>"), "arrived");
     EXPECT_EQ (waitFor (other), 302);   // the redirect's own answer: "localhost" is another host
 
     juce::StringArray paths;
