@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 
@@ -14,7 +15,17 @@ namespace
 void initialiseCurlOnce()
 {
     static std::once_flag once;
-    std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
+    std::call_once (once, []
+    {
+        curl_global_init (CURL_GLOBAL_DEFAULT);
+        // An attempt abandoned while a host name is being looked up leaves libcurl's resolver
+        // thread running on its own until the system's lookup gives up (quick exit, below).
+        // libcurl stays loaded for the rest of the process, so a host that unloads the plug-in
+        // meanwhile does not pull the thread's code away under it.
+        Dl_info info {};
+        if (::dladdr (reinterpret_cast<void*> (&curl_easy_init), &info) != 0 && info.dli_fname != nullptr)
+            (void) ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    });
 }
 
 struct EasyDeleter
@@ -201,6 +212,10 @@ bool SimpleServerConnection::attempt (const Request& request, AsyncResult& into)
         if (authorities != juce::File())
             curl_easy_setopt (e, CURLOPT_CAINFO, authorities.getFullPathName().toRawUTF8());
         curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+        // Ending an attempt never waits for a host-name lookup in progress: without this,
+        // removing the handle joins the resolver thread, which waits as long as the system's
+        // resolver does (many seconds with a name server that never answers).
+        curl_easy_setopt (e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt (e, CURLOPT_POST, 1L);
         curl_easy_setopt (e, CURLOPT_POSTFIELDS, body.toRawUTF8());
         curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.getNumBytesAsUTF8());

@@ -18,7 +18,9 @@
     (at most 5) only to the same scheme, host and port; a redirect elsewhere ends the attempt with
     the redirect's own status. A reply body is kept up to maxReplyBytes; the rest is not read.
     Attempts are aborted within a few tens of milliseconds when the connection is deleted, so the
-    deletion (a plug-in being unloaded) never waits on the network. */
+    deletion (a plug-in being unloaded, the application quitting) never waits on the network: not
+    on a host-name lookup (libcurl's resolver thread is left to end on its own), a connection
+    being made, a request being sent or a reply that never comes. */
 class SimpleServerConnection : public juce::Thread, public SharedSingleton<SimpleServerConnection, true>
 {
 public:

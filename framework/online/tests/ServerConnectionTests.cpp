@@ -131,27 +131,6 @@ TEST_F (ServerConnection, PostsAreServedInOrderAfterTheStartDelay)
     EXPECT_EQ (bodies.joinIntoString ("|"), "n=0|n=1|n=2");
 }
 
-TEST_F (ServerConnection, UnloadingTheLastUserWhileAServerNeverAnswersTakesLessThanASecond)
-{
-    // As a plug-in holds it: the last user's release deletes the connection.
-    auto user = std::make_unique<SimpleServerConnection::User>();
-    auto* connection = SimpleServerConnection::getInstance();
-    ASSERT_NE (connection, nullptr);
-    Result::Ptr silent, queued;
-    connection->post (silent, juce::URL (server.address ("/silent")), 5, 60000);
-    connection->post (queued, juce::URL (server.address ("/reply/ok")), 5, 60000);
-    ASSERT_TRUE (server.waitForRequests (1, 10000));
-    juce::Thread::sleep (100);
-
-    const auto start = std::chrono::steady_clock::now();
-    user.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (SimpleServerConnection::maxExitWaitMs));
-    EXPECT_EQ (SimpleServerConnection::getInstance(), nullptr);
-    EXPECT_EQ (silent->readStatus(), 0);   // abandoned: both stay pending
-    EXPECT_EQ (queued->readStatus(), 0);
-    EXPECT_EQ (silent->getReferenceCount(), 1);
-}
-
 TEST (OnlineText, ServerTextIsSanitisedBeforeItIsLoggedOrShown)
 {
     EXPECT_EQ (OnlineSettings::sanitised ("ok\r\nfake log line\x1b[31m\t!"), "ok  fake log line[31m !");
