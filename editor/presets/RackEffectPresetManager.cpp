@@ -1,5 +1,6 @@
 #include "RackEffectPresetManager.h"
 
+#include "FolderListing.h"
 #include "PresetLibrary.h"
 
 namespace
@@ -75,7 +76,7 @@ juce::String RackEffectPresetManager::uniquePresetName (const juce::String& patc
         const auto folder = PresetLibrary::patchFolder (libraryRoot, patch);
         if (folder == juce::File() || ! folder.isDirectory())
             return false;
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+        for (const auto& f : FolderListing::children (folder, FolderListing::Kind::all, false))
             if (PresetLibrary::equalsIgnoringAsciiCase (f.getFileName(), candidate + PresetLibrary::extension))
                 return true;
         return false;
