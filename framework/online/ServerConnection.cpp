@@ -284,19 +284,18 @@ void SimpleServerConnection::run()
 
     while (! threadShouldExit())
     {
-        Request request;
-        bool have = false;
+        // Copied by construction: JUCE's copy assignment of the URL's empty post data passes a
+        // null pointer to memcpy.
+        std::optional<Request> head;
         {
             const juce::ScopedLock sl (queueLock);
             if (! queue.isEmpty())
-            {
-                request = queue.getReference (0);
-                have = true;
-            }
+                head.emplace (queue.getReference (0));
         }
 
-        if (have)
+        if (head)
         {
+            auto& request = *head;
             bool done = false;
             for (int t = 0; t < request.tries && ! done && ! threadShouldExit(); ++t)
                 done = attempt (request, *request.result);

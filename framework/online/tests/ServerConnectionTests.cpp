@@ -117,8 +117,9 @@ TEST_F (ServerConnection, PostsAreServedInOrderAfterTheStartDelay)
     SimpleServerConnection connection;   // the real pacing: about 2 s before the first, 1 s between
     Result::Ptr a, b, c;
     const auto start = std::chrono::steady_clock::now();
+    int n = 0;
     for (auto* r : { &a, &b, &c })
-        connection.post (*r, juce::URL (server.address ("/reply/ok")).withParameter ("n", juce::String ((juce::pointer_sized_int) (r - &a))), 1, 5000);
+        connection.post (*r, juce::URL (server.address ("/reply/ok")).withParameter ("n", juce::String (n++)), 1, 5000);
     EXPECT_EQ (connection.getNumQueued(), 3);
     EXPECT_EQ (waitFor (a), 200);
     EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (1900));
