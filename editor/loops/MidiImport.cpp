@@ -3,6 +3,7 @@
 #include "LoopCollectionModel.h"
 #include "LoopEvents.h"
 #include "LoopInput.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,9 +153,9 @@ bool LoopCollectionModel::readMidiArchive (const juce::MemoryBlock& archiveBytes
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         // An entry name that is not valid UTF-8 is passed over before any text operation walks
-        // it (walking malformed UTF-8 can run past its end).
-        const auto* name = archive.getEntry (i)->filename.toRawUTF8();
-        if (! juce::CharPointer_UTF8::isValidString (name, (int) std::strlen (name)) || ! archive.getEntry (i)->filename.contains (".mid"))
+        // it (walking malformed UTF-8 can run past its end). The archive reader copies the
+        // name's bytes as they are; they are checked here, before anything reads them as text.
+        if (! Utf8Text::isValid (archive.getEntry (i)->filename.toRawUTF8()) || ! archive.getEntry (i)->filename.contains (".mid"))
             continue;
 
         std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (i));

@@ -1,5 +1,6 @@
 #include "RackEffectPresetManager.h"
 
+#include "FolderListing.h"
 #include "PresetLibrary.h"
 
 namespace
@@ -77,7 +78,7 @@ bool RackEffectPresetManager::presetNameTaken (const juce::String& patch, const 
     if (folder == juce::File() || ! folder.isDirectory())
         return false;
     const auto exceptFile = except + PresetLibrary::extension;
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    for (const auto& f : FolderListing::children (folder, FolderListing::Kind::all, false))
         if (! (except.isNotEmpty() && f.getFileName() == exceptFile)
             && PresetLibrary::equalsIgnoringAsciiCase (f.getFileName(), name + PresetLibrary::extension))
             return true;

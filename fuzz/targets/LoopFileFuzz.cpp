@@ -3,6 +3,7 @@
 
 #include "LoopFile.h"
 #include "LoopNames.h"
+#include "Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -65,10 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     // Names reach the library only as valid UTF-8 (the folder listing leaves other names out).
-    const auto nameBytes = (int) std::min<size_t> (size, 4096);
-    if (! juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), nameBytes))
+    const auto decoded = Utf8Text::toString (data, std::min<size_t> (size, 4096));
+    if (! decoded)
         return 0;
-    const auto name = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), nameBytes);
+    const auto& name = *decoded;
     if (const auto loop = LoopNames::parseLoopFile (name))
     {
         if (! LoopNames::isAcceptedTempo (loop->bpm))
