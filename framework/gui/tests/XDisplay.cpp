@@ -1,5 +1,10 @@
 #include "XDisplay.h"
 
+// JUCE's own X declarations (its X window system and its X library symbols).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <X11/Xlib.h>
 
 #include <cerrno>
@@ -138,4 +143,19 @@ std::string guitest::ensureXDisplay()
         return "Xvfb did not start (no free display number, or no answer within 20 s)";
     ::setenv ("DISPLAY", (":" + number).c_str(), 1);
     return internWindowManagerAtoms();
+}
+
+void guitest::dispatchQueuedXEvents()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    bool queued = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+    }
+    if (queued)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }

@@ -11,4 +11,12 @@ namespace guitest
     variable GORVANTH_XVFB_SCREEN names another ("2200x1200x24"); GORVANTH_XVFB_WITHOUT_GLX=1
     starts it without its GLX extension (no OpenGL on that display). */
 std::string ensureXDisplay();
+
+/** Hands JUCE the X events that Xlib has already taken off the connection. JUCE's message loop
+    reads its X connection only when the connection's socket has data; an Xlib call that waits
+    for a reply (a property read, a sync after painting) moves the events that came before the
+    reply into Xlib's own queue, where they wait until the X server sends something more. A test
+    that waits for such an event (a drop target's answer to the last message of a drag) would
+    wait for nothing, so the test's message loop dispatches them itself. */
+void dispatchQueuedXEvents();
 } // namespace guitest
