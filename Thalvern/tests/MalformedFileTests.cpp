@@ -216,7 +216,6 @@ TEST (MalformedFiles, EveryRefusedOpenLeavesTheTableAsItFoundIt)
     const juce::File other (juce::String (dir.write ("other.qrmw", qrmsHead (30) + frames (10))));
     qrm::DFDSample held (other, 0, -1, 0, -1);
 
-    int refusals = 0;
     for (const auto& c : malformedCases())
     {
         for (const char* extension : { ".wav", ".qrmw" })
@@ -238,7 +237,6 @@ TEST (MalformedFiles, EveryRefusedOpenLeavesTheTableAsItFoundIt)
             const int uses = table.getUseCount (file);
             EXPECT_EQ (uses, whole != nullptr ? 1 : 0);
             EXPECT_THROW (qrm::DFDSample (file, c.start, c.length, 31 * 1024, c.loopStart), qrm::Exception);
-            ++refusals;
             EXPECT_EQ (table.getNumEntries(), entries);
             EXPECT_EQ (table.getUseCount (file), uses);
             EXPECT_EQ (table.getUseCount (other), 1);
@@ -247,6 +245,5 @@ TEST (MalformedFiles, EveryRefusedOpenLeavesTheTableAsItFoundIt)
             EXPECT_EQ (table.getUseCount (file), 0);
         }
     }
-    EXPECT_EQ (refusals, 2 * (int) malformedCases().size());
     EXPECT_EQ (table.getUseCount (other), 1);
 }

@@ -183,8 +183,6 @@ struct LoopsWindowDrop : guitest::WindowTest
     std::unique_ptr<LoopsWindow> window;
     std::vector<juce::String> messages;
     XdndFileSource source;
-    /** Every wait of a test, on the window, the drop target and the model, ends here. */
-    guitest::Deadline deadline { 180.0 };
 
     void SetUp() override
     {

@@ -159,3 +159,15 @@ void guitest::dispatchQueuedXEvents()
     if (queued)
         juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
 }
+
+bool guitest::isViewable (void* handle)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr || handle == nullptr)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) handle, &attributes) != 0
+           && attributes.map_state == IsViewable;
+}

@@ -19,4 +19,7 @@ std::string ensureXDisplay();
     that waits for such an event (a drop target's answer to the last message of a drag) would
     wait for nothing, so the test's message loop dispatches them itself. */
 void dispatchQueuedXEvents();
+
+/** True once the X server shows the native window `handle` of a peer (mapped and viewable). */
+bool isViewable (void* handle);
 } // namespace guitest
