@@ -35,7 +35,7 @@ struct EditorOpenGLFallback : guitest::WindowTest
 TEST_F (EditorOpenGLFallback, NoOpenGLOnTheDisplayRendersInSoftwareAndPaints)
 {
     auto plugin = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (gvn::plugintest::waitForLibrary (90.0));
+    ASSERT_TRUE (gvn::plugintest::waitForLibrary (deadline.secondsLeft()));
     std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
     ASSERT_NE (editor, nullptr);
     editor->setTopLeftPosition (0, 0);

@@ -78,6 +78,7 @@ struct EditorWindow : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
+        deadline = guitest::Deadline (540.0);   // this program's CTest limit is 600 s
         editortest::writeWindowTestSettings();
         demoLibrary();
     }
@@ -315,7 +316,7 @@ Page* overlayOn (juce::Component& playingPage)
 TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
 {
     auto plugin = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (waitForLibrary (90.0));
+    ASSERT_TRUE (waitForLibrary (deadline.secondsLeft()));
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
     auto* page = dynamic_cast<PlayingPage*> (editor->getPlayingPage());
@@ -364,7 +365,7 @@ TEST_F (EditorWindow, OpenGLIsLeftOffOverASoftwareRasteriserAndTheChoiceKept)
     std::printf ("display's OpenGL renderer: %s\n", renderer.toRawUTF8());
     EXPECT_TRUE (VorlakEditor::isSoftwareRenderer (renderer)) << renderer;
     auto plugin = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (waitForLibrary (90.0));
+    ASSERT_TRUE (waitForLibrary (deadline.secondsLeft()));
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
     EXPECT_FALSE (editor->usesOpenGL());
@@ -390,7 +391,7 @@ TEST_F (EditorWindow, OpenGLIsLeftOffOverASoftwareRasteriserAndTheChoiceKept)
 TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
 {
     auto first = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (waitForLibrary (90.0));
+    ASSERT_TRUE (waitForLibrary (deadline.secondsLeft()));
     const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
 
     // The audio thread plays on while editors open and close.
@@ -703,8 +704,10 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_NE (window.editor, nullptr);
         ASSERT_TRUE (waitUntilShown (*window.editor, deadline));
         if (i == 4)
+        {
             EXPECT_TRUE (pumpUntilSeen ([&] { reopened = window.grab(); return meanDifference (loading, reopened, { 207, 102, 653, 36 }) > 10.0; }, deadline))
                 << "the reopened editor does not show the playing page";
+        }
     }
 
     // Two instances, two editors side by side, each drawing its page.

@@ -45,6 +45,7 @@ struct RackWindow : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
+        deadline = guitest::Deadline (540.0);   // this program's CTest limit is 600 s
         editortest::writeWindowTestSettings();
     }
 };
