@@ -682,13 +682,14 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_TRUE (clickScreen (window.editor->getScreenPosition() + juce::Point<int> (363 + 70, 300 + 14)));
         ASSERT_TRUE (playUntilItSounds (*first, deadline)) << "the hosted instrument never loaded its library";
         // After a poll and the closing fades, the loading bar's place shows the playing page's
-        // picture, and the page stands still (two looks alike).
+        // picture, and the page's intro has ended: its logo stands still (two looks alike; the
+        // string meters beside it move while the instrument sounds).
+        const juce::Rectangle<int> logo (440, 20, 190, 50);
         auto playing = window.grab();
         auto previous = playing;
         EXPECT_TRUE (pumpUntilSeen ([&] {
             previous = std::exchange (playing, window.grab());
-            return meanDifference (loading, playing, { 207, 102, 653, 36 }) > 10.0
-                   && meanDifference (previous, playing, { 207, 102, 653, 36 }) < 0.5;
+            return meanDifference (loading, playing, { 207, 102, 653, 36 }) > 10.0 && meanDifference (previous, playing, logo) < 0.5;
         }, deadline, 0.1)) << "the hosted editor never showed the playing page";
         writeSnapshot (playing, "editor-vst3-playing.png");
 

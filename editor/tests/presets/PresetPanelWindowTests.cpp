@@ -119,7 +119,7 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     ASSERT_NE (item, nullptr);
     const auto name = item->label.getText();
     mouse.click (page.getLocalPoint (item, item->getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == name && page.presetName == name; }, deadline));
+    EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == name && page.presetName == name && list.getRow (row)->isActive(); }, deadline));
     EXPECT_EQ (plugin.getCurrentPatchName(), "factory");
     EXPECT_EQ (plugin.getCurrentPresetName(), name);
     EXPECT_EQ (page.presetName, name);
@@ -188,7 +188,7 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     mouse.click (host.getLocalPoint (item, item->getLocalBounds().getCentre()));
     EXPECT_TRUE (pumpUntil ([&] {
         return plugin.getCurrentPresetName() == name && rack.presetNameBar.label.getText() == name
-               && rack.bus.slotList->slots.size() == plugin.getRack().getChainIndices().size();
+               && rack.bus.slotList->slots.size() == plugin.getRack().getChainIndices().size() && list.getRow (row)->isActive();
     }, deadline));
     const auto chain = plugin.getRack().getChainIndices();
     EXPECT_GE (chain.size(), 3u);

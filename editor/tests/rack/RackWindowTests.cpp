@@ -160,12 +160,18 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     const double wetTail = tailEnergy (renderClick (rack, 0.5), rate);
     EXPECT_GT (wetTail, 1.0e-4) << "the Reverb is heard: the click gets a tail";
 
-    // Bypass-all, clicked: the column is shaded.
-    const auto before = grabScreen (editor->getScreenBounds());
+    // Bypass-all, clicked: the column is shaded. Compared with the column as the screen shows it
+    // once it shows what the editor draws there (as bright, within 5 %).
+    const juce::Rectangle<int> slotArea (230, 115, 600, 40);
+    juce::Image before;
+    ASSERT_TRUE (pumpUntilSeen ([&] {
+        before = grabScreen (editor->getScreenBounds());
+        const double drawn = brightness (editor->createComponentSnapshot (editor->getLocalBounds()), slotArea);
+        return std::abs (brightness (before, slotArea) - drawn) < 0.05 * drawn + 0.005;
+    }, deadline)) << "the screen never showed the Reverb's slot";
     ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
     ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 1.0f; }, deadline));
     // The screen shows the shade once the window has been repainted.
-    const juce::Rectangle<int> slotArea (230, 115, 600, 40);
     juce::Image shaded;
     EXPECT_TRUE (pumpUntilSeen ([&] {
         shaded = grabScreen (editor->getScreenBounds());
