@@ -602,13 +602,15 @@ void settingsSlidersChangeTheHostedPlugin (HostWindow& window, const guitest::De
 
     const auto closed = window.grab();
     ASSERT_TRUE (clickScreen (origin + settingButton.getCentre()));
-    // The page is in once the screen shows it and its fade-in has ended (two looks alike).
+    // The page is in once the screen shows it and its fade-in has ended: the page's window stands
+    // still for a second (a snapshot stands in while it fades in, and takes no input).
     auto shown = closed;
-    auto previous = closed;
+    int stillLooks = 0;
     ASSERT_TRUE (pumpUntilSeen ([&] {
-        previous = std::exchange (shown, window.grab());
-        return meanDifference (closed, shown, layout.window->getBounds()) > 10.0
-               && meanDifference (previous, shown, layout.window->getBounds()) < 0.5;
+        const auto previous = std::exchange (shown, window.grab());
+        const bool still = meanDifference (previous, shown, layout.window->getBounds()) < 0.5;
+        stillLooks = meanDifference (closed, shown, layout.window->getBounds()) > 10.0 && still ? stillLooks + 1 : 0;
+        return stillLooks >= 10;
     }, deadline, 0.1)) << "the settings page never showed";
     writeSnapshot (shown, "editor-vst3-settings-page.png");
 
@@ -682,14 +684,16 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         ASSERT_TRUE (clickScreen (window.editor->getScreenPosition() + juce::Point<int> (363 + 70, 300 + 14)));
         ASSERT_TRUE (playUntilItSounds (*first, deadline)) << "the hosted instrument never loaded its library";
         // After a poll and the closing fades, the loading bar's place shows the playing page's
-        // picture, and the page's intro has ended: its logo stands still (two looks alike; the
+        // picture, and the page's intro has ended: its logo stands still for a second (the
         // string meters beside it move while the instrument sounds).
         const juce::Rectangle<int> logo (440, 20, 190, 50);
         auto playing = window.grab();
-        auto previous = playing;
+        int stillLooks = 0;
         EXPECT_TRUE (pumpUntilSeen ([&] {
-            previous = std::exchange (playing, window.grab());
-            return meanDifference (loading, playing, { 207, 102, 653, 36 }) > 10.0 && meanDifference (previous, playing, logo) < 0.5;
+            const auto previous = std::exchange (playing, window.grab());
+            const bool still = meanDifference (previous, playing, logo) < 0.5;
+            stillLooks = meanDifference (loading, playing, { 207, 102, 653, 36 }) > 10.0 && still ? stillLooks + 1 : 0;
+            return stillLooks >= 10;
         }, deadline, 0.1)) << "the hosted editor never showed the playing page";
         writeSnapshot (playing, "editor-vst3-playing.png");
 

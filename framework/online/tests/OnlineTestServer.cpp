@@ -20,8 +20,12 @@ OnlineTestServer::OnlineTestServer() : folder (juce::String (dir.path().string()
     process = std::make_unique<juce::ChildProcess>();
     if (! process->start (juce::StringArray { "python3", GORVANTH_ONLINE_TEST_SERVER, folder.getFullPathName() }, 0))
         return;
+    // The server writes its port once it listens (through a rename: the file is whole when it
+    // appears). A loaded machine may take a long while to start Python and its TLS; a server that
+    // exits has failed. One generous limit, well inside CTest's limit of a test.
     const auto portFile = folder.getChildFile ("port");
-    for (int i = 0; i < 500 && ! portFile.existsAsFile(); ++i)
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+    while (! portFile.existsAsFile() && process->isRunning() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
         juce::Thread::sleep (10);
     port = portFile.loadFileAsString().getIntValue();
 }
