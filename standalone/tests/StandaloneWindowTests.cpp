@@ -82,10 +82,14 @@ struct RunSetup
     juce::StringArray devices { "Offline output" };
     bool failDeviceSetup = false;
     std::vector<Step> steps;
+    /** When a run that has not finished all its steps ends (JUCE's millisecond counter): one
+        generous limit for the whole run, well inside CTest's limit of a test (300 s). */
+    double giveUpAt = 0.0;
 } setup;
 
 /** The application with the tests' devices and a script that runs its steps on the message
-    thread once the application is up. A step that never finishes ends the run. */
+    thread once the application is up, each when the one before it has seen what it waits for.
+    A run whose steps have not all finished by the run's limit ends there. */
 class TestApp : public StandaloneAudioProcessorWarpper, private juce::Timer
 {
 public:
@@ -122,9 +126,8 @@ private:
         if (setup.steps[next] (*this))
         {
             ++next;
-            ticks = 0;
         }
-        else if (++ticks > 1500)   // 30 s
+        else if (juce::Time::getMillisecondCounterHiRes() > setup.giveUpAt)
         {
             ADD_FAILURE() << "step " << next << " never finished";
             next = setup.steps.size();
@@ -133,7 +136,6 @@ private:
     }
 
     size_t next = 0;
-    int ticks = 0;
 };
 
 juce::JUCEApplicationBase* createTestApp() { return new TestApp(); }
@@ -142,6 +144,7 @@ juce::JUCEApplicationBase* createTestApp() { return new TestApp(); }
 std::pair<int, std::string> runApp (std::vector<Step> steps)
 {
     setup.steps = std::move (steps);
+    setup.giveUpAt = juce::Time::getMillisecondCounterHiRes() + 240000.0;
     gvn::test::StderrCapture err;
     const char* argv[] = { "GorvanthApp", nullptr };
     const int status = runStandaloneApplication (1, argv, &createTestApp);

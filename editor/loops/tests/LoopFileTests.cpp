@@ -5,6 +5,7 @@
 #include "FileSizeLimit.h"
 #include "LoopFile.h"
 #include "MidiShapes.h"
+#include "ReadOnlyFolder.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -285,11 +286,11 @@ TEST_F (LoopFileTest, CreateRefusesWhatWouldReplaceOrLeaveTheGroup)
 
 TEST_F (LoopFileTest, FailedWriteLeavesNoFileAndNoEntry)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_EQ (::chmod (rock.getFullPathName().toRawUTF8(), 0555), 0);
+    gvn::test::ReadOnlyFolder readOnly (rock.getFullPathName().toStdString());
+    if (! readOnly.problem().empty())
+        GTEST_SKIP() << readOnly.problem();
     EXPECT_FALSE (model.createLoop ("riff", sampleLoop(), 480, {}, 120.0f));
-    ::chmod (rock.getFullPathName().toRawUTF8(), 0755);
+    readOnly.restore();
     EXPECT_EQ (model.lastError(), "Failed to open output file \"" + rock.getChildFile ("riff star3 bpm120.gvnloop").getFullPathName() + "\".");
     EXPECT_FALSE (model.loops().contains ("riff"));
     EXPECT_EQ (rock.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);

@@ -28,8 +28,10 @@ using editortest::clickScreen;
 using editortest::dragScreen;
 using editortest::grabScreen;
 using editortest::meanDifference;
-using guitest::pumpFor;
 using guitest::pumpUntil;
+using guitest::pumpUntilPostedMessagesRan;
+using guitest::pumpUntilSeen;
+using guitest::waitUntilShown;
 using guitest::writeSnapshot;
 
 namespace
@@ -43,6 +45,7 @@ struct RackWindow : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
+        deadline = guitest::Deadline (540.0);   // this program's CTest limit is 600 s
         editortest::writeWindowTestSettings();
     }
 };
@@ -122,14 +125,15 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     ASSERT_NE (editor, nullptr);
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
-    pumpFor (2.0);   // the intro
+    ASSERT_TRUE (waitUntilShown (*editor, deadline));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, deadline)) << "the intro never ended";
 
     const auto origin = editor->getScreenPosition();
     ASSERT_TRUE (clickScreen (origin + page->m_effectsButton.getBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, 10.0))
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, deadline))
         << "the effects button opened no rack page";
     auto& rackPage = *page->m_rackPage;
-    pumpFor (0.3);
+    editor->getPeer()->performAnyPendingRepaintsNow();
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-empty.png");
 
     const double rate = rack.getPreparedRate();
@@ -147,49 +151,57 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     const auto from = reverb->getScreenBounds().getCentre();
     const auto to = rackPage.bus.slotViewport->getScreenBounds().getCentre();
     ASSERT_TRUE (dragScreen (from, to - from, 12));
-    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 1; }, 5.0)) << "the drag added no Reverb";
-    pumpFor (0.3);
-    ASSERT_EQ (rackPage.bus.slotList->slots.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 1; }, deadline)) << "the drag added no Reverb";
+    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 1u && editor->action.base().getNumRunning() == 0; }, deadline));
+    editor->getPeer()->performAnyPendingRepaintsNow();
     EXPECT_EQ (rackPage.bus.slotList->slots[0]->effect->getTypeID(), reverbType);
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-reverb.png");
 
     const double wetTail = tailEnergy (renderClick (rack, 0.5), rate);
     EXPECT_GT (wetTail, 1.0e-4) << "the Reverb is heard: the click gets a tail";
 
-    // Bypass-all, clicked: the column is shaded.
-    const auto before = grabScreen (editor->getScreenBounds());
-    ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 1.0f; }, 5.0));
-    pumpFor (0.3);
-    const auto shaded = grabScreen (editor->getScreenBounds());
-    writeSnapshot (shaded, "rack-page-bypassed.png");
+    // Bypass-all, clicked: the column is shaded. Compared with the column as the screen shows it
+    // once it shows what the editor draws there (as bright, within 5 %).
     const juce::Rectangle<int> slotArea (230, 115, 600, 40);
-    EXPECT_LT (brightness (shaded, slotArea), brightness (before, slotArea) * 0.7);
+    juce::Image before;
+    ASSERT_TRUE (pumpUntilSeen ([&] {
+        before = grabScreen (editor->getScreenBounds());
+        const double drawn = brightness (editor->createComponentSnapshot (editor->getLocalBounds()), slotArea);
+        return std::abs (brightness (before, slotArea) - drawn) < 0.05 * drawn + 0.005;
+    }, deadline)) << "the screen never showed the Reverb's slot";
     ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 0.0f; }, 5.0));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 1.0f; }, deadline));
+    // The screen shows the shade once the window has been repainted.
+    juce::Image shaded;
+    EXPECT_TRUE (pumpUntilSeen ([&] {
+        shaded = grabScreen (editor->getScreenBounds());
+        return brightness (shaded, slotArea) < brightness (before, slotArea) * 0.7;
+    }, deadline)) << "the column is not shaded";
+    writeSnapshot (shaded, "rack-page-bypassed.png");
+    ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 0.0f; }, deadline));
 
     // Out again: the slot dragged over the name list.
     auto& slot = *rackPage.bus.slotList->slots[0];
     const auto grip = slot.getScreenPosition() + juce::Point<int> (628, slot.getHeight() - 6);
     const auto drop = names.getParentComponent()->getScreenBounds().getCentre();
     ASSERT_TRUE (dragScreen (grip, drop - grip, 12));
-    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 0; }, 5.0)) << "the drag out left the Reverb in";
-    pumpFor (0.2);
-    EXPECT_TRUE (rackPage.bus.slotList->slots.empty());
+    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 0; }, deadline)) << "the drag out left the Reverb in";
+    EXPECT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.empty(); }, deadline));
     renderClick (rack, 0.1);   // the takeover of the removal
     EXPECT_LT (tailEnergy (renderClick (rack, 0.5), rate), 1.0e-9) << "dry again";
 
     // Six effects put in from outside (a preset): the column follows.
     for (int type : { 123477, 123481, 123482, 123489, 123484, reverbType })
         rack.insertEffect (type, 99);
-    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 6; }, 5.0));
-    pumpFor (0.3);
+    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 6 && editor->action.base().getNumRunning() == 0; }, deadline));
+    editor->getPeer()->performAnyPendingRepaintsNow();
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-six-effects.png");
 
     // The go-back button closes the page.
     ASSERT_NE (rackPage.closeButton, nullptr);
     ASSERT_TRUE (clickScreen (rackPage.closeButton->getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage == nullptr; }, 5.0));
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage == nullptr; }, deadline));
     editor.reset();
 }
 
@@ -203,7 +215,9 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
-    pumpFor (0.5);
+    ASSERT_TRUE (pumpUntil ([&] {
+        return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
+    }, deadline)) << "the rack page never showed the Reverb's slot";
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
     BitmapKnob* knob = nullptr;
     if (auto* panel = slot.getPanel())
@@ -219,9 +233,8 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     // queued all at once would have moved to its end before the knob saw the first step).
     guitest::WindowMouse mouse { *editor };
     mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, value > 0.5f ? 60 : -60 }, 6);
-    pumpFor (0.3);
     EXPECT_NE (knob->m_value, value) << "the drag moved the knob";
-    EXPECT_EQ (manager->getCurrentDisplay(), nullptr) << "the pop-up faded at the release";
+    EXPECT_TRUE (pumpUntil ([&] { return manager->getCurrentDisplay() == nullptr; }, deadline)) << "the pop-up faded at the release";
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-knob-dragged.png");
     editor.reset();
 }
@@ -237,7 +250,7 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
-    pumpFor (0.5);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, deadline));
     auto& bus = page->m_rackPage->bus;
 
     int panels = 0;
@@ -259,24 +272,24 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
         const auto* knobRow = racktest::soundKnobOf (*table);
         ASSERT_NE (knobRow, nullptr);
         plugin->setParameterValue (effect->getParamIndex (knobRow->param), true, true, 0.5f);
-        ASSERT_TRUE (pumpUntil ([&] { return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->effect == effect; }, 5.0));
-        pumpFor (0.3);
+        ASSERT_TRUE (pumpUntil ([&] {
+            return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->effect == effect && editor->action.base().getNumRunning() == 0;
+        }, deadline));
         auto& slot = *bus.slotList->slots[0];
         auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
         ASSERT_NE (panel, nullptr);
 
-        // The X server may lag a repaint behind on a busy machine: look again a few times before
-        // deciding that the screen does not show what the slot draws. A bright body (the Chorus's
-        // blue) differs from the slot's own drawing by about 16 through the screen's colour path
-        // alone; a blank or missing panel differs by far more.
-        auto shown = grabScreen (slot.getScreenBounds());
-        auto difference = meanDifference (shown, slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f), shown.getBounds());
-        for (int look = 0; look < 5 && difference >= 24.0; ++look)
-        {
-            pumpFor (0.2);
+        // The X server may show a repaint late on a busy machine: look again until the screen shows
+        // what the slot draws. A bright body (the Chorus's blue) differs from the slot's own
+        // drawing by about 16 through the screen's colour path alone; a blank or missing panel
+        // differs by far more.
+        juce::Image shown;
+        double difference = 0.0;
+        pumpUntilSeen ([&] {
             shown = grabScreen (slot.getScreenBounds());
             difference = meanDifference (shown, slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f), shown.getBounds());
-        }
+            return difference < 24.0;
+        }, deadline);
         writeSnapshot (shown, "panel-" + juce::String (table->effectName).removeCharacters (" ") + ".png");
         EXPECT_LT (difference, 24.0) << "the screen shows the panel";
 
@@ -290,8 +303,8 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
         // measures the pointer, not the event).
         guitest::WindowMouse mouse { *editor };
         mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, -90 }, 9);
-        pumpFor (0.3);
-        EXPECT_GT (std::abs (effect->paramValue (knobRow->param) - 0.5f), 0.1f) << "the drag turned " << knobRow->caption;
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (effect->paramValue (knobRow->param) - 0.5f) > 0.1f; }, deadline))
+            << "the drag turned " << knobRow->caption;
         const auto after = racktest::renderSine (rack);
         if (racktest::soundFollowsKnobs (table->typeID))
         {
@@ -355,37 +368,34 @@ TEST_F (RackWindow, HostedEffectsOnlyEditorOpensOnTheRackPageWithTheStereoInSwit
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    pumpFor (1.5);
-    const auto shown = grabScreen (editor->getScreenBounds());
-    writeSnapshot (shown, "rack-page-vst3-fx.png");
+    ASSERT_TRUE (waitUntilShown (*editor, deadline));
 
     // The rack page at once: the rack background, and the stereo-in switch on where the go-back
-    // button of the instrument lies.
+    // button of the instrument lies (looked at until the screen shows the window drawn).
     const auto& pool = ResourcesPool::get();
-    const double onDiff = differenceFrom (shown, pool.stereo_in_dn), offDiff = differenceFrom (shown, pool.stereo_in_up);
-    EXPECT_LT (onDiff, offDiff) << "the switch shows on (row 0 on in the state)";
-    EXPECT_LT (meanDifference (shown, pool.effect_bg, { 330, 10, 415, 50 }), 12.0) << "the rack page's title band";
+    const auto showsOn = [&] (const juce::Image& screen) { return differenceFrom (screen, pool.stereo_in_dn) < differenceFrom (screen, pool.stereo_in_up); };
+    const auto showsRack = [&] (const juce::Image& screen) { return meanDifference (screen, pool.effect_bg, { 330, 10, 415, 50 }) < 12.0; };
+    juce::Image shown;
+    EXPECT_TRUE (pumpUntilSeen ([&] { shown = grabScreen (editor->getScreenBounds()); return showsRack (shown) && showsOn (shown); }, deadline))
+        << "the screen never showed the rack page's title band with the switch on (row 0 on in the state)";
+    writeSnapshot (shown, "rack-page-vst3-fx.png");
 
     // A real click: one gesture on row 0, the switch off.
     auto log = std::make_unique<GestureLog> (*fx, 0);
     ASSERT_TRUE (clickScreen (editor->getScreenPosition() + juce::Point<int> (5 + 46, 81 + 15)));
-    ASSERT_TRUE (pumpUntil ([&] { return log->ends.load() > 0; }, 5.0)) << "no gesture from the click";
-    pumpFor (0.3);
+    ASSERT_TRUE (pumpUntil ([&] { return log->ends.load() > 0; }, deadline)) << "no gesture from the click";
+    EXPECT_TRUE (pumpUntilSeen ([&] { return ! showsOn (grabScreen (editor->getScreenBounds())); }, deadline)) << "the switch still shows on";
     EXPECT_EQ (log->begins.load(), 1);
     EXPECT_EQ (log->ends.load(), 1);
     EXPECT_GE (log->values.load(), 1);
     EXPECT_LT (stereoIn->getValue(), 0.5f);
-    const auto clicked = grabScreen (editor->getScreenBounds());
-    EXPECT_LT (differenceFrom (clicked, pool.stereo_in_up), differenceFrom (clicked, pool.stereo_in_dn));
 
     // The host moves row 0 back: the switch follows without a click.
     stereoIn->setValueNotifyingHost (1.0f);
-    pumpFor (0.6);
-    const auto followed = grabScreen (editor->getScreenBounds());
-    EXPECT_LT (differenceFrom (followed, pool.stereo_in_dn), differenceFrom (followed, pool.stereo_in_up));
+    EXPECT_TRUE (pumpUntilSeen ([&] { return showsOn (grabScreen (editor->getScreenBounds())); }, deadline)) << "the switch did not follow";
     EXPECT_EQ (log->begins.load(), 1) << "following sends no gesture";
     log.reset();
     editor.reset();
-    pumpFor (0.2);
+    pumpUntilPostedMessagesRan (deadline);
     fx.reset();
 }

@@ -1,5 +1,10 @@
 #include "XDisplay.h"
 
+// JUCE's own X declarations (its X window system and its X library symbols).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <X11/Xlib.h>
 
 #include <cerrno>
@@ -181,4 +186,31 @@ guitest::ExtraXServer::~ExtraXServer()
         ::kill (pid, SIGTERM);
         ::waitpid (pid, nullptr, 0);
     }
+}
+
+void guitest::dispatchQueuedXEvents()
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr)
+        return;
+    bool queued = false;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+    }
+    if (queued)
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+}
+
+bool guitest::isViewable (void* handle)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* display = system != nullptr ? system->getDisplay() : nullptr;
+    if (display == nullptr || handle == nullptr)
+        return false;
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, (::Window) (juce::pointer_sized_uint) handle, &attributes) != 0
+           && attributes.map_state == IsViewable;
 }

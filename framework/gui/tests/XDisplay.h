@@ -26,4 +26,15 @@ struct ExtraXServer
     std::string problem;   ///< why it does not run ("" when it does)
     int pid = -1;
 };
+
+/** Hands JUCE the X events that Xlib has already taken off the connection. JUCE's message loop
+    reads its X connection only when the connection's socket has data; an Xlib call that waits
+    for a reply (a property read, a sync after painting) moves the events that came before the
+    reply into Xlib's own queue, where they wait until the X server sends something more. A test
+    that waits for such an event (a drop target's answer to the last message of a drag) would
+    wait for nothing, so the test's message loop dispatches them itself. */
+void dispatchQueuedXEvents();
+
+/** True once the X server shows the native window `handle` of a peer (mapped and viewable). */
+bool isViewable (void* handle);
 } // namespace guitest
