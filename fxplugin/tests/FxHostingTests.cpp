@@ -279,6 +279,7 @@ TEST_F (HostedFx, Vst3IsAnEffectWithTheInstrumentsParameters)
     // plug-in's outputs must not get six and export the first alone.
     EXPECT_EQ (p->getBusCount (false), 1);
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p->getNumPrograms(), 0) << "a program list of presets nobody can pick";
 
     const auto golden = goldenHostNames();
     ASSERT_EQ ((int) golden.size(), VorlakPlugin::numHostParameters);
@@ -360,6 +361,7 @@ TEST_F (HostedFx, Lv2RunsTheInputThroughTheRack)
     EXPECT_TRUE (error.isEmpty()) << error;
     EXPECT_TRUE (p->acceptsMidi());
     EXPECT_GE (p->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p->getNumPrograms(), 0) << "the bundle offers presets nobody can pick";
 
     std::set<juce::String> names;
     for (auto* param : p->getParameters())
