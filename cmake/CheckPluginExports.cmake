@@ -1,6 +1,7 @@
 # cmake -DNM=<nm> -DBINARY=<plug-in binary> -DALLOWED="a;b;c" -P CheckPluginExports.cmake
 # Lists the binary's dynamic symbols as a host's loader sees them (nm -D --defined-only) and fails
 # on any name that is not one of the format's entry points, or when an entry point is missing.
+cmake_minimum_required(VERSION 3.16)
 if(NOT EXISTS "${BINARY}")
     message(FATAL_ERROR "no plug-in binary at ${BINARY}")
 endif()

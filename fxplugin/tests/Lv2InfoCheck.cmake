@@ -5,13 +5,20 @@
 # Plugin" (two audio inputs, audio outputs, the latency port) that offers no presets; the bundle's
 # description declares a class that the installed LV2 core schema defines, and an event input
 # that takes MIDI.
+cmake_minimum_required(VERSION 3.16)
 if(NOT EXISTS "${SCHEMA}")
     message(FATAL_ERROR "the LV2 core schema (core.lv2/lv2core.ttl, Debian package lv2-dev) is not installed")
 endif()
 get_filename_component(folder "${BUNDLE}" DIRECTORY)
+# The core bundle alone beside ours: a folder that holds only a link to it.
 get_filename_component(coreBundle "${SCHEMA}" DIRECTORY)
+get_filename_component(coreParent "${folder}" DIRECTORY)
+set(corePath "${coreParent}/lv2info-core-path")
+file(REMOVE_RECURSE "${corePath}")
+file(MAKE_DIRECTORY "${corePath}")
+file(CREATE_LINK "${coreBundle}" "${corePath}/core.lv2" SYMBOLIC)
 execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "LV2_PATH=${folder}:${coreBundle}" "${LV2INFO}" "${URI}"
+    COMMAND "${CMAKE_COMMAND}" -E env "LV2_PATH=${folder}:${corePath}" "${LV2INFO}" "${URI}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "lv2info failed (${rc}):\n${out}\n${err}")
@@ -33,7 +40,8 @@ foreach(expected
 endforeach()
 
 # A host's preset list holds only presets a user can pick: the bundle offers none.
-if(out MATCHES "Presets:")
+# lv2info prints "Presets:" and then one label a line up to the empty line before the ports.
+if(out MATCHES "Presets:[ \t]*\n[ \t]+[^ \t\n]")
     message(FATAL_ERROR "lv2info lists presets of ${URI}:\n${out}")
 endif()
 file(READ "${BUNDLE}/manifest.ttl" manifest)
@@ -43,7 +51,7 @@ endif()
 
 # Every class the description names must be one the installed LV2 core schema defines.
 file(READ "${BUNDLE}/dsp.ttl" ttl)
-if(NOT ttl MATCHES "\n<[^>]+>\n\ta ([^;]+) ;\n")
+if(NOT ttl MATCHES "\n\ta ([^;\n]*lv2:Plugin) ;\n")
     message(FATAL_ERROR "${BUNDLE}/dsp.ttl has no plug-in class line")
 endif()
 string(REPLACE " , " ";" classes "${CMAKE_MATCH_1}")

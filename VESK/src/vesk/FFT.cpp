@@ -61,6 +61,10 @@ namespace
 
     using Clock = std::chrono::steady_clock;
 
+    // Set once the measurer is gone (static destruction): plans made or freed after that (by
+    // objects that outlive it) neither wait for it nor queue.
+    std::atomic<bool> measurerGone { false };
+
     // Plans made from the estimate while background measuring is on wait here for their measured
     // replacement. One thread measures them one at a time, but only once no plan has been asked
     // for during `settle`: the planner lock it holds while it measures would otherwise hold up a
@@ -73,6 +77,7 @@ namespace
         std::condition_variable changed;
         std::deque<fft_plan*> queue;
         fft_plan* current = nullptr;          // being measured (outside the lock)
+        bool notifying = false;               // the listener runs (outside the lock)
         bool stopping = false;
         bool running = false;
         std::thread thread;
@@ -111,7 +116,7 @@ namespace
         size_t pending()
         {
             std::lock_guard<std::mutex> guard (lock);
-            return queue.size() + (current != nullptr ? 1 : 0);
+            return queue.size() + (current != nullptr || notifying ? 1 : 0);
         }
 
         void run()
@@ -139,9 +144,11 @@ namespace
                 {
                     if (auto* listener = measuredListener.load())
                     {
+                        notifying = true;   // still pending until the listener has kept the results
                         guard.unlock();
                         listener();
                         guard.lock();
+                        notifying = false;
                     }
                 }
             }
@@ -165,10 +172,6 @@ namespace
             measurerGone.store (true);
         }
     };
-
-    // Set once the measurer is gone (static destruction): plans made or freed after that (by
-    // objects that outlive it) neither wait for it nor queue.
-    std::atomic<bool> measurerGone { false };
 
     Measurer& measurer()
     {

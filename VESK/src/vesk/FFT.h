@@ -41,7 +41,7 @@ void fft_set_background_measuring (bool on) noexcept;
     keep the new results, e.g. write them to a file); null for none. Not the audio thread. */
 void fft_set_measured_listener (void (*listener)()) noexcept;
 
-/** Plans waiting for (or in) background measuring. */
+/** Plans waiting for (or in) background measuring; not 0 either while the listener runs. */
 size_t fft_measurements_pending();
 
 /** True while a plan started from FFTW's estimate still runs it, its measured plan not yet in. */
