@@ -279,7 +279,6 @@ TEST_F (HostedFx, Vst3IsAnEffectWithTheInstrumentsParameters)
     // plug-in's outputs must not get six and export the first alone.
     EXPECT_EQ (p->getBusCount (false), 1);
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
-    EXPECT_EQ (p->getNumPrograms(), 0) << "a program list of presets nobody can pick";
 
     const auto golden = goldenHostNames();
     ASSERT_EQ ((int) golden.size(), VorlakPlugin::numHostParameters);

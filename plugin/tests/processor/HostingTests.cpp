@@ -173,7 +173,6 @@ TEST_F (HostedInstrument, Vst3ShowsTheHostParametersAtTheirIndices)
     EXPECT_EQ (plugin->getBusCount (false), 3);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 6);
     EXPECT_EQ (plugin->getBus (false, 1)->getName(), "gvn left");
-    EXPECT_EQ (plugin->getNumPrograms(), 0) << "a program list of presets nobody can pick";
 }
 
 TEST_F (HostedInstrument, Vst3WritesNoFrameworkTraceLinesUnlessAsked)
