@@ -17,7 +17,8 @@ struct fft_plan;
     Sizes up to 2048 are planned by measuring the machine (FFTW's measured mode: the first plan of
     a size and direction times several algorithms, up to about half a second each; FFTW keeps the
     result for the process, so later plans of that size are quick), larger ones from FFTW's
-    estimate. Planning is serialised behind one process-wide lock: never call this (or fft_free)
+    estimate; with background measuring on, a size without kept results starts from the estimate
+    (see fft_set_background_measuring). Planning is serialised behind one process-wide lock: never call this (or fft_free)
     on the audio thread. Throws std::invalid_argument for a size below 2 or another
     direction, std::runtime_error when no plan can be made. */
 fft_plan* fft_init_1d_real (size_t size, int direction);
