@@ -18,9 +18,9 @@ struct fft_plan;
     a size and direction times several algorithms, up to about half a second each; FFTW keeps the
     result for the process, so later plans of that size are quick), larger ones from FFTW's
     estimate; with background measuring on, a size without kept results starts from the estimate
-    (see fft_set_background_measuring). Planning is serialised behind one process-wide lock: never call this (or fft_free)
-    on the audio thread. Throws std::invalid_argument for a size below 2 or another
-    direction, std::runtime_error when no plan can be made. */
+    (see fft_set_background_measuring). Planning is serialised behind one process-wide lock: never
+    call this (or fft_free) on the audio thread. Throws std::invalid_argument for a size below 2 or
+    another direction, std::runtime_error when no plan can be made. */
 fft_plan* fft_init_1d_real (size_t size, int direction);
 
 /** Measured planning on (the default) or off (every size from FFTW's estimate: quick planning,
