@@ -6,6 +6,7 @@
 #include "AppDataFiles.h"
 #include "EditorSettingsFiles.h"
 #include "EditorDialogs.h"
+#include "FrameworkTrace.h"
 #include "LoadingPage.h"
 #include "OverlayPages.h"
 #include "PageLayouts.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -655,6 +657,8 @@ void settingsSlidersChangeTheHostedPlugin (HostWindow& window, const guitest::De
 
 TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
 {
+    // The hosted plug-in's trace lines count its editors; a plug-in binary writes them when asked.
+    ::setenv (pellum::FrameworkTrace::environmentVariable, "1", 1);
     gvn::test::StderrCapture err;
     // The library folder is wrong at first: the hosted instrument's load fails, and its editor
     // shows the loading page with the way out; the right folder and "retry" then load it.

@@ -4,6 +4,7 @@
 #include "AppDataFiles.h"
 #include "AtomicFileSave.h"
 #include "BoundedFileRead.h"
+#include "FftWisdomFile.h"
 #include "SampleLoadThread.h"
 #include "SamplePatchUser.h"
 #include "TSVSerializer.h"
@@ -148,6 +149,8 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         stateBytes = std::move (read.bytes);
     }
 
+    // The user's per-user folder, before the scratch one replaces it: the FFT plans are kept there.
+    const auto userFolder = UserDataFolder::root();
     std::optional<ScratchUserFolder> scratch;
     try
     {
@@ -157,6 +160,11 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     {
         return fail (e.what());
     }
+    struct PlansFolder
+    {
+        explicit PlansFolder (const juce::File& folder) { FftWisdomFile::setFolder (folder); }
+        ~PlansFolder() { FftWisdomFile::setFolder ({}); }
+    } plansFolder (options.scratchPlans ? juce::File() : userFolder);
     DirectLoader loader (options.library);
     if (loader.error.isNotEmpty())
         return fail ("library: " + loader.error);

@@ -6,6 +6,7 @@
 // gear (a General MIDI sound font through fluidsynth, where installed): the demo state's level,
 // body and top, high notes at high gain, held notes, and how clean notes decay.
 #include "DemoPhrase.h"
+#include "FftWisdomFile.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
 #include "SoundAnalysis.h"
@@ -27,6 +28,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -770,6 +773,65 @@ TEST_F (RenderFixture, ThePluginRunsInAPrivatePerUserFolderRemovedAfterwards)
     const auto name = seen.getFileName();
     EXPECT_TRUE (name.startsWith ("gorvanth-render-") && name.length() == 22) << name;
     EXPECT_FALSE (seen.exists()) << "removed after the render";
+}
+
+// The render's per-user folder is a scratch one, but the FFT plans it measures are kept in the
+// user's, as the plug-in keeps them: a second render reads them back (so it measures nothing and
+// writes nothing), the user's other files stay exactly as they were, and --scratch-plans leaves
+// the user's folder alone altogether.
+TEST_F (RenderFixture, TheRendererKeepsTheUsersPlansAndLeavesEverythingElseAlone)
+{
+    const auto user = folder ("render-user");
+    ASSERT_TRUE (user.createDirectory());
+    ASSERT_TRUE (user.getChildFile ("GlobalSettings.txt").replaceWithText ("a setting\t1\n"));
+    ASSERT_TRUE (user.getChildFile ("FX Presets").createDirectory());
+    ASSERT_TRUE (user.getChildFile ("FX Presets").getChildFile ("mine.gvnFX").replaceWithText ("a preset"));
+    const auto wisdom = user.getChildFile (FftWisdomFile::fileName);
+    // Every file under the folder: its text and its time of last change.
+    const auto snapshot = [&] {
+        std::map<juce::String, std::pair<juce::String, juce::int64>> files;
+        for (const auto& f : user.findChildFiles (juce::File::findFilesAndDirectories, true))
+            files[f.getRelativePathFrom (user)] = { f.isDirectory() ? juce::String ("<folder>") : f.loadFileAsString(),
+                                                    f.getLastModificationTime().toMilliseconds() };
+        return files;
+    };
+    const auto before = snapshot();
+    const auto inodeOf = [] (const juce::File& f) {
+        struct stat info {};
+        return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 ? (long long) info.st_ino : -1LL;
+    };
+
+    const auto midi = writeNotes ("kept-plans.mid", { { 45, 0.05, 0.2 } });
+    const juce::StringArray args { "--library", library.getFullPathName(), "--midi", midi.getFullPathName(), "--tail", "1",
+                                   "--state", GORVANTH_DEMO_STATE, "--out", folder ("kept-plans.wav").getFullPathName() };
+    const juce::String ownFolder = std::getenv (UserDataFolder::environmentVariable);
+    ::setenv (UserDataFolder::environmentVariable, user.getFullPathName().toRawUTF8(), 1);   // the children's per-user folder
+    const auto first = runRenderer (args);
+    const auto afterFirst = snapshot();
+    const auto firstInode = inodeOf (wisdom);
+    const auto second = runRenderer (args);
+    const auto afterSecond = snapshot();
+    const auto secondInode = inodeOf (wisdom);
+    wisdom.deleteFile();
+    const auto beforeScratch = snapshot();
+    auto scratchArgs = args;
+    scratchArgs.add ("--scratch-plans");
+    const auto scratch = runRenderer (scratchArgs);
+    const auto afterScratch = snapshot();
+    ::setenv (UserDataFolder::environmentVariable, ownFolder.toRawUTF8(), 1);
+
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    ASSERT_EQ (afterFirst.count (FftWisdomFile::fileName), 1u) << "no plans kept:\n" << first.output;
+    EXPECT_TRUE (afterFirst.at (FftWisdomFile::fileName).first.startsWith ("(fftw-3"));
+    auto others = afterFirst;
+    others.erase (FftWisdomFile::fileName);
+    EXPECT_EQ (others, before) << "the render changed the user's other files";
+
+    ASSERT_EQ (second.exitCode, 0) << second.output;
+    EXPECT_EQ (afterSecond, afterFirst) << "the second render measured again";
+    EXPECT_EQ (secondInode, firstInode) << "the second render replaced the kept plans";
+    ASSERT_EQ (scratch.exitCode, 0) << scratch.output;
+    EXPECT_EQ (afterScratch, beforeScratch) << "--scratch-plans wrote into the user's folder";
 }
 
 //==============================================================================
