@@ -78,7 +78,4 @@ float captionHeight (const LayoutRow& row) noexcept;
 
 /** The layout drawn into that background image, or null when the image has none. */
 const Layout* layoutFor (std::string_view imageName) noexcept;
-
-/** Every layout, for the generator and the tests. */
-std::span<const Layout> layouts() noexcept;
 } // namespace gvn::resources

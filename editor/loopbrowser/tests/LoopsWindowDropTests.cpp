@@ -292,7 +292,9 @@ TEST_F (LoopsWindowDrop, BadFilesDroppedThroughTheWindowSystemAreRefusedAndChang
         ASSERT_EQ (messages.size(), 1u);
         EXPECT_FALSE (messages[0].isEmpty());
         if (c.files.size() > 1)
+        {
             EXPECT_EQ (messages[0], "only one file is allowed");
+        }
         EXPECT_EQ (window->loopList().size(), 1);
         EXPECT_EQ (filesInGroup(), before);
         EXPECT_EQ (model->selectedLoop(), "new loop") << "the selection stays";

@@ -14,6 +14,7 @@
 #include "WahXPanel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -116,13 +117,19 @@ juce::Component* controlOf (TablePanel& panel, const ControlRow& row)
     return nullptr;
 }
 
-std::vector<const PanelTable*> filledTables()
+/** One case per effect type: every type has its panel, built from its table. */
+struct EveryPanel : PanelConformanceTest,
+                    ::testing::WithParamInterface<const PanelTable*>
 {
-    std::vector<const PanelTable*> filled;
-    for (const auto* t : panelTables())
-        if (! t->rows.empty())
-            filled.push_back (t);
-    return filled;
+};
+
+std::string caseName (const ::testing::TestParamInfo<const PanelTable*>& info)
+{
+    std::string name;
+    for (const char* c = info.param->effectName; *c != 0; ++c)
+        if (std::isalnum ((unsigned char) *c))
+            name += *c;
+    return name;
 }
 } // namespace
 
@@ -206,16 +213,14 @@ juce::Image backgroundAlone (const EffectGlutBase& panel)
 }
 } // namespace
 
-TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
+TEST_P (EveryPanel, ShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
 {
-    const auto tables = filledTables();
-    ASSERT_GE (tables.size(), 17u);
+    const auto* table = GetParam();
+    ASSERT_FALSE (table->rows.empty()) << "the panel has its control table";
     const juce::File pictures = juce::File (GORVANTH_GUI_SNAPSHOT_DIR).getChildFile ("panels");
     pictures.createDirectory();
 
-    for (const auto* table : tables)
     {
-        SCOPED_TRACE (table->effectName);
         HostLog log (*plugin, rack());
         auto& slot = slotOfSecondInstance (table->typeID, log);
         auto* effect = slot.effect;
@@ -401,6 +406,20 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         }
         log.take();
 
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AllTypes, EveryPanel, ::testing::ValuesIn (panelTables().begin(), panelTables().end()), caseName);
+
+TEST (PanelTypes, EveryTypeOfTheRackHasATableWithRows)
+{
+    ASSERT_EQ (panelTables().size(), (size_t) numPanelTypes);
+    for (int type = firstTypeID; type <= lastTypeID; ++type)
+    {
+        const auto* table = panelTableFor (type);
+        ASSERT_NE (table, nullptr) << type;
+        EXPECT_EQ (table->typeID, type);
+        EXPECT_FALSE (table->rows.empty()) << table->effectName;
     }
 }
 

@@ -205,13 +205,12 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     page->openEffectRackPage (false);
     pumpFor (0.5);
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    ASSERT_NE (slot.getPanel(), nullptr);
     BitmapKnob* knob = nullptr;
-    if (auto* panel = slot.getPanel())
-        for (auto* c : static_cast<juce::Component*> (panel)->getChildren())
-            if (knob == nullptr)
-                knob = dynamic_cast<BitmapKnob*> (c);
-    if (knob == nullptr)
-        GTEST_SKIP() << "the Reverb panel is not built yet (its slot shows the name plate)";
+    for (auto* c : static_cast<juce::Component*> (slot.getPanel())->getChildren())
+        if (knob == nullptr)
+            knob = dynamic_cast<BitmapKnob*> (c);
+    ASSERT_NE (knob, nullptr) << "the Reverb panel has knobs";
 
     const float value = knob->m_value;
     auto* manager = page->m_rackPage->bus.getSmallDisplayManager();
@@ -226,7 +225,122 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     editor.reset();
 }
 
-TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
+namespace
+{
+/** Mean brightness of the upper and the lower half of a picture. */
+std::pair<double, double> halvesOf (const juce::Image& image)
+{
+    const int w = image.getWidth(), h = image.getHeight();
+    return { brightness (image, { 0, 0, w, h / 2 }), brightness (image, { 0, h - h / 2, w, h / 2 }) };
+}
+} // namespace
+
+TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatTheHostReads)
+{
+    constexpr int fullODType = 123499;
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    plugin->getRack().replaceChain ({ 3 * (fullODType - 123476) });
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1; }, 10.0));
+    auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
+    ASSERT_NE (panel, nullptr);
+    auto* selector = dynamic_cast<BitmapKnob*> (panel->getControls()[1].component.get());
+    ASSERT_NE (selector, nullptr);
+    auto& hplp = plugin->parameter (slot.effect->getParamIndex (1));
+    const auto isHP = [&] { return ParamConversion::choiceIndex (hplp.value.load(), hplp.numChoices()) == 1; };
+    ASSERT_FALSE (isHP()) << "the default is LP";
+    ASSERT_TRUE (pumpUntil ([&] { return selector->isShowing() && editor->getPeer() != nullptr; }, 5.0));
+
+    // What the screen shows at the selector: the lit word is the host's, HP above, LP below.
+    const auto shownState = [&] (const char* name)
+    {
+        const auto area = selector->getScreenBounds();
+        // The X server may lag a repaint behind: wait until the screen shows what the panel draws.
+        const auto drawn = panel->createComponentSnapshot (selector->getBounds(), true, 1.0f);
+        juce::Image shown;
+        EXPECT_TRUE (pumpUntil ([&]
+        {
+            shown = grabScreen (area);
+            return meanDifference (shown, drawn, shown.getBounds()) < 24.0;
+        }, 5.0)) << "the screen shows the selector as the panel draws it";
+        writeSnapshot (grabScreen (area.expanded (40, 24)), juce::String ("panel-FullOD-selector-") + name + ".png");
+        return halvesOf (shown);
+    };
+    const auto expectShows = [&] (bool hp)
+    {
+        EXPECT_EQ (selector->m_value, hp ? 0.0f : 1.0f);
+        EXPECT_EQ (selector->m_frameView.frameIndexFor (selector->m_frameView.m_value), hp ? 0 : 1);
+        const auto [upper, lower] = shownState (hp ? "HP" : "LP");
+        if (hp)
+        {
+            EXPECT_GT (upper, lower + 0.03) << "HP, the upper word, is lit";
+        }
+        else
+        {
+            EXPECT_GT (lower, upper + 0.03) << "LP, the lower word, is lit";
+        }
+    };
+    expectShows (false);
+
+    const auto centre = selector->getScreenBounds().getCentre();
+    const auto press = [&]
+    {
+        ASSERT_TRUE (editortest::pointerTo (centre));
+        ASSERT_TRUE (editortest::pointerButton (true));
+        ASSERT_TRUE (pumpUntil ([&] { return selector->isMouseButtonDown(); }, 5.0)) << "the press reached the selector";
+    };
+    const auto release = [&]
+    {
+        ASSERT_TRUE (editortest::pointerButton (false));
+        ASSERT_TRUE (pumpUntil ([&] { return ! selector->isMouseButtonDown(); }, 5.0));
+    };
+
+    // A real drag upwards of a few pixels: HP, as the lever points.
+    for (int by : { -6, 6 })
+    {
+        SCOPED_TRACE (by);
+        const bool wasHP = isHP();
+        press();
+        for (int step = 1; step <= 3 && isHP() == wasHP; ++step)
+        {
+            ASSERT_TRUE (editortest::pointerTo (centre + juce::Point<int> (0, by / 3 * step)));
+            pumpUntil ([&] { return isHP() != wasHP; }, 2.0);
+        }
+        release();
+        EXPECT_EQ (isHP(), by < 0) << "the drag moved the selector";
+        ASSERT_TRUE (pumpUntil ([&] { return selector->m_value == (isHP() ? 0.0f : 1.0f); }, 2.0));
+        expectShows (by < 0);
+    }
+
+    // A click flips it, each way.
+    for (bool hp : { true, false })
+    {
+        SCOPED_TRACE (hp ? "click to HP" : "click to LP");
+        press();
+        release();
+        ASSERT_TRUE (pumpUntil ([&] { return isHP() == hp; }, 5.0)) << "the click flipped the selector";
+        expectShows (hp);
+    }
+
+    // The wheel, without a key: up to HP, down to LP.
+    for (bool up : { true, false })
+    {
+        SCOPED_TRACE (up ? "wheel up" : "wheel down");
+        ASSERT_TRUE (editortest::pointerTo (centre));
+        ASSERT_TRUE (editortest::pointerWheel (up));
+        ASSERT_TRUE (pumpUntil ([&] { return isHP() == up; }, 5.0)) << "the wheel moved the selector";
+        expectShows (up);
+    }
+    editor.reset();
+}
+
+TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
 {
     auto plugin = makeLoaded();
     ASSERT_NE (plugin, nullptr);
@@ -243,9 +357,8 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
     int panels = 0;
     for (const auto* table : gvn::panels::panelTables())
     {
-        if (table->rows.empty())
-            continue;
         SCOPED_TRACE (table->effectName);
+        ASSERT_FALSE (table->rows.empty()) << "the panel has its control table";
         ++panels;
         // Instance 2 alone in the chain, every switch of it on, the knob to drag at half way.
         rack.replaceChain ({});
@@ -298,7 +411,7 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
             EXPECT_GT (racktest::rmsOf (after, &before), 0.02 * racktest::rmsOf (before)) << knobRow->caption;
         }
     }
-    EXPECT_GE (panels, 17);
+    EXPECT_EQ (panels, gvn::panels::numPanelTypes);
     editor.reset();
 }
 
