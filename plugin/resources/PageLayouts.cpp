@@ -2,6 +2,8 @@
 
 #include "PanelTable.h"
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -84,13 +86,18 @@ constexpr LayoutRow rackPage[] = {
     { "names caption", 8, 116, 186, 16, "effects", P::at, W::none },
     { "names", 1, 136, 199, 420, "", P::none, W::frame },
     { "slots", 218, 107, 656, 449, "", P::none, W::frame },
-    { "slots hint", 218, 300, 656, 20, "drag an effect name here to add it", P::inside, W::none },
-    { "slots hint 2", 218, 318, 656, 20, "drag a slot back to the names to remove it", P::inside, W::none },
     { "bypass caption", 230, 70, 97, 12, "all effects", P::at, W::none },
     { "patch caption", 623, 70, 95, 12, "patch", P::at, W::none },
     { "preset caption", 729, 70, 95, 12, "preset", P::at, W::none },
     { "presets caption", 897, 72, 177, 14, "presets", P::at, W::none },
     { "presets", 895, 88, 179, 468, "", P::none, W::frame },
+};
+
+// The hint of the rack page's empty slot column, in page pixels: the column draws it itself while
+// it holds no slot (the background does not carry it, so it never shows between slots).
+constexpr LayoutRow rackSlotsHintRows[] = {
+    { "slots hint", 218, 300, 656, 20, "drag an effect name here to add it", P::inside, W::none },
+    { "slots hint 2", 218, 318, 656, 20, "drag a slot back to the names to remove it", P::inside, W::none },
 };
 
 // The WahX's type pictures, 227 x 48, drawn at (320, 32) of the panel with the Min, Max and Q
@@ -201,6 +208,31 @@ Area captionArea (const LayoutRow& row) noexcept
         case CaptionPlace::right: return { x + w + 2.0f, y + h * 0.5f - 6.0f, 58.0f, 12.0f };
     }
     return {};
+}
+
+std::span<const LayoutRow> rackSlotsHint() noexcept
+{
+    return rackSlotsHintRows;
+}
+
+KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept
+{
+    const float cx = (float) row.x + (float) row.width * 0.5f, cy = (float) row.y + (float) row.height * 0.5f;
+    const float radius = (float) std::min (row.width, row.height) * 0.5f;
+    float outer = radius * 1.2f;
+    for (const auto& other : layout.rows)
+    {
+        if (&other == &row || other.well != Well::round)
+            continue;
+        const float ox = (float) other.x + (float) other.width * 0.5f, oy = (float) other.y + (float) other.height * 0.5f;
+        const float otherRadius = (float) std::min (other.width, other.height) * 0.5f;
+        const float distance = std::hypot (ox - cx, oy - cy);
+        // This knob's share of the space between the two centres, a pixel clear of the middle.
+        outer = std::min (outer, distance * radius / std::max (1.0f, radius + otherRadius) - 0.5f);
+    }
+    outer = std::max (outer, 3.0f);
+    const float recess = std::max (1.0f, std::min (radius * 1.05f, outer - 3.0f));
+    return { cx, cy, recess, outer };
 }
 
 float captionHeight (const LayoutRow& row) noexcept

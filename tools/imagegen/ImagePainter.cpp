@@ -653,17 +653,10 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e, juce::Col
             case Well::none: break;
             case Well::round:
             {
-                const auto c = r.getCentre();
-                const float radius = juce::jmin (r.getWidth(), r.getHeight()) * 0.5f;
-                // Two knobs closer than their scales (the tension and resonance knobs overlap by
-                // 6 px) get a smaller recess and scale, so the two never merge into one figure.
-                float nearest = 1.0e9f;
-                for (const auto& other : layout->rows)
-                    if (&other != &row && other.well == Well::round)
-                        nearest = juce::jmin (nearest, c.getDistanceFrom (juce::Rectangle<int> (other.x, other.y, other.width, other.height)
-                                                                              .toFloat().getCentre()));
-                const float recess = juce::jmin (radius * 1.05f, nearest * 0.5f - 2.5f);
-                const float tickOut = juce::jmax (recess + 2.5f, juce::jmin (radius * 1.2f, nearest - recess - 1.0f));
+                // Neighbouring knobs share the space between them: their rings never meet.
+                const auto ring = gvn::resources::knobRingOf (*layout, row);
+                const juce::Point<float> c (ring.cx, ring.cy);
+                const float recess = ring.recess, tickOut = ring.outer;
                 g.setColour (well.withAlpha (0.8f));
                 g.fillEllipse (r.withSizeKeepingCentre (recess * 2.0f, recess * 2.0f));
                 g.setColour (juce::Colours::white.withAlpha (0.06f));

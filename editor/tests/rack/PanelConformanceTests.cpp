@@ -423,6 +423,33 @@ TEST (PanelTypes, EveryTypeOfTheRackHasATableWithRows)
     }
 }
 
+TEST (PanelArtwork, NeighbouringKnobScalesNeverMeetAndShowPastTheirKnobs)
+{
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto* layout = gvn::resources::layoutFor (table->background);
+        ASSERT_NE (layout, nullptr);
+        for (const auto& a : layout->rows)
+        {
+            if (a.well != Well::round)
+                continue;
+            const auto ringA = gvn::resources::knobRingOf (*layout, a);
+            // The knob's cap covers all but the outer 8 % of its square: the scale shows beyond it.
+            EXPECT_GE (ringA.outer, (float) std::min (a.width, a.height) * 0.42f + 1.5f) << a.caption << " shows its scale";
+            EXPECT_LT (ringA.recess, ringA.outer);
+            for (const auto& b : layout->rows)
+            {
+                if (&b == &a || b.well != Well::round)
+                    continue;
+                const auto ringB = gvn::resources::knobRingOf (*layout, b);
+                const float distance = std::hypot (ringA.cx - ringB.cx, ringA.cy - ringB.cy);
+                EXPECT_LT (ringA.outer + ringB.outer, distance) << "the scales of " << a.caption << " and " << b.caption << " meet";
+            }
+        }
+    }
+}
+
 TEST_F (PanelConformanceTest, StepperAndWahXArtworkLeavesEveryCaptionReadable)
 {
     const auto captionsOf = [] (const char* image)
