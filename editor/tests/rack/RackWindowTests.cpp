@@ -11,6 +11,7 @@
 #include "RackEffectSystem.h"
 #include "RackEffectUI.h"
 #include "RackTestSupport.h"
+#include "ResourceManifest.h"
 #include "ResourcesPool.h"
 #include "ScreenGrab.h"
 #include "VorlakEditor.h"
@@ -227,11 +228,25 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
 
 namespace
 {
-/** Mean brightness of the upper and the lower half of a picture. */
+/** How much a lit word's red glows in an image area: the mean excess of red over the other two. */
+double redness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            sum += std::max (0.0, p.getFloatRed() - 0.5 * (p.getFloatGreen() + p.getFloatBlue()));
+        }
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+
+/** The red glow of the upper and the lower half of a picture, inside its 6-pixel margin (the
+    panel's own colour around the selector's well). */
 std::pair<double, double> halvesOf (const juce::Image& image)
 {
-    const int w = image.getWidth(), h = image.getHeight();
-    return { brightness (image, { 0, 0, w, h / 2 }), brightness (image, { 0, h - h / 2, w, h / 2 }) };
+    const int w = image.getWidth() - 12, h = image.getHeight() - 12;
+    return { redness (image, { 6, 6, w, h / 2 }), redness (image, { 6, 6 + h - h / 2, w, h / 2 }) };
 }
 } // namespace
 
@@ -250,41 +265,44 @@ TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatT
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
     auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
     ASSERT_NE (panel, nullptr);
-    auto* selector = dynamic_cast<BitmapKnob*> (panel->getControls()[1].component.get());
+    BitmapKnob* selector = nullptr;
+    for (const auto& c : panel->getControls())
+        if (c.row == &panel->table.rows[1])
+            selector = dynamic_cast<BitmapKnob*> (c.component.get());
     ASSERT_NE (selector, nullptr);
     auto& hplp = plugin->parameter (slot.effect->getParamIndex (1));
     const auto isHP = [&] { return ParamConversion::choiceIndex (hplp.value.load(), hplp.numChoices()) == 1; };
     ASSERT_FALSE (isHP()) << "the default is LP";
     ASSERT_TRUE (pumpUntil ([&] { return selector->isShowing() && editor->getPeer() != nullptr; }, 5.0));
 
-    // What the screen shows at the selector: the lit word is the host's, HP above, LP below.
-    const auto shownState = [&] (const char* name)
+    // What the panel draws at the selector and what the screen shows there: the lit word is the
+    // host's, HP above, LP below (the brighter half of the picture).
+    const auto litHalf = [] (const juce::Image& image)
     {
-        const auto area = selector->getScreenBounds();
-        // The X server may lag a repaint behind: wait until the screen shows what the panel draws.
-        const auto drawn = panel->createComponentSnapshot (selector->getBounds(), true, 1.0f);
-        juce::Image shown;
-        EXPECT_TRUE (pumpUntil ([&]
-        {
-            shown = grabScreen (area);
-            return meanDifference (shown, drawn, shown.getBounds()) < 24.0;
-        }, 5.0)) << "the screen shows the selector as the panel draws it";
-        writeSnapshot (grabScreen (area.expanded (40, 24)), juce::String ("panel-FullOD-selector-") + name + ".png");
-        return halvesOf (shown);
+        const auto [upper, lower] = halvesOf (image);
+        return upper > 2.0 * lower + 0.005 ? 0 : lower > 2.0 * upper + 0.005 ? 1 : -1;
     };
     const auto expectShows = [&] (bool hp)
     {
         EXPECT_EQ (selector->m_value, hp ? 0.0f : 1.0f);
         EXPECT_EQ (selector->m_frameView.frameIndexFor (selector->m_frameView.m_value), hp ? 0 : 1);
-        const auto [upper, lower] = shownState (hp ? "HP" : "LP");
-        if (hp)
-        {
-            EXPECT_GT (upper, lower + 0.03) << "HP, the upper word, is lit";
-        }
-        else
-        {
-            EXPECT_GT (lower, upper + 0.03) << "LP, the lower word, is lit";
-        }
+        const int lit = hp ? 0 : 1;
+        // The selector's picture prints its two words (the strip's caption, in frame order):
+        // the word of the frame shown is the host's text of the parameter.
+        const auto* strip = gvn::resources::find ("/effect_switch_lphp.png");
+        ASSERT_NE (strip, nullptr);
+        const auto words = juce::StringArray::fromTokens (strip->caption, " ", "");
+        ASSERT_EQ (words.size(), 2);
+        EXPECT_EQ (words[selector->m_frameView.frameIndexFor (selector->m_frameView.m_value)], hplp.textFunction (hplp.current()))
+            << "the picture lights the word the host reads";
+        EXPECT_EQ (hplp.textFunction (hplp.current()), hp ? "HP" : "LP");
+        EXPECT_EQ (litHalf (panel->createComponentSnapshot (selector->getBounds(), true, 1.0f)), lit)
+            << (hp ? "HP" : "LP") << " is the lit word of the picture";
+        // The X server may lag a repaint behind: wait until the screen shows it.
+        const auto area = selector->getScreenBounds();
+        EXPECT_TRUE (pumpUntil ([&] { return litHalf (grabScreen (area)) == lit; }, 5.0))
+            << "the screen lights " << (hp ? "HP" : "LP");
+        writeSnapshot (grabScreen (area.expanded (40, 24)), juce::String ("panel-FullOD-selector-") + (hp ? "HP" : "LP") + ".png");
     };
     expectShows (false);
 
