@@ -59,7 +59,7 @@ if(TARGET gorvanth_plugin_processor)
             tests/rack/PanelBaseTests.cpp
             tests/rack/PanelConformanceTests.cpp
             tests/rack/PanelBehaviourTests.cpp
-        DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost)
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost gorvanth_imagepainter)
     if(TARGET editor_rack_tests)
         target_include_directories(editor_rack_tests PRIVATE
             "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")

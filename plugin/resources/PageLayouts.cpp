@@ -174,9 +174,10 @@ struct PanelTableLayouts
             if (table->rows.empty())
                 continue;
             auto& rows = storage.emplace_back();
+            // Every row, so that the generator keeps the panel's name off every control (a
+            // switch draws its own words and needs no caption or well).
             for (const auto& row : table->rows)
-                if (row.caption[0] != 0 || row.well != Well::none || row.kind == gvn::panels::ControlKind::artwork)
-                    rows.push_back ({ row.caption, row.x, row.y, row.width, row.height, row.caption, row.place, row.well });
+                rows.push_back ({ row.caption, row.x, row.y, row.width, row.height, row.caption, row.place, row.well });
             made.push_back ({ table->background, table->effectName, rows });
         }
     }
@@ -215,7 +216,12 @@ std::span<const LayoutRow> rackSlotsHint() noexcept
     return rackSlotsHintRows;
 }
 
-KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept
+namespace
+{
+/** How far a knob's scale may reach: a fifth of its radius beyond the knob, at most its share
+    of the space to each other knob's centre (shared in the ratio of their sizes), a pixel clear
+    of the meeting point. */
+float scaleReach (const Layout& layout, const LayoutRow& row) noexcept
 {
     const float cx = (float) row.x + (float) row.width * 0.5f, cy = (float) row.y + (float) row.height * 0.5f;
     const float radius = (float) std::min (row.width, row.height) * 0.5f;
@@ -227,12 +233,23 @@ KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept
         const float ox = (float) other.x + (float) other.width * 0.5f, oy = (float) other.y + (float) other.height * 0.5f;
         const float otherRadius = (float) std::min (other.width, other.height) * 0.5f;
         const float distance = std::hypot (ox - cx, oy - cy);
-        // This knob's share of the space between the two centres, a pixel clear of the middle.
         outer = std::min (outer, distance * radius / std::max (1.0f, radius + otherRadius) - 0.5f);
     }
+    return outer;
+}
+} // namespace
+
+KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept
+{
+    // Knobs of one size on one background get one ring: the smallest that any of them needs.
+    float outer = scaleReach (layout, row);
+    for (const auto& other : layout.rows)
+        if (other.well == Well::round && other.width == row.width && other.height == row.height)
+            outer = std::min (outer, scaleReach (layout, other));
     outer = std::max (outer, 3.0f);
+    const float radius = (float) std::min (row.width, row.height) * 0.5f;
     const float recess = std::max (1.0f, std::min (radius * 1.05f, outer - 3.0f));
-    return { cx, cy, recess, outer };
+    return { (float) row.x + (float) row.width * 0.5f, (float) row.y + (float) row.height * 0.5f, recess, outer };
 }
 
 float captionHeight (const LayoutRow& row) noexcept

@@ -87,8 +87,9 @@ struct KnobRing
 /** The well of a `Well::round` row of `layout`: a recess of about the knob's size with ticks
     reaching a fifth of its radius beyond, drawn smaller where another knob is close. The space
     between two knobs' centres is shared in the ratio of their sizes, so neighbouring rings never
-    meet; where knobs overlap (the playing page's tension and resonance) the ring keeps a few
-    pixels of scale outside its own recess. */
+    meet, and knobs of one size on one background get the same ring; where knobs overlap (the
+    playing page's tension and resonance) the ring keeps a few pixels of scale outside its
+    recess. */
 KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept;
 
 /** The caption's font height for that row, in pixels. */

@@ -9,6 +9,7 @@
 #include "CabinetIRLibrary.h"
 #include "CabinetsPanel.h"
 #include "ChoiceSelector.h"
+#include "ImagePainter.h"
 #include "RackEffectUI.h"
 #include "ResourcesPool.h"
 #include "WahXPanel.h"
@@ -447,6 +448,47 @@ TEST (PanelArtwork, NeighbouringKnobScalesNeverMeetAndShowPastTheirKnobs)
                 EXPECT_LT (ringA.outer + ringB.outer, distance) << "the scales of " << a.caption << " and " << b.caption << " meet";
             }
         }
+    }
+}
+
+TEST (PanelArtwork, NameStandsOnThePlateClearOfItsEdgeAndOfEveryControl)
+{
+    juce::MemoryBlock bytes;
+    juce::File ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").loadFileAsData (bytes);
+    ASSERT_GT (bytes.getSize(), 0u);
+    const ImagePainter painter (juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize()));
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto* entry = gvn::resources::find (table->background);
+        ASSERT_NE (entry, nullptr);
+        const auto title = painter.panelTitle (*entry);
+        EXPECT_TRUE (title.plate.reduced (4.0f).contains (title.area))
+            << "the name " << title.area.toString() << " stands 4 pixels inside the plate " << title.plate.toString();
+        EXPECT_LE (title.size, title.area.getHeight()) << "the words fit their box";
+        for (const auto& row : table->rows)
+            if (row.buildsControl())
+            {
+                EXPECT_FALSE (title.area.intersects (juce::Rectangle<int> (row.x, row.y, row.width, row.height).toFloat()))
+                    << "the name lies over the control of index " << row.param;
+            }
+    }
+}
+
+TEST (PanelArtwork, KnobsOfOneSizeShareOneScale)
+{
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto* layout = gvn::resources::layoutFor (table->background);
+        ASSERT_NE (layout, nullptr);
+        for (const auto& a : layout->rows)
+            for (const auto& b : layout->rows)
+                if (a.well == Well::round && b.well == Well::round && a.width == b.width && a.height == b.height)
+                {
+                    EXPECT_EQ (gvn::resources::knobRingOf (*layout, a).outer, gvn::resources::knobRingOf (*layout, b).outer)
+                        << a.caption << " and " << b.caption;
+                }
     }
 }
 
