@@ -358,6 +358,86 @@ TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatT
     editor.reset();
 }
 
+namespace
+{
+/** The spread of luminance in an image area: 0 for an even surface, large where words stand. */
+float luminanceSpread (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float darkest = 1.0f, lightest = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            const float l = 0.299f * p.getFloatRed() + 0.587f * p.getFloatGreen() + 0.114f * p.getFloatBlue();
+            darkest = std::min (darkest, l);
+            lightest = std::max (lightest, l);
+        }
+    return lightest - darkest;
+}
+} // namespace
+
+TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEmpty)
+{
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    auto& rack = plugin->getRack();
+    rack.replaceChain ({});
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->isShowing(); }, 10.0));
+    auto& rackPage = *page->m_rackPage;
+    auto& list = *rackPage.bus.slotList;
+    const auto pageShot = [&] { return rackPage.createComponentSnapshot (rackPage.getLocalBounds(), true, 1.0f); };
+
+    // The playing page's meters, lit by a loud output, stay under the rack page's title band: the
+    // screen there shows what the rack page draws.
+    const auto lightMeters = [&]
+    {
+        for (auto* meter : { &page->m_levelMeterLeft, &page->m_levelMeterRight })
+            meter->flashStep (1.0f);
+        return page->m_levelMeterLeft.shownLevel > 0.5f && page->m_levelMeterRight.shownLevel > 0.5f;
+    };
+    ASSERT_TRUE (pumpUntil (lightMeters, 5.0)) << "the meters light";
+    const auto origin = rackPage.getScreenPosition();
+    for (const juce::Rectangle<int> band : { juce::Rectangle<int> (330, 10, 100, 13), juce::Rectangle<int> (645, 10, 100, 13) })
+    {
+        SCOPED_TRACE (band.toString());
+        const auto drawn = pageShot().getClippedImage (band);
+        double difference = 0.0;
+        const bool same = pumpUntil ([&]
+        {
+            lightMeters();
+            const auto shown = grabScreen (band + origin);
+            difference = meanDifference (shown, drawn, shown.getBounds());
+            return difference < 8.0;
+        }, 3.0);
+        EXPECT_TRUE (same) << "the title band shows a meter: difference " << difference;
+    }
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-empty-meters-lit.png");
+
+    // The empty column shows its hint.
+    const juce::Rectangle<int> hintLine (330, 303, 430, 14);
+    EXPECT_GT (luminanceSpread (pageShot(), hintLine), 0.2f) << "the hint is printed";
+
+    // Slots 76 (Ping Pong Delay), 118 (AMP) and 70 (FullOD) high: the 3-pixel gap after the
+    // second falls on the middle of the hint's first line. It shows the column's even well.
+    for (int type : { 123490, 123481, 123499 })
+        rack.insertEffect (type, 99);
+    ASSERT_TRUE (pumpUntil ([&] { return list.slots.size() == 3; }, 5.0));
+    const auto firstBottom = rackPage.getLocalPoint (&list, juce::Point<int> (0, list.slots[1]->getBottom())).y;
+    const auto secondTop = rackPage.getLocalPoint (&list, juce::Point<int> (0, list.slots[2]->getY())).y;
+    ASSERT_GE (secondTop - firstBottom, 2);
+    ASSERT_TRUE (firstBottom >= 303 && secondTop <= 317) << "the gap " << firstBottom << ".." << secondTop << " crosses the hint's line";
+    const juce::Rectangle<int> gap (330, firstBottom, 430, secondTop - firstBottom);
+    const auto shot = pageShot();
+    EXPECT_LT (luminanceSpread (shot, gap), 0.08f) << "words show between the slots";
+    writeSnapshot (shot, "rack-page-two-slots.png");
+    editor.reset();
+}
+
 TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
 {
     auto plugin = makeLoaded();
