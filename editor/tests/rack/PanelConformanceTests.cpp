@@ -475,6 +475,27 @@ TEST (PanelArtwork, NameStandsOnThePlateClearOfItsEdgeAndOfEveryControl)
     }
 }
 
+TEST (PanelArtwork, EveryOnButtonIsAtLeastTheCommonSize)
+{
+    // The on/off switch with the mount the background draws around it (an artwork row holding
+    // it): never narrower or lower than the common on-button.
+    constexpr int commonWidth = 38, commonHeight = 29;
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto on = std::find_if (table->rows.begin(), table->rows.end(),
+                                      [] (const ControlRow& r) { return r.kind == ControlKind::toggle && r.param == 0; });
+        if (on == table->rows.end())
+            continue;   // a panel without an on/off switch (the Cabinets)
+        juce::Rectangle<int> footprint (on->x, on->y, on->width, on->height);
+        for (const auto& row : table->rows)
+            if (row.kind == ControlKind::artwork && juce::Rectangle<int> (row.x, row.y, row.width, row.height).contains (footprint))
+                footprint = footprint.getUnion ({ row.x, row.y, row.width, row.height });
+        EXPECT_GE (footprint.getWidth(), commonWidth) << footprint.toString();
+        EXPECT_GE (footprint.getHeight(), commonHeight) << footprint.toString();
+    }
+}
+
 TEST (PanelArtwork, KnobsOfOneSizeShareOneScale)
 {
     for (const auto* table : panelTables())
