@@ -20,12 +20,20 @@ class HpLpSelector : public BitmapKnob
 public:
     using BitmapKnob::BitmapKnob;
 
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        valueAtPress = m_value;
+        BitmapKnob::mouseDown (e);
+    }
+
     void mouseUp (const juce::MouseEvent& e) override
     {
-        // A click (no drag since the press) flips the selector inside the press's gesture.
-        if (m_notDragged)
+        // A click (the pointer kept within a few pixels of the press; a hand's jitter may have
+        // moved the value already) flips the selector from where it stood at the press, inside
+        // the press's gesture.
+        if (! e.mouseWasDraggedSinceMouseDown())
         {
-            m_value = m_value < 0.5f ? 1.0f : 0.0f;
+            m_value = valueAtPress < 0.5f ? 1.0f : 0.0f;
             m_sendFun (m_value);
             showValue (m_value);
         }
@@ -42,6 +50,9 @@ public:
         m_endFun();
         showValue (m_value);
     }
+
+private:
+    float valueAtPress = 0.0f;
 };
 
 class FullODPanel : public TablePanel

@@ -319,19 +319,17 @@ TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatT
         ASSERT_TRUE (pumpUntil ([&] { return ! selector->isMouseButtonDown(); }, 5.0));
     };
 
-    // A real drag upwards of a few pixels: HP, as the lever points.
-    for (int by : { -6, 6 })
+    // A real drag of a few pixels (past the few pixels a click may wander): upwards HP, as the
+    // lever points, downwards LP. The parameter follows while the button is still held.
+    for (int by : { -8, 8 })
     {
         SCOPED_TRACE (by);
         const bool wasHP = isHP();
         press();
-        for (int step = 1; step <= 3 && isHP() == wasHP; ++step)
-        {
-            ASSERT_TRUE (editortest::pointerTo (centre + juce::Point<int> (0, by / 3 * step)));
-            pumpUntil ([&] { return isHP() != wasHP; }, 2.0);
-        }
+        ASSERT_TRUE (editortest::pointerTo (centre + juce::Point<int> (0, by)));
+        EXPECT_TRUE (pumpUntil ([&] { return isHP() != wasHP; }, 5.0)) << "the drag moved the selector";
         release();
-        EXPECT_EQ (isHP(), by < 0) << "the drag moved the selector";
+        EXPECT_EQ (isHP(), by < 0) << "the release leaves it there";
         ASSERT_TRUE (pumpUntil ([&] { return selector->m_value == (isHP() ? 0.0f : 1.0f); }, 2.0));
         expectShows (by < 0);
     }
