@@ -14,6 +14,11 @@ endif()
 if(GORVANTH_WERROR)
     list(APPEND GORVANTH_WARNINGS -Werror)
 endif()
+# Sanitizer instrumentation misleads g++'s flow analysis: in such a build it reports values "may
+# be used uninitialized" inside the standard library (std::regex, std::function) that are not.
+if(NOT GORVANTH_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND GORVANTH_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 # gorvanth_add_library(name SOURCES ... [DEPS ...])
 # A static library of one area. JUCE is linked PRIVATE-compiled-once via gorvanth_juce.
