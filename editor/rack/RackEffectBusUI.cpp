@@ -1,6 +1,7 @@
 #include "RackEffectBusUI.h"
 
 #include "ComponentAction.h"
+#include "LayoutCaptions.h"
 #include "RackEffectSystem.h"
 #include "Singleton.h"
 
@@ -342,6 +343,17 @@ void RackEffectUIList::mouseUp (const juce::MouseEvent&)
 
 void RackEffectUIList::paint (juce::Graphics& g)
 {
+    // The empty column's hint, given in page pixels: the chain view covers the page from its
+    // corner.
+    if (slots.empty())
+        if (auto* bus = findParentComponentOfClass<RackEffectBusUI>())
+        {
+            const auto offset = getLocalPoint (bus, juce::Point<int>());
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::translation ((float) offset.x, (float) offset.y));
+            for (const auto& row : gvn::resources::rackSlotsHint())
+                gvn::resources::paintCaption (g, row, juce::Font ("vorlak", 10.0f, juce::Font::plain), juce::Colour (0xffd8cccc));
+        }
     if (insertionIndex < 0 || ! (pendingInsert || pendingMove))
         return;
     g.setColour (juce::Colour (0xfff0aa30));
@@ -368,6 +380,7 @@ void RackEffectUIList::resized()
         s->setTopLeftPosition (3, y);
         y += s->getHeight() + 3;
     }
+    repaint();   // the empty column's hint comes and goes with the slots
 }
 
 //==============================================================================

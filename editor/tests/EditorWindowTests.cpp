@@ -202,7 +202,9 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
         ASSERT_NE (layout, nullptr);
         for (const auto& row : layout->rows)
             if (row.place == gvn::resources::CaptionPlace::at && *row.caption != 0)
+            {
                 EXPECT_GE (textContrastIn (shot, juce::Rectangle<int> (row.x, row.y, row.width, row.height) + origin), 4.5) << row.caption;
+            }
     }
 
     const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,

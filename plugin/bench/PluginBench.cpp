@@ -27,6 +27,7 @@
 //
 // Run by hand: build/plugin/plugin_bench [--library DIR] [--seconds S]
 // (without --library the generated demo library, "small", is made in a temp folder).
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "AppDataFiles.h"
 #include "Amp.h"
@@ -492,6 +493,9 @@ int runEffectDetail (const juce::File& library)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: plugin_bench [--library DIR] [--seconds S] [--memory INSTANCES] [--verbose]\n"
+        "       plugin_bench --effects\n", { "--library", "--seconds", "--memory", "--effects", "--startup" }); r >= 0)
+        return r;
     juce::ScopedJuceInitialiser_GUI juceInit;   // message manager for the plug-in's timer (no window)
     juce::File library;
     double seconds = 30.0;

@@ -202,11 +202,24 @@ juce::String cppSource (const std::vector<Preset>& presets, const std::vector<TS
 
 int main (int argc, char** argv)
 {
+    const char* usage = "usage: gorvanth-presetgen --descriptions FILE (--out DIR | --cpp FILE)\n"
+                        "       gorvanth-presetgen --list EFFECT\n";
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--help" || juce::String (argv[i]) == "-h")
+        {
+            std::fputs (usage, stdout);
+            return 0;
+        }
     juce::File descriptions, outDir, cppFile;
     juce::String listEffect;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; i += 2)
     {
-        const juce::String arg (argv[i]), value (argv[i + 1]);
+        const juce::String arg (argv[i]), value (i + 1 < argc ? argv[i + 1] : "");
+        if ((arg != "--descriptions" && arg != "--out" && arg != "--cpp" && arg != "--list") || value.isEmpty())
+        {
+            std::fprintf (stderr, "gorvanth-presetgen: bad argument %s\n%s", arg.toRawUTF8(), usage);
+            return 2;
+        }
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         if (arg == "--descriptions") descriptions = file;
         else if (arg == "--out") outDir = file;
@@ -216,8 +229,7 @@ int main (int argc, char** argv)
     }
     if (listEffect.isEmpty() && (descriptions == juce::File() || (outDir == juce::File() && cppFile == juce::File())))
     {
-        std::fprintf (stderr, "usage: gorvanth-presetgen --descriptions FILE (--out DIR | --cpp FILE)\n"
-                              "       gorvanth-presetgen --list EFFECT\n");
+        std::fputs (usage, stderr);
         return 2;
     }
 

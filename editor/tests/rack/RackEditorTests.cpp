@@ -374,7 +374,7 @@ struct TypedEffect : EffectRack::RackEffect
 };
 } // namespace
 
-TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
+TEST_F (RackPageTest, FactoryBuildsEveryTypesPanelAndRefusesOtherIDsWithItsText)
 {
     for (int id : { 123475, 123510, 1, -7 })
     {
@@ -388,6 +388,8 @@ TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
         {
             EXPECT_EQ (std::string (e.what()), "rack effect model has invalid type ID: " + std::to_string (id));
         }
+        // A slot for such an effect is not built: the factory's refusal passes to the caller.
+        EXPECT_THROW (RackEffectUI slot (&effect), std::runtime_error) << id;
     }
 
     for (int type = 123476; type <= 123509; ++type)
@@ -397,22 +399,15 @@ TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
         const auto* table = gvn::panels::panelTableFor (type);
         ASSERT_NE (table, nullptr);
         EXPECT_EQ (juce::String (table->effectName), juce::String (effect->getName()));
-        try
-        {
-            auto panel = EffectGlutBase::createFor (effect);
-            EXPECT_EQ (panel->getPanelHeight(), table->height) << type;
-            auto second = EffectGlutBase::createFor (effect);
-            EXPECT_NE (panel.get(), second.get());
-        }
-        catch (const std::runtime_error& e)
-        {
-            // Not built yet: refused with the text, and its slot shows the name plate.
-            EXPECT_TRUE (table->rows.empty()) << type;
-            EXPECT_EQ (std::string (e.what()), "rack effect model has invalid type ID: " + std::to_string (type));
-            RackEffectUI slot (effect);
-            EXPECT_EQ (slot.getPanel(), nullptr);
-            EXPECT_EQ (slot.panelHeight, RackEffectUI::namePlateHeight);
-        }
+        std::unique_ptr<EffectGlutBase> panel, second;
+        EXPECT_NO_THROW (panel = EffectGlutBase::createFor (effect)) << type;
+        EXPECT_NO_THROW (second = EffectGlutBase::createFor (effect)) << type;
+        ASSERT_NE (panel, nullptr) << type;
+        EXPECT_EQ (panel->getPanelHeight(), table->height) << type;
+        EXPECT_NE (panel.get(), second.get());
+        RackEffectUI slot (effect);
+        ASSERT_NE (slot.getPanel(), nullptr) << type;
+        EXPECT_EQ (slot.panelHeight, table->height) << type;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "RackEffectSystem.h"
 #include "RackEffectUI.h"
 #include "RackTestSupport.h"
+#include "ResourceManifest.h"
 #include "ResourcesPool.h"
 #include "ScreenGrab.h"
 #include "VorlakEditor.h"
@@ -219,13 +220,12 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
         return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
     }, deadline)) << "the rack page never showed the Reverb's slot";
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    ASSERT_NE (slot.getPanel(), nullptr);
     BitmapKnob* knob = nullptr;
-    if (auto* panel = slot.getPanel())
-        for (auto* c : static_cast<juce::Component*> (panel)->getChildren())
-            if (knob == nullptr)
-                knob = dynamic_cast<BitmapKnob*> (c);
-    if (knob == nullptr)
-        GTEST_SKIP() << "the Reverb panel is not built yet (its slot shows the name plate)";
+    for (auto* c : static_cast<juce::Component*> (slot.getPanel())->getChildren())
+        if (knob == nullptr)
+            knob = dynamic_cast<BitmapKnob*> (c);
+    ASSERT_NE (knob, nullptr) << "the Reverb panel has knobs";
 
     const float value = knob->m_value;
     auto* manager = page->m_rackPage->bus.getSmallDisplayManager();
@@ -239,7 +239,217 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     editor.reset();
 }
 
-TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
+namespace
+{
+/** How much a lit word's red glows in an image area: the mean excess of red over the other two. */
+double redness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            sum += std::max (0.0, p.getFloatRed() - 0.5 * (p.getFloatGreen() + p.getFloatBlue()));
+        }
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+
+/** The red glow of the upper and the lower half of a picture, inside its 6-pixel margin (the
+    panel's own colour around the selector's well). */
+std::pair<double, double> halvesOf (const juce::Image& image)
+{
+    const int w = image.getWidth() - 12, h = image.getHeight() - 12;
+    return { redness (image, { 6, 6, w, h / 2 }), redness (image, { 6, 6 + h - h / 2, w, h / 2 }) };
+}
+} // namespace
+
+TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatTheHostReads)
+{
+    constexpr int fullODType = 123499;
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    plugin->getRack().replaceChain ({ 3 * (fullODType - 123476) });
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1; }, 10.0));
+    auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
+    ASSERT_NE (panel, nullptr);
+    BitmapKnob* selector = nullptr;
+    for (const auto& c : panel->getControls())
+        if (c.row == &panel->table.rows[1])
+            selector = dynamic_cast<BitmapKnob*> (c.component.get());
+    ASSERT_NE (selector, nullptr);
+    auto& hplp = plugin->parameter (slot.effect->getParamIndex (1));
+    const auto isHP = [&] { return ParamConversion::choiceIndex (hplp.value.load(), hplp.numChoices()) == 1; };
+    ASSERT_FALSE (isHP()) << "the default is LP";
+    ASSERT_TRUE (pumpUntil ([&] { return selector->isShowing() && editor->getPeer() != nullptr; }, 5.0));
+
+    // What the panel draws at the selector and what the screen shows there: the lit word is the
+    // host's, HP above, LP below (the brighter half of the picture).
+    const auto litHalf = [] (const juce::Image& image)
+    {
+        const auto [upper, lower] = halvesOf (image);
+        return upper > 2.0 * lower + 0.005 ? 0 : lower > 2.0 * upper + 0.005 ? 1 : -1;
+    };
+    const auto expectShows = [&] (bool hp)
+    {
+        EXPECT_EQ (selector->m_value, hp ? 0.0f : 1.0f);
+        EXPECT_EQ (selector->m_frameView.frameIndexFor (selector->m_frameView.m_value), hp ? 0 : 1);
+        const int lit = hp ? 0 : 1;
+        // The selector's picture prints its two words (the strip's caption, in frame order):
+        // the word of the frame shown is the host's text of the parameter.
+        const auto* strip = gvn::resources::find ("/effect_switch_lphp.png");
+        ASSERT_NE (strip, nullptr);
+        const auto words = juce::StringArray::fromTokens (strip->caption, " ", "");
+        ASSERT_EQ (words.size(), 2);
+        EXPECT_EQ (words[selector->m_frameView.frameIndexFor (selector->m_frameView.m_value)], hplp.textFunction (hplp.current()))
+            << "the picture lights the word the host reads";
+        EXPECT_EQ (hplp.textFunction (hplp.current()), hp ? "HP" : "LP");
+        EXPECT_EQ (litHalf (panel->createComponentSnapshot (selector->getBounds(), true, 1.0f)), lit)
+            << (hp ? "HP" : "LP") << " is the lit word of the picture";
+        // The X server may lag a repaint behind: wait until the screen shows it.
+        const auto area = selector->getScreenBounds();
+        EXPECT_TRUE (pumpUntil ([&] { return litHalf (grabScreen (area)) == lit; }, 5.0))
+            << "the screen lights " << (hp ? "HP" : "LP");
+        writeSnapshot (grabScreen (area.expanded (40, 24)), juce::String ("panel-FullOD-selector-") + (hp ? "HP" : "LP") + ".png");
+    };
+    expectShows (false);
+
+    const auto centre = selector->getScreenBounds().getCentre();
+    const auto press = [&]
+    {
+        ASSERT_TRUE (editortest::pointerTo (centre));
+        ASSERT_TRUE (editortest::pointerButton (true));
+        ASSERT_TRUE (pumpUntil ([&] { return selector->isMouseButtonDown(); }, 5.0)) << "the press reached the selector";
+    };
+    const auto release = [&]
+    {
+        ASSERT_TRUE (editortest::pointerButton (false));
+        ASSERT_TRUE (pumpUntil ([&] { return ! selector->isMouseButtonDown(); }, 5.0));
+    };
+
+    // A real drag of a few pixels (past the few pixels a click may wander): upwards HP, as the
+    // lever points, downwards LP. The parameter follows while the button is still held.
+    for (int by : { -8, 8 })
+    {
+        SCOPED_TRACE (by);
+        const bool wasHP = isHP();
+        press();
+        ASSERT_TRUE (editortest::pointerTo (centre + juce::Point<int> (0, by)));
+        EXPECT_TRUE (pumpUntil ([&] { return isHP() != wasHP; }, 5.0)) << "the drag moved the selector";
+        release();
+        EXPECT_EQ (isHP(), by < 0) << "the release leaves it there";
+        ASSERT_TRUE (pumpUntil ([&] { return selector->m_value == (isHP() ? 0.0f : 1.0f); }, 2.0));
+        expectShows (by < 0);
+    }
+
+    // A click flips it, each way.
+    for (bool hp : { true, false })
+    {
+        SCOPED_TRACE (hp ? "click to HP" : "click to LP");
+        press();
+        release();
+        ASSERT_TRUE (pumpUntil ([&] { return isHP() == hp; }, 5.0)) << "the click flipped the selector";
+        expectShows (hp);
+    }
+
+    // The wheel, without a key: up to HP, down to LP.
+    for (bool up : { true, false })
+    {
+        SCOPED_TRACE (up ? "wheel up" : "wheel down");
+        ASSERT_TRUE (editortest::pointerTo (centre));
+        ASSERT_TRUE (editortest::pointerWheel (up));
+        ASSERT_TRUE (pumpUntil ([&] { return isHP() == up; }, 5.0)) << "the wheel moved the selector";
+        expectShows (up);
+    }
+    editor.reset();
+}
+
+namespace
+{
+/** The spread of luminance in an image area: 0 for an even surface, large where words stand. */
+float luminanceSpread (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float darkest = 1.0f, lightest = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            const float l = 0.299f * p.getFloatRed() + 0.587f * p.getFloatGreen() + 0.114f * p.getFloatBlue();
+            darkest = std::min (darkest, l);
+            lightest = std::max (lightest, l);
+        }
+    return lightest - darkest;
+}
+} // namespace
+
+TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEmpty)
+{
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    auto& rack = plugin->getRack();
+    rack.replaceChain ({});
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->isShowing(); }, 10.0));
+    auto& rackPage = *page->m_rackPage;
+    auto& list = *rackPage.bus.slotList;
+    const auto pageShot = [&] { return rackPage.createComponentSnapshot (rackPage.getLocalBounds(), true, 1.0f); };
+
+    // The playing page's meters, lit by a loud output, stay under the rack page's title band: the
+    // screen there shows what the rack page draws.
+    const auto lightMeters = [&]
+    {
+        for (auto* meter : { &page->m_levelMeterLeft, &page->m_levelMeterRight })
+            meter->flashStep (1.0f);
+        return page->m_levelMeterLeft.shownLevel > 0.5f && page->m_levelMeterRight.shownLevel > 0.5f;
+    };
+    ASSERT_TRUE (pumpUntil (lightMeters, 5.0)) << "the meters light";
+    const auto origin = rackPage.getScreenPosition();
+    for (const juce::Rectangle<int> band : { juce::Rectangle<int> (330, 10, 100, 13), juce::Rectangle<int> (645, 10, 100, 13) })
+    {
+        SCOPED_TRACE (band.toString());
+        const auto drawn = pageShot().getClippedImage (band);
+        double difference = 0.0;
+        const bool same = pumpUntil ([&]
+        {
+            lightMeters();
+            const auto shown = grabScreen (band + origin);
+            difference = meanDifference (shown, drawn, shown.getBounds());
+            return difference < 8.0;
+        }, 3.0);
+        EXPECT_TRUE (same) << "the title band shows a meter: difference " << difference;
+    }
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-empty-meters-lit.png");
+
+    // The empty column shows its hint.
+    const juce::Rectangle<int> hintLine (330, 303, 430, 14);
+    EXPECT_GT (luminanceSpread (pageShot(), hintLine), 0.2f) << "the hint is printed";
+
+    // Slots 76 (Ping Pong Delay), 118 (AMP) and 70 (FullOD) high: the 3-pixel gap after the
+    // second falls on the middle of the hint's first line. It shows the column's even well.
+    for (int type : { 123490, 123481, 123499 })
+        rack.insertEffect (type, 99);
+    ASSERT_TRUE (pumpUntil ([&] { return list.slots.size() == 3; }, 5.0));
+    const auto firstBottom = rackPage.getLocalPoint (&list, juce::Point<int> (0, list.slots[1]->getBottom())).y;
+    const auto secondTop = rackPage.getLocalPoint (&list, juce::Point<int> (0, list.slots[2]->getY())).y;
+    ASSERT_GE (secondTop - firstBottom, 2);
+    ASSERT_TRUE (firstBottom >= 303 && secondTop <= 317) << "the gap " << firstBottom << ".." << secondTop << " crosses the hint's line";
+    const juce::Rectangle<int> gap (330, firstBottom, 430, secondTop - firstBottom);
+    const auto shot = pageShot();
+    EXPECT_LT (luminanceSpread (shot, gap), 0.08f) << "words show between the slots";
+    writeSnapshot (shot, "rack-page-two-slots.png");
+    editor.reset();
+}
+
+TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
 {
     auto plugin = makeLoaded();
     ASSERT_NE (plugin, nullptr);
@@ -256,9 +466,8 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
     int panels = 0;
     for (const auto* table : gvn::panels::panelTables())
     {
-        if (table->rows.empty())
-            continue;
         SCOPED_TRACE (table->effectName);
+        ASSERT_FALSE (table->rows.empty()) << "the panel has its control table";
         ++panels;
         // Instance 2 alone in the chain, every switch of it on, the knob to drag at half way.
         rack.replaceChain ({});
@@ -311,7 +520,7 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
             EXPECT_GT (racktest::rmsOf (after, &before), 0.02 * racktest::rmsOf (before)) << knobRow->caption;
         }
     }
-    EXPECT_GE (panels, 17);
+    EXPECT_EQ (panels, gvn::panels::numPanelTypes);
     editor.reset();
 }
 

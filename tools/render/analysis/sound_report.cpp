@@ -349,16 +349,27 @@ int main (int argc, char** argv)
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::String what = "all";
-    for (int i = 1; i + 1 < argc; i += 2)
+    const char* usage = "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]\n";
+    for (int i = 1; i < argc; i += 2)
     {
-        if (std::strcmp (argv[i], "--library") == 0)
+        if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
+        {
+            std::fputs (usage, stdout);
+            return 0;
+        }
+        if (i + 1 < argc && std::strcmp (argv[i], "--library") == 0)
             library = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
-        else if (std::strcmp (argv[i], "--what") == 0)
+        else if (i + 1 < argc && std::strcmp (argv[i], "--what") == 0)
             what = argv[i + 1];
+        else
+        {
+            std::fprintf (stderr, "sound_report: bad argument %s\n%s", argv[i], usage);
+            return 2;
+        }
     }
     if (! library.isDirectory())
     {
-        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]\n");
+        std::fputs (usage, stderr);
         return 2;
     }
     scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-sound", "");
