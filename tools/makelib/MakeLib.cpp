@@ -141,14 +141,20 @@ double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20
     (B = 3.4e-5 at E4) keys 64 and 67 through the demo state at high gain measured -30.6 and
     -28.4 dB between their harmonics, and still about -27 dB at a real plain string's B (1.4e-5);
     harmonic, -56 and -61 dB. The stiffness falls to 0 over G#3 to B3. */
-constexpr double highLossWound = 24.0, highLossLowest = 36.0;
+constexpr double highLossWound = 24.0, highLossLowest = 60.0;
+
+/** Stiffness of the wound strings against the first model's (which put E2's 40th partial at 40.95 f0). */
+constexpr double woundStiffnessScale = 0.25;
 
 /** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
 constexpr double mutedDecaySeconds = 0.18, pickedDecaySeconds = 0.2, mutedFadeSeconds = 0.4;
 
+/** Peak of the damped voices against the level formula's. */
+constexpr double dampedPeak = 0.8;
+
 double stiffnessOf (int note)
 {
-    const double wound = 0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0);
+    const double wound = woundStiffnessScale * (0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0));
     return wound * std::clamp ((59.0 - note) / 7.0, 0.0, 1.0);
 }
 
@@ -164,10 +170,10 @@ double highLossOf (int note)
 }
 
 /** The pickup (coil and cable): a resonant low-pass every string sample goes through. */
-constexpr double pickupHz = 3500.0, pickupQ = 1.3;
+constexpr double pickupHz = 3000.0, pickupQ = 1.0;
 
-/** The pick lets go of the string over 0.4 ms: the onset rises, not a step from zero. */
-constexpr double pickRampSeconds = 0.0004;
+/** The pick lets go of the string over 0.8 ms: the onset rises, not a step from zero. */
+constexpr double pickRampSeconds = 0.0008;
 
 /** What every string sample shares: the pickup, the pick's onset, the string's loss of highs. */
 void voiceString (StringModel::Pluck& p, int note)
@@ -178,16 +184,10 @@ void voiceString (StringModel::Pluck& p, int note)
     p.pickRampSeconds = pickRampSeconds;
 }
 
-/** A noise as the pickup hears it, its peak normalised again. */
+/** A noise as the pickup hears it (what it loses above the resonance is not made up for). */
 std::vector<float> pickedUp (std::vector<float> x)
 {
     StringModel::pickup (x, pickupHz, pickupQ);
-    float peak = 0.0f;
-    for (float v : x)
-        peak = std::max (peak, std::abs (v));
-    if (peak > 0.0f)
-        for (float& v : x)
-            v /= peak;
     return x;
 }
 
@@ -200,7 +200,17 @@ constexpr double pickClickLevel = 0.1;
 
 /** RMS over a pluck's first 0.3 s against its peak that the levels are set to (a typical value
     of the string model's plucks). */
-constexpr double pluckRms = 0.2;
+constexpr double pluckRms = 0.24;
+
+/** The span from the pick over which that loudness is measured: short, so that how fast a string
+    loses its highs (the wound strings lose them within a few tenths of a second) does not read
+    as a soft pluck and lift its pick. */
+constexpr double loudnessSeconds = 0.12;
+
+/** The most that gain may lift a pluck whose highs fall fast (a wound string's pick is a short
+    bright spike over a duller body: lifted to the body's loudness, the spike stood 3 dB over an
+    open plain string's). */
+constexpr double maxLoudnessGain = 1.2;
 
 /** RMS of x between two times in seconds (normalised samples). */
 double rmsOf (const std::vector<float>& x, double from, double to)
@@ -278,8 +288,8 @@ double tailFileFade (std::int64_t m) { return std::min (1.0, (double) m / (tailF
 double coherentScale (const std::vector<float>& s, int velocity)
 {
     const double v = velocity / 127.0;
-    const double loudness = rmsOf (s, 0.0, 0.3);
-    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
+    const double loudness = rmsOf (s, 0.0, loudnessSeconds);
+    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, maxLoudnessGain) : 1.0;
     return pluckHeadroom * (0.25 + 0.6 * v) * gain / (1.0 + pickClickLevel);
 }
 
@@ -434,11 +444,15 @@ void render (Job& job)
         default: break;
     }
     // Level by loudness, not by peak: a noise excitation's peak varies from take to take, so
-    // round robins normalised by their peaks differed by up to 5 dB. The first 0.3 s are brought to
-    // `pluckRms` of the peak the formula gives (peaks then stay within 0.5 to 1.6 times it).
+    // round robins normalised by their peaks differed by up to 5 dB. The first `loudnessSeconds` are brought to
+    // `pluckRms` of the peak the formula gives (peaks then stay within 0.5 to `maxLoudnessGain` times it).
+    // A damped voice, gone within a tenth of a second, keeps the formula's peak: by its loudness
+    // over 0.3 s its quick fall read as a soft note, and the gain lifted its pick up to 4 dB over
+    // an open one's.
     auto x = pluck (p);
-    const double loudness = rmsOf (x, 0.0, std::min (0.3, job.seconds));
-    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
+    const bool damped = job.voice == Voice::muted || job.voice == Voice::picked;
+    const double loudness = rmsOf (x, 0.0, std::min (loudnessSeconds, job.seconds));
+    const double gain = damped ? dampedPeak : loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, maxLoudnessGain) : 1.0;
     job.frames = to24Bit (withLeadIn (x), peak * gain);
 }
 

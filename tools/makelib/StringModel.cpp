@@ -156,9 +156,12 @@ std::vector<float> pluck (const Pluck& p)
     };
     // Right after the pick the highs die faster (a plucked string turns mellow within a few tens of
     // milliseconds); the loop is retuned every 32 frames until the extra loss has gone.
+    // The extra loss is a multiple of a plain string's (4 dB/s per kHz), more on a string that
+    // loses its highs faster (a wound string's pick turns dull sooner).
+    const double plainPerKhz = 4.0 * std::sqrt (std::max (1.0, perKhz / 4.0));
     double early = std::max (0.0, p.earlyDamping);
     const double earlyFall = std::exp (-32.0 / (std::max (1.0e-3, p.earlyDampingSeconds) * sampleRate));
-    tuneLoop (perKhz * (1.0 + early));
+    tuneLoop (perKhz + plainPerKhz * early);
 
     const int bufferSize = (int) (period * 2.5) + 16;
     std::vector<double> line ((size_t) bufferSize, 0.0);
@@ -205,7 +208,7 @@ std::vector<float> pluck (const Pluck& p)
         if (early > 0.0 && n % 32 == 0 && n > 0)
         {
             early = early * earlyFall < 0.001 ? 0.0 : early * earlyFall;
-            tuneLoop (perKhz * (1.0 + early));
+            tuneLoop (perKhz + plainPerKhz * early);
         }
         double pitch = 1.0;
         if (p.glideSemitones != 0.0)

@@ -87,7 +87,8 @@ const std::vector<std::pair<const char*, float>>& demoStateSettings()
         { "AMP Low Gain 1", 0.625f },    // +3 dB at 200 Hz: the body of a high-gain sound
         { "sus. knob", 1.0f },           // held notes ring until their note-off
         { "Screamer Drive 1", 0.0f },    // the screamer as a tight boost ...
-        { "AMP Drive 1", 0.7f },         // ... into the amplifier short of full drive: palm mutes stay tight
+        { "AMP Type 1", 4.5f / 16.0f },  // ... into LaserGun (choice 4 of 16) ...
+        { "AMP Drive 1", 0.9f },         // ... short of full drive: palm mutes stay tight
     };
     return settings;
 }

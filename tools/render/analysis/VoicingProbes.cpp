@@ -31,7 +31,7 @@ Kind kindOf (const juce::String& name)
         { "Clean Chorus", Kind::clean },     { "Acoustic Sim", Kind::clean },     { "Crunch Rhythm", Kind::crunch },
         { "Classic Lead", Kind::crunch },    { "Blues Drive", Kind::crunch },     { "Vintage Fuzz", Kind::crunch },
         { "High-Gain Rhythm", Kind::highGain }, { "Metal Lead", Kind::highGain }, { "Seven-String Low", Kind::highGain },
-        { "Ambient Swell", Kind::ambient },
+        { "Ambient Wash", Kind::ambient },
     };
     for (const auto& [n, k] : table)
         if (name == n)
