@@ -27,10 +27,11 @@ const char* kindName (Kind k)
 
 Kind kindOf (const juce::String& name)
 {
+    // Classic Lead and Vintage Fuzz saturate like the high-gain presets: compressed, sustaining.
     static const std::vector<std::pair<const char*, Kind>> table {
-        { "Clean Chorus", Kind::clean },     { "Acoustic Sim", Kind::clean },     { "Crunch Rhythm", Kind::crunch },
-        { "Classic Lead", Kind::crunch },    { "Blues Drive", Kind::crunch },     { "Vintage Fuzz", Kind::crunch },
-        { "High-Gain Rhythm", Kind::highGain }, { "Metal Lead", Kind::highGain }, { "Seven-String Low", Kind::highGain },
+        { "Clean Chorus", Kind::clean },        { "Acoustic Sim", Kind::clean },   { "Crunch Rhythm", Kind::crunch },
+        { "Blues Drive", Kind::crunch },        { "Classic Lead", Kind::highGain }, { "Vintage Fuzz", Kind::highGain },
+        { "High-Gain Rhythm", Kind::highGain }, { "Metal Lead", Kind::highGain },  { "Seven-String Low", Kind::highGain },
         { "Ambient Wash", Kind::ambient },
     };
     for (const auto& [n, k] : table)
