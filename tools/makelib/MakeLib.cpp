@@ -141,10 +141,10 @@ double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20
     (B = 3.4e-5 at E4) keys 64 and 67 through the demo state at high gain measured -30.6 and
     -28.4 dB between their harmonics, and still about -27 dB at a real plain string's B (1.4e-5);
     harmonic, -56 and -61 dB. The stiffness falls to 0 over G#3 to B3. */
-constexpr double highLossWound = 24.0, highLossLowest = 60.0;
+constexpr double highLossWound = 24.0, highLossLowest = 16.0;
 
 /** Stiffness of the wound strings against the first model's (which put E2's 40th partial at 40.95 f0). */
-constexpr double woundStiffnessScale = 0.25;
+constexpr double woundStiffnessScale = 0.1;
 
 /** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
 constexpr double mutedDecaySeconds = 0.18, pickedDecaySeconds = 0.2, mutedFadeSeconds = 0.4;
@@ -196,7 +196,7 @@ std::vector<float> pickedUp (std::vector<float> x)
 constexpr double tailLevel = 0.6;
 
 /** The pick click that tells the round robins of the core open pluck apart, against its string. */
-constexpr double pickClickLevel = 0.1;
+constexpr double pickClickLevel = 0.2;
 
 /** RMS over a pluck's first 0.3 s against its peak that the levels are set to (a typical value
     of the string model's plucks). */
