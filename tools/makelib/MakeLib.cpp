@@ -196,7 +196,7 @@ std::vector<float> pickedUp (std::vector<float> x)
 constexpr double tailLevel = 0.6;
 
 /** The pick click that tells the round robins of the core open pluck apart, against its string. */
-constexpr double pickClickLevel = 0.2;
+constexpr double pickClickLevel = 0.1;
 
 /** RMS over a pluck's first 0.3 s against its peak that the levels are set to (a typical value
     of the string model's plucks). */
