@@ -132,6 +132,22 @@ double frequencyOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0
     the demo's notes died twice as fast as recorded ones. */
 double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20.0); }
 
+/** Extra loss of the wound strings' highs, dB/s per kHz: on every wound string, and more again
+    from D3 down to B1 (see highLossOf). */
+constexpr double highLossWound = 24.0, highLossLowest = 16.0;
+
+/** Stiffness of the wound strings against the first model's 0.08 + 0.25 x (80 - note) / 45, which
+    put E2's 40th partial at 40.95 f0: through the high-gain presets keys 35-50 measured +7 to -5 dB
+    between their harmonics (the clippers made the stretched partials beat); at a tenth, -23 dB or
+    less, and a low note's partials still sit a little sharp. */
+constexpr double woundStiffnessScale = 0.1;
+
+/** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
+constexpr double mutedDecaySeconds = 0.18, pickedDecaySeconds = 0.2, mutedFadeSeconds = 0.4;
+
+/** Peak of the damped voices against the level formula's. */
+constexpr double dampedPeak = 0.8;
+
 /** Wound strings are stiff (see StringModel::Pluck::stiffness): their partials sit audibly sharp,
     more so the lower the note. The plain top strings are harmonic: real ones keep their partials
     within a few cents of the harmonics, and any spread there is what a high-gain chain (a drive
@@ -141,17 +157,6 @@ double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20
     (B = 3.4e-5 at E4) keys 64 and 67 through the demo state at high gain measured -30.6 and
     -28.4 dB between their harmonics, and still about -27 dB at a real plain string's B (1.4e-5);
     harmonic, -56 and -61 dB. The stiffness falls to 0 over G#3 to B3. */
-constexpr double highLossWound = 24.0, highLossLowest = 16.0;
-
-/** Stiffness of the wound strings against the first model's (which put E2's 40th partial at 40.95 f0). */
-constexpr double woundStiffnessScale = 0.1;
-
-/** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
-constexpr double mutedDecaySeconds = 0.18, pickedDecaySeconds = 0.2, mutedFadeSeconds = 0.4;
-
-/** Peak of the damped voices against the level formula's. */
-constexpr double dampedPeak = 0.8;
-
 double stiffnessOf (int note)
 {
     const double wound = woundStiffnessScale * (0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0));
