@@ -4,7 +4,9 @@
 // and the renderer's refusals. Through the whole plug-in: a saved state's effect chain is heard,
 // and gorvanth-render refuses a damaged --state file without writing anything. Against recorded
 // gear (a General MIDI sound font through fluidsynth, where installed): the demo state's level,
-// body and top, high notes at high gain, held notes, and how clean notes decay.
+// body and top, high notes at high gain, held notes, and how clean notes decay. Every factory
+// preset and the demo state against the class it belongs to (chugs, velocity span, crest factor,
+// attack, silence).
 #include "DemoPhrase.h"
 #include "MakeLib.h"
 #include "OfflineRenderer.h"
