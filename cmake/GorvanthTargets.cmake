@@ -3,20 +3,21 @@
 set(GORVANTH_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
 # A warning in the project's own code fails the build (JUCE's sources, compiled in gorvanth_juce
-# and the plug-in wrappers, never get these options). On by default with g++, the compiler the
-# tree is kept warning-free with; -DGORVANTH_WERROR=OFF turns it off (a newer compiler's new
-# warnings), and a clang build (the fuzz targets) turns it on by hand.
+# and the plug-in wrappers, never get these options). On by default in an ordinary g++ build, the
+# compiler the tree is kept warning-free with; -DGORVANTH_WERROR=OFF turns it off (a newer
+# compiler's new warnings), and a clang build (the fuzz targets) turns it on by hand. Sanitizer
+# instrumentation misleads g++'s flow analysis (values "may be used uninitialized" inside the
+# standard library, writes "into a region of size 1" after inlined fills), so a sanitizer build
+# keeps warnings as warnings: the ordinary build is the one that holds the tree to no warnings.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     option(GORVANTH_WERROR "Warnings in the project's own code are errors" ON)
 else()
     option(GORVANTH_WERROR "Warnings in the project's own code are errors" OFF)
 endif()
-if(GORVANTH_WERROR)
+if(GORVANTH_WERROR AND "${GORVANTH_SANITIZE}" STREQUAL "")
     list(APPEND GORVANTH_WARNINGS -Werror)
 endif()
-# Sanitizer instrumentation misleads g++'s flow analysis: in such a build it reports values "may
-# be used uninitialized" inside the standard library (std::regex, std::function) that are not.
-if(NOT GORVANTH_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(NOT "${GORVANTH_SANITIZE}" STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     list(APPEND GORVANTH_WARNINGS -Wno-maybe-uninitialized)
 endif()
 
