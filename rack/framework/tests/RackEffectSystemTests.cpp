@@ -207,11 +207,11 @@ TEST (RackChain, FullChainAndUsedUpTypesRefuseInsertsWithoutCountingAChange)
     runBlocks (rack, 2);
     EXPECT_EQ (chain.getTakeoverCount(), takeovers);
 
-    for (int t = 1; t < 34 && chain.getChainIndices().size() < 60; ++t)
+    for (int t = 1; t < numRackEffectTypes && chain.getChainIndices().size() < 60; ++t)
         for (int i = 0; i < 3; ++i)
             chain.insertEffect (firstRackEffectTypeID + t, 99);
     EXPECT_EQ (chain.getChainIndices().size(), 60u);
-    EXPECT_FALSE (chain.insertEffect (123509, 0));
+    EXPECT_FALSE (chain.insertEffect (firstRackEffectTypeID + numRackEffectTypes - 1, 0));
 }
 
 TEST (RackChain, RemovedEffectComesBackWithDefaultsAndFreshState)
