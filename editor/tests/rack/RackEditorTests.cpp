@@ -136,7 +136,7 @@ TEST_F (RackPageTest, NameListShowsEveryTypeInTypeOrderStackedTwentyThreePixelsA
         EXPECT_FALSE (i.isExhausted);
     }
     EXPECT_EQ (names().getWidth(), 187);
-    EXPECT_EQ (names().getHeight(), std::max (785, bus().nameViewport->getHeight()));
+    EXPECT_EQ (names().getHeight(), std::max (3 + 23 * (int) rackEffectTypes.size(), bus().nameViewport->getHeight()));   // 785 for 34 types
     EXPECT_EQ (bus().nameViewport->getBounds(), juce::Rectangle<int> (0, 138, 200, 557 - 138));
     EXPECT_EQ (bus().slotViewport->getBounds(), juce::Rectangle<int> (220, 109, 876 - 220, 557 - 109));
 }
@@ -376,7 +376,7 @@ struct TypedEffect : EffectRack::RackEffect
 
 TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
 {
-    for (int id : { 123475, 123510, 1, -7 })
+    for (int id : { firstType - 1, lastType + 1, 1, -7 })
     {
         TypedEffect effect (id);
         try

@@ -20,8 +20,8 @@ TEST (RackEffectTypes, TableIsConsecutiveUniqueAndMarksOnlyCabinetsWithoutSwitch
         names.insert (info.displayName);
         classes.insert (info.className);
     }
-    EXPECT_EQ (names.size(), 34u);
-    EXPECT_EQ (classes.size(), 34u);
+    EXPECT_EQ (names.size(), (size_t) numRackEffectTypes);   // unique
+    EXPECT_EQ (classes.size(), (size_t) numRackEffectTypes);
     EXPECT_EQ (findRackEffectType (firstRackEffectTypeID - 1), nullptr);
     EXPECT_EQ (findRackEffectType (firstRackEffectTypeID + numRackEffectTypes), nullptr);
     EXPECT_STREQ (findRackEffectType (123490)->displayName, "Ping Pong Delay");
