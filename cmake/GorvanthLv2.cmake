@@ -19,8 +19,9 @@ endfunction()
 # gorvanth_lv2_mark_effect(<plugin target>)
 #
 # JUCE's LV2 manifest step gives every plug-in that is not a synth the plain class "lv2:Plugin".
-# An effect plug-in is also declared an "lv2:EffectPlugin", so hosts list it with the audio
-# effects. Call it after gorvanth_lv2_drop_empty_contact.
+# The effect plug-in (an amplifier and effects rack) is also declared an "lv2:SimulatorPlugin",
+# LV2 core's class for emulated musical equipment, so hosts list it with the audio effects under
+# that class. Call it after gorvanth_lv2_drop_empty_contact.
 set(GORVANTH_LV2_MARK_EFFECT_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/Lv2MarkEffect.cmake")
 
 function(gorvanth_lv2_mark_effect target)

@@ -2,6 +2,24 @@
 
 set(GORVANTH_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# A warning in the project's own code fails the build (JUCE's sources, compiled in gorvanth_juce
+# and the plug-in wrappers, never get these options). On by default with g++, the compiler the
+# tree is kept warning-free with; -DGORVANTH_WERROR=OFF turns it off (a newer compiler's new
+# warnings), and a clang build (the fuzz targets) turns it on by hand.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    option(GORVANTH_WERROR "Warnings in the project's own code are errors" ON)
+else()
+    option(GORVANTH_WERROR "Warnings in the project's own code are errors" OFF)
+endif()
+if(GORVANTH_WERROR)
+    list(APPEND GORVANTH_WARNINGS -Werror)
+endif()
+# Sanitizer instrumentation misleads g++'s flow analysis: in such a build it reports values "may
+# be used uninitialized" inside the standard library (std::regex, std::function) that are not.
+if(NOT GORVANTH_SANITIZE STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND GORVANTH_WARNINGS -Wno-maybe-uninitialized)
+endif()
+
 # gorvanth_add_library(name SOURCES ... [DEPS ...])
 # A static library of one area. JUCE comes through gorvanth_juce (compiled once), linked PUBLIC so
 # its include paths and module definitions reach everything that links the library.
@@ -35,14 +53,15 @@ function(gorvanth_add_test name)
 endfunction()
 
 # gorvanth_add_benchmark(name SOURCES ... [DEPS ...])
-# Benchmarks are built with everything else but only run by hand (see README).
+# Benchmarks are built with everything else but only run by hand (see README). Each links the
+# header-only gorvanth_bench_support (tools/benchsupport: BenchArguments.h checks the command line).
 function(gorvanth_add_benchmark name)
     if(NOT GORVANTH_BUILD_BENCHMARKS)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} gorvanth_bench_support)
     if(TARGET benchmark::benchmark)
         target_link_libraries(${name} PRIVATE benchmark::benchmark)
     endif()

@@ -6,6 +6,7 @@ gorvanth_add_library(gorvanth_loops
         loops/LoopCollectionModel.cpp
         loops/LoopDisk.cpp
         loops/LoopEdits.cpp
+        loops/LoopEvents.cpp
         loops/LoopExportFile.cpp
         loops/LoopFile.cpp
         loops/LoopInput.cpp
@@ -29,4 +30,12 @@ gorvanth_add_test(loops_tests
 if(TARGET loops_tests)
     target_include_directories(loops_tests PRIVATE "${PROJECT_SOURCE_DIR}/plugin/tests/processor" "${PROJECT_SOURCE_DIR}/framework/tests")
     target_sources(loops_tests PRIVATE "${PROJECT_SOURCE_DIR}/plugin/tests/processor/ProcessorTestSupport.cpp")
+endif()
+
+# Import, store and read-back times of 2 MB MIDI files: a realistic song and crafted shapes.
+gorvanth_add_benchmark(midi_import_bench
+    SOURCES loops/bench/MidiImportBench.cpp
+    DEPS gorvanth_loops)
+if(TARGET midi_import_bench)
+    target_include_directories(midi_import_bench PRIVATE "${CMAKE_CURRENT_LIST_DIR}/loops/tests")
 endif()

@@ -46,7 +46,7 @@ gorvanth_add_library(gorvanth_editor_rack
         panels/WahWahPanel.cpp
         panels/WahXPanel.cpp
     DEPS gorvanth_editor_widgets gorvanth_rack_framework gorvanth_rack_amp gorvanth_rack_cabinets gorvanth_rack_modpedals
-         gorvanth_resource_manifest)
+         gorvanth_resource_manifest gorvanth_layout_captions)
 target_include_directories(gorvanth_editor_rack PUBLIC "${CMAKE_CURRENT_LIST_DIR}/rack" "${CMAKE_CURRENT_LIST_DIR}/panels")
 
 # Headless, over the real plug-in (no sample library): names, drags in, moves and drops out,
@@ -60,7 +60,7 @@ if(TARGET gorvanth_plugin_processor)
             tests/rack/PanelConformanceTests.cpp
             tests/rack/PanelBehaviourTests.cpp
             tests/rack/EffectTypeRegistryTests.cpp
-        DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost)
+        DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost gorvanth_imagepainter)
     if(TARGET editor_rack_tests)
         target_include_directories(editor_rack_tests PRIVATE
             "${CMAKE_SOURCE_DIR}/framework/gui/tests" "${CMAKE_CURRENT_LIST_DIR}/tests/rack")

@@ -1,5 +1,7 @@
 #include "AtomicFileSave.h"
 
+#include "Utf8Text.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -59,9 +61,11 @@ juce::File resolveTarget (const juce::File& target)
 
     if (char* resolved = ::realpath (target.getFullPathName().toRawUTF8(), nullptr))
     {
-        juce::File file (juce::String::fromUTF8 (resolved));
+        // A link leading to a path that is not text is replaced itself, like a dangling one;
+        // what it leads to stays untouched.
+        const auto path = Utf8Text::toString (resolved);
         std::free (resolved);
-        return file;
+        return path ? juce::File (*path) : target;
     }
 
     return target; // a dangling link: the save puts a file in its place

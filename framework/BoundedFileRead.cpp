@@ -1,8 +1,9 @@
 #include "BoundedFileRead.h"
 
+#include "Utf8Text.h"
+
 #include <cerrno>
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,46 +96,6 @@ Outcome read (const juce::File& file, size_t maxBytes)
     return outcome;
 }
 
-size_t utf8SequenceLength (const unsigned char* p, const unsigned char* end) noexcept
-{
-    const auto b0 = p[0];
-    if (b0 < 0x80)
-        return 1;
-
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
-    if (b0 >= 0xC2 && b0 <= 0xDF)      length = 2;
-    else if (b0 == 0xE0)               { length = 3; low = 0xA0; }
-    else if (b0 == 0xED)               { length = 3; high = 0x9F; }
-    else if (b0 >= 0xE1 && b0 <= 0xEF) length = 3;
-    else if (b0 == 0xF0)               { length = 4; low = 0x90; }
-    else if (b0 == 0xF4)               { length = 4; high = 0x8F; }
-    else if (b0 >= 0xF1 && b0 <= 0xF3) length = 4;
-    else
-        return 0;
-
-    if ((size_t) (end - p) < length || p[1] < low || p[1] > high)
-        return 0;
-    for (size_t i = 2; i < length; ++i)
-        if (p[i] < 0x80 || p[i] > 0xBF)
-            return 0;
-    return length;
-}
-
-bool isUtf8 (const char* data, size_t size) noexcept
-{
-    const auto* p = reinterpret_cast<const unsigned char*> (data);
-    const auto* end = p + size;
-    while (p < end && *p != 0)
-    {
-        const auto n = utf8SequenceLength (p, end);
-        if (n == 0)
-            return false;
-        p += n;
-    }
-    return true;
-}
-
 bool readText (const juce::File& file, size_t maxBytes, juce::String& text, juce::String* message)
 {
     text.clear();
@@ -143,14 +104,14 @@ bool readText (const juce::File& file, size_t maxBytes, juce::String& text, juce
         *message = outcome.message;
     if (! outcome.ok())
         return false;
-    if (outcome.bytes.size() > (size_t) std::numeric_limits<int>::max()
-        || ! isUtf8 (outcome.bytes.data(), outcome.bytes.size()))
+    auto decoded = Utf8Text::toString (outcome.bytes.data(), outcome.bytes.size());
+    if (! decoded)
     {
         if (message != nullptr)
             *message = file.getFullPathName() + " is not UTF-8 text";
         return false;
     }
-    text = juce::String::fromUTF8 (outcome.bytes.data(), (int) outcome.bytes.size());
+    text = std::move (*decoded);
     return true;
 }
 } // namespace BoundedFileRead

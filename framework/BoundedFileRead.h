@@ -38,17 +38,8 @@ struct Outcome
 /** Reads the file at `file` when it is a regular file of at most `maxBytes` bytes. */
 Outcome read (const juce::File& file, size_t maxBytes);
 
-/** The length of the valid UTF-8 sequence at p (1 to 4), or 0 when the bytes there are not one:
-    a stray continuation byte, an overlong form, a surrogate, a value above U+10FFFF or a
-    sequence cut short by the end. p < end. */
-size_t utf8SequenceLength (const unsigned char* p, const unsigned char* end) noexcept;
-
-/** True when the bytes up to the first zero byte (or all of them) are valid UTF-8. JUCE's own
-    check lets overlong forms through, which its strings then count as characters of another
-    length: an XML name holding one loses a character each time it is written and read. */
-bool isUtf8 (const char* data, size_t size) noexcept;
-
-/** The same, as text: bytes that are not valid UTF-8 (isUtf8) are refused too. Empty on any refusal;
-    `message`, when given, then says why. Returns true when the text was read. */
+/** The same, as text: bytes that are not valid UTF-8 or hold a zero byte (Utf8Text::isValid) are
+    refused too. Empty on any refusal; `message`, when given, then says why. Returns true when the
+    text was read. */
 bool readText (const juce::File& file, size_t maxBytes, juce::String& text, juce::String* message = nullptr);
 } // namespace BoundedFileRead

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace pellum::FrameworkTrace
@@ -54,5 +55,22 @@ bool takeVerboseFlag (int& argc, char** argv) noexcept
     argc = kept;
     setEnabled (verbose);
     return verbose;
+}
+bool takeEnvironmentSwitch() noexcept
+{
+#ifdef NDEBUG
+    bool on = false;
+#else
+    bool on = true;
+#endif
+    if (const char* value = std::getenv (environmentVariable))
+    {
+        if (std::strcmp (value, "1") == 0)
+            on = true;
+        else if (std::strcmp (value, "0") == 0)
+            on = false;
+    }
+    setEnabled (on);
+    return on;
 }
 } // namespace pellum::FrameworkTrace

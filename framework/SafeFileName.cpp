@@ -6,6 +6,15 @@ bool isControlCharacter (juce::juce_wchar c) noexcept
 {
     return c < 0x20 || (c >= 0x7f && c <= 0x9f);
 }
+
+/** Invisible format characters that change how a name looks without showing themselves: the
+    zero-width space, joiners and direction marks (U+200B to U+200F), the bidirectional
+    embeddings and overrides (U+202A to U+202E) and isolates (U+2066 to U+2069). A name holding
+    one can pass for another name, or show its extension in the middle. */
+bool isInvisibleFormatCharacter (juce::juce_wchar c) noexcept
+{
+    return (c >= 0x200b && c <= 0x200f) || (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
 } // namespace
 
 bool SafeFileName::isValid (const juce::String& name)
@@ -22,7 +31,7 @@ bool SafeFileName::isValid (const juce::String& name)
     {
         const auto c = *p;
 
-        if (c == '/' || c == '\\' || isControlCharacter (c))
+        if (c == '/' || c == '\\' || isControlCharacter (c) || isInvisibleFormatCharacter (c))
             return false;
     }
 

@@ -7,7 +7,9 @@
 
     A safe name is exactly one path component: not empty, at most 255 UTF-8 bytes, no '/' or '\',
     not "." or "..", no leading '~', no control characters (below U+0020, U+007F, U+0080 to
-    U+009F). The joined path is also checked to stay inside its folder. */
+    U+009F) and no invisible format characters (zero-width characters and direction marks
+    U+200B to U+200F, bidirectional embeddings and overrides U+202A to U+202E, isolates U+2066
+    to U+2069). The joined path is also checked to stay inside its folder. */
 struct SafeFileName
 {
     /** True when `name` can be used as one path component. */

@@ -3,6 +3,7 @@
 #include "AtomicFileSave.h"
 #include "BoundedFileRead.h"
 #include "NumberText.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,25 +24,7 @@ std::string bytesOf (const juce::String& text)
     (JUCE's UTF-8 reader runs past the end of a cut-off sequence). */
 std::string validUtf8 (const char* begin, const char* end)
 {
-    const auto* p = reinterpret_cast<const unsigned char*> (begin);
-    const auto* e = reinterpret_cast<const unsigned char*> (end);
-    std::string out;
-    out.reserve ((size_t) (e - p));
-
-    while (p < e)
-    {
-        if (const auto n = BoundedFileRead::utf8SequenceLength (p, e); n > 0)
-        {
-            out.append (reinterpret_cast<const char*> (p), n);
-            p += n;
-        }
-        else
-        {
-            out += "\xEF\xBF\xBD";
-            ++p;
-        }
-    }
-    return out;
+    return Utf8Text::withReplacements (begin, end);
 }
 
 /** Arrays and objects nested deeper than this are refused: JUCE's JSON parser descends one call

@@ -1,5 +1,7 @@
 #include "UserDataFolder.h"
 
+#include "Utf8Text.h"
+
 #include <cstdlib>
 #include <mutex>
 
@@ -28,9 +30,9 @@ juce::File UserDataFolder::root()
 
     if (const char* fromEnvironment = std::getenv (environmentVariable))
     {
-        const juce::String path = juce::String::fromUTF8 (fromEnvironment);
-        if (juce::File::isAbsolutePath (path))
-            return juce::File (path);
+        const auto path = Utf8Text::toString (fromEnvironment);
+        if (path && juce::File::isAbsolutePath (*path))
+            return juce::File (*path);
     }
 
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)

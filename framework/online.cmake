@@ -18,6 +18,7 @@ gorvanth_add_test(online_tests
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/online/tests/OnlineTestServer.cpp
         ${CMAKE_CURRENT_LIST_DIR}/online/tests/ServerConnectionTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/online/tests/ConnectionDeletionTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/online/tests/UpdateCheckTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/online/tests/DiagnosticsReportTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/pluginbase_testplugin/TestPlugin.cpp

@@ -57,6 +57,7 @@ target_compile_definitions(GorvanthPlugin PUBLIC
     JucePlugin_LV2URI="${GORVANTH_PLUGIN_LV2URI}")
 set_target_properties(GorvanthPlugin PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 gorvanth_lv2_drop_empty_contact(GorvanthPlugin)
+gorvanth_plugin_exports(GorvanthPlugin)
 
 gorvanth_add_test(plugin_processor_tests
     SOURCES

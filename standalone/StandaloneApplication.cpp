@@ -4,6 +4,7 @@
 #include "FrameworkRuntime.h"
 #include "JuceSampleLibraryPrompts.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
@@ -121,9 +122,22 @@ void StandaloneAudioProcessorWarpper::initialise (const juce::String&)
     }
 
     // A window larger than the screen's user area cannot be moved or resized back: open it at
-    // the largest scale that fits ("scale.txt" keeps the choice for a larger screen).
+    // the largest scale that fits ("scale.txt" keeps the choice for a larger screen). The window
+    // was made at the stored scale; a lower one leaves it at that size on the screen (wider in
+    // logical pixels than its content), so it is sized again from its content at the scale in
+    // use before it is centred.
+    const auto* content = mainWindow->getContentComponent();
+    const auto contentSize = content != nullptr ? content->getBounds().withZeroOrigin() : juce::Rectangle<int>();
     if (AppDataGui::capDisplayScaleToFit (mainWindow->getWidth(), mainWindow->getHeight()))
+    {
+        if (! contentSize.isEmpty())
+            mainWindow->setContentComponentSize (contentSize.getWidth(), contentSize.getHeight());
         mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+    }
+    // Even at 100 % a window larger than the user area keeps its title bar on the screen.
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        mainWindow->setTopLeftPosition (std::max (mainWindow->getX(), display->userArea.getX()),
+                                        std::max (mainWindow->getY(), display->userArea.getY()));
 
     mainWindow->getPluginHolder().settingsDialogColour = settingsDialogColour;
     mainWindow->setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, false);

@@ -3,6 +3,8 @@
 #include "DeviceSettingsFile.h"
 #include "VorlakPlugin.h"
 
+#include <vesk/FFT.h>
+
 #include <cstdio>
 
 void StandalonePluginHolder::DeviceManager::createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types)
@@ -49,6 +51,9 @@ StandalonePluginHolder::~StandalonePluginHolder()
 void StandalonePluginHolder::createPlugin()
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    // Sizes with no kept plans start from FFTW's estimate and are measured in the background,
+    // so a first start plays at once.
+    vesk::fft_set_background_measuring (true);
     std::unique_ptr<AudioPlugin> created;
     try
     {

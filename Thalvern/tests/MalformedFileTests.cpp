@@ -202,3 +202,48 @@ TEST (UnusualFiles, OpenAsTwentyFourBitMono)
         }
     }
 }
+
+// Every refused open, of either layout under either file name a library uses, leaves the
+// open-stream table as it found it: no entry for a file nobody holds, and the use count of a
+// file whose other samples are open (a bad region in a good merge file) back where it was.
+TEST (MalformedFiles, EveryRefusedOpenLeavesTheTableAsItFoundIt)
+{
+    using qrm::impl::SafeWav24FileHandleManager;
+    auto& table = SafeWav24FileHandleManager::getInstance();
+    gvn::test::TempDir dir;
+
+    // An open sample of another file keeps one entry in the table throughout.
+    const juce::File other (juce::String (dir.write ("other.qrmw", qrmsHead (30) + frames (10))));
+    qrm::DFDSample held (other, 0, -1, 0, -1);
+
+    for (const auto& c : malformedCases())
+    {
+        for (const char* extension : { ".wav", ".qrmw" })
+        {
+            SCOPED_TRACE (std::string (c.name) + extension);
+            const juce::File file (juce::String (dir.write (std::string (c.name) + extension, c.bytes)));
+
+            // A file that opens (only its region is bad) is also tried while a good sample of it lives.
+            std::unique_ptr<qrm::DFDSample> whole;
+            try
+            {
+                whole = std::make_unique<qrm::DFDSample> (file, 0, -1, 0, -1);
+            }
+            catch (const qrm::Exception&)
+            {
+            }
+
+            const int entries = table.getNumEntries();
+            const int uses = table.getUseCount (file);
+            EXPECT_EQ (uses, whole != nullptr ? 1 : 0);
+            EXPECT_THROW (qrm::DFDSample (file, c.start, c.length, 31 * 1024, c.loopStart), qrm::Exception);
+            EXPECT_EQ (table.getNumEntries(), entries);
+            EXPECT_EQ (table.getUseCount (file), uses);
+            EXPECT_EQ (table.getUseCount (other), 1);
+
+            whole.reset();
+            EXPECT_EQ (table.getUseCount (file), 0);
+        }
+    }
+    EXPECT_EQ (table.getUseCount (other), 1);
+}

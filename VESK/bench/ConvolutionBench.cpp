@@ -20,6 +20,7 @@
 // rows use JUCE's own fallback FFT and are marked "(other FFT)": their ratios compare engines on
 // different FFTs.
 
+#include "BenchArguments.h"
 #include <vesk/SingleThreadAccumulatingConvolver.h>
 #include <vesk/SpreadConvolver.h>
 
@@ -244,6 +245,8 @@ std::vector<float> makeImpulseResponse()
 
 int main (int argc, char** argv)
 {
+    if (const int r = benchargs::check (argc, argv, "usage: convolution_bench [seconds of audio per run, default 2] [only this response length]\n"); r >= 0)
+        return r;
     const double seconds = argc > 1 ? std::max (0.5, std::atof (argv[1])) : 2.0;
     constexpr unsigned int kitChunk = 16;   // what every convolver of the system runs with
 

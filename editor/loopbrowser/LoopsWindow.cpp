@@ -2,6 +2,7 @@
 
 #include "AudioPlugin.h"
 #include "FormWidgets.h"
+#include "LoopEvents.h"
 #include "ResourcesPool.h"
 
 void LoopBrowserLinks::standardMessage (const juce::String& text)
@@ -30,7 +31,9 @@ void askLoopQuestion (juce::Component& asker, const juce::String& question, std:
 
 juce::MemoryBlock loopMidiFileBytes (const juce::String& name, const juce::MidiMessageSequence& events, int ticksPerQuarter)
 {
-    juce::MidiMessageSequence track (events);
+    // Unlinked, so the writer's own copy of the track costs no pairing look-ups.
+    juce::MidiMessageSequence track;
+    LoopEvents::copy (events, track, false);
     track.addEvent (juce::MidiMessage::textMetaEvent (3, name).withTimeStamp (0.0));
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarter & 0xffff);
@@ -48,7 +51,12 @@ PlayButton::PlayButton (LoopBrowserLinks& l)
 
 void PlayButton::setPlaying (bool on)
 {
-    if (on == playing)
+    // Nothing can play while no loop is selected: play stays off, and a preview that still runs
+    // (the button showing it or not) is stopped.
+    const bool noLoop = links.model.selectedLoop().isEmpty();
+    if (noLoop)
+        on = false;
+    if (on == playing && ! (noLoop && links.preview.getState().playing))
         return;
     if (on)
         links.preview.startPreview (links.model, links.plugin);
@@ -218,6 +226,8 @@ LoopsWindow::LoopsWindow (LoopBrowserLinks l)
     loopList().refresh();
     if (links.model.selectedLoop().isNotEmpty())
         loopList().selectLoopRow (links.model.selectedLoop());
+    if (st.playing && links.model.selectedLoop().isEmpty())
+        checkPlayingState();   // a preview left running with nothing selected stops
     checkDragActivatedState();
 }
 
@@ -249,8 +259,10 @@ void LoopsWindow::syncChanged()
 
 void LoopsWindow::checkPlayingState()
 {
-    if (links.model.selectedLoop().isEmpty())
-        links.preview.clearLoop();
+    if (links.model.selectedLoop().isNotEmpty())
+        return;
+    links.preview.clearLoop();
+    playButton->setPlaying (false);
 }
 
 void LoopsWindow::checkDragActivatedState()

@@ -15,7 +15,8 @@
 juce::MemoryBlock loopMidiFileBytes (const juce::String& name, const juce::MidiMessageSequence& events, int ticksPerQuarter);
 
 /** The preview's play button: two images; a press starts or stops the preview. Stopping gives
-    the plug-in back the parameters it had before the first previewed loop. */
+    the plug-in back the parameters it had before the first previewed loop. While no loop is
+    selected play is off and cannot be switched on. */
 class PlayButton : public Component
 {
 public:
@@ -65,9 +66,10 @@ private:
 /** The loops window (719 x 467): the groups, the loops of the selected group, new group,
     play/stop, sync, drag-and-load of the selected loop, close. Its widgets talk through the named
     events of loopBrowserEventNames; the window answers "resetLoopList", "loopGroupAddEvent",
-    "updatePlayButtonState", "checkPlayingState" and "checkDragActivatedState". While it exists it
-    holds a preview session, so the preview stops and the user's parameters come back however the
-    window goes. */
+    "updatePlayButtonState", "checkPlayingState" and "checkDragActivatedState". When the selection
+    leaves no loop selected ("checkPlayingState") the player is emptied and play goes off, as does
+    a preview found running with no loop selected when the window opens. While it exists it holds a preview session, so the preview stops and the
+    user's parameters come back however the window goes. */
 class LoopsWindow : public Component,
                     public juce::DragAndDropContainer
 {

@@ -3,6 +3,7 @@
 #include "LoopCollectionModel.h"
 
 #include "LoopDisk.h"
+#include "LoopEvents.h"
 #include "LoopFile.h"
 #include "LoopInput.h"
 #include "LoopNames.h"
@@ -190,7 +191,18 @@ bool LoopCollectionModel::createLoop (const juce::String& name, const juce::Midi
     if (! stored || stored->name != name)
         return fail ("Name " + quoted (name) + " cannot be used as a file name.");
 
-    switch (LoopDisk::writeNewFile (file, LoopFile::encode (events, ticksPerQuarter, settings)))
+    juce::MemoryBlock bytes;
+    switch (LoopFile::encode (events, ticksPerQuarter, settings, bytes))
+    {
+        case LoopEvents::Result::ok:
+            break;
+        case LoopEvents::Result::tooMany:
+            return fail ("Loop to create " + quoted (name) + " has too many events (at most " + juce::String (LoopEvents::maxEvents) + ").");
+        case LoopEvents::Result::tooLong:
+            return fail ("Loop to create " + quoted (name) + " is too long.");
+    }
+
+    switch (LoopDisk::writeNewFile (file, bytes))
     {
         case LoopDisk::WriteResult::written:
             m_loops.set (name, { fileName, 3, stored->bpm });
@@ -250,7 +262,7 @@ bool LoopCollectionModel::getSelectedLoopContent (juce::MidiMessageSequence& eve
             return fail ("Failed to preload content for loop " + quoted (m_selectedLoop) + ", reason: \n" + reason);
     }
 
-    events = m_cachedEvents;
+    LoopEvents::copy (m_cachedEvents, events);
     ticksPerQuarter = m_cachedTicksPerQuarter;
     settings.copyFrom (m_cachedState);
     return true;

@@ -12,7 +12,7 @@
 /** Removes every event that is not a note-off, note-on, key pressure, controller, channel
     pressure or pitch bend (status 0x80-0xBF, 0xD0-0xEF): program changes, system exclusive and
     all meta events go, and so does a channel message with a data byte of 0x80 or more (from a
-    damaged file); the rest keep their times, order and note pairing. */
+    damaged file); the rest keep their times, order and note pairing. One pass (LoopEvents). */
 void filterLoopEvents (juce::MidiMessageSequence& events);
 
 /** The user's loop library in memory: the groups (sub-folders of the "loops" folder), the loops
@@ -78,7 +78,8 @@ public:
 
     /** Writes a new loop (rating 3) into the selected group and lists it. The file is written
         under a temporary name and moved into place without replacing anything; the loop enters
-        the table only when that succeeded. A tempo that is not a finite 1..1000 becomes 120. */
+        the table only when that succeeded. A tempo that is not a finite 1..1000 becomes 120. The
+        events are stored as LoopEvents::build makes them (at most LoopEvents::maxEvents). */
     bool createLoop (const juce::String& name, const juce::MidiMessageSequence& events, int ticksPerQuarter,
                      const TSVSerializer& settings, float bpm);
 
@@ -124,7 +125,8 @@ public:
     static bool readMidiArchive (const juce::MemoryBlock& archive, const juce::String& path, juce::MidiMessageSequence& events,
                                  std::int16_t& ticksPerQuarter, juce::String& error);
 
-    /** Reads a standard MIDI file (also RIFF-wrapped) from a stream, taking at most 2 MB. */
+    /** Reads a standard MIDI file (also RIFF-wrapped) from a stream, taking at most 2 MB; the chosen
+        track becomes a loop through LoopEvents::build (at most LoopEvents::maxEvents events). */
     static bool readMidiContent (juce::InputStream& in, juce::MidiMessageSequence& events, std::int16_t& ticksPerQuarter,
                                  juce::String& error);
 

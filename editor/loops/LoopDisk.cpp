@@ -1,6 +1,7 @@
 #include "LoopDisk.h"
 
 #include "AtomicFileSave.h"
+#include "Utf8Text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -47,15 +48,15 @@ juce::StringArray listNames (const juce::File& folder, bool folders)
         const char* name = entry->d_name;
         if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
             continue;
-        const auto length = std::strlen (name);
-        if (! juce::CharPointer_UTF8::isValidString (name, (int) length))
+        const auto text = Utf8Text::toString (name);
+        if (! text)
             continue;
 
         struct stat info {};
         if (::stat ((path + "/" + name).c_str(), &info) != 0)
             continue;
         if (folders ? S_ISDIR (info.st_mode) : S_ISREG (info.st_mode))
-            names.add (juce::String::fromUTF8 (name, (int) length));
+            names.add (*text);
     }
     ::closedir (dir);
     return names;

@@ -3,6 +3,7 @@
 
 #include "LoopCollectionModel.h"
 
+#include "FolderListing.h"
 #include "LoopDisk.h"
 #include "LoopNames.h"
 #include "SafeFileName.h"
@@ -56,7 +57,7 @@ bool LoopCollectionModel::deleteGroup (const juce::String& name)
     bool result = true;
     if (folder != juce::File() && folder.isDirectory() && ! folder.isSymbolicLink())
     {
-        if (! folder.deleteRecursively (false))
+        if (! FolderListing::deleteRecursively (folder))
             result = fail ("Failed to delete directory " + quoted (folder.getFullPathName()) + " for group " + quoted (name) + ".");
     }
     else if (folder != juce::File() && folder.isSymbolicLink())

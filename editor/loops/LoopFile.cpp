@@ -6,10 +6,13 @@
 
 namespace LoopFile
 {
-juce::MemoryBlock encode (const juce::MidiMessageSequence& events, int ticksPerQuarter, const TSVSerializer& settings)
+LoopEvents::Result encode (const juce::MidiMessageSequence& events, int ticksPerQuarter, const TSVSerializer& settings,
+                           juce::MemoryBlock& file)
 {
-    juce::MidiMessageSequence track (events);
-    filterLoopEvents (track);
+    // Unlinked, so the writer's own copy of the track costs no pairing look-ups.
+    juce::MidiMessageSequence track;
+    if (const auto built = LoopEvents::build (events, track, false); built != LoopEvents::Result::ok)
+        return built;
 
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote ((int) (std::int16_t) (ticksPerQuarter & 0xFFFF));
@@ -18,14 +21,14 @@ juce::MemoryBlock encode (const juce::MidiMessageSequence& events, int ticksPerQ
     juce::MemoryOutputStream part (256);
     midi.writeTo (part, 1);
 
-    juce::MemoryBlock file;
+    file.reset();
     const auto length = (juce::uint32) part.getDataSize();
     const juce::uint8 header[4] = { (juce::uint8) length, (juce::uint8) (length >> 8), (juce::uint8) (length >> 16),
                                     (juce::uint8) (length >> 24) };
     file.append (header, 4);
     file.append (part.getData(), part.getDataSize());
     settings.writeToMemoryBlock (file);
-    return file;
+    return LoopEvents::Result::ok;
 }
 
 Result decode (const void* data, size_t size, juce::MidiMessageSequence& events, std::int16_t& ticksPerQuarter,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoopEvents.h"
 #include "TSVSerializer.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -11,9 +12,11 @@
     TSVSerializer text (may be empty). No version field, no checksum. */
 namespace LoopFile
 {
-/** The whole file for a loop: its events (filtered with filterLoopEvents), its time base (the
-    low 16 bits are stored) and its settings. */
-juce::MemoryBlock encode (const juce::MidiMessageSequence& events, int ticksPerQuarter, const TSVSerializer& settings);
+/** The whole file for a loop into `file`: its events as LoopEvents::build makes them (so the file
+    reads back to exactly those), its time base (the low 16 bits are stored) and its settings.
+    Anything but ok (too many events, or too long) leaves `file` alone. */
+LoopEvents::Result encode (const juce::MidiMessageSequence& events, int ticksPerQuarter, const TSVSerializer& settings,
+                           juce::MemoryBlock& file);
 
 /** How a decode ended. */
 enum class Result

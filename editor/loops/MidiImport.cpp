@@ -1,53 +1,16 @@
 // MIDI import: standard MIDI files and ".musicloop" ZIP archives into one track of loop events.
 
 #include "LoopCollectionModel.h"
+#include "LoopEvents.h"
 #include "LoopInput.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace
 {
-/** A note-off, note-on, key pressure, controller, channel pressure or pitch bend of the right
-    length whose data bytes are all below 0x80. A damaged file can give a channel message a data
-    byte of 0x80 or more; written out again that byte would read back as a status byte, so such
-    a message is dropped like any other that does not shape the sound. */
-bool isLoopEvent (const juce::MidiMessage& m) noexcept
-{
-    const auto size = m.getRawDataSize();
-    const auto* raw = m.getRawData();
-    if (size < 1)
-        return false;
-    const auto status = raw[0];
-    int length = 0;
-    if (status >= 0x80 && status <= 0xBF)
-        length = 3;
-    else if (status >= 0xD0 && status <= 0xDF)
-        length = 2;
-    else if (status >= 0xE0 && status <= 0xEF)
-        length = 3;
-    if (length == 0 || size != length)
-        return false;
-    for (int i = 1; i < size; ++i)
-        if (raw[i] >= 0x80)
-            return false;
-    return true;
-}
-} // namespace
-
-void filterLoopEvents (juce::MidiMessageSequence& events)
-{
-    for (int i = events.getNumEvents(); --i >= 0;)
-        if (! isLoopEvent (events.getEventPointer (i)->message))
-            events.deleteEvent (i, false);
-}
-
-namespace
-{
 const char* const readFailed = "Failed to read MIDI content.";
-
-/** The latest tick a loop event may have (the largest delta time of a MIDI file). */
-constexpr double maxLoopTicks = 0x0FFFFFFF;
 
 /** The time base of a SMPTE division (high byte minus the frames per second, low byte the
     ticks per frame) as ticks per quarter note at 120 bpm, where a quarter note lasts half a
@@ -74,7 +37,7 @@ int ticksPerQuarterForSmpte (short timeFormat) noexcept
 bool isSounding (const juce::MidiMessage& m) noexcept
 {
     const auto* raw = m.getRawData();
-    return isLoopEvent (m) && (raw[0] & 0xF0) == 0x90 && raw[2] != 0;
+    return LoopEvents::isLoopEvent (m) && (raw[0] & 0xF0) == 0x90 && raw[2] != 0;
 }
 } // namespace
 
@@ -88,9 +51,11 @@ bool LoopCollectionModel::readMidiContent (juce::InputStream& in, juce::MidiMess
         return false;
     }
 
+    // JUCE's reader is not asked to pair notes: its pairing is quadratic in the worst case.
+    // LoopEvents::build pairs the chosen track in one pass.
     juce::MidiFile file;
     juce::MemoryInputStream source (bytes, false);
-    if (! file.readFrom (source, true))
+    if (! file.readFrom (source, false))
     {
         error = readFailed;
         return false;
@@ -123,15 +88,19 @@ bool LoopCollectionModel::readMidiContent (juce::InputStream& in, juce::MidiMess
         if (! sounding)
             continue;
 
-        juce::MidiMessageSequence loop (track);
-        filterLoopEvents (loop);
-
-        // A loop file stores its events with the MIDI file writer, whose delta times hold at most
-        // 28 bits: a loop whose events lie further out could not be written and read back as it is.
-        if (loop.getEndTime() > (double) maxLoopTicks)
+        juce::MidiMessageSequence loop;
+        switch (LoopEvents::build (track, loop))
         {
-            error = "MIDI content is too long for a loop.";
-            return false;
+            case LoopEvents::Result::ok:
+                break;
+            case LoopEvents::Result::tooMany:
+                error = "MIDI content has too many events for a loop (at most " + juce::String (LoopEvents::maxEvents) + ").";
+                return false;
+            case LoopEvents::Result::tooLong:
+                // A loop file stores its events with the MIDI file writer, whose delta times hold at
+                // most 28 bits: a loop whose events lie further out could not be written and read back.
+                error = "MIDI content is too long for a loop.";
+                return false;
         }
         events.swapWith (loop);
         ticksPerQuarter = (std::int16_t) base;
@@ -184,9 +153,9 @@ bool LoopCollectionModel::readMidiArchive (const juce::MemoryBlock& archiveBytes
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
         // An entry name that is not valid UTF-8 is passed over before any text operation walks
-        // it (walking malformed UTF-8 can run past its end).
-        const auto* name = archive.getEntry (i)->filename.toRawUTF8();
-        if (! juce::CharPointer_UTF8::isValidString (name, (int) std::strlen (name)) || ! archive.getEntry (i)->filename.contains (".mid"))
+        // it (walking malformed UTF-8 can run past its end). The archive reader copies the
+        // name's bytes as they are; they are checked here, before anything reads them as text.
+        if (! Utf8Text::isValid (archive.getEntry (i)->filename.toRawUTF8()) || ! archive.getEntry (i)->filename.contains (".mid"))
             continue;
 
         std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (i));

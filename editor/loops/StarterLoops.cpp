@@ -160,8 +160,9 @@ int install (const juce::File& loopsFolder)
         if (! folder.isDirectory() && ! folder.createDirectory())
             continue;
         const auto file = folder.getChildFile (LoopNames::loopFileName (loop.name, loop.stars, loop.bpm));
-        if (LoopDisk::writeNewFile (file, LoopFile::encode (loop.events, ticksPerQuarter, noSettings), false)
-            == LoopDisk::WriteResult::written)
+        juce::MemoryBlock bytes;
+        if (LoopFile::encode (loop.events, ticksPerQuarter, noSettings, bytes) == LoopEvents::Result::ok
+            && LoopDisk::writeNewFile (file, bytes, false) == LoopDisk::WriteResult::written)
             ++written;
     }
     return written;

@@ -517,6 +517,8 @@ void PlayingPageBase::openEffectRackPage (bool fadeIn)
     m_rackPage->m_rescanPresets = [presetPanel] { presetPanel->rescanPresets(); };
     addAndMakeVisible (*m_rackPage);
     m_rackPage->setBounds (0, 0, 1075, 557);
+    // Over the logo's meters too (they stay above the playing page's own controls).
+    m_rackPage->setAlwaysOnTop (true);
     m_rackPage->toFront (false);
     m_rackPage->refresh();
     if (fadeIn)

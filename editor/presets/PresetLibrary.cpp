@@ -3,6 +3,7 @@
 #include "AppDataFiles.h"
 #include "AtomicFileSave.h"
 #include "BoundedFileRead.h"
+#include "FolderListing.h"
 #include "SafeFileName.h"
 
 #include <algorithm>
@@ -112,7 +113,7 @@ std::vector<ScannedPatch> scan (const juce::File& libraryRoot)
     const auto byName = [] (const juce::File& a, const juce::File& b)
     { return a.getFileName().compare (b.getFileName()) < 0; };
 
-    auto folders = libraryRoot.findChildFiles (juce::File::findDirectories, false);
+    auto folders = FolderListing::children (libraryRoot, FolderListing::Kind::folders);
     std::sort (folders.begin(), folders.end(), byName);
     for (const auto& folder : folders)
     {
@@ -123,7 +124,7 @@ std::vector<ScannedPatch> scan (const juce::File& libraryRoot)
 
         struct Entry { juce::String name; long long ctime; };
         std::vector<Entry> entries;
-        auto files = folder.findChildFiles (juce::File::findFiles, false);
+        auto files = FolderListing::children (folder, FolderListing::Kind::files);
         std::sort (files.begin(), files.end(), byName);
         for (const auto& file : files)
         {
@@ -185,7 +186,7 @@ bool deleteRetried (const juce::File& target)
             return true;
         struct stat st {};
         if (statOf (target, st) && S_ISDIR (st.st_mode))
-            return target.deleteRecursively (false) && ! existsInAnyForm (target);
+            return FolderListing::deleteRecursively (target) && ! existsInAnyForm (target);
         return ::unlink (target.getFullPathName().toRawUTF8()) == 0 || errno == ENOENT;
     });
 }

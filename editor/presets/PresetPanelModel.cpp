@@ -412,6 +412,11 @@ void PresetPanelModel::savePresetCommand()
     savePreset (tellMeCurrPatch(), preset, true, true);
 }
 
+juce::String PresetPanelModel::patchForNewPresets()
+{
+    return selectedPatch.isNotEmpty() ? selectedPatch : newPatchName;
+}
+
 void PresetPanelModel::saveAsNewPreset()
 {
     if (isRenameGuarded())
@@ -551,7 +556,9 @@ void PresetPanelModel::renamePreset (int row, const juce::String& newName)
     const auto oldName = list.names[row];
     if (newName == oldName || newName.trim().isEmpty())
         return;
-    if (presetsOf (patch).contains (newName))
+    // Also a name equal but for letter case to another preset, listed or on disk: the scan
+    // would show only one of the two.
+    if (presetNameTaken (patch, newName, oldName))
     {
         tell (text::nameTaken);
         return;

@@ -112,6 +112,10 @@ public:
     /** Refills the selector's names from the map, sorted by code point. */
     void refreshPatchMenu();
 
+protected:
+    /** The patch shown in the list, or "new patch" when none is shown. */
+    juce::String patchForNewPresets() override;
+
 private:
     Object& link;
     Selector selector;

@@ -1,10 +1,13 @@
 #include "RackEffectPresetManager.h"
 
+#include "FolderListing.h"
 #include "PresetLibrary.h"
 
 namespace
 {
 const juce::String newPresetName ("new preset");
+const juce::String newPatchName ("new patch");
+const juce::String chainKey ("rack_effects_chain_ids");
 
 /** Texts of the flows' boxes. */
 namespace text
@@ -64,24 +67,28 @@ juce::File RackEffectPresetManager::presetFile (const juce::String& patch, const
     return PresetLibrary::presetFile (libraryRoot, patch, preset);
 }
 
+bool RackEffectPresetManager::presetNameTaken (const juce::String& patch, const juce::String& name, const juce::String& except) const
+{
+    // Names equal but for ASCII letter case are one preset to the scan (it keeps the older), so
+    // such a name is taken: listed, or a file the scan folded away or one made since.
+    for (const auto& listed : presetsOf (patch))
+        if (listed != except && PresetLibrary::equalsIgnoringAsciiCase (listed, name))
+            return true;
+    const auto folder = PresetLibrary::patchFolder (libraryRoot, patch);
+    if (folder == juce::File() || ! folder.isDirectory())
+        return false;
+    const auto exceptFile = except + PresetLibrary::extension;
+    for (const auto& f : FolderListing::children (folder, FolderListing::Kind::all, false))
+        if (! (except.isNotEmpty() && f.getFileName() == exceptFile)
+            && PresetLibrary::equalsIgnoringAsciiCase (f.getFileName(), name + PresetLibrary::extension))
+            return true;
+    return false;
+}
+
 juce::String RackEffectPresetManager::uniquePresetName (const juce::String& patch, const juce::String& preset) const
 {
-    const auto names = presetsOf (patch);
-    const auto taken = [&] (const juce::String& candidate)
-    {
-        if (names.contains (candidate))
-            return true;
-        // Also a file of another letter case that the scan folded away, or one made since.
-        const auto folder = PresetLibrary::patchFolder (libraryRoot, patch);
-        if (folder == juce::File() || ! folder.isDirectory())
-            return false;
-        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-            if (PresetLibrary::equalsIgnoringAsciiCase (f.getFileName(), candidate + PresetLibrary::extension))
-                return true;
-        return false;
-    };
     auto candidate = preset;
-    for (int n = 0; taken (candidate); ++n)
+    for (int n = 0; presetNameTaken (patch, candidate, {}); ++n)
         candidate = numbered (preset, n);
     return candidate;
 }
@@ -112,29 +119,41 @@ bool RackEffectPresetManager::writePresetFile (const juce::File& file, const TSV
 //==============================================================================
 void RackEffectPresetManager::askSaveIfModified (Done done)
 {
-    // Nothing to lose: nothing loaded or saved yet, or the preset it came from is gone.
-    if (loadedState.size() == 0 || tellMeCurrPatch().isEmpty() || tellMeCurrPreset().isEmpty())
-    {
-        done (true);
-        return;
-    }
+    // With a current preset the rack is compared with what was last loaded or saved; without one
+    // (nothing loaded yet, or the preset it came from is gone) any chain at all is work that no
+    // file holds.
+    const bool hasCurrent = loadedState.size() != 0 && tellMeCurrPatch().isNotEmpty() && tellMeCurrPreset().isNotEmpty();
     const auto current = getCurrentEffectState();
-    if (current.equals (loadedState))
+    if (hasCurrent ? current.equals (loadedState) : chainLength (current) == 0)
     {
         done (true);
         return;
     }
-    ask ({}, text::unsaved, [this, done] (PresetPrompts::Answer a)
+    ask ({}, text::unsaved, [this, done, hasCurrent] (PresetPrompts::Answer a)
     {
         if (a == PresetPrompts::no)
             return done (true);
         if (a != PresetPrompts::yes)
             return done (false);
-        auto preset = tellMeCurrPreset();
-        if (savePreset (tellMeCurrPatch(), preset, true, false))
+        // A chain that is no preset yet is saved as a new one, as "save as new" would.
+        auto preset = hasCurrent ? tellMeCurrPreset() : newPresetName;
+        if (savePreset (hasCurrent ? tellMeCurrPatch() : patchForNewPresets(), preset, hasCurrent, false))
             return done (true);
         ask (text::saveFailedTitle, text::saveFailed, [done] (PresetPrompts::Answer b) { done (b == PresetPrompts::yes); });
     });
+}
+
+juce::String RackEffectPresetManager::patchForNewPresets()
+{
+    return newPatchName;
+}
+
+int RackEffectPresetManager::chainLength (const TSVSerializer& state)
+{
+    if (const auto chain = state.getJSON (chainKey))
+        if (const auto* ids = chain->getProperty ("array").getArray())
+            return ids->size();
+    return 0;
 }
 
 void RackEffectPresetManager::createPatch (const juce::String& name, bool skipQuestion, bool loadAfter, NameDone done)
@@ -155,7 +174,9 @@ void RackEffectPresetManager::createPatch (const juce::String& name, bool skipQu
 void RackEffectPresetManager::createPreset (const juce::String& patch, const juce::String& preset, bool notify,
                                             bool skipQuestion, bool loadAfter, NameDone done)
 {
-    if (skipQuestion)
+    // Nothing in the rack is replaced unless the new preset is loaded: only then is there
+    // anything to ask about.
+    if (skipQuestion || ! loadAfter)
         return createPresetAfterQuestion (patch, preset, notify, skipQuestion, loadAfter, std::move (done));
     askSaveIfModified ([=, this, life = lifeline()] (bool goOn)
     {
@@ -229,8 +250,11 @@ void RackEffectPresetManager::loadPreset (const juce::String& patch, const juce:
                 done (false);
             return;
         }
-        loadedState.copyFrom (state);
         applyEffectState (state);
+        // What the rack holds once the file is loaded: a file whose values the plug-in keeps in
+        // another form (a choice between two steps, a cabinet slot set from its name, keys of an
+        // older version) counts as unchanged until something is changed.
+        loadedState.copyFrom (getCurrentEffectState());
         presetLoaded (patch, preset);
         tellYouCurrPatch (patch);
         tellYouCurrPreset (preset);

@@ -78,21 +78,29 @@ public:
         on disk: a new preset never replaces a file. */
     juce::String uniquePresetName (const juce::String& patch, const juce::String& preset) const;
 
+    /** Whether a preset of that name, compared without ASCII letter case, is in the patch's list
+        or on disk in its folder; the preset `except` (its list entry and file) does not count. */
+    bool presetNameTaken (const juce::String& patch, const juce::String& name, const juce::String& except) const;
+
     /** The same among the patch names (and the folders on disk). */
     juce::String uniquePatchName (const juce::String& name) const;
 
     /** Writes a preset file atomically (creating its patch folder); false on failure. */
     bool writePresetFile (const juce::File& file, const TSVSerializer& state);
 
-    /** Whether the caller may go on: true when nothing was loaded or saved, when no preset is
-        current, or when the rack equals the last loaded or saved state; otherwise asks "You have
-        unsaved preset. Do you want to save it first?". */
+    /** Whether the caller may go on: true when the rack equals the last loaded or saved state of
+        the current preset, or, with no current preset, when the chain is empty; otherwise asks
+        "You have unsaved preset. Do you want to save it first?". "Yes" saves the current preset,
+        or a chain that is no preset yet as a new preset "new preset" (numbered) in
+        patchForNewPresets(). */
     void askSaveIfModified (Done done);
 
     /** Creates the patch (name made unique) with its first preset "new preset". */
     void createPatch (const juce::String& name, bool skipQuestion, bool loadAfter, NameDone done);
 
-    /** Creates a preset file (name made unique): the current rack when skipQuestion, else empty. */
+    /** Creates a preset file (name made unique): the current rack when skipQuestion, else empty.
+        Asks about unsaved changes first only when it loads the new preset (loadAfter) and
+        skipQuestion is false. */
     void createPreset (const juce::String& patch, const juce::String& preset, bool notify, bool skipQuestion,
                        bool loadAfter, NameDone done);
 
@@ -109,7 +117,7 @@ public:
     //==============================================================================
     /** Patch name to preset names; in step with the disk between scans. */
     PatchMap patchMap;
-    /** The state of the last loaded or saved preset; empty when none. */
+    /** The rack's state right after the last load or save of a preset; empty when none. */
     TSVSerializer loadedState;
 
     /** The library folder. */
@@ -131,6 +139,13 @@ protected:
     void ask (const juce::String& title, const juce::String& text, std::function<void (PresetPrompts::Answer)> onAnswer);
     /** A notice with "OK". */
     void tell (const juce::String& text);
+
+    /** The patch a chain that is no preset yet is saved into when the unsaved-changes question
+        is answered "Yes" ("new patch" here; the panel gives the patch it shows). */
+    virtual juce::String patchForNewPresets();
+
+    /** The number of effects in the chain of an effect-rack state (0 when it names none). */
+    static int chainLength (const TSVSerializer& state);
 
     /** A guard that reads false once the manager is deleted. */
     std::weak_ptr<bool> lifeline() const { return alive; }

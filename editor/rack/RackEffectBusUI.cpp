@@ -1,6 +1,7 @@
 #include "RackEffectBusUI.h"
 
 #include "ComponentAction.h"
+#include "LayoutCaptions.h"
 #include "RackEffectSystem.h"
 #include "Singleton.h"
 
@@ -342,6 +343,17 @@ void RackEffectUIList::mouseUp (const juce::MouseEvent&)
 
 void RackEffectUIList::paint (juce::Graphics& g)
 {
+    // The empty column's hint, given in page pixels: the chain view covers the page from its
+    // corner.
+    if (slots.empty())
+        if (auto* bus = findParentComponentOfClass<RackEffectBusUI>())
+        {
+            const auto offset = getLocalPoint (bus, juce::Point<int>());
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (juce::AffineTransform::translation ((float) offset.x, (float) offset.y));
+            for (const auto& row : gvn::resources::rackSlotsHint())
+                gvn::resources::paintCaption (g, row, juce::Font ("vorlak", 10.0f, juce::Font::plain), juce::Colour (0xffd8cccc));
+        }
     if (insertionIndex < 0 || ! (pendingInsert || pendingMove))
         return;
     g.setColour (juce::Colour (0xfff0aa30));
@@ -368,6 +380,7 @@ void RackEffectUIList::resized()
         s->setTopLeftPosition (3, y);
         y += s->getHeight() + 3;
     }
+    repaint();   // the empty column's hint comes and goes with the slots
 }
 
 //==============================================================================
@@ -521,6 +534,9 @@ void RackEffectBusUI::rebuildSlots()
         isMoving = false;
     }
     slotList->pendingMove = false;
+    // The column keeps its scroll position (as far as the new chain reaches): emptying it would
+    // scroll it to the top, and the next drop would land on another slot than the one in view.
+    const auto viewPosition = slotViewport->getViewPosition();
     slotList->clearSlots();
     if (rack != nullptr)
     {
@@ -530,6 +546,7 @@ void RackEffectBusUI::rebuildSlots()
             slotList->addBlock (i);
     }
     slotList->resized();
+    slotViewport->setViewPosition (viewPosition);
     nameList->refreshAvailability();
 }
 

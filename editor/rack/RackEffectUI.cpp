@@ -62,29 +62,14 @@ RackEffectUI::RackEffectUI (EffectRack::RackEffect* e)
     addChildComponent (closeButton);
     closeButton.toFront (false);
 
-    // A type whose panel is not built yet: the slot still stands for its effect (the sound is
-    // there; the musician can move or remove it), shown by its name.
-    try
-    {
-        panel = EffectGlutBase::createFor (effect);
-    }
-    catch (const std::runtime_error&)
-    {
-        panel.reset();
-    }
-
-    if (panel != nullptr)
-    {
-        panelHeight = panel->getPanelHeight();
-        panel->setBounds (0, 0, 617, panelHeight);
-        panel->setVisible (true);
-        addChildComponent (panel.get());
-        panel->toFront (false);
-    }
-    else
-    {
-        panelHeight = namePlateHeight;
-    }
+    // Every effect type of the rack has a panel; an effect of another type is refused here (the
+    // factory's exception passes to whoever asked for the slot).
+    panel = EffectGlutBase::createFor (effect);
+    panelHeight = panel->getPanelHeight();
+    panel->setBounds (0, 0, 617, panelHeight);
+    panel->setVisible (true);
+    addChildComponent (panel.get());
+    panel->toFront (false);
 
     registerHandlers();
 
@@ -224,17 +209,4 @@ void RackEffectUI::paint (juce::Graphics& g)
     g.drawLine (618.0f, 5.0f, 618.0f, (float) h, 1.0f);
     g.setColour (juce::Colour (0xff101823));
     g.drawLine (619.0f, 5.0f, 619.0f, (float) h, 1.0f);
-
-    if (panel == nullptr)
-    {
-        // The name plate of an effect without a panel: an engraved plate with the effect's name.
-        const auto plate = juce::Rectangle<float> (8.0f, 8.0f, 601.0f, (float) h - 14.0f);
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2c3a4e), 0.0f, plate.getY(), juce::Colour (0xff161f2c), 0.0f, plate.getBottom(), false));
-        g.fillRoundedRectangle (plate, 3.0f);
-        g.setColour (juce::Colour (0xff42536b));
-        g.drawRoundedRectangle (plate.reduced (0.5f), 3.0f, 1.0f);
-        g.setColour (juce::Colour (0xffe8e2d0));
-        g.setFont (juce::Font ("vorlak", 15.0f, juce::Font::plain));
-        g.drawText (effectName, plate.reduced (14.0f, 0.0f).toNearestInt(), juce::Justification::centredLeft, true);
-    }
 }

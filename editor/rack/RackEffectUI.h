@@ -35,9 +35,8 @@ public:
     building the panel it hands it every current value once.
 
     An effect-local index outside the effect's list is ignored by every handler (never mapped to
-    another parameter). A type whose panel is not built yet gets no panel: the slot shows the
-    effect's name on a plate of `namePlateHeight` pixels and can still be moved and closed.
-    Message thread only. */
+    another parameter). The constructor throws what `EffectGlutBase::createFor` throws for a type
+    without a panel (no effect of the rack is one). Message thread only. */
 class RackEffectUI : public Component
 {
 public:
@@ -47,11 +46,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    /** The panel, or null when the effect's type has no panel yet. */
+    /** The effect's panel. */
     EffectGlutBase* getPanel() const noexcept { return panel.get(); }
-
-    /** Height of the slot when its effect has no panel. */
-    static constexpr int namePlateHeight = 40;
 
     int panelHeight = 1;
     EffectRack::RackEffect* const effect;

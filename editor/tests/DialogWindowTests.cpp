@@ -87,7 +87,7 @@ struct DialogWindow : StyledWindowTest<SharedSingleton<VorlakLookAndFeel, true>:
             while (auto* modal = juce::Component::getCurrentlyModalComponent())
             {
                 modal->exitModalState (0);
-                pumpFor (0.05);
+                pumpUntilPostedMessagesRan (deadline);
             }
         StyledWindowTest::TearDown();
     }
@@ -124,9 +124,9 @@ TEST_F (DialogWindow, MessageBoxesAreDarkWithTheirIconInsideAndReadableText)
             EditorDialogs::ask (kind.title, kind.text, [&answer] (int a) { answer = a; }, kind.warning);
         else
             EditorDialogs::tell (kind.title, kind.text, kind.warning);
-        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::AlertWindow>() != nullptr; }, 5.0));
+        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::AlertWindow>() != nullptr; }, deadline));
         auto& box = *modalOfType<juce::AlertWindow>();
-        pumpFor (0.1);
+        ASSERT_TRUE (pumpUntilPostedMessagesRan (deadline));
         snapshotAtEveryScale (box, kind.name);
 
         const auto image = box.createComponentSnapshot (box.getLocalBounds(), true, 1.0f);
@@ -165,7 +165,7 @@ TEST_F (DialogWindow, MessageBoxesAreDarkWithTheirIconInsideAndReadableText)
 
         // The box answers as before: escape is "Cancel" for a question and closes a notice.
         static_cast<juce::Component&> (box).keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::AlertWindow>() == nullptr; }, 5.0));
+        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::AlertWindow>() == nullptr; }, deadline));
         if (kind.question)
         {
             ASSERT_TRUE (answer.has_value());
@@ -190,13 +190,13 @@ TEST_F (DialogWindow, TheFileChooserIsDarkWithReadableRows)
         juce::FileChooser chooser (saving ? "Save a preset:" : "Load a preset:", folder.getChildFile ("lead.gvn"), "*.gvn", false);
         bool finished = false;
         chooser.launchAsync (flags, [&finished] (const juce::FileChooser&) { finished = true; });
-        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, 5.0));
+        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, deadline));
         auto& dialog = *modalOfType<juce::FileChooserDialogBox>();
         auto* list = findChild<juce::ListBox> (dialog);
         ASSERT_NE (list, nullptr);
         // The folder is read on a thread of its own.
-        ASSERT_TRUE (pumpUntil ([list] { return list->getModel() != nullptr && list->getModel()->getNumRows() >= 4; }, 5.0));
-        pumpFor (0.2);
+        ASSERT_TRUE (pumpUntil ([list] { return list->getModel() != nullptr && list->getModel()->getNumRows() >= 4; }, deadline));
+        ASSERT_TRUE (pumpUntilPostedMessagesRan (deadline));
         snapshotAtEveryScale (dialog, name);
 
         const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
@@ -211,7 +211,7 @@ TEST_F (DialogWindow, TheFileChooserIsDarkWithReadableRows)
         EXPECT_GE (contrast (name0, listBackground), 7.0) << name0.toDisplayString (false).toStdString();
 
         dialog.exitModalState (0);
-        ASSERT_TRUE (pumpUntil ([&finished] { return finished; }, 5.0));
+        ASSERT_TRUE (pumpUntil ([&finished] { return finished; }, deadline));
     }
     folder.deleteRecursively();
 }
@@ -240,8 +240,8 @@ TEST_F (DialogWindow, AHoveredControllerBoxShowsItsTooltipInTheDialogColours)
     ASSERT_NE (page.getPeer(), nullptr);
     // JUCE shows tips only while the program is the active one (a player hovers its window).
     page.toFront (true);
-    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 5.0));
-    pumpFor (0.2);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }, deadline));
+    ASSERT_TRUE (waitUntilShown (page, deadline));
 
     auto tooltipWindow = [&page]() -> juce::TooltipWindow*
     {
@@ -261,7 +261,7 @@ TEST_F (DialogWindow, AHoveredControllerBoxShowsItsTooltipInTheDialogColours)
         if (tooltipWindow() == nullptr)
             mouse.send (centre, {});
         return tooltipWindow() != nullptr && tooltipWindow()->isVisible();
-    }, 10.0));
+    }, deadline));
     // Looked at at once: a late crossing event from the server may take the hover (and the
     // window) away again at the next turn of the loop.
     auto& tip = *tooltipWindow();

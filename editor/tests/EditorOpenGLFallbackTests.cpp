@@ -35,7 +35,7 @@ struct EditorOpenGLFallback : guitest::WindowTest
 TEST_F (EditorOpenGLFallback, NoOpenGLOnTheDisplayRendersInSoftwareAndPaints)
 {
     auto plugin = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (gvn::plugintest::waitForLibrary (90.0));
+    ASSERT_TRUE (gvn::plugintest::waitForLibrary (deadline.secondsLeft()));
     std::unique_ptr<VorlakEditor> editor (dynamic_cast<VorlakEditor*> (plugin->createEditor()));
     ASSERT_NE (editor, nullptr);
     editor->setTopLeftPosition (0, 0);
@@ -48,20 +48,26 @@ TEST_F (EditorOpenGLFallback, NoOpenGLOnTheDisplayRendersInSoftwareAndPaints)
     guitest::pumpFor (VorlakEditor::openGLGraceMs / 1000.0 + 0.5);
     EXPECT_FALSE (editor->usesOpenGL());
 
-    const auto shown = editortest::grabScreen (editor->getScreenBounds());
-    guitest::writeSnapshot (shown, "editor-opengl-fallback.png");
+    // Looked at until the X server shows what the editor draws.
+    ASSERT_TRUE (guitest::waitUntilShown (*editor, deadline));
     const auto software = editor->createComponentSnapshot (editor->getLocalBounds());
     const juce::Image black (juce::Image::RGB, 1075, 557, true);
+    juce::Image shown;
+    EXPECT_TRUE (guitest::pumpUntilSeen ([&] {
+        shown = editortest::grabScreen (editor->getScreenBounds());
+        return editortest::meanDifference (shown, software, { 0, 0, 1075, 557 }) < 4.0;
+    }, deadline)) << "the window does not show the page";
+    guitest::writeSnapshot (shown, "editor-opengl-fallback.png");
     EXPECT_GT (editortest::meanDifference (shown, black, { 0, 0, 1075, 557 }), 20.0) << "the window stayed blank";
-    EXPECT_LT (editortest::meanDifference (shown, software, { 0, 0, 1075, 557 }), 4.0) << "the window does not show the page";
 
     // It keeps painting in software: a change shows on the screen.
     float dark = 0.0f;
     helper::DynamicMethodParamStack s;
     s.setArg (0, &dark);
     editor->callDynamicMethod ("setLight", s);
-    guitest::pumpFor (0.3);
-    EXPECT_GT (editortest::meanDifference (editortest::grabScreen (editor->getScreenBounds()), shown, { 0, 0, 1075, 557 }), 5.0);
+    EXPECT_TRUE (guitest::pumpUntilSeen ([&] {
+        return editortest::meanDifference (editortest::grabScreen (editor->getScreenBounds()), shown, { 0, 0, 1075, 557 }) > 5.0;
+    }, deadline)) << "the change never showed on the screen";
     editor.reset();
     plugin.reset();
 }

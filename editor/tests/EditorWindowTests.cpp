@@ -6,6 +6,7 @@
 #include "AppDataFiles.h"
 #include "EditorSettingsFiles.h"
 #include "EditorDialogs.h"
+#include "FrameworkTrace.h"
 #include "LoadingPage.h"
 #include "OverlayPages.h"
 #include "PageLayouts.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -36,6 +38,9 @@ using editortest::dragScreen;
 using editortest::meanDifference;
 using guitest::pumpFor;
 using guitest::pumpUntil;
+using guitest::pumpUntilPostedMessagesRan;
+using guitest::pumpUntilSeen;
+using guitest::waitUntilShown;
 using guitest::writeSnapshot;
 
 namespace
@@ -75,6 +80,7 @@ struct EditorWindow : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
+        deadline = guitest::Deadline (540.0);   // this program's CTest limit is 600 s
         editortest::writeWindowTestSettings();
         demoLibrary();
     }
@@ -92,14 +98,15 @@ struct EditorWindow : guitest::WindowTest
 };
 
 /** The settings page laid over the playing page area as the playing page lays it. */
-std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor)
+std::unique_ptr<SettingPage> openSettings (VorlakEditor& editor, const guitest::Deadline& deadline)
 {
     auto page = std::make_unique<SettingPage> (editor.action);
     editor.getPlayingPage()->addAndMakeVisible (*page);
     page->setBounds (0, 0, 1075, 557);
     page->show();
     // The window is hidden while its fade-in runs (a snapshot stands in): wait for it.
-    pumpUntil ([&] { return page->window->isVisible() && editor.action.base().getNumRunning() == 0; }, 10.0);
+    EXPECT_TRUE (pumpUntil ([&] { return page->window->isVisible() && editor.action.base().getNumRunning() == 0; }, deadline))
+        << "the settings page never finished its fade-in";
     return page;
 }
 
@@ -157,31 +164,29 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     EXPECT_FALSE (editor->usesOpenGL());
     ASSERT_NE (editor->getLoadingPage(), nullptr);
 
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, 30.0));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, deadline));
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-failed.png");
 
     demoLibrary();
     Mouse mouse { *editor };
     mouse.click ({ 363 + 70, 300 + 14 });   // a click on "retry"
     EXPECT_FALSE (editor->getLoadingPage()->showsFailure());
-    const auto loadingShown = pumpUntil ([&] {
-        const int counter = VorlakPlugin::samplePatch()->loadCounter.load();
-        return counter > 20 && counter < 100;
-    }, 60.0);
+    // The loading page's picture while the bar is on its way (a fast load may pass it by).
+    pumpUntil ([&] { return VorlakPlugin::samplePatch()->loadCounter.load() > 20 || editor->getPlayingPage() != nullptr; }, deadline);
+    const bool loadingShown = VorlakPlugin::samplePatch()->loadCounter.load() < 100;
     if (loadingShown && editor->getLoadingPage() != nullptr)
     {
         writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-loading-page.png");
         guitest::writeScaledSnapshots (*editor, "scaled-loading-page");
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, 90.0)) << "never left the loading page";
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getPlayingPage() != nullptr; }, deadline)) << "never left the loading page";
     EXPECT_EQ (editor->getLoadingPage(), nullptr);
     EXPECT_EQ (editor->getMask(), nullptr);
     empty.deleteRecursively();
-    pumpFor (0.2);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, deadline)) << "the playing page's intro";
 
-    auto settings = openSettings (*editor);
-    pumpFor (0.4);   // the 100 ms fade-in, in real time
+    auto settings = openSettings (*editor, deadline);
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-page.png");
     guitest::writeScaledSnapshots (*editor, "scaled-settings-page");
     {
@@ -197,7 +202,9 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
         ASSERT_NE (layout, nullptr);
         for (const auto& row : layout->rows)
             if (row.place == gvn::resources::CaptionPlace::at && *row.caption != 0)
+            {
                 EXPECT_GE (textContrastIn (shot, juce::Rectangle<int> (row.x, row.y, row.width, row.height) + origin), 4.5) << row.caption;
+            }
     }
 
     const float chord = plugin->parameter (42).value, start = plugin->parameter (48).value,
@@ -213,22 +220,21 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     const auto boxCentre = [&] (CheckBox& box) { return editor->getLocalPoint (&box, box.getLocalBounds().getCentre()); };
     mouse.click (boxCentre (w.updateCheckBox));
     mouse.click (boxCentre (w.diagnosticsCheckBox));
-    pumpFor (0.1);
-    EXPECT_FALSE (OnlineSettings::updateCheckEnabled());
-    EXPECT_TRUE (OnlineSettings::diagnosticsEnabled());
+    EXPECT_TRUE (pumpUntil ([] { return ! OnlineSettings::updateCheckEnabled() && OnlineSettings::diagnosticsEnabled(); }, deadline));
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-online.png");
     mouse.click (boxCentre (w.updateCheckBox));
     mouse.click (boxCentre (w.diagnosticsCheckBox));
-    pumpFor (0.1);
-    EXPECT_TRUE (OnlineSettings::updateCheckEnabled());
-    EXPECT_FALSE (OnlineSettings::diagnosticsEnabled());
+    EXPECT_TRUE (pumpUntil ([] { return OnlineSettings::updateCheckEnabled() && ! OnlineSettings::diagnosticsEnabled(); }, deadline));
 
     dragSlider (mouse, *settings, w.chordSlider, 40);
     dragSlider (mouse, *settings, w.sampleStartSlider, 40);
     dragSlider (mouse, *settings, w.bufferSizeSlider, 40);
     dragSlider (mouse, *settings, w.legatoSlider, 40);
     dragSlider (mouse, *settings, w.lightSlider, 40);
-    pumpFor (0.1);
+    EXPECT_TRUE (pumpUntil ([&] {
+        return plugin->parameter (42).value.load() > chord && plugin->parameter (48).value.load() > start && answers.questions == 1
+               && plugin->parameter (43).value.load() > buffer && plugin->parameter (759).value.load() > legato && editor->getLight() > light;
+    }, deadline));
     EXPECT_GT (plugin->parameter (42).value.load(), chord);
     EXPECT_FLOAT_EQ (plugin->parameter (42).value.load(), w.chordSlider.m_value);
     EXPECT_GT (plugin->parameter (48).value.load(), start);
@@ -240,7 +246,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
 
     // The plug-in's own change (a factory reset) comes back to the sliders through the editor.
     settings->factoryResetAnswered (EditorDialogs::yes);
-    pumpFor (0.2);
+    EXPECT_TRUE (pumpUntil ([&] { return w.chordText.getText() == "15.0ms"; }, deadline));
     EXPECT_EQ (w.chordText.getText(), "15.0ms");
     EXPECT_NEAR (w.chordSlider.m_value, 0.44204187f, 1.0e-6f);
 
@@ -250,8 +256,7 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     editor->getPlayingPage()->addAndMakeVisible (about);
     about.setBounds (0, 0, 1075, 557);
     about.show();
-    pumpFor (0.4);
-    EXPECT_TRUE (about.link->isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return about.link->isVisible() && editor->action.base().getNumRunning() == 0; }, deadline));
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-page.png");
     guitest::writeScaledSnapshots (*editor, "scaled-about-page");
     about.getParentComponent()->removeChildComponent (&about);
@@ -275,8 +280,7 @@ TEST_F (EditorWindow, TheQuestionBoxAnswersWithTheButtonPressed)
             for (int i = 0; i < juce::Desktop::getInstance().getNumComponents() && box == nullptr; ++i)
                 box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i));
             return box != nullptr && box->isShowing();
-        }, 10.0)) << c.press;
-        pumpFor (0.1);
+        }, deadline)) << c.press;
         if (juce::String (c.press) == "escape")
         {
             static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -291,9 +295,15 @@ TEST_F (EditorWindow, TheQuestionBoxAnswersWithTheButtonPressed)
             Mouse mouse { *box };
             mouse.click (box->getLocalPoint (button, button->getLocalBounds().getCentre()));
         }
-        ASSERT_TRUE (pumpUntil ([&] { return answer != -1; }, 10.0)) << c.press;
+        ASSERT_TRUE (pumpUntil ([&] { return answer != -1; }, deadline)) << c.press;
         EXPECT_EQ (answer, c.answer) << c.press;
-        pumpFor (0.1);
+        // The box goes before the next one comes.
+        ASSERT_TRUE (pumpUntil ([] {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)) != nullptr)
+                    return false;
+            return true;
+        }, deadline)) << c.press;
     }
 }
 
@@ -310,12 +320,12 @@ Page* overlayOn (juce::Component& playingPage)
 TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
 {
     auto plugin = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (waitForLibrary (90.0));
+    ASSERT_TRUE (waitForLibrary (deadline.secondsLeft()));
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
     auto* page = dynamic_cast<PlayingPage*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr) << "the editor opens on the real playing page once the library is loaded";
-    pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, 10.0);   // the intro
+    ASSERT_TRUE (pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, deadline)) << "the intro";
 
     Mouse mouse { *editor };
     const auto click = [&] (juce::Component& c) { mouse.click (editor->getLocalPoint (&c, c.getLocalBounds().getCentre())); };
@@ -323,10 +333,10 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
 
     // About: opens over the page, its link shows after the fade-in; a click beside the link closes it.
     click (page->m_aboutButton);
-    ASSERT_TRUE (pumpUntil ([&] { auto* a = overlayOn<AboutPage> (*page); return a != nullptr && a->link->isVisible(); }, 10.0));
+    ASSERT_TRUE (pumpUntil ([&] { auto* a = overlayOn<AboutPage> (*page); return a != nullptr && a->link->isVisible(); }, deadline));
     writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-about-from-button.png");
     mouse.click ({ 60, 60 });
-    EXPECT_TRUE (pumpUntil ([&] { return overlayOn<AboutPage> (*page) == nullptr && settled(); }, 10.0));
+    EXPECT_TRUE (pumpUntil ([&] { return overlayOn<AboutPage> (*page) == nullptr && settled(); }, deadline));
 
     // Settings: opens over the page with the button held down; OK closes it and lets the button up;
     // it opens again, and closing the editor while it is open is safe.
@@ -334,14 +344,14 @@ TEST_F (EditorWindow, AboutAndSettingsButtonsOpenTheirPages)
     {
         click (page->m_settingButton);
         SettingPage* settings = nullptr;
-        ASSERT_TRUE (pumpUntil ([&] { settings = overlayOn<SettingPage> (*page); return settings != nullptr && settings->window->isVisible() && settled(); }, 10.0)) << round;
+        ASSERT_TRUE (pumpUntil ([&] { settings = overlayOn<SettingPage> (*page); return settings != nullptr && settings->window->isVisible() && settled(); }, deadline)) << round;
         EXPECT_TRUE (page->m_settingButton.m_isDown);
         EXPECT_FALSE (settings->window->chordText.getText().isEmpty()) << "refreshed from the plug-in at the opening";
         if (round == 1)
             break;
         writeSnapshot (editor->createComponentSnapshot (editor->getLocalBounds()), "editor-settings-from-button.png");
         click (settings->window->okButton);
-        EXPECT_TRUE (pumpUntil ([&] { return overlayOn<SettingPage> (*page) == nullptr && settled(); }, 10.0));
+        EXPECT_TRUE (pumpUntil ([&] { return overlayOn<SettingPage> (*page) == nullptr && settled(); }, deadline));
         EXPECT_FALSE (page->m_settingButton.m_isDown);
     }
     editor.reset();
@@ -359,7 +369,7 @@ TEST_F (EditorWindow, OpenGLIsLeftOffOverASoftwareRasteriserAndTheChoiceKept)
     std::printf ("display's OpenGL renderer: %s\n", renderer.toRawUTF8());
     EXPECT_TRUE (VorlakEditor::isSoftwareRenderer (renderer)) << renderer;
     auto plugin = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (waitForLibrary (90.0));
+    ASSERT_TRUE (waitForLibrary (deadline.secondsLeft()));
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
     EXPECT_FALSE (editor->usesOpenGL());
@@ -367,12 +377,17 @@ TEST_F (EditorWindow, OpenGLIsLeftOffOverASoftwareRasteriserAndTheChoiceKept)
     EXPECT_FALSE (editor->usesOpenGL());
     EXPECT_EQ (editortest::settingFile ("GPUConfig.txt").loadFileAsString(), "1");
 
-    const auto shown = grabScreen (editor->getScreenBounds());
-    writeSnapshot (shown, "editor-software-over-llvmpipe.png");
+    // Looked at until the X server shows what the editor draws.
+    ASSERT_TRUE (waitUntilShown (*editor, deadline));
     const auto software = editor->createComponentSnapshot (editor->getLocalBounds());
     const juce::Image black (juce::Image::RGB, 1075, 557, true);
+    juce::Image shown;
+    EXPECT_TRUE (pumpUntilSeen ([&] {
+        shown = grabScreen (editor->getScreenBounds());
+        return meanDifference (shown, software, { 0, 0, 1075, 557 }) < 4.0;
+    }, deadline)) << "the window does not show the page";
+    writeSnapshot (shown, "editor-software-over-llvmpipe.png");
     EXPECT_GT (meanDifference (shown, black, { 0, 0, 1075, 557 }), 20.0);
-    EXPECT_LT (meanDifference (shown, software, { 0, 0, 1075, 557 }), 4.0);
     editor.reset();
     plugin.reset();
 }
@@ -380,7 +395,7 @@ TEST_F (EditorWindow, OpenGLIsLeftOffOverASoftwareRasteriserAndTheChoiceKept)
 TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
 {
     auto first = std::make_unique<VorlakPlugin>();
-    ASSERT_TRUE (waitForLibrary (90.0));
+    ASSERT_TRUE (waitForLibrary (deadline.secondsLeft()));
     const int desktopBefore = juce::Desktop::getInstance().getNumComponents();
 
     // The audio thread plays on while editors open and close.
@@ -410,14 +425,13 @@ TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
         editor.reset();
         // Blocks kept coming while this editor lived (a wait of the audio thread on the editor
         // would stop them for good).
-        if (! pumpUntil ([&] { return blocks.load() > before; }, 5.0))
+        if (! pumpUntil ([&] { return blocks.load() > before; }, deadline))
             ++stalledOpenings;
     }
     stop = true;
     audio.join();
     EXPECT_EQ (stalledOpenings, 0);
-    pumpFor (0.1);
-    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), desktopBefore);
+    EXPECT_TRUE (pumpUntil ([&] { return juce::Desktop::getInstance().getNumComponents() == desktopBefore; }, deadline));
     EXPECT_EQ (first->openEditors.load(), 0);
 
     auto second = std::make_unique<VorlakPlugin>();
@@ -428,9 +442,8 @@ TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
     EXPECT_EQ (first->openEditors.load(), 1);
     EXPECT_EQ (second->openEditors.load(), 1);
 
-    auto settingsA = openSettings (*a);
-    auto settingsB = openSettings (*b);
-    pumpFor (0.3);
+    auto settingsA = openSettings (*a, deadline);
+    auto settingsB = openSettings (*b, deadline);
     const float legatoA = first->parameter (759).value;
     Mouse mouse { *b };
     dragSlider (mouse, *settingsB, settingsB->window->legatoSlider, 60);
@@ -443,7 +456,6 @@ TEST_F (EditorWindow, InProcessReopenAndTwoInstancesSideBySide)
     a->callDynamicMethod ("setLight", s);
     EXPECT_FLOAT_EQ (a->getLight(), 0.0f);
     EXPECT_GT (b->getLight(), 0.0f);
-    pumpFor (0.2);
     auto side = juce::Image (juce::Image::RGB, 2175, 557, true);
     {
         juce::Graphics g (side);
@@ -506,10 +518,9 @@ struct HostWindow
 };
 
 /** Plays blocks until the hosted instrument sounds (its library is loaded), `seconds` at most. */
-bool playUntilItSounds (juce::AudioPluginInstance& p, double seconds)
+bool playUntilItSounds (juce::AudioPluginInstance& p, const guitest::Deadline& deadline)
 {
-    const auto until = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
-    while (juce::Time::getMillisecondCounterHiRes() < until)
+    while (deadline.secondsLeft() > 0.0)
     {
         pumpFor (0.02);
         const auto audio = render (p, notesAt ({ { 52, 100, 0.0, 0.05 } }, 48000.0), 0.3, 48000.0, 256,
@@ -581,7 +592,7 @@ juce::Point<int> firstButtonOf (const juce::Image& box)
     change the instrument, which writes the new values to its settings files (the settings
     window's parameters are neither host parameters nor part of the saved state); the disk
     buffer after "Yes" to the plug-in's question. */
-void settingsSlidersChangeTheHostedPlugin (HostWindow& window)
+void settingsSlidersChangeTheHostedPlugin (HostWindow& window, const guitest::Deadline& deadline)
 {
     // The page's layout, from the same code the plug-in runs.
     ComponentAction layoutAction;
@@ -593,9 +604,18 @@ void settingsSlidersChangeTheHostedPlugin (HostWindow& window)
     for (int i = 0; i < 5; ++i)
         before[i] = settingNumber (settingFiles[i]);
 
+    const auto closed = window.grab();
     ASSERT_TRUE (clickScreen (origin + settingButton.getCentre()));
-    pumpFor (1.0);   // the fade-in
-    auto shown = window.grab();
+    // The page is in once the screen shows it and its fade-in has ended: the page's window stands
+    // still for a second (a snapshot stands in while it fades in, and takes no input).
+    auto shown = closed;
+    int stillLooks = 0;
+    ASSERT_TRUE (pumpUntilSeen ([&] {
+        const auto previous = std::exchange (shown, window.grab());
+        const bool still = meanDifference (previous, shown, layout.window->getBounds()) < 0.5;
+        stillLooks = meanDifference (closed, shown, layout.window->getBounds()) > 10.0 && still ? stillLooks + 1 : 0;
+        return stillLooks >= 10;
+    }, deadline, 0.1)) << "the settings page never showed";
     writeSnapshot (shown, "editor-vst3-settings-page.png");
 
     const auto& thumb = ResourcesPool::get().range_pointer;
@@ -605,33 +625,42 @@ void settingsSlidersChangeTheHostedPlugin (HostWindow& window)
         const auto track = slider->getBounds() + w.getPosition();
         const auto at = editortest::findPicture (window.grab(), thumb, track);
         ASSERT_TRUE (dragScreen (origin + at + juce::Point<int> (thumb.getWidth() / 2, thumb.getHeight() / 2), { 40, 0 }, 4));
-        pumpFor (0.3);
         if (slider == &w.bufferSizeSlider)
         {
             // "Change the disk-stream buffer size:" in a box of the plug-in's, in the screen's middle.
             const auto middle = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getCentre();
-            const auto box = editortest::windowAt (middle);
-            ASSERT_FALSE (box.isEmpty()) << "no question box";
-            const auto yes = firstButtonOf (grabScreen (box));
-            ASSERT_FALSE (yes.isOrigin()) << "no buttons on the box";
+            juce::Rectangle<int> box;
+            juce::Point<int> yes;
+            ASSERT_TRUE (pumpUntilSeen ([&] {
+                box = editortest::windowAt (middle);
+                yes = box.isEmpty() ? juce::Point<int>() : firstButtonOf (grabScreen (box));
+                return ! yes.isOrigin();
+            }, deadline)) << "no question box with buttons";
             ASSERT_TRUE (clickScreen (box.getPosition() + yes));
-            pumpFor (0.5);
+            EXPECT_TRUE (pumpUntilSeen ([&] { return editortest::windowAt (middle) != box; }, deadline)) << "the box stayed";
         }
     }
-    pumpFor (0.5);   // the settings files are written from a timer
-
+    // The settings files are written from a timer.
+    EXPECT_TRUE (pumpUntilSeen ([&] {
+        for (int i = 0; i < 5; ++i)
+            if (settingNumber (settingFiles[i]) <= before[i])
+                return false;
+        return true;
+    }, deadline));
     for (int i = 0; i < 5; ++i)
         EXPECT_GT (settingNumber (settingFiles[i]), before[i]) << settingFiles[i];
     writeSnapshot (window.grab(), "editor-vst3-settings-dragged.png");
 
     // OK closes the page again.
     ASSERT_TRUE (clickScreen (origin + w.okButton.getBounds().getCentre() + w.getPosition()));
-    pumpFor (0.5);
-    EXPECT_GT (meanDifference (shown, window.grab(), w.getBounds()), 10.0) << "the settings window stayed";
+    EXPECT_TRUE (pumpUntilSeen ([&] { return meanDifference (shown, window.grab(), w.getBounds()) > 10.0; }, deadline))
+        << "the settings window stayed";
 }
 
 TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
 {
+    // The hosted plug-in's trace lines count its editors; a plug-in binary writes them when asked.
+    ::setenv (pellum::FrameworkTrace::environmentVariable, "1", 1);
     gvn::test::StderrCapture err;
     // The library folder is wrong at first: the hosted instrument's load fails, and its editor
     // shows the loading page with the way out; the right folder and "retry" then load it.
@@ -652,22 +681,29 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         EXPECT_EQ (window.editor->getWidth(), 1075);
         EXPECT_EQ (window.editor->getHeight(), 557);
         // The loader's start delay and the failed attempt: the offer's white text appears.
-        ASSERT_TRUE (pumpUntil ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, 90.0))
+        ASSERT_TRUE (pumpUntilSeen ([&] { return brightPixels (window.grab(), { 128, 248, 375, 40 }) > 50; }, deadline))
             << "the hosted editor never offered the way out of the failed load";
         loading = window.grab();
         writeSnapshot (loading, "editor-vst3-failed-load.png");
 
         demoLibrary();   // the right folder in "SamplePath.txt"
-        pumpFor (0.3);
         ASSERT_TRUE (clickScreen (window.editor->getScreenPosition() + juce::Point<int> (363 + 70, 300 + 14)));
-        ASSERT_TRUE (playUntilItSounds (*first, 90.0)) << "the hosted instrument never loaded its library";
-        pumpFor (1.0);   // a poll and the closing fades
-        const auto playing = window.grab();
+        ASSERT_TRUE (playUntilItSounds (*first, deadline)) << "the hosted instrument never loaded its library";
+        // After a poll and the closing fades, the loading bar's place shows the playing page's
+        // picture, and the page's intro has ended: its logo stands still for a second (the
+        // string meters beside it move while the instrument sounds).
+        const juce::Rectangle<int> logo (440, 20, 190, 50);
+        auto playing = window.grab();
+        int stillLooks = 0;
+        EXPECT_TRUE (pumpUntilSeen ([&] {
+            const auto previous = std::exchange (playing, window.grab());
+            const bool still = meanDifference (previous, playing, logo) < 0.5;
+            stillLooks = meanDifference (loading, playing, { 207, 102, 653, 36 }) > 10.0 && still ? stillLooks + 1 : 0;
+            return stillLooks >= 10;
+        }, deadline, 0.1)) << "the hosted editor never showed the playing page";
         writeSnapshot (playing, "editor-vst3-playing.png");
-        // The loading bar's place shows the playing page's picture now.
-        EXPECT_GT (meanDifference (loading, playing, { 207, 102, 653, 36 }), 10.0);
 
-        settingsSlidersChangeTheHostedPlugin (window);
+        settingsSlidersChangeTheHostedPlugin (window, deadline);
     }
     empty.deleteRecursively();
 
@@ -677,11 +713,13 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
     {
         HostWindow window (*first, 0);
         ASSERT_NE (window.editor, nullptr);
-        pumpFor (0.3);
+        ASSERT_TRUE (waitUntilShown (*window.editor, deadline));
         if (i == 4)
-            reopened = window.grab();
+        {
+            EXPECT_TRUE (pumpUntilSeen ([&] { reopened = window.grab(); return meanDifference (loading, reopened, { 207, 102, 653, 36 }) > 10.0; }, deadline))
+                << "the reopened editor does not show the playing page";
+        }
     }
-    EXPECT_GT (meanDifference (loading, reopened, { 207, 102, 653, 36 }), 10.0);
 
     // Two instances, two editors side by side, each drawing its page.
     auto second = loadVst3 (format);
@@ -690,17 +728,22 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
         HostWindow a (*first, 0), b (*second, 1100);
         ASSERT_NE (a.editor, nullptr);
         ASSERT_NE (b.editor, nullptr);
-        pumpFor (0.5);
-        const auto left = a.grab(), right = b.grab();
         const juce::Image black (juce::Image::RGB, 1075, 557, true);
+        juce::Image left, right;
+        EXPECT_TRUE (pumpUntilSeen ([&] {
+            left = a.grab();
+            right = b.grab();
+            return meanDifference (left, black, { 0, 0, 1075, 557 }) > 5.0 && meanDifference (right, black, { 0, 0, 1075, 557 }) > 5.0
+                   && meanDifference (loading, right, { 207, 102, 653, 36 }) > 10.0;
+        }, deadline)) << "the two editors do not both draw their page";
         EXPECT_GT (meanDifference (left, black, { 0, 0, 1075, 557 }), 5.0);
         EXPECT_GT (meanDifference (right, black, { 0, 0, 1075, 557 }), 5.0);
         EXPECT_GT (meanDifference (loading, right, { 207, 102, 653, 36 }), 10.0);
     }
-    pumpFor (0.2);
+    pumpUntilPostedMessagesRan (deadline);
     second.reset();
     first.reset();
-    pumpFor (0.2);
+    pumpUntilPostedMessagesRan (deadline);
     err.stop();
     int created = 0;
     for (const auto& line : err.lines())

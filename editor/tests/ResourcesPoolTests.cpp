@@ -47,7 +47,9 @@ TEST (ResourcesPool, NoteNamesAreIndexedByPitchClass)
         EXPECT_TRUE (guitest::samePixels (pool.key[note % 12], ResourcesPool::load (name))) << note;
         for (auto [otherNote, otherName] : cases)
             if (otherNote != note)
+            {
                 EXPECT_FALSE (guitest::samePixels (pool.key[note % 12], ResourcesPool::load (otherName))) << note << " " << otherName;
+            }
     }
 }
 

@@ -81,6 +81,34 @@ bool editortest::dragScreen (juce::Point<int> from, juce::Point<int> by, int ste
     });
 }
 
+bool editortest::pointerTo (juce::Point<int> at)
+{
+    return withTestExtension ([&] (Display* display)
+    {
+        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
+        XSync (display, False);
+    });
+}
+
+bool editortest::pointerButton (bool down)
+{
+    return withTestExtension ([&] (Display* display)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XSync (display, False);
+    });
+}
+
+bool editortest::pointerWheel (bool up)
+{
+    return withTestExtension ([&] (Display* display)
+    {
+        XTestFakeButtonEvent (display, up ? 4 : 5, True, CurrentTime);
+        XTestFakeButtonEvent (display, up ? 4 : 5, False, CurrentTime);
+        XSync (display, False);
+    });
+}
+
 juce::Rectangle<int> editortest::windowAt (juce::Point<int> at)
 {
     juce::Rectangle<int> found;

@@ -14,6 +14,12 @@ bool clickScreen (juce::Point<int> at);
 /** A left-button drag through the test extension: press at `from`, move by `by` in `steps`
     equal steps, release. False without the display or the extension. */
 bool dragScreen (juce::Point<int> from, juce::Point<int> by, int steps);
+/** One step of a pointer gesture through the test extension, sent without waiting: the pointer
+    moved to a screen point, the left button pressed or released, or one wheel notch (up or
+    down). The caller waits for what the step causes. False without the display or the extension. */
+bool pointerTo (juce::Point<int> at);
+bool pointerButton (bool down);
+bool pointerWheel (bool up);
 /** The screen area of the smallest shown top-level window over a screen point (any program's);
     empty when there is none. */
 juce::Rectangle<int> windowAt (juce::Point<int> at);

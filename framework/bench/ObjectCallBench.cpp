@@ -73,4 +73,12 @@ void refreshAfterRelink (benchmark::State& state)
 BENCHMARK (refreshAfterRelink)->Arg (28)->Arg (500);
 } // namespace
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);   // answers --help itself
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 2;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

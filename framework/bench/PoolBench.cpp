@@ -4,6 +4,7 @@
 //
 // Run by hand: build-*/framework/framework_bench [seconds per measurement, default 0.5]
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "ObjectPool.h"
 #include "ThreadedRun.h"
@@ -178,6 +179,8 @@ Latency allocationLatency (Other other, double seconds)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: framework_bench [seconds per measurement, default 0.4] [--verbose]\n"); r >= 0)
+        return r;
     // Under 0.9 s: a real-time thread that runs longer is throttled by the kernel.
     const double seconds = argc > 1 ? std::clamp (std::atof (argv[1]), 0.05, 0.8) : 0.4;
 

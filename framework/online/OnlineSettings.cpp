@@ -6,6 +6,9 @@
 
 #include "BoundedFileRead.h"
 
+#include <cstdio>
+#include <mutex>
+
 namespace OnlineSettings
 {
 namespace
@@ -23,11 +26,45 @@ juce::String settingText (const char* name, const juce::String& fallback)
     return text;
 }
 
+std::mutex& sinkMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::function<void (const juce::String&)>& logSink()
+{
+    static std::function<void (const juce::String&)> sink;
+    return sink;
+}
+
 bool writeSwitch (const char* name, bool on)
 {
     return writeAppDataFile (AppData::instrument, name, on ? "1" : "0", AppDataWriteFailure::callback());
 }
 } // namespace
+
+void log (const juce::String& line)
+{
+    std::function<void (const juce::String&)> sink;
+    {
+        const std::lock_guard<std::mutex> lock (sinkMutex());
+        sink = logSink();
+    }
+    if (sink)
+        sink (line);
+    else
+    {
+        std::fprintf (stderr, "%s\n", line.toRawUTF8());
+        std::fflush (stderr);
+    }
+}
+
+void setLogSink (std::function<void (const juce::String&)> sink)
+{
+    const std::lock_guard<std::mutex> lock (sinkMutex());
+    logSink() = std::move (sink);
+}
 
 juce::String serviceAddress()
 {

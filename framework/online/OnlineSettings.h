@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** The settings of the online services, each a one-value file in the per-user folder.
 
     The project runs no web service of its own: the service address is empty by default, and with
@@ -47,6 +49,11 @@ bool diagnosticsEnabled();
 /** Write the switches (false when the file could not be written). */
 bool setUpdateCheckEnabled (bool on);
 bool setDiagnosticsEnabled (bool on);
+
+/** Writes one line of the online services' log: standard error, or the sink when one is set. */
+void log (const juce::String& line);
+/** Where log lines go (standard error again when empty); tests and fuzz targets catch them. */
+void setLogSink (std::function<void (const juce::String&)> sink);
 
 /** Outside text made fit to log or show: control characters (line breaks, escapes, NUL) become
     spaces or are dropped, and it is cut to `maxChars` characters with "..." after the cut. */

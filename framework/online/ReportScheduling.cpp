@@ -9,32 +9,9 @@
 
 namespace
 {
-std::mutex& sinkMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::function<void (const juce::String&)>& logSink()
-{
-    static std::function<void (const juce::String&)> sink;
-    return sink;
-}
-
 void logLine (const juce::String& line)
 {
-    std::function<void (const juce::String&)> sink;
-    {
-        const std::lock_guard<std::mutex> lock (sinkMutex());
-        sink = logSink();
-    }
-    if (sink)
-        sink (line);
-    else
-    {
-        std::fprintf (stderr, "%s\n", line.toRawUTF8());
-        std::fflush (stderr);
-    }
+    OnlineSettings::log (line);
 }
 } // namespace
 
@@ -67,15 +44,17 @@ void SendResultChecker::timerCallback()
 
     if (status < 200 || status > 299)
         logLine ("error stack sender failed to connect to server: " + juce::String (status));
-    else if (const auto text = result->responseText(); text != "ok")
-        logLine ("error stack sender get incorrect response: " + OnlineSettings::sanitised (text));
+    else if (const auto text = result->responseText(); ! text)
+        logLine ("error stack sender get incorrect response: not UTF-8 text (" + juce::String ((juce::int64) result->response.getSize())
+                 + " bytes), refused");
+    else if (*text != "ok")
+        logLine ("error stack sender get incorrect response: " + OnlineSettings::sanitised (*text));
     result = nullptr;
 }
 
 void SendResultChecker::setLogSink (std::function<void (const juce::String&)> sink)
 {
-    const std::lock_guard<std::mutex> lock (sinkMutex());
-    logSink() = std::move (sink);
+    OnlineSettings::setLogSink (std::move (sink));
 }
 
 //==============================================================================

@@ -1,10 +1,12 @@
 #include "ServerConnection.h"
 
 #include "OnlineSettings.h"
+#include "Utf8Text.h"
 
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 
@@ -13,7 +15,17 @@ namespace
 void initialiseCurlOnce()
 {
     static std::once_flag once;
-    std::call_once (once, [] { curl_global_init (CURL_GLOBAL_DEFAULT); });
+    std::call_once (once, []
+    {
+        curl_global_init (CURL_GLOBAL_DEFAULT);
+        // An attempt abandoned while a host name is being looked up leaves libcurl's resolver
+        // thread running on its own until the system's lookup gives up (quick exit, below).
+        // libcurl stays loaded for the rest of the process, so a host that unloads the plug-in
+        // meanwhile does not pull the thread's code away under it.
+        Dl_info info {};
+        if (::dladdr (reinterpret_cast<void*> (&curl_easy_init), &info) != 0 && info.dli_fname != nullptr)
+            (void) ::dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    });
 }
 
 struct EasyDeleter
@@ -74,11 +86,9 @@ juce::String originOf (const juce::String& address)
 } // namespace
 
 //==============================================================================
-juce::String SimpleServerConnection::AsyncResult::responseText() const
+std::optional<juce::String> SimpleServerConnection::AsyncResult::responseText() const
 {
-    juce::MemoryBlock copy (response);
-    copy.append ("", 1);
-    return juce::String::fromUTF8 (static_cast<const char*> (copy.getData()));
+    return Utf8Text::toString (response.getData(), response.getSize());
 }
 
 SimpleServerConnection::SimpleServerConnection() : SimpleServerConnection (Pacing {}) {}
@@ -202,6 +212,10 @@ bool SimpleServerConnection::attempt (const Request& request, AsyncResult& into)
         if (authorities != juce::File())
             curl_easy_setopt (e, CURLOPT_CAINFO, authorities.getFullPathName().toRawUTF8());
         curl_easy_setopt (e, CURLOPT_NOSIGNAL, 1L);
+        // Ending an attempt never waits for a host-name lookup in progress: without this,
+        // removing the handle joins the resolver thread, which waits as long as the system's
+        // resolver does (many seconds with a name server that never answers).
+        curl_easy_setopt (e, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt (e, CURLOPT_POST, 1L);
         curl_easy_setopt (e, CURLOPT_POSTFIELDS, body.toRawUTF8());
         curl_easy_setopt (e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.getNumBytesAsUTF8());
@@ -245,10 +259,10 @@ bool SimpleServerConnection::attempt (const Request& request, AsyncResult& into)
 
         char* location = nullptr;
         curl_easy_getinfo (e, CURLINFO_REDIRECT_URL, &location);
-        if (httpStatus >= 300 && httpStatus < 400 && location != nullptr && redirects < 5
-            && originOf (location) == origin)
+        const auto target = location != nullptr ? Utf8Text::toString (location) : std::nullopt;
+        if (httpStatus >= 300 && httpStatus < 400 && target && redirects < 5 && originOf (*target) == origin)
         {
-            address = juce::String::fromUTF8 (location);
+            address = *target;
             continue;
         }
 
@@ -270,19 +284,18 @@ void SimpleServerConnection::run()
 
     while (! threadShouldExit())
     {
-        Request request;
-        bool have = false;
+        // Copied by construction: JUCE's copy assignment of the URL's empty post data passes a
+        // null pointer to memcpy.
+        std::optional<Request> head;
         {
             const juce::ScopedLock sl (queueLock);
             if (! queue.isEmpty())
-            {
-                request = queue.getReference (0);
-                have = true;
-            }
+                head.emplace (queue.getReference (0));
         }
 
-        if (have)
+        if (head)
         {
+            auto& request = *head;
             bool done = false;
             for (int t = 0; t < request.tries && ! done && ! threadShouldExit(); ++t)
                 done = attempt (request, *request.result);

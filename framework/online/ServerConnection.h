@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 /** The one HTTP client of the online services: the thread "server connection" serves queued form
     posts one at a time, about a second apart, and publishes each outcome in a counted result that
@@ -17,7 +18,9 @@
     (at most 5) only to the same scheme, host and port; a redirect elsewhere ends the attempt with
     the redirect's own status. A reply body is kept up to maxReplyBytes; the rest is not read.
     Attempts are aborted within a few tens of milliseconds when the connection is deleted, so the
-    deletion (a plug-in being unloaded) never waits on the network. */
+    deletion (a plug-in being unloaded, the application quitting) never waits on the network: not
+    on a host-name lookup (libcurl's resolver thread is left to end on its own), a connection
+    being made, a request being sent or a reply that never comes. */
 class SimpleServerConnection : public juce::Thread, public SharedSingleton<SimpleServerConnection, true>
 {
 public:
@@ -44,8 +47,9 @@ public:
             std::atomic_thread_fence (std::memory_order_seq_cst);
             return status.load();
         }
-        /** The reply as UTF-8 text (a zero byte appended first). */
-        juce::String responseText() const;
+        /** The reply as text: nothing when its bytes are not UTF-8 or hold a zero byte
+            (Utf8Text), so no string is ever made of them. */
+        std::optional<juce::String> responseText() const;
     };
 
     /** One queued post. */

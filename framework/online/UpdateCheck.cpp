@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <tuple>
 #include <sys/time.h>
 
 namespace UpdateCheckRules
@@ -62,17 +63,17 @@ std::optional<UpdateReply> parseReply (const juce::String& text)
         if (! object->hasProperty (key))
             return std::nullopt;
 
-    // Version numbers are JSON numbers within the int range (a text, an infinity or a fraction
-    // is no version); need_update is read as JSON's truth of the value.
+    // Version numbers are JSON integers from 0 to the int maximum (a text, an infinity, a fraction
+    // or a negative number is no version part); need_update means yes only as JSON true or 1.
     const auto number = [&object] (const char* key) -> std::optional<int>
     {
         const auto v = object->getProperty (key);
         if (v.isInt())
-            return (int) v;
+            return (int) v >= 0 ? std::optional<int> ((int) v) : std::nullopt;
         if (v.isInt64() || v.isDouble())
         {
             const double d = (double) v;
-            if (std::isfinite (d) && d >= -2147483648.0 && d <= 2147483647.0 && d == std::floor (d))
+            if (std::isfinite (d) && d >= 0.0 && d <= 2147483647.0 && d == std::floor (d))
                 return (int) d;
         }
         return std::nullopt;
@@ -83,12 +84,31 @@ std::optional<UpdateReply> parseReply (const juce::String& text)
 
     const auto need = object->getProperty ("need_update");
     UpdateReply reply;
-    reply.needUpdate = need.isString() ? need.toString().isNotEmpty() && need.toString() != "0" && ! need.toString().equalsIgnoreCase ("false")
-                                       : (bool) need;
+    reply.needUpdate = need.isBool() ? (bool) need : (need.isInt() || need.isInt64()) && (juce::int64) need == 1;
     reply.major = *major;
     reply.minor = *minor;
     reply.patch = *patch;
     return reply;
+}
+
+std::optional<UpdateReply> readReply (const SimpleServerConnection::AsyncResult& result)
+{
+    const auto text = result.responseText();
+    if (! text)
+    {
+        OnlineSettings::log ("update check: the reply is not UTF-8 text (" + juce::String ((juce::int64) result.response.getSize())
+                             + " bytes), refused");
+        return std::nullopt;
+    }
+    return parseReply (*text);
+}
+
+bool announcesNewerVersion (const UpdateReply& reply)
+{
+    if (! reply.needUpdate)
+        return false;
+    const auto running = std::make_tuple (ServiceBuild::versionMajor, ServiceBuild::versionMinor, ServiceBuild::versionPatch);
+    return std::make_tuple (reply.major, reply.minor, reply.patch) > running;
 }
 
 bool shouldRemind (const juce::String& reminderText, int major, int minor, int patch, juce::int64 nowMs)
@@ -215,8 +235,8 @@ void UpdateChecker::handleAnswer()
     if (status < 200 || status > 299)
         return;
 
-    const auto reply = UpdateCheckRules::parseReply (pending->responseText());
-    if (! reply.has_value() || ! reply->needUpdate)
+    const auto reply = UpdateCheckRules::readReply (*pending);
+    if (! reply.has_value() || ! UpdateCheckRules::announcesNewerVersion (*reply))
         return;
 
     juce::String stored;

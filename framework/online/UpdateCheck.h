@@ -28,8 +28,19 @@ namespace UpdateCheckRules
 {
 /** The reply when it is a JSON object holding "need_update", "newest_version_major",
     "newest_version_minor" and "newest_version_patch" (other keys ignored); nothing for anything
-    else, including text nested deeper than 64 levels (refused before it is parsed). */
+    else, including text nested deeper than 64 levels (refused before it is parsed). The version
+    parts must be JSON integers from 0 to 2147483647; "need_update" means yes only as JSON true
+    or the number 1 (false, 0, texts such as "no" or "yes", null and anything else mean no). */
 std::optional<UpdateReply> parseReply (const juce::String& text);
+
+/** The reply of a finished request: its body as text (refused with a log line when the bytes are
+    not UTF-8 or hold a zero byte), then parseReply. What the update check does with every 2xx
+    answer. */
+std::optional<UpdateReply> readReply (const SimpleServerConnection::AsyncResult& result);
+
+/** True when the reply asks for an update to a version newer than the running one
+    (ServiceBuild): the only replies that lead to a reminder. */
+bool announcesNewerVersion (const UpdateReply& reply);
 
 /** Whether to remind of version major.minor.patch at `nowMs` given the reminder file's text:
     "-1" reminds; so does another version than the four lines name; the same version reminds

@@ -215,7 +215,9 @@ public:
     double getTailLengthSeconds() const override { return 10.0; }
     juce::AudioProcessorEditor* createEditor() override { return createPluginEditor(); }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
+    /** No programs: the plug-in keeps no factory programs, and a host's preset list (an LV2
+        bundle's presets, a VST3 program list) holds only presets a user can pick. */
+    int getNumPrograms() override { return 0; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return "----"; }

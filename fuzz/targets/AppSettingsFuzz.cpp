@@ -4,6 +4,7 @@
 
 #include "AppDataFiles.h"
 #include "FuzzUserFolder.h"
+#include "Utf8Text.h"
 
 #include <cmath>
 #include <cstdint>
@@ -47,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             std::abort();
     }
     // "light.txt" is read by the editor the same way, through the strict number reader.
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
-                                              juce::CharPointer_UTF8::isValidString (reinterpret_cast<const char*> (data), (int) size) ? (int) size : 0);
+    const auto text = Utf8Text::toString (data, size).value_or (juce::String());
     if (! std::isfinite (numberOfSettingText (text, 0.5)))
         std::abort();
     const float scale = C::GetDisplayScale();

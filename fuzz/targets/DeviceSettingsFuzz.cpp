@@ -1,7 +1,7 @@
 // The standalone application's device settings file ("standalone_settings.txt"): the bytes are
 // read as the file would be, checked and parsed; a setup that comes out must hold only values the
 // device manager can take, and must read back the same after being written.
-#include "BoundedFileRead.h"
+#include "Utf8Text.h"
 #include "DeviceSettingsFile.h"
 
 #include <cmath>
@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto* text = reinterpret_cast<const char*> (data);
-    if (! BoundedFileRead::isUtf8 (text, size))   // what reading the file refuses
+    if (! Utf8Text::isValid (text, size))   // what reading the file refuses
         return 0;
 
     const auto setup = DeviceSettingsFile::parse (juce::String::fromUTF8 (text, (int) size));

@@ -6,6 +6,7 @@
 // inside the presets folder. A preset that is refused changes nothing.
 
 #include "InstrumentFuzzSupport.h"
+#include "Utf8Text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,10 +28,11 @@ bool savePreset (const juce::String& name)
 void checkNames (const uint8_t* data, size_t size)
 {
     const auto* text = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) std::min<size_t> (size, 4096)))
+    const auto decoded = Utf8Text::toString (text, std::min<size_t> (size, 4096));
+    if (! decoded)
         return;
     juce::StringArray lines;
-    lines.addLines (juce::String::fromUTF8 (text, (int) std::min<size_t> (size, 4096)));
+    lines.addLines (*decoded);
     if (lines.size() < 2)
         return;
     const auto file = VorlakPlugin::effectPresetFile (lines[0], lines[1]);

@@ -4,7 +4,7 @@
 // out is sound, a refused file changes nothing, and whatever was accepted as a name is one entry
 // directly inside the library, which nothing leaves.
 
-#include "BoundedFileRead.h"
+#include "Utf8Text.h"
 #include "InstrumentFuzzSupport.h"
 #include "Object.h"
 #include "PresetLibrary.h"
@@ -82,9 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     size_t nameBytes = std::min<size_t> (size, 300);
     while (nameBytes > 0 && nameBytes < size && (data[nameBytes] & 0xC0) == 0x80)
         --nameBytes;
-    const auto firstLine = BoundedFileRead::isUtf8 (text, nameBytes)
-                               ? juce::String::fromUTF8 (text, (int) nameBytes).upToFirstOccurrenceOf ("\n", false, false)
-                               : juce::String();
+    const auto firstLine = Utf8Text::toString (text, nameBytes).value_or (juce::String()).upToFirstOccurrenceOf ("\n", false, false);
     model.pathSelected ("fuzz");
     if (const int row = model.getList().names.indexOf ("input"); row >= 0)
         model.renamePreset (row, firstLine);

@@ -5,6 +5,7 @@
 
 #include "NumberText.h"
 #include "PlainXml.h"
+#include "Utf8Text.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -14,9 +15,10 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     const auto* text = reinterpret_cast<const char*> (data);
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    const auto decoded = Utf8Text::toString (text, size);
+    if (! decoded)
         return 0;
-    const auto whole = juce::String::fromUTF8 (text, (int) size);
+    const auto& whole = *decoded;
 
     juce::String why;
     const bool plain = PlainXml::check (whole, 8, &why);

@@ -2,6 +2,7 @@
 // round trip (what was read, written and read again is the same store, byte for byte).
 
 #include "TSVSerializer.h"
+#include "Utf8Text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto end = text.find ('\n', lineStart);
         const auto key = juce::String::fromUTF8 (text.data() + lineStart, (int) (tab - lineStart));
         const auto value = store.getString (key);
-        if (! juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) value.getNumBytesAsUTF8() + 1))
+        if (! Utf8Text::isValid (value.toRawUTF8()))
             std::abort();
         (void) store.getInt (key, 0);
         (void) store.getJSON (key);

@@ -8,6 +8,7 @@
 // Memory first, in a fresh process (this program with --memory): resident memory with 1, 4 and 16
 // VorlakFX instances, each with an empty chain, prepared at 48 kHz / 256 and run for a block, and
 // what each instance after the first adds on average when built, prepared and run for a block.
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "ResidentMemory.h"
 #include "VorlakPlugin.h"
@@ -223,6 +224,8 @@ int runMemory()
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: fxplugin_bench [--verbose]\n", { "--memory" }); r >= 0)
+        return r;
     const auto scratch = juce::File::createTempFile ("gorvanth-fx-bench");
     scratch.createDirectory();
     ::setenv ("GORVANTH_USER_DATA_DIR", scratch.getFullPathName().toRawUTF8(), 1);

@@ -360,6 +360,7 @@ TEST_F (HostedFx, Lv2RunsTheInputThroughTheRack)
     EXPECT_TRUE (error.isEmpty()) << error;
     EXPECT_TRUE (p->acceptsMidi());
     EXPECT_GE (p->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p->getNumPrograms(), 0) << "the bundle offers presets nobody can pick";
 
     std::set<juce::String> names;
     for (auto* param : p->getParameters())

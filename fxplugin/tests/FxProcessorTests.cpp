@@ -4,9 +4,11 @@
 // bypass crossfade, MIDI, and no allocation on the audio thread once warm.
 #include "FxTestSupport.h"
 
+#include "FftWisdomFile.h"
 #include "InstrumentParams.h"
 #include "SamplePatchUser.h"
 #include "UsageCounters.h"
+#include "UserDataFolder.h"
 #include "VorlakPlugin.h"
 
 #include <AllocationCounter.h>
@@ -15,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vesk/FFT.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <thread>
 
@@ -145,6 +151,41 @@ TEST_P (VorlakFxBlocks, ChainOutputDoesNotDependOnTheHostBlock)
 INSTANTIATE_TEST_SUITE_P (HostBlocks, VorlakFxBlocks, ::testing::Values (1, 15, 16, 100, 1004, 1005, 2048));
 
 //==============================================================================
+// A first start with no kept plans, as the plug-in binaries run it: the chain's transforms start
+// from FFTW's estimate plans at once, the measured ones come in from the background and are kept
+// in the per-user folder, and the sound stays within float rounding of a start that finds them.
+TEST (VorlakFxAudio, AFirstStartPlaysOnEstimatePlansAndKeepsTheMeasuredOnes)
+{
+    const auto file = UserDataFolder::root().getChildFile (FftWisdomFile::fileName);
+    ASSERT_FALSE (file.exists());
+    const auto in = stereoSines (48000);
+    vesk::fft_set_background_measuring (true);
+    auto first = makeFx (256);
+    ampAndCabinet (*first);
+    const auto out = run (*first, in, 256);   // on the estimate plans, or the measured ones from a swap on
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (120);
+    while (vesk::fft_measurements_pending() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ (vesk::fft_measurements_pending(), 0u);
+    // The measuring thread wrote the file when it ran out of work; it holds every measured size.
+    ASSERT_TRUE (file.existsAsFile());
+    const auto text = file.loadFileAsString().toStdString();
+    EXPECT_TRUE (vesk::fft_import_wisdom (text));
+    EXPECT_EQ (vesk::fft_export_wisdom(), text);
+
+    // The next start finds every plan measured and plays what the first start played.
+    auto second = makeFx (256);
+    ampAndCabinet (*second);
+    EXPECT_EQ (vesk::fft_measurements_pending(), 0u) << "nothing left to measure";
+    const auto expected = run (*second, in, 256);
+    vesk::fft_set_background_measuring (false);
+    std::printf ("estimate plans against measured ones: largest difference %.3g, %.3g\n",
+                 (double) maxDifference (out[0], expected[0]), (double) maxDifference (out[1], expected[1]));
+    EXPECT_LT (maxDifference (out[0], expected[0]), 1.0e-5f);
+    EXPECT_LT (maxDifference (out[1], expected[1]), 1.0e-5f);
+}
+
 TEST (VorlakFxAudio, StereoInputRuleForStereoMonoAndOneChannelBuffers)
 {
     struct Case { const char* name; bool monoLayout; int bufferChannels; bool doubling; bool rightIsLeft; bool rightSilent; };

@@ -4,6 +4,7 @@
 //
 // Run by hand: build/ostrel/ostrel_bench [seconds per measurement, default 0.5]
 
+#include "BenchArguments.h"
 #include <ostrel/LfQueue.h>
 #include <ostrel/ObjectPool.h>
 
@@ -146,6 +147,8 @@ double poolThroughput (int threads, double seconds)
 
 int main (int argc, char** argv)
 {
+    if (const int r = benchargs::check (argc, argv, "usage: ostrel_bench [seconds per measurement, default 0.5]\n"); r >= 0)
+        return r;
     const double seconds = argc > 1 ? std::atof (argv[1]) : 0.5;
 
     std::printf ("%-30s %12s %12s %12s %9s %9s\n", "", "ostrel/s", "boost/s", "mutex/s", "vs boost", "vs mutex");

@@ -20,10 +20,14 @@
 // Start-up: fresh processes (this program with --startup) time the way from process start to the
 // first audio block with the demo state (Screamer, AMP, Cabinets): building the instance, loading
 // the state, preparing at 48 kHz / 256 and the first block; the first with a new per-user folder
-// (cold: nothing kept from an earlier start), then twice more with the same folder (warm).
+// (cold: nothing kept from an earlier start), then twice more with the same folder (warm). As in
+// the plug-in binaries, sizes without kept plans start from FFTW's estimate and are measured in
+// the background; "measured" is the time from the first block until those plans are in (and
+// kept in the folder for the next start).
 //
 // Run by hand: build/plugin/plugin_bench [--library DIR] [--seconds S]
 // (without --library the generated demo library, "small", is made in a temp folder).
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "AppDataFiles.h"
 #include "Amp.h"
@@ -35,6 +39,7 @@
 #include "VorlakPlugin.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <vesk/FFT.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
@@ -395,6 +400,7 @@ int runStartup (const juce::File& library, const juce::File& userFolder)
         std::fprintf (stderr, "plugin_bench: cannot read the demo state %s\n", GORVANTH_DEMO_STATE);
         return 1;
     }
+    vesk::fft_set_background_measuring (true);   // as the plug-in binaries and the application run
     auto p = std::make_unique<VorlakPlugin>();
     const double built = clock();
     p->loadParametersFrom (state, -1);
@@ -406,7 +412,16 @@ int runStartup (const juce::File& library, const juce::File& userFolder)
     juce::MidiBuffer events;
     p->processBlock (buffer, events);
     const double first = clock();
-    std::printf ("%.3f %.3f %.3f %.3f %.3f\n", atMain, built - t0, loaded - built, prepared - loaded, first - prepared);
+    // A host keeps running while the sizes without kept plans are measured in the background;
+    // the measuring thread keeps them in the per-user folder for the next start.
+    while (vesk::fft_measurements_pending() > 0)
+    {
+        p->processBlock (buffer, events);
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    const double measured = clock();
+    std::printf ("%.3f %.3f %.3f %.3f %.3f %.3f\n", atMain, built - t0, loaded - built, prepared - loaded, first - prepared,
+                 measured - first);
     UserDataFolder::setRootForTesting ({});
     return 0;
 }
@@ -417,23 +432,24 @@ void printStartup (const juce::File& library)
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-plugin-bench-startup", "");
     folder.createDirectory();
     std::printf ("start-up with the demo state (Screamer, AMP, Cabinets), process start to the first block of 256 at 48 kHz, "
-                 "seconds:\n  %-18s %7s %7s %7s %8s %7s %7s\n", "", "to main", "build", "state", "prepare", "block", "total");
+                 "seconds:\n  %-18s %7s %7s %7s %8s %7s %7s %9s\n", "", "to main", "build", "state", "prepare", "block", "total",
+                 "measured");
     for (int run = 0; run < 3; ++run)
     {
         juce::ChildProcess child;
         const juce::StringArray command { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
                                           "--startup", folder.getFullPathName(), "--library", library.getFullPathName() };
-        double v[5] {};
+        double v[6] {};
         if (child.start (command, juce::ChildProcess::wantStdOut))
         {
             const auto out = child.readAllProcessOutput().trim();
             const auto fields = juce::StringArray::fromTokens (out.fromLastOccurrenceOf ("\n", false, false), " ", "");
-            for (int i = 0; i < 5 && i < fields.size(); ++i)
+            for (int i = 0; i < 6 && i < fields.size(); ++i)
                 v[i] = fields[i].getDoubleValue();
         }
         const double instantiation = v[1] + v[2] + v[3] + v[4];
-        std::printf ("  %-18s %7.3f %7.3f %7.3f %8.3f %7.3f %7.3f   (instantiation %.3f)\n",
-                     run == 0 ? "cold (new folder)" : "warm", v[0], v[1], v[2], v[3], v[4], v[0] + instantiation, instantiation);
+        std::printf ("  %-18s %7.3f %7.3f %7.3f %8.3f %7.3f %7.3f %9.3f   (instantiation %.3f)\n",
+                     run == 0 ? "cold (new folder)" : "warm", v[0], v[1], v[2], v[3], v[4], v[0] + instantiation, v[5], instantiation);
     }
     folder.deleteRecursively();
 }
@@ -477,6 +493,9 @@ int runEffectDetail (const juce::File& library)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: plugin_bench [--library DIR] [--seconds S] [--memory INSTANCES] [--verbose]\n"
+        "       plugin_bench --effects\n", { "--library", "--seconds", "--memory", "--effects", "--startup" }); r >= 0)
+        return r;
     juce::ScopedJuceInitialiser_GUI juceInit;   // message manager for the plug-in's timer (no window)
     juce::File library;
     double seconds = 30.0;

@@ -17,6 +17,7 @@ struct State
 {
     std::mutex lock;
     bool loaded = false;
+    juce::File folder;  // invalid: the per-user folder
     std::string kept;   // the wisdom as last read from or written to the file
 };
 
@@ -25,7 +26,56 @@ State& state()
     static State s;
     return s;
 }
+
+juce::File fileIn (const State& s)
+{
+    return (s.folder != juce::File() ? s.folder : UserDataFolder::root()).getChildFile (fileName);
+}
+
+/** The file's wisdom into FFTW's; false when there is none or it is not this FFTW's. */
+bool importFile (const juce::File& f)
+{
+    const auto read = BoundedFileRead::read (f, maxBytes);
+    return read.ok() && vesk::fft_import_wisdom (read.bytes);
+}
+
+void save (State& s)
+{
+    const auto f = fileIn (s);
+    importFile (f);   // what another process kept meanwhile stays kept
+    const auto wisdom = vesk::fft_export_wisdom();
+    if (wisdom.empty() || wisdom == s.kept)
+        return;
+    const auto folder = s.folder != juce::File() ? (s.folder.createDirectory().wasOk() ? s.folder : juce::File())
+                                                 : UserDataFolder::ensureRoot();
+    if (folder == juce::File())
+        return;
+    if (AtomicFileSave::save (f, wisdom.data(), wisdom.size()).ok())
+        s.kept = wisdom;
+}
+
+/** The measuring thread's listener: its new results go to the file. */
+void saveMeasured()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> guard (s.lock);
+    save (s);
+}
 } // namespace
+
+void setFolder (const juce::File& folder)
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> guard (s.lock);
+    s.folder = folder;
+}
+
+juce::File file()
+{
+    auto& s = state();
+    const std::lock_guard<std::mutex> guard (s.lock);
+    return fileIn (s);
+}
 
 void loadOnce()
 {
@@ -34,22 +84,17 @@ void loadOnce()
     if (s.loaded)
         return;
     s.loaded = true;
-    const auto read = BoundedFileRead::read (UserDataFolder::root().getChildFile (fileName), maxBytes);
-    if (read.ok() && vesk::fft_import_wisdom (read.bytes))
+    vesk::fft_set_measured_listener (&saveMeasured);
+    if (importFile (fileIn (s)))
         s.kept = vesk::fft_export_wisdom();
 }
 
 void saveIfChanged()
 {
+    if (vesk::fft_measurements_pending() > 0)
+        return;
     auto& s = state();
     const std::lock_guard<std::mutex> guard (s.lock);
-    const auto wisdom = vesk::fft_export_wisdom();
-    if (wisdom.empty() || wisdom == s.kept)
-        return;
-    const auto folder = UserDataFolder::ensureRoot();
-    if (folder == juce::File())
-        return;
-    if (AtomicFileSave::save (folder.getChildFile (fileName), wisdom.data(), wisdom.size()).ok())
-        s.kept = wisdom;
+    save (s);
 }
 } // namespace FftWisdomFile

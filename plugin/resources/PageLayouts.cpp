@@ -2,10 +2,10 @@
 
 #include "PanelTable.h"
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <vector>
-
-#include <iterator>
 
 namespace gvn::resources
 {
@@ -86,8 +86,6 @@ constexpr LayoutRow rackPage[] = {
     { "names caption", 8, 116, 186, 16, "effects", P::at, W::none },
     { "names", 1, 136, 199, 420, "", P::none, W::frame },
     { "slots", 218, 107, 656, 449, "", P::none, W::frame },
-    { "slots hint", 218, 300, 656, 20, "drag an effect name here to add it", P::inside, W::none },
-    { "slots hint 2", 218, 318, 656, 20, "drag a slot back to the names to remove it", P::inside, W::none },
     { "bypass caption", 230, 70, 97, 12, "all effects", P::at, W::none },
     { "patch caption", 623, 70, 95, 12, "patch", P::at, W::none },
     { "preset caption", 729, 70, 95, 12, "preset", P::at, W::none },
@@ -95,390 +93,11 @@ constexpr LayoutRow rackPage[] = {
     { "presets", 895, 88, 179, 468, "", P::none, W::frame },
 };
 
-// Effect panels, 617 wide (WahX 616), in panel pixels: the bounds of each panel's controls, with
-// the parameter name over each knob. The on/off switch carries its own "on" caption.
-constexpr LayoutRow panelAMPfixed[] = {
-    { "type label", 92, 12, 123, 13, "", P::none, W::frame },
-    { "on/off", 34, 71, 38, 33, "", P::none, W::none },
-    { "Drive", 95, 62, 40, 40, "drive", P::above, W::round },
-    { "Low Gain", 159, 62, 40, 40, "low gain", P::above, W::round },
-    { "Mid Freq", 224, 62, 40, 40, "mid freq", P::above, W::round },
-    { "Mid Gain", 288, 62, 40, 40, "mid gain", P::above, W::round },
-    { "High Gain", 352, 62, 40, 40, "high gain", P::above, W::round },
-    { "Presence", 417, 62, 40, 40, "presence", P::above, W::round },
-    { "Level", 481, 62, 40, 40, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelBassGuy[] = {
-    { "on/off", 67, 60, 50, 29, "", P::none, W::none },
-    { "Bass", 158, 21, 60, 60, "bass", P::above, W::round },
-    { "Mid Freq", 229, 21, 60, 60, "mid freq", P::above, W::round },
-    { "Mid", 300, 21, 60, 60, "mid", P::above, W::round },
-    { "Treble", 370, 21, 60, 60, "treble", P::above, W::round },
-    { "Presence", 441, 21, 60, 60, "presence", P::above, W::round },
-    { "Volume", 512, 21, 60, 60, "volume", P::above, W::round },
-};
-
-constexpr LayoutRow panelBigBuff[] = {
-    { "on/off", 47, 29, 38, 33, "", P::none, W::none },
-    { "Level", 207, 23, 38, 38, "level", P::above, W::round },
-    { "Tone", 341, 23, 38, 38, "tone", P::above, W::round },
-    { "Sustain", 467, 23, 38, 38, "sustain", P::above, W::round },
-};
-
-constexpr LayoutRow panelBoost[] = {
-    { "on/off", 39, 33, 38, 33, "", P::none, W::none },
-    { "Bottom Gain", 135, 23, 48, 48, "bottom gain", P::above, W::round },
-    { "Low Freq.", 225, 23, 48, 48, "low freq.", P::above, W::round },
-    { "Low Gain", 287, 23, 48, 48, "low gain", P::above, W::round },
-    { "High Freq.", 375, 23, 48, 48, "high freq.", P::above, W::round },
-    { "High Gain", 437, 23, 48, 48, "high gain", P::above, W::round },
-    { "Level", 529, 23, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelBrit800[] = {
-    { "on/off", 29, 61, 25, 33, "", P::none, W::none },
-    { "Gain", 75, 51, 48, 48, "gain", P::above, W::round },
-    { "Low", 151, 51, 48, 48, "low", P::above, W::round },
-    { "Mid", 228, 51, 48, 48, "mid", P::above, W::round },
-    { "High", 304, 51, 48, 48, "high", P::above, W::round },
-    { "Presence", 380, 51, 48, 48, "presence", P::above, W::round },
-    { "Lead Gain", 457, 51, 48, 48, "lead gain", P::above, W::round },
-    { "Level", 533, 51, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelCabinets[] = {
-    { "label 1", 57, 38, 138, 17, "", P::none, W::frame },
-    { "label 2", 317, 38, 138, 17, "", P::none, W::frame },
-    { "label 3", 57, 113, 138, 17, "", P::none, W::frame },
-    { "label 4", 317, 113, 138, 17, "", P::none, W::frame },
-    { "phase 1", 117, 60, 60, 29, "phase", P::below, W::none },
-    { "phase 2", 377, 60, 60, 29, "phase", P::below, W::none },
-    { "phase 3", 117, 135, 60, 29, "phase", P::below, W::none },
-    { "phase 4", 377, 135, 60, 29, "phase", P::below, W::none },
-    { "delay 1", 263, 24, 40, 40, "delay", P::left, W::round },
-    { "delay 2", 523, 24, 40, 40, "delay", P::left, W::round },
-    { "vol 1", 202, 55, 40, 40, "vol", P::below, W::round },
-    { "pan 1", 263, 55, 40, 40, "pan", P::right, W::round },
-    { "vol 2", 461, 55, 40, 40, "vol", P::below, W::round },
-    { "pan 2", 523, 55, 40, 40, "pan", P::right, W::round },
-    { "delay 3", 263, 99, 40, 40, "delay", P::left, W::round },
-    { "delay 4", 523, 99, 40, 40, "delay", P::left, W::round },
-    { "vol 3", 202, 130, 40, 40, "vol", P::below, W::round },
-    { "pan 3", 263, 130, 40, 40, "pan", P::right, W::round },
-    { "vol 4", 461, 130, 40, 40, "vol", P::below, W::round },
-    { "pan 4", 523, 130, 40, 40, "pan", P::right, W::round },
-    { "cab 1", 8, 38, 46, 12, "cab 1", P::at, W::none },
-    { "cab 2", 268, 38, 46, 12, "cab 2", P::at, W::none },
-    { "cab 3", 8, 113, 46, 12, "cab 3", P::at, W::none },
-    { "cab 4", 268, 113, 46, 12, "cab 4", P::at, W::none },
-};
-
-constexpr LayoutRow panelChorus[] = {
-    { "Sync", 159, 25, 23, 30, "sync", P::above, W::none },
-    { "Stereo", 213, 25, 23, 30, "stereo", P::above, W::none },
-    { "on/off", 25, 26, 50, 29, "", P::none, W::none },
-    { "Speed", 121, 26, 25, 25, "speed", P::above, W::round },
-    { "Depth", 300, 26, 25, 25, "depth", P::above, W::round },
-    { "Delay", 378, 26, 25, 25, "delay", P::above, W::round },
-    { "Mix", 456, 26, 25, 25, "mix", P::above, W::round },
-    { "Level", 557, 26, 25, 25, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelCompressor[] = {
-    { "on/off", 28, 36, 38, 33, "", P::none, W::none },
-    { "SC Low-cut", 101, 43, 33, 33, "sc low-cut", P::above, W::round },
-    { "SC High-cut", 151, 43, 33, 33, "sc high-cut", P::above, W::round },
-    { "SC Peak-freq", 200, 43, 33, 33, "sc peak-freq", P::above, W::round },
-    { "SC Peak-Q", 239, 43, 33, 33, "sc peak-q", P::above, W::round },
-    { "SC Peak-gain", 279, 43, 33, 33, "sc peak-gain", P::above, W::round },
-    { "Lookahead", 332, 43, 33, 33, "lookahead", P::above, W::round },
-    { "Thr.", 380, 43, 33, 33, "thr.", P::above, W::round },
-    { "Ratio", 429, 43, 33, 33, "ratio", P::above, W::round },
-    { "Attack", 477, 43, 33, 33, "attack", P::above, W::round },
-    { "Release", 525, 43, 33, 33, "release", P::above, W::round },
-    { "Level", 572, 43, 33, 33, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelDriveSound[] = {
-    { "Drive", 206, 20, 48, 48, "drive", P::above, W::round },
-    { "Tone", 321, 20, 48, 48, "tone", P::above, W::round },
-    { "Level", 434, 20, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelEq12[] = {
-    { "on/off", 28, 36, 38, 33, "", P::none, W::none },
-    { "81", 90, 43, 33, 33, "81", P::above, W::round },
-    { "132", 130, 43, 33, 33, "132", P::above, W::round },
-    { "217", 170, 43, 33, 33, "217", P::above, W::round },
-    { "324", 210, 43, 33, 33, "324", P::above, W::round },
-    { "445", 250, 43, 33, 33, "445", P::above, W::round },
-    { "534", 290, 43, 33, 33, "534", P::above, W::round },
-    { "647", 330, 43, 33, 33, "647", P::above, W::round },
-    { "798", 370, 43, 33, 33, "798", P::above, W::round },
-    { "1k", 410, 43, 33, 33, "1k", P::above, W::round },
-    { "2k", 450, 43, 33, 33, "2k", P::above, W::round },
-    { "2.9k", 490, 43, 33, 33, "2.9k", P::above, W::round },
-    { "6k", 530, 43, 33, 33, "6k", P::above, W::round },
-    { "level", 572, 43, 33, 33, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelFlanger[] = {
-    { "Sync", 159, 25, 23, 30, "sync", P::above, W::none },
-    { "Stereo", 213, 25, 23, 30, "stereo", P::above, W::none },
-    { "on/off", 25, 26, 50, 29, "", P::none, W::none },
-    { "Speed", 121, 26, 25, 25, "speed", P::above, W::round },
-    { "Depth", 270, 26, 25, 25, "depth", P::above, W::round },
-    { "Delay", 342, 26, 25, 25, "delay", P::above, W::round },
-    { "Feedback", 413, 26, 25, 25, "feedback", P::above, W::round },
-    { "Mix", 485, 26, 25, 25, "mix", P::above, W::round },
-    { "Level", 557, 26, 25, 25, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelFullOD[] = {
-    { "", 127, 17, 45, 45, "", P::above, W::none },
-    { "Drive", 205, 21, 47, 47, "drive", P::above, W::round },
-    { "Tone", 320, 21, 47, 47, "tone", P::above, W::round },
-    { "Level", 434, 21, 47, 47, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelFuzzFuzz[] = {
-    { "Volume", 168, 25, 38, 38, "volume", P::above, W::round },
-    { "Fuzz", 488, 25, 38, 38, "fuzz", P::above, W::round },
-};
-
-constexpr LayoutRow panelHammerMetal[] = {
-    { "Dist", 211, 27, 40, 40, "dist", P::above, W::round },
-    { "Low", 300, 27, 40, 40, "low", P::above, W::round },
-    { "High", 392, 27, 40, 40, "high", P::above, W::round },
-    { "Level", 483, 27, 40, 40, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelMainTank[] = {
-    { "Dist", 133, 27, 40, 40, "dist", P::above, W::round },
-    { "Low", 209, 27, 40, 40, "low", P::above, W::round },
-    { "Mid Freq", 285, 27, 40, 40, "mid freq", P::above, W::round },
-    { "Mid", 363, 27, 40, 40, "mid", P::above, W::round },
-    { "High", 440, 27, 40, 40, "high", P::above, W::round },
-    { "Level", 514, 27, 40, 40, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelMetalBall[] = {
-    { "on/off", 33, 108, 29, 36, "", P::none, W::none },
-    { "Drive", 82, 98, 50, 50, "drive", P::above, W::round },
-    { "Low Gain", 148, 98, 50, 50, "low gain", P::above, W::round },
-    { "Mid Freq", 201, 98, 50, 50, "mid freq", P::above, W::round },
-    { "Mid Gain", 254, 98, 50, 50, "mid gain", P::above, W::round },
-    { "High Gain", 305, 98, 50, 50, "high gain", P::above, W::round },
-    { "Presence", 359, 98, 50, 50, "presence", P::above, W::round },
-    { "Boom", 425, 98, 50, 50, "boom", P::above, W::round },
-    { "Ultrahigh", 475, 98, 50, 50, "ultrahigh", P::above, W::round },
-    { "Level", 539, 98, 50, 50, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelOctave[] = {
-    { "on/off", 47, 29, 38, 33, "", P::none, W::none },
-    { "Voice 1", 183, 22, 48, 48, "voice 1", P::above, W::round },
-    { "Mix 1", 267, 22, 48, 48, "mix 1", P::above, W::round },
-    { "Voice 2", 351, 22, 48, 48, "voice 2", P::above, W::round },
-    { "Mix 2", 435, 22, 48, 48, "mix 2", P::above, W::round },
-    { "Level", 519, 22, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelOverDrive[] = {
-    { "on/off", 47, 29, 38, 33, "", P::none, W::none },
-    { "Drive", 228, 22, 48, 48, "drive", P::above, W::round },
-    { "Level", 408, 22, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelPeq[] = {
-    { "on/off", 3, 28, 50, 29, "", P::none, W::none },
-    { "freq", 70, 29, 25, 25, "freq", P::above, W::round },
-    { "gain", 108, 29, 25, 25, "gain", P::above, W::round },
-    { "Q", 145, 29, 25, 25, "Q", P::above, W::round },
-    { "freq", 200, 29, 25, 25, "freq", P::above, W::round },
-    { "gain", 238, 29, 25, 25, "gain", P::above, W::round },
-    { "Q", 275, 29, 25, 25, "Q", P::above, W::round },
-    { "freq", 330, 29, 25, 25, "freq", P::above, W::round },
-    { "gain", 368, 29, 25, 25, "gain", P::above, W::round },
-    { "Q", 405, 29, 25, 25, "Q", P::above, W::round },
-    { "freq", 460, 29, 25, 25, "freq", P::above, W::round },
-    { "gain", 498, 29, 25, 25, "gain", P::above, W::round },
-    { "Q", 535, 29, 25, 25, "Q", P::above, W::round },
-    { "level", 584, 29, 25, 25, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelPhaser[] = {
-    { "Sync", 159, 25, 23, 30, "sync", P::above, W::none },
-    { "Stereo", 213, 25, 23, 30, "stereo", P::above, W::none },
-    { "on/off", 25, 26, 50, 29, "", P::none, W::none },
-    { "Speed", 121, 26, 25, 25, "speed", P::above, W::round },
-    { "Depth", 270, 26, 25, 25, "depth", P::above, W::round },
-    { "Feedback", 324, 26, 25, 25, "feedback", P::above, W::round },
-    { "Freq", 378, 26, 25, 25, "freq", P::above, W::round },
-    { "Freq Width", 431, 26, 25, 25, "freq width", P::above, W::round },
-    { "Mix", 485, 26, 25, 25, "mix", P::above, W::round },
-    { "Level", 557, 26, 25, 25, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelPingPong[] = {
-    { "on/off", 53, 31, 38, 33, "", P::none, W::none },
-    { "Sync", 151, 37, 23, 30, "sync", P::above, W::none },
-    { "Time", 185, 27, 40, 40, "time", P::above, W::round },
-    { "Feedback", 242, 27, 40, 40, "feedback", P::above, W::round },
-    { "Low-cut", 312, 27, 40, 40, "low-cut", P::above, W::round },
-    { "High-cut", 367, 27, 40, 40, "high-cut", P::above, W::round },
-    { "Rate", 432, 27, 40, 40, "rate", P::above, W::round },
-    { "Depth", 482, 27, 40, 40, "depth", P::above, W::round },
-    { "Mix", 540, 27, 40, 40, "mix", P::above, W::round },
-};
-
-constexpr LayoutRow panelPitchPedal[] = {
-    { "on/off", 47, 29, 38, 33, "", P::none, W::none },
-    { "Level", 205, 22, 48, 48, "level", P::above, W::round },
-    { "Low", 301, 22, 48, 48, "low", P::above, W::round },
-    { "High", 397, 22, 48, 48, "high", P::above, W::round },
-    { "Pedal", 493, 22, 48, 48, "pedal", P::above, W::round },
-};
-
-constexpr LayoutRow panelReverb[] = {
-    { "on/off", 47, 27, 38, 33, "", P::none, W::none },
-    { "Room Size", 175, 31, 30, 30, "room size", P::above, W::round },
-    { "Damping", 275, 31, 30, 30, "damping", P::above, W::round },
-    { "Width", 376, 31, 30, 30, "width", P::above, W::round },
-    { "Mix", 478, 31, 30, 30, "mix", P::above, W::round },
-};
-
-constexpr LayoutRow panelScreamer[] = {
-    { "on/off", 47, 29, 38, 33, "", P::none, W::none },
-    { "Drive", 205, 22, 48, 48, "drive", P::above, W::round },
-    { "Tone", 320, 22, 48, 48, "tone", P::above, W::round },
-    { "Level", 434, 22, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelStepper[] = {
-    { "on/off", 37, 33, 38, 33, "", P::none, W::none },
-    { "pan depth", 184, 73, 24, 24, "pan depth", P::below, W::round },
-    { "clock", 45, 147, 24, 24, "clock", P::below, W::round },
-    { "vol depth", 185, 168, 24, 24, "vol depth", P::below, W::round },
-    { "filter Q", 101, 263, 24, 24, "Q", P::below, W::round },
-    { "filter freq", 142, 263, 24, 24, "freq", P::below, W::round },
-    { "filter depth", 185, 263, 24, 24, "depth", P::below, W::round },
-    { "pan chart", 251, 36, 324, 79, "pan", P::inside, W::frame },
-    { "vol chart", 251, 126, 324, 79, "volume", P::inside, W::frame },
-    { "filter chart", 251, 216, 324, 79, "filter", P::inside, W::frame },
-};
-
-constexpr LayoutRow panelSuperDrunk[] = {
-    { "Drive", 206, 20, 48, 48, "drive", P::above, W::round },
-    { "Tone", 321, 20, 48, 48, "tone", P::above, W::round },
-    { "Level", 434, 20, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelTalker[] = {
-    { "on/off", 44, 26, 38, 33, "", P::none, W::none },
-    { "LFO Sync", 232, 33, 23, 30, "lfo sync", P::above, W::none },
-    { "Pedal", 145, 13, 45, 45, "pedal", P::above, W::round },
-    { "LFO Depth", 305, 27, 33, 33, "lfo depth", P::above, W::round },
-    { "LFO Speed", 383, 27, 33, 33, "lfo speed", P::above, W::round },
-    { "Mix", 461, 27, 33, 33, "mix", P::above, W::round },
-    { "Level", 539, 27, 33, 33, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelTapDelay[] = {
-    { "on/off", 30, 30, 38, 33, "", P::none, W::none },
-    { "sync", 33, 155, 23, 30, "sync", P::above, W::none },
-    { "mix", 542, 28, 40, 40, "mix", P::above, W::round },
-    { "rate", 542, 94, 40, 40, "rate", P::above, W::round },
-    { "depth", 542, 160, 40, 40, "depth", P::above, W::round },
-    { "time 1", 83, 47, 40, 40, "time", P::above, W::round },
-    { "feedback 1", 153, 47, 40, 40, "feedback", P::above, W::round },
-    { "low-cut 1", 242, 47, 40, 40, "low-cut", P::above, W::round },
-    { "high-cut 1", 316, 47, 40, 40, "high-cut", P::above, W::round },
-    { "pan 1", 397, 47, 40, 40, "pan", P::above, W::round },
-    { "level 1", 471, 47, 40, 40, "level", P::above, W::round },
-    { "time 2", 83, 109, 40, 40, "", P::none, W::round },
-    { "feedback 2", 153, 109, 40, 40, "", P::none, W::round },
-    { "low-cut 2", 242, 109, 40, 40, "", P::none, W::round },
-    { "high-cut 2", 316, 109, 40, 40, "", P::none, W::round },
-    { "pan 2", 397, 109, 40, 40, "", P::none, W::round },
-    { "level 2", 471, 109, 40, 40, "", P::none, W::round },
-    { "time 3", 83, 165, 40, 40, "", P::none, W::round },
-    { "feedback 3", 153, 165, 40, 40, "", P::none, W::round },
-    { "low-cut 3", 242, 165, 40, 40, "", P::none, W::round },
-    { "high-cut 3", 316, 165, 40, 40, "", P::none, W::round },
-    { "pan 3", 397, 165, 40, 40, "", P::none, W::round },
-    { "level 3", 471, 165, 40, 40, "", P::none, W::round },
-    { "tap 1", 8, 72, 70, 12, "tap 1", P::at, W::none },
-    { "tap 2", 8, 123, 70, 12, "tap 2", P::at, W::none },
-    { "tap 3", 8, 192, 70, 12, "tap 3", P::at, W::none },
-};
-
-constexpr LayoutRow panelTenderRev[] = {
-    { "on/off", 57, 44, 50, 29, "", P::none, W::none },
-    { "Volume", 201, 19, 50, 50, "volume", P::above, W::round },
-    { "Treble", 277, 19, 50, 50, "treble", P::above, W::round },
-    { "Mid Freq", 354, 19, 50, 50, "mid freq", P::above, W::round },
-    { "Middle", 431, 19, 50, 50, "middle", P::above, W::round },
-    { "Bass", 507, 19, 50, 50, "bass", P::above, W::round },
-};
-
-constexpr LayoutRow panelTremolo[] = {
-    { "Sync", 159, 25, 23, 30, "sync", P::above, W::none },
-    { "Stereo", 211, 25, 23, 30, "stereo", P::above, W::none },
-    { "on/off", 25, 26, 50, 29, "", P::none, W::none },
-    { "Speed", 121, 27, 25, 25, "speed", P::above, W::round },
-    { "Depth", 325, 27, 25, 25, "depth", P::above, W::round },
-    { "Shape", 427, 27, 25, 25, "shape", P::above, W::round },
-    { "Level", 557, 27, 25, 25, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelUtility[] = {
-    { "on/off", 39, 33, 38, 33, "", P::none, W::none },
-    { "Left Delay", 143, 23, 48, 48, "left delay", P::above, W::round },
-    { "Left Vol.", 208, 23, 48, 48, "left vol.", P::above, W::round },
-    { "Right Delay", 296, 23, 48, 48, "right delay", P::above, W::round },
-    { "Right Vol.", 361, 23, 48, 48, "right vol.", P::above, W::round },
-    { "Width", 446, 23, 48, 48, "width", P::above, W::round },
-    { "Level", 529, 23, 48, 48, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelVoc30[] = {
-    { "on/off", 52, 65, 50, 29, "", P::none, W::none },
-    { "Normal", 148, 39, 48, 48, "normal", P::above, W::round },
-    { "Brilliant", 204, 39, 48, 48, "brilliant", P::above, W::round },
-    { "Low", 268, 39, 48, 48, "low", P::above, W::round },
-    { "Mid Freq", 321, 39, 48, 48, "mid freq", P::above, W::round },
-    { "Mid", 370, 39, 48, 48, "mid", P::above, W::round },
-    { "High", 421, 39, 48, 48, "high", P::above, W::round },
-    { "Level", 484, 39, 48, 48, "level", P::above, W::round },
-    { "Presence", 539, 39, 48, 48, "presence", P::above, W::round },
-};
-
-constexpr LayoutRow panelWahWah[] = {
-    { "on/off", 44, 24, 38, 33, "", P::none, W::none },
-    { "LFO Sync", 154, 31, 23, 30, "lfo sync", P::above, W::none },
-    { "Pedal", 227, 25, 33, 33, "pedal", P::above, W::round },
-    { "LFO Depth", 305, 25, 33, 33, "lfo depth", P::above, W::round },
-    { "LFO Speed", 383, 25, 33, 33, "lfo speed", P::above, W::round },
-    { "Mix", 461, 25, 33, 33, "mix", P::above, W::round },
-    { "Level", 539, 25, 33, 33, "level", P::above, W::round },
-};
-
-constexpr LayoutRow panelWahX[] = {
-    { "type label", 326, 12, 123, 13, "", P::none, W::frame },
-    { "on/off", 27, 38, 38, 33, "", P::none, W::none },
-    { "env peak", 132, 48, 25, 25, "peak", P::above, W::round },
-    { "env depth", 165, 48, 25, 25, "depth", P::above, W::round },
-    { "env", 128, 20, 66, 12, "envelope", P::at, W::none },
-    { "lfo sync", 200, 57, 26, 11, "", P::none, W::none },
-    { "lfo speed", 232, 48, 25, 25, "speed", P::above, W::round },
-    { "lfo depth", 269, 48, 25, 25, "depth", P::above, W::round },
-    { "lfo", 200, 20, 96, 12, "LFO", P::at, W::none },
-    { "min", 355, 44, 40, 40, "min", P::above, W::round },
-    { "max", 416, 44, 40, 40, "max", P::above, W::round },
-    { "q", 475, 44, 40, 40, "Q", P::above, W::round },
-    { "pedal", 548, 10, 60, 80, "", P::none, W::none },
+// The hint of the rack page's empty slot column, in page pixels: the column draws it itself while
+// it holds no slot (the background does not carry it, so it never shows between slots).
+constexpr LayoutRow rackSlotsHintRows[] = {
+    { "slots hint", 218, 300, 656, 20, "drag an effect name here to add it", P::inside, W::none },
+    { "slots hint 2", 218, 318, 656, 20, "drag a slot back to the names to remove it", P::inside, W::none },
 };
 
 // The WahX's type pictures, 227 x 48, drawn at (320, 32) of the panel with the Min, Max and Q
@@ -533,40 +152,6 @@ constexpr Layout all[] = {
     { "/loopswindow.png", "LOOPS", loopsWindow },
     { "/bg.png", "", playingPage, true },
     { "/effect_bg.png", "", rackPage },
-    { "/effect_bg_AMP_fixed.png", "AMP", panelAMPfixed },
-    { "/effect_bg_BassGuy.png", "BassGuy", panelBassGuy },
-    { "/effect_bg_BigBuff.png", "BigBuff", panelBigBuff },
-    { "/effect_bg_Boost.png", "Booster", panelBoost },
-    { "/effect_bg_Brit800.png", "Brit800", panelBrit800 },
-    { "/effect_bg_Cabinets.png", "Cabinets", panelCabinets },
-    { "/effect_bg_Chorus.png", "Chorus", panelChorus },
-    { "/effect_bg_Compressor.png", "Compressor", panelCompressor },
-    { "/effect_bg_DriveSound.png", "DriveSound", panelDriveSound },
-    { "/effect_bg_Eq12.png", "EQ12", panelEq12 },
-    { "/effect_bg_Flanger.png", "Flanger", panelFlanger },
-    { "/effect_bg_FullOD.png", "FullOD", panelFullOD },
-    { "/effect_bg_FuzzFuzz.png", "FuzzFuzz", panelFuzzFuzz },
-    { "/effect_bg_HammerMetal.png", "HammerMetal", panelHammerMetal },
-    { "/effect_bg_MainTank.png", "MainTank", panelMainTank },
-    { "/effect_bg_MetalBall.png", "MetalBall", panelMetalBall },
-    { "/effect_bg_Octave.png", "Octave", panelOctave },
-    { "/effect_bg_OverDrive.png", "Overdrive", panelOverDrive },
-    { "/effect_bg_Peq.png", "PEQ", panelPeq },
-    { "/effect_bg_Phaser.png", "Phaser", panelPhaser },
-    { "/effect_bg_PingPong.png", "Ping Pong Delay", panelPingPong },
-    { "/effect_bg_Pitch.png", "Pitch", panelPitchPedal },
-    { "/effect_bg_Reverb.png", "Reverb", panelReverb },
-    { "/effect_bg_Screamer.png", "Screamer", panelScreamer },
-    { "/effect_bg_Stepper.png", "Stepper", panelStepper },
-    { "/effect_bg_SuperDrunk.png", "SuperDrunk", panelSuperDrunk },
-    { "/effect_bg_Talker.png", "Talker", panelTalker },
-    { "/effect_bg_TapDelay.png", "Tap Delay", panelTapDelay },
-    { "/effect_bg_TenderRev.png", "TenderRev", panelTenderRev },
-    { "/effect_bg_Tremolo.png", "Tremolo", panelTremolo },
-    { "/effect_bg_Utility.png", "Utility", panelUtility },
-    { "/effect_bg_Voc30.png", "Voc30", panelVoc30 },
-    { "/effect_bg_WahWah.png", "Wahwah", panelWahWah },
-    { "/effect_bg_WahX.png", "WahX", panelWahX },
     { "/effect_wah_base_bg.png", "", wahPicture },
     { "/effect_wah_slash_bg.png", "", wahPicture },
     { "/effect_wah_10_bg.png", "", wahPicture },
@@ -577,14 +162,9 @@ constexpr Layout all[] = {
 };
 } // namespace
 
-std::span<const Layout> layouts() noexcept
-{
-    return all;
-}
-
 namespace
 {
-/** The layouts of the panels whose control table is filled: made from the table's rows, once. */
+/** The layouts of the effect panels: made from each panel's control table, once. */
 struct PanelTableLayouts
 {
     PanelTableLayouts()
@@ -594,9 +174,10 @@ struct PanelTableLayouts
             if (table->rows.empty())
                 continue;
             auto& rows = storage.emplace_back();
+            // Every row, so that the generator keeps the panel's name off every control (a
+            // switch draws its own words and needs no caption or well).
             for (const auto& row : table->rows)
-                if (row.caption[0] != 0 || row.well != Well::none || row.kind == gvn::panels::ControlKind::artwork)
-                    rows.push_back ({ row.caption, row.x, row.y, row.width, row.height, row.caption, row.place, row.well });
+                rows.push_back ({ row.caption, row.x, row.y, row.width, row.height, row.caption, row.place, row.well });
             made.push_back ({ table->background, table->effectName, rows });
         }
     }
@@ -628,6 +209,47 @@ Area captionArea (const LayoutRow& row) noexcept
         case CaptionPlace::right: return { x + w + 2.0f, y + h * 0.5f - 6.0f, 58.0f, 12.0f };
     }
     return {};
+}
+
+std::span<const LayoutRow> rackSlotsHint() noexcept
+{
+    return rackSlotsHintRows;
+}
+
+namespace
+{
+/** How far a knob's scale may reach: a fifth of its radius beyond the knob, at most its share
+    of the space to each other knob's centre (shared in the ratio of their sizes), a pixel clear
+    of the meeting point. */
+float scaleReach (const Layout& layout, const LayoutRow& row) noexcept
+{
+    const float cx = (float) row.x + (float) row.width * 0.5f, cy = (float) row.y + (float) row.height * 0.5f;
+    const float radius = (float) std::min (row.width, row.height) * 0.5f;
+    float outer = radius * 1.2f;
+    for (const auto& other : layout.rows)
+    {
+        if (&other == &row || other.well != Well::round)
+            continue;
+        const float ox = (float) other.x + (float) other.width * 0.5f, oy = (float) other.y + (float) other.height * 0.5f;
+        const float otherRadius = (float) std::min (other.width, other.height) * 0.5f;
+        const float distance = std::hypot (ox - cx, oy - cy);
+        outer = std::min (outer, distance * radius / std::max (1.0f, radius + otherRadius) - 0.5f);
+    }
+    return outer;
+}
+} // namespace
+
+KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept
+{
+    // Knobs of one size on one background get one ring: the smallest that any of them needs.
+    float outer = scaleReach (layout, row);
+    for (const auto& other : layout.rows)
+        if (other.well == Well::round && other.width == row.width && other.height == row.height)
+            outer = std::min (outer, scaleReach (layout, other));
+    outer = std::max (outer, 3.0f);
+    const float radius = (float) std::min (row.width, row.height) * 0.5f;
+    const float recess = std::max (1.0f, std::min (radius * 1.05f, outer - 3.0f));
+    return { (float) row.x + (float) row.width * 0.5f, (float) row.y + (float) row.height * 0.5f, recess, outer };
 }
 
 float captionHeight (const LayoutRow& row) noexcept

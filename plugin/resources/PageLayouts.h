@@ -73,12 +73,28 @@ struct Area
     wider than a small knob still fits; the words are centred in the area. */
 Area captionArea (const LayoutRow& row) noexcept;
 
+/** The two lines of the hint the rack page's slot column shows while it is empty, in page pixels
+    (caption place `inside`). Not part of the page's background: the column draws them. */
+std::span<const LayoutRow> rackSlotsHint() noexcept;
+
+/** A knob's round well as the image generator draws it, around the control's centre: a dark
+    recess of radius `recess` and the scale's ticks from just outside it out to `outer`. */
+struct KnobRing
+{
+    float cx = 0, cy = 0, recess = 0, outer = 0;
+};
+
+/** The well of a `Well::round` row of `layout`: a recess of about the knob's size with ticks
+    reaching a fifth of its radius beyond, drawn smaller where another knob is close. The space
+    between two knobs' centres is shared in the ratio of their sizes, so neighbouring rings never
+    meet, and knobs of one size on one background get the same ring; where knobs overlap (the
+    playing page's tension and resonance) the ring keeps a few pixels of scale outside its
+    recess. */
+KnobRing knobRingOf (const Layout& layout, const LayoutRow& row) noexcept;
+
 /** The caption's font height for that row, in pixels. */
 float captionHeight (const LayoutRow& row) noexcept;
 
 /** The layout drawn into that background image, or null when the image has none. */
 const Layout* layoutFor (std::string_view imageName) noexcept;
-
-/** Every layout, for the generator and the tests. */
-std::span<const Layout> layouts() noexcept;
 } // namespace gvn::resources

@@ -110,7 +110,7 @@ constexpr Entry entries[] = {
     { "/effect_knob_fuzzfuzz.png", 38, 4864, 128, Kind::knob, "fuzzfuzz" },
     { "/effect_lfo_knob.png", 25, 3200, 128, Kind::knob, "lfo" },
     { "/effect_shadow.png", 669, 39, 1, Kind::mask, "shadow" },
-    { "/effect_switch_lphp.png", 45, 90, 2, Kind::selector, "LP HP" },
+    { "/effect_switch_lphp.png", 45, 90, 2, Kind::selector, "HP LP" },
     { "/effect_wah_10_bg.png", 227, 48, 1, Kind::mask, "wah wah 10" },
     { "/effect_wah_10_knob.png", 40, 5120, 128, Kind::knob, "10" },
     { "/effect_wah_10_pedal.png", 60, 10240, 128, Kind::pedal, "10" },

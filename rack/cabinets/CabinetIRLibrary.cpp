@@ -3,6 +3,7 @@
 #include "AppDataFiles.h"
 #include "BoundedFileRead.h"
 #include "CabinetBuiltinIRs.h"
+#include "Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -41,6 +42,9 @@ void walk (const fs::path& dir, int depth, std::set<fs::path>& visitedDirs, std:
     {
         if (--budget < 0)
             return;
+        // A name that is not text is passed over before any string is made of it.
+        if (! Utf8Text::isValid (it->path().filename().c_str()))
+            continue;
         std::error_code sec;
         const fs::file_status status = it->status (sec);   // follows links
         if (sec)

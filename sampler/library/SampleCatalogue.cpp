@@ -4,6 +4,7 @@
 #include "PlainXml.h"
 #include "SafeFileName.h"
 #include "SamplePatch.h"
+#include "Utf8Text.h"
 
 #include <zlib.h>
 
@@ -65,6 +66,24 @@ juce::MemoryBlock SampleCatalogue::inflate (const void* data, size_t size, juce:
     return out.getMemoryBlock();
 }
 
+namespace
+{
+/** The catalogue's bytes as text when they are UTF-8: a leading byte-order mark and zero bytes
+    at the end (a terminator some writers add) are left out; anything else that is not text
+    (Utf8Text) gives nothing. */
+std::optional<juce::String> catalogueText (const char* data, size_t size)
+{
+    if (size >= 3 && std::memcmp (data, "\xEF\xBB\xBF", 3) == 0)
+    {
+        data += 3;
+        size -= 3;
+    }
+    while (size > 0 && data[size - 1] == 0)
+        --size;
+    return Utf8Text::toString (data, size);
+}
+} // namespace
+
 juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
 {
     packed = false;
@@ -78,7 +97,10 @@ juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
             fail ("bad sample xml file! (larger than 64 MB)");
         if (! read.ok() || read.bytes.empty())
             fail ("bad sample xml file!");
-        return juce::String::createStringFromData (read.bytes.data(), (int) read.bytes.size());
+        const auto text = catalogueText (read.bytes.data(), read.bytes.size());
+        if (! text)
+            fail ("bad sample xml file! (not UTF-8 text)");
+        return *text;
     }
 
     const auto config = folder.getChildFile (packedName);
@@ -92,7 +114,10 @@ juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
     const auto inflated = inflate (read.bytes.data() + packedHeaderBytes, read.bytes.size() - (size_t) packedHeaderBytes,
                                    maxCatalogueBytes);
     packed = true;
-    return juce::String::fromUTF8 (static_cast<const char*> (inflated.getData()), (int) inflated.getSize());
+    const auto text = catalogueText (static_cast<const char*> (inflated.getData()), inflated.getSize());
+    if (! text)
+        fail ("bad sample config file! (not UTF-8 text)");
+    return *text;
 }
 
 juce::File SampleCatalogue::resolveMergeFile (const juce::File& folder, const juce::String& name)

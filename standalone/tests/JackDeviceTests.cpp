@@ -103,7 +103,9 @@ public:
         const auto name = "gorvanth-test-" + std::to_string (::getpid());
         ::setenv ("JACK_DEFAULT_SERVER", name.c_str(), 1);
         const std::string program = jackd.getFullPathName().toStdString();
-        std::vector<std::string> args { program, "--no-realtime", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256" };
+        // A client that a loaded machine keeps from its cycle for a while is waited for, not
+        // thrown out (jackd's 500 ms would end the application's client under load).
+        std::vector<std::string> args { program, "--no-realtime", "-t", "60000", "-n", name, "-d", "dummy", "-r", "48000", "-p", "256" };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back (a.data());
@@ -119,7 +121,7 @@ public:
             if (probe != nullptr)
                 jack_client_close (probe);
             return probe != nullptr;
-        }, 15.0);
+        }, 120.0);
     }
 
     ~PrivateJackServer()
@@ -145,6 +147,9 @@ TEST (JackDevice, MidiInputComesOutOnTheApplicationsJackPorts)
     const auto jackd = findProgram ("jackd");
     if (! jackd.existsAsFile())
         GTEST_SKIP() << "jackd is not installed (package jackd2)";
+    // One generous limit for the test's waits, well inside CTest's limit of a test.
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 200000.0;
+    const auto left = [giveUpAt] { return juce::jmax (0.0, (giveUpAt - juce::Time::getMillisecondCounterHiRes()) / 1000.0); };
     PrivateJackServer server (jackd);
     ASSERT_TRUE (server.running) << "the JACK server did not start";
 
@@ -159,14 +164,14 @@ TEST (JackDevice, MidiInputComesOutOnTheApplicationsJackPorts)
         ASSERT_TRUE (holder.hasOpenDevice()) << holder.getDeviceError();
         EXPECT_EQ (holder.deviceManager.getCurrentAudioDeviceType(), "JACK");
         ASSERT_EQ (meter.connectFrom ("^Gorvanth[^:]*:out_"), 2);
-        ASSERT_TRUE (waitForLibrary());
-        ASSERT_TRUE (waitUntil ([&] { return meter.blocks.load() > 20; }));
+        ASSERT_TRUE (waitForLibrary (left()));
+        ASSERT_TRUE (waitUntil ([&] { return meter.blocks.load() > 20; }, left()));
         EXPECT_EQ (meter.peak.load(), 0.0f);   // silence until a note comes
 
         // What the MIDI input thread does with a message from an enabled input.
         const auto now = [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; };
         holder.player.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100).withTimeStamp (now()));
-        EXPECT_TRUE (waitUntil ([&] { return meter.peak.load() > 0.01f; })) << "peak " << meter.peak.load();
+        EXPECT_TRUE (waitUntil ([&] { return meter.peak.load() > 0.01f; }, left())) << "peak " << meter.peak.load();
         holder.player.handleIncomingMidiMessage (nullptr, juce::MidiMessage::noteOff (1, 52).withTimeStamp (now()));
     }
     // The JACK setup went back to the settings file at the end.

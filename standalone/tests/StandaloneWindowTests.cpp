@@ -2,12 +2,16 @@
 // when none is set) and the tests' offline audio device: the trace lines in order, the window
 // with the plug-in's editor and its "options" button, the four menu actions with their error
 // boxes, a start without any audio device, a start that fails, and the quit through the window's
-// close button. A screenshot of the window goes under the build tree.
+// close button, and the window at every stored display scale on screens larger and smaller than
+// it (private Xvfb servers of their own sizes). Screenshots go under the build tree.
 #include "AppDataFiles.h"
+#include "PresetPanel.h"
 #include "StandaloneApplication.h"
 #include "StandaloneTestSupport.h"
+#include "VorlakEditor.h"
 #include "VorlakPlugin.h"
 #include "XDisplay.h"
+#include "XScreen.h"
 
 #include <StderrCapture.h>
 #include <TempDir.h>
@@ -34,6 +38,30 @@ void writePng (juce::Component& c, const char* name)
     EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
 }
 
+/** The mean absolute difference of two images of one size, in channel levels (0..255). */
+double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 255.0;
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (3.0 * a.getWidth() * a.getHeight());
+}
+
+void writeImage (const juce::Image& image, const juce::String& name)
+{
+    const auto png = juce::File (GORVANTH_SNAPSHOT_DIR).getChildFile (name);
+    png.getParentDirectory().createDirectory();
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+}
+
 std::string displayProblem = "not checked";
 
 struct DisplayEnvironment : ::testing::Environment
@@ -54,10 +82,14 @@ struct RunSetup
     juce::StringArray devices { "Offline output" };
     bool failDeviceSetup = false;
     std::vector<Step> steps;
+    /** When a run that has not finished all its steps ends (JUCE's millisecond counter): one
+        generous limit for the whole run, well inside CTest's limit of a test (300 s). */
+    double giveUpAt = 0.0;
 } setup;
 
 /** The application with the tests' devices and a script that runs its steps on the message
-    thread once the application is up. A step that never finishes ends the run. */
+    thread once the application is up, each when the one before it has seen what it waits for.
+    A run whose steps have not all finished by the run's limit ends there. */
 class TestApp : public StandaloneAudioProcessorWarpper, private juce::Timer
 {
 public:
@@ -94,9 +126,8 @@ private:
         if (setup.steps[next] (*this))
         {
             ++next;
-            ticks = 0;
         }
-        else if (++ticks > 1500)   // 30 s
+        else if (juce::Time::getMillisecondCounterHiRes() > setup.giveUpAt)
         {
             ADD_FAILURE() << "step " << next << " never finished";
             next = setup.steps.size();
@@ -105,7 +136,6 @@ private:
     }
 
     size_t next = 0;
-    int ticks = 0;
 };
 
 juce::JUCEApplicationBase* createTestApp() { return new TestApp(); }
@@ -114,6 +144,7 @@ juce::JUCEApplicationBase* createTestApp() { return new TestApp(); }
 std::pair<int, std::string> runApp (std::vector<Step> steps)
 {
     setup.steps = std::move (steps);
+    setup.giveUpAt = juce::Time::getMillisecondCounterHiRes() + 240000.0;
     gvn::test::StderrCapture err;
     const char* argv[] = { "GorvanthApp", nullptr };
     const int status = runStandaloneApplication (1, argv, &createTestApp);
@@ -501,4 +532,130 @@ TEST_F (Standalone, AFailedStartTakesDownWhatWasBuiltAndExitsNonZero)
     expectInOrder (err, lines);
     EXPECT_EQ (err.find ("Application dispatch loop started good"), std::string::npos);
     EXPECT_NE (err.find ("CountedSingleton delete:14GVNSamplePatch"), std::string::npos);   // the plug-in went
+}
+
+TEST_F (Standalone, TheWindowIsSizedFromTheScaleInUseAndLiesOnTheScreen)
+{
+    // Each stored scale on a screen where every scale fits and on two smaller than the window at
+    // the larger scales. The window opens at the largest scale that fits, sized from that scale:
+    // its content at the editor's own size, the window on the screen just large enough for it,
+    // and wholly inside the screen's user area; what the screen shows is what the window draws.
+    struct Screen { const char* server; int width, height; bool everyScaleFits; };
+    const Screen screens[] = { { "2400x1400x24", 2400, 1400, true }, { "1600x1000x24", 1600, 1000, false },
+                               { "1280x800x24", 1280, 800, false } };
+    juce::File scaleFile;
+    ASSERT_TRUE (getAppDataFile (scaleFile, AppData::instrument, ConfigOnMyComputer::scaleFile));
+    // The program's own display and 100 % come back however the test ends.
+    struct Restore
+    {
+        juce::String display { std::getenv ("DISPLAY") };
+        juce::File scale;
+        ~Restore()
+        {
+            ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+            scale.replaceWithText ("0");
+        }
+    } restore;
+    restore.scale = scaleFile;
+
+    for (const auto& screen : screens)
+    {
+        guitest::ExtraXServer server (screen.server);
+        if (! server.problem.empty())
+        {
+            ADD_FAILURE() << "no Xvfb of " << screen.server << ": " << server.problem;
+            continue;
+        }
+        ::setenv ("DISPLAY", server.display.c_str(), 1);
+        for (int choice = 0; choice <= 4; ++choice)
+        {
+            SCOPED_TRACE (juce::String (screen.server) + " at the stored " + ConfigOnMyComputer::scaleChoiceText (choice));
+            ASSERT_TRUE (scaleFile.replaceWithText (juce::String (choice)));
+            const juce::String percent (ConfigOnMyComputer::scaleChoiceText (choice));
+            const auto number = percent.upToFirstOccurrenceOf ("%", false, false);
+            const auto shot = screen.everyScaleFits ? "standalone-rack-page-" + number + ".png"
+                                                    : "standalone-screen-" + juce::String (screen.width) + "x" + juce::String (screen.height)
+                                                          + "-stored-" + number + ".png";
+            const auto [status, err] = runApp ({
+                [] (TestApp& app) { return waitForLibrary (0.0) && app.window().getPeer() != nullptr && app.window().isShowing(); },
+                [&, choice] (TestApp& app) {
+                    auto& w = app.window();
+                    auto* editor = dynamic_cast<VorlakEditor*> (w.getContentComponent());
+                    EXPECT_NE (editor, nullptr);
+                    if (editor == nullptr)
+                        return true;
+                    EXPECT_EQ (editor->getBounds().withZeroOrigin().toString(),
+                               juce::Rectangle<int> (VorlakEditor::width, VorlakEditor::height).toString());
+                    EXPECT_EQ (w.getWidth(), VorlakEditor::width + w.getBorderThickness().getLeftAndRight());
+                    EXPECT_EQ (w.getHeight(), VorlakEditor::height + w.getTitleBarHeight() + w.getBorderThickness().getTopAndBottom());
+
+                    // The scale in use: the stored one, or the largest that fits this screen.
+                    const auto used = (double) juce::Desktop::getInstance().getGlobalScaleFactor();
+                    const int fitting = ConfigOnMyComputer::fittingScaleChoice (choice, w.getWidth(), w.getHeight(), screen.width, screen.height);
+                    EXPECT_EQ (used, (double) ConfigOnMyComputer::displayScaleForChoice (fitting));
+                    if (screen.everyScaleFits)
+                    {
+                        EXPECT_EQ (fitting, choice);
+                    }
+                    else if (choice == 4)
+                    {
+                        EXPECT_LT (fitting, 4);   // this screen is smaller than the window at 200 %
+                    }
+
+                    // On the screen: the window's size at that scale, inside the user area.
+                    const auto place = placeOnScreen (w);
+                    EXPECT_EQ (place.screen.toString(), juce::Rectangle<int> (screen.width, screen.height).toString());
+                    EXPECT_NEAR (place.window.getWidth(), w.getWidth() * used, 1.0);
+                    EXPECT_NEAR (place.window.getHeight(), w.getHeight() * used, 1.0);
+                    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+                    EXPECT_NE (display, nullptr);
+                    if (display != nullptr)
+                    {
+                        const auto userArea = (display->userArea.toDouble() * used).getSmallestIntegerContainer();
+                        EXPECT_TRUE (userArea.contains (place.window)) << place.window.toString() << " outside " << userArea.toString();
+                    }
+
+                    return true;
+                },
+                // The rack page, where a window too large for its screen shows it first, once the
+                // playing page has taken the loading page's place.
+                [] (TestApp& app) {
+                    auto* editor = dynamic_cast<VorlakEditor*> (app.window().getContentComponent());
+                    if (editor == nullptr || editor->getLoadingPage() != nullptr || editor->getPlayingPage() == nullptr)
+                        return false;
+                    editor->getPlayingPage()->openEffectRackPage (false);
+                    return true;
+                },
+                // A factory preset fills the slot column ("Classic Lead": an amp, its cabinet,
+                // pedals and delays).
+                [] (TestApp& app) {
+                    auto* panel = findChild<PresetPanel> (app.window());
+                    if (panel == nullptr || panel->getModel().getList().names.indexOf ("Classic Lead") < 0)
+                        return false;
+                    auto& model = panel->getModel();
+                    model.presetActivated (model.getList().names.indexOf ("Classic Lead"));
+                    auto* plugin = dynamic_cast<VorlakPlugin*> (app.holder().processor.get());
+                    EXPECT_TRUE (plugin != nullptr && plugin->getCurrentPresetName() == "Classic Lead");
+                    return true;
+                },
+                // Once the screen shows what the window draws (no band left unpainted), it is
+                // photographed: the window on the screen where every scale fits, else the screen.
+                [&] (TestApp& app) {
+                    auto& w = app.window();
+                    const auto place = placeOnScreen (w);
+                    const auto used = juce::Desktop::getInstance().getGlobalScaleFactor();
+                    const auto drawn = w.createComponentSnapshot (w.getLocalBounds(), true, used)
+                                           .rescaled (place.window.getWidth(), place.window.getHeight());
+                    if (meanDifference (grabScreen (place.window), drawn) > 6.0)
+                        return false;
+                    writeImage (grabScreen (screen.everyScaleFits ? place.window : place.screen), shot);
+                    return true;
+                },
+                pressCloseButton(),
+            });
+            EXPECT_EQ (status, 0);
+            expectInOrder (err, endLines);
+        }
+        ::setenv ("DISPLAY", restore.display.toRawUTF8(), 1);
+    }
 }

@@ -59,6 +59,13 @@ int writeSource (const std::string& path)
 
 int main (int argc, char** argv)
 {
+    const char* usage = "usage: chordgen --cpp <file.cpp> | --text all|power\n";
+    if (argc == 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0))
+    {
+        std::fputs (usage, stdout);
+        return 0;
+    }
+
     if (argc == 3 && std::strcmp (argv[1], "--cpp") == 0)
         return writeSource (argv[2]);
 
@@ -75,6 +82,6 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    std::fprintf (stderr, "usage: chordgen --cpp <file.cpp> | --text all|power\n");
+    std::fputs (usage, stderr);
     return 2;
 }

@@ -53,7 +53,13 @@ def make(source, target):
     font.save(target, reorderTables=True)
 
 
+USAGE = "usage: make_gvn_font.py <DejaVuSans.ttf> <output.ttf>\n"
+
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit("usage: make_gvn_font.py <DejaVuSans.ttf> <output.ttf>")
+    if len(sys.argv) == 2 and sys.argv[1] in ("--help", "-h"):
+        sys.stdout.write(USAGE)
+        sys.exit(0)
+    if len(sys.argv) != 3 or any(a.startswith("-") for a in sys.argv[1:]):
+        sys.stderr.write(USAGE)
+        sys.exit(2)
     make(sys.argv[1], sys.argv[2])

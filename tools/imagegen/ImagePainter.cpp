@@ -540,11 +540,12 @@ void ImagePainter::paintPanel (juce::Graphics& g, const Entry& e) const
         screws (g, area, juce::Colour (0xff3c3436));
         if (layout != nullptr)
             paintLayoutRows (g, e, text);
-        g.setFont (font (11.0f));
+        const auto spot = panelTitle (e);
+        g.setFont (font (spot.size));
         g.setColour (accent.withAlpha (0.6f));
-        g.drawText (title.toUpperCase(), juce::Rectangle<float> (9.0f, 2.5f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
+        g.drawText (title.toUpperCase(), spot.area.translated (1.0f, 0.5f), juce::Justification::centredLeft, false);
         g.setColour (text.withAlpha (0.9f));
-        g.drawText (title.toUpperCase(), juce::Rectangle<float> (8.0f, 2.0f, 160.0f, 13.0f), juce::Justification::centredLeft, false);
+        g.drawText (title.toUpperCase(), spot.area, juce::Justification::centredLeft, false);
         return;
     }
 
@@ -583,14 +584,29 @@ void ImagePainter::paintPanel (juce::Graphics& g, const Entry& e) const
         paintLayoutRows (g, e, ink);
 
     // The name, as big as the widest free band across the panel allows, on the left.
-    auto band = freeBand (e, layout, plate.reduced (4.0f, 2.0f));
-    const float size = juce::jlimit (12.0f, 34.0f, band.getHeight() * 0.8f);
-    auto nameArea = band.withSizeKeepingCentre (band.getWidth(), size * 1.15f).withTrimmedLeft (8.0f);
+    const auto spot = panelTitle (e);
+    const float size = spot.size;
+    const auto nameArea = spot.area;
     g.setFont (font (size).boldened());
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.drawFittedText (title.toUpperCase(), nameArea.translated (1.0f, 1.0f).toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
     g.setColour (ink);
     g.drawFittedText (title.toUpperCase(), nameArea.toNearestInt(), juce::Justification::centredLeft, 1, 0.7f);
+}
+
+ImagePainter::PanelTitle ImagePainter::panelTitle (const Entry& e) const
+{
+    const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) e.width, (float) e.height);
+    const auto* look = lookOf (e);
+    if (look == nullptr)   // the editor's own panels: a small heading in the top left corner
+        return { juce::Rectangle<float> (10.0f, 4.0f, 160.0f, 13.0f), area, 11.0f };
+    const auto plate = look->head ? area.reduced (5.0f, 4.0f) : area;
+    // The name, as big as the tallest free band across the panel allows, kept 6 pixels inside
+    // the plate's edge (its frame, piping or screws) and within the band.
+    const auto band = freeBand (e, gvn::resources::layoutFor (e.name), plate.reduced (6.0f, 6.0f));
+    const float size = juce::jlimit (10.0f, 34.0f, juce::jmin (band.getHeight() * 0.8f, band.getHeight() / 1.15f));
+    const auto nameArea = band.withSizeKeepingCentre (band.getWidth(), juce::jmin (band.getHeight(), size * 1.15f)).withTrimmedLeft (8.0f);
+    return { nameArea, plate, size };
 }
 
 void ImagePainter::screws (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour) const
@@ -653,17 +669,10 @@ void ImagePainter::paintLayoutRows (juce::Graphics& g, const Entry& e, juce::Col
             case Well::none: break;
             case Well::round:
             {
-                const auto c = r.getCentre();
-                const float radius = juce::jmin (r.getWidth(), r.getHeight()) * 0.5f;
-                // Two knobs closer than their scales (the tension and resonance knobs overlap by
-                // 6 px) get a smaller recess and scale, so the two never merge into one figure.
-                float nearest = 1.0e9f;
-                for (const auto& other : layout->rows)
-                    if (&other != &row && other.well == Well::round)
-                        nearest = juce::jmin (nearest, c.getDistanceFrom (juce::Rectangle<int> (other.x, other.y, other.width, other.height)
-                                                                              .toFloat().getCentre()));
-                const float recess = juce::jmin (radius * 1.05f, nearest * 0.5f - 2.5f);
-                const float tickOut = juce::jmax (recess + 2.5f, juce::jmin (radius * 1.2f, nearest - recess - 1.0f));
+                // Neighbouring knobs share the space between them: their rings never meet.
+                const auto ring = gvn::resources::knobRingOf (*layout, row);
+                const juce::Point<float> c (ring.cx, ring.cy);
+                const float recess = ring.recess, tickOut = ring.outer;
                 g.setColour (well.withAlpha (0.8f));
                 g.fillEllipse (r.withSizeKeepingCentre (recess * 2.0f, recess * 2.0f));
                 g.setColour (juce::Colours::white.withAlpha (0.06f));

@@ -18,6 +18,16 @@ public:
         above 1 the same picture drawn that much larger (for a display scale above 100 %). */
     juce::Image paint (const gvn::resources::Entry& entry, float scale = 1.0f) const;
 
+    /** Where an effect panel's background prints the panel's name: the box the words are fitted
+        into (centred left) and their font height, and the plate it is printed on (the area the
+        panel's frame encloses). */
+    struct PanelTitle
+    {
+        juce::Rectangle<float> area, plate;
+        float size = 0.0f;
+    };
+    PanelTitle panelTitle (const gvn::resources::Entry& entry) const;
+
 private:
     juce::Font font (float height) const;
     void caption (juce::Graphics&, const juce::String& text, juce::Rectangle<float> area, float height,

@@ -12,15 +12,25 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
 namespace
 {
+const char* const usage = "usage: imagegen --font <ttf> --blob <out.bin> --cpp <out.cpp> [--file name=path] [--png-dir dir]\n";
+
 int fail (const juce::String& message)
 {
     std::fprintf (stderr, "imagegen: %s\n", message.toRawUTF8());
     return 1;
+}
+
+/** Bad arguments: the reason and the usage on standard error. */
+int badUsage (const juce::String& message)
+{
+    std::fprintf (stderr, "imagegen: %s\n%s", message.toRawUTF8(), usage);
+    return 2;
 }
 
 juce::String cString (const juce::String& s)
@@ -55,6 +65,13 @@ bool writeIfChanged (const juce::File& file, const juce::MemoryBlock& bytes)
 
 int main (int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
+        {
+            std::fputs (usage, stdout);
+            return 0;
+        }
+
     juce::ScopedJuceInitialiser_GUI juce;   // no window: the typeface cache and image formats only
 
     juce::File fontFile, blobFile, cppFile, pngDir;
@@ -63,8 +80,10 @@ int main (int argc, char** argv)
     {
         const juce::String arg (argv[i]);
         const juce::String value = i + 1 < argc ? juce::String (argv[i + 1]) : juce::String();
+        if (arg != "--font" && arg != "--blob" && arg != "--cpp" && arg != "--png-dir" && arg != "--file")
+            return badUsage ("unknown argument " + arg);
         if (value.isEmpty())
-            return fail ("missing value after " + arg);
+            return badUsage ("missing value after " + arg);
         ++i;
         if (arg == "--font")
             fontFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -78,10 +97,10 @@ int main (int argc, char** argv)
             extraFiles[value.upToFirstOccurrenceOf ("=", false, false).toStdString()] =
                 juce::File::getCurrentWorkingDirectory().getChildFile (value.fromFirstOccurrenceOf ("=", false, false));
         else
-            return fail ("unknown argument " + arg);
+            return badUsage ("bad argument " + arg + " " + value);
     }
     if (fontFile == juce::File() || blobFile == juce::File() || cppFile == juce::File())
-        return fail ("usage: imagegen --font <ttf> --blob <out.bin> --cpp <out.cpp> [--file name=path] [--png-dir dir]");
+        return badUsage ("--font, --blob and --cpp are needed");
 
     juce::MemoryBlock fontBytes;
     if (! fontFile.loadFileAsData (fontBytes) || fontBytes.getSize() < 12)

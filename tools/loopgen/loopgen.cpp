@@ -8,10 +8,18 @@
 
 namespace
 {
-int usage()
+const char* const usageText =
+    "usage: gorvanth-loopgen --list | <loops folder> | --midi <folder>\n"
+    "\n"
+    "  --list           lists the starter loops\n"
+    "  <loops folder>   writes them as \".gvnloop\" files into group folders there\n"
+    "  --midi <folder>  writes each as a standard MIDI file into that folder\n"
+    "A folder whose name begins with '-' is given as ./-name.\n";
+
+int usage (FILE* to = stderr)
 {
-    std::fprintf (stderr, "usage: gorvanth-loopgen --list | <loops folder> | --midi <folder>\n");
-    return 2;
+    std::fputs (usageText, to);
+    return to == stdout ? 0 : 2;
 }
 
 double lengthInBars (const juce::MidiMessageSequence& events)
@@ -26,6 +34,15 @@ int main (int argc, char** argv)
     if (argc < 2)
         return usage();
     const juce::String first (argv[1]);
+    if (first == "--help" || first == "-h")
+        return usage (stdout);
+    if (first.startsWithChar ('-') && first != "--list" && first != "--midi")
+    {
+        std::fprintf (stderr, "gorvanth-loopgen: unknown option %s\n", first.toRawUTF8());
+        return usage();
+    }
+    if (argc > (first == "--midi" ? 3 : 2))
+        return usage();
 
     if (first == "--list")
     {
@@ -37,7 +54,7 @@ int main (int argc, char** argv)
 
     if (first == "--midi")
     {
-        if (argc < 3)
+        if (argc < 3 || juce::String (argv[2]).startsWithChar ('-'))
             return usage();
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
         if (! folder.createDirectory())

@@ -132,6 +132,22 @@ double frequencyOf (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0
     the demo's notes died twice as fast as recorded ones. */
 double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20.0); }
 
+/** Extra loss of the wound strings' highs, dB/s per kHz: on every wound string, and more again
+    from D3 down to B1 (see highLossOf). */
+constexpr double highLossWound = 24.0, highLossLowest = 16.0;
+
+/** Stiffness of the wound strings against the first model's 0.08 + 0.25 x (80 - note) / 45, which
+    put E2's 40th partial at 40.95 f0: through the high-gain presets keys 35-50 measured +7 to -5 dB
+    between their harmonics (the clippers made the stretched partials beat); at a tenth, -23 dB or
+    less, and a low note's partials still sit a little sharp. */
+constexpr double woundStiffnessScale = 0.1;
+
+/** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
+constexpr double mutedDecaySeconds = 0.18, pickedDecaySeconds = 0.2, mutedFadeSeconds = 0.4;
+
+/** Peak of the damped voices against the level formula's. */
+constexpr double dampedPeak = 0.8;
+
 /** Wound strings are stiff (see StringModel::Pluck::stiffness): their partials sit audibly sharp,
     more so the lower the note. The plain top strings are harmonic: real ones keep their partials
     within a few cents of the harmonics, and any spread there is what a high-gain chain (a drive
@@ -143,8 +159,41 @@ double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20
     harmonic, -56 and -61 dB. The stiffness falls to 0 over G#3 to B3. */
 double stiffnessOf (int note)
 {
-    const double wound = 0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0);
+    const double wound = woundStiffnessScale * (0.08 + 0.25 * std::clamp ((80.0 - note) / 45.0, 0.0, 1.0));
     return wound * std::clamp ((59.0 - note) / 7.0, 0.0, 1.0);
+}
+
+/** Loss of the upper partials in dB/s per kHz: the plain strings keep their highs for seconds
+    (4), the wound strings lose them several times faster, the lower and heavier the string the
+    more (a wound string's winding damps its upper partials). Through a high-gain chain the
+    stiff wound strings' upper partials, stretched sharp of the harmonics, beat against each
+    other in the clippers: the faster they fade, the sooner a low note sounds in tune. */
+double highLossOf (int note)
+{
+    const double wound = std::clamp ((59.0 - note) / 7.0, 0.0, 1.0);
+    return 4.0 + wound * (highLossWound + highLossLowest * std::clamp ((52.0 - note) / 17.0, 0.0, 1.0));
+}
+
+/** The pickup (coil and cable): a resonant low-pass every string sample goes through. */
+constexpr double pickupHz = 3000.0, pickupQ = 1.0;
+
+/** The pick lets go of the string over 0.8 ms: the onset rises, not a step from zero. */
+constexpr double pickRampSeconds = 0.0008;
+
+/** What every string sample shares: the pickup, the pick's onset, the string's loss of highs. */
+void voiceString (StringModel::Pluck& p, int note)
+{
+    p.highLossPerKhz = highLossOf (note);
+    p.pickupHz = pickupHz;
+    p.pickupQ = pickupQ;
+    p.pickRampSeconds = pickRampSeconds;
+}
+
+/** A noise as the pickup hears it (what it loses above the resonance is not made up for). */
+std::vector<float> pickedUp (std::vector<float> x)
+{
+    StringModel::pickup (x, pickupHz, pickupQ);
+    return x;
 }
 
 /** Tail level against the ringing part of a loud pluck: a little under it, so the two add up to
@@ -156,7 +205,17 @@ constexpr double pickClickLevel = 0.1;
 
 /** RMS over a pluck's first 0.3 s against its peak that the levels are set to (a typical value
     of the string model's plucks). */
-constexpr double pluckRms = 0.2;
+constexpr double pluckRms = 0.24;
+
+/** The span from the pick over which that loudness is measured: short, so that how fast a string
+    loses its highs (the wound strings lose them within a few tenths of a second) does not read
+    as a soft pluck and lift its pick. */
+constexpr double loudnessSeconds = 0.12;
+
+/** The most that gain may lift a pluck whose highs fall fast (a wound string's pick is a short
+    bright spike over a duller body: lifted to the body's loudness, the spike stood 3 dB over an
+    open plain string's). */
+constexpr double maxLoudnessGain = 1.2;
 
 /** RMS of x between two times in seconds (normalised samples). */
 double rmsOf (const std::vector<float>& x, double from, double to)
@@ -202,6 +261,7 @@ StringModel::Pluck coherentString (int note, std::uint32_t stringSeed, double se
     p.fadeSeconds = 0.0;
     p.earlyDamping = 62.0;
     p.earlyDampingSeconds = 0.025;
+    voiceString (p, note);
     return p;
 }
 
@@ -233,8 +293,8 @@ double tailFileFade (std::int64_t m) { return std::min (1.0, (double) m / (tailF
 double coherentScale (const std::vector<float>& s, int velocity)
 {
     const double v = velocity / 127.0;
-    const double loudness = rmsOf (s, 0.0, 0.3);
-    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
+    const double loudness = rmsOf (s, 0.0, loudnessSeconds);
+    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, maxLoudnessGain) : 1.0;
     return pluckHeadroom * (0.25 + 0.6 * v) * gain / (1.0 + pickClickLevel);
 }
 
@@ -280,7 +340,8 @@ void renderCoherent (Job& job)
 
     const auto s = pluck (coherentString (job.note, job.stringSeed, (double) (n - lead) / sampleRate));
     const double scale = coherentScale (s, job.stringVelocity) * (0.25 + 0.6 * job.velocity / 127.0) / (0.25 + 0.6 * job.stringVelocity / 127.0);
-    const auto click = noise (NoiseKind::pickClick, 0.015, 2500.0 + 700.0 * job.roundRobin, job.seed);
+    auto click = noise (NoiseKind::pickClick, 0.015, 2500.0 + 700.0 * job.roundRobin, job.seed);
+    StringModel::pickup (click, pickupHz, pickupQ);
     std::vector<float> x ((size_t) n, 0.0f);
     for (std::int64_t t = lead; t < n; ++t)
     {
@@ -308,7 +369,7 @@ void render (Job& job)
         const int n = job.noiseNumber;
         const auto kind = n <= 6 ? NoiseKind::pickClick : n <= 33 ? NoiseKind::strumScrape : n <= 65 ? NoiseKind::bodyKnock
                                                                                                     : NoiseKind::fretSqueak;
-        job.frames = to24Bit (withLeadIn (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed)), noisePeak);
+        job.frames = to24Bit (withLeadIn (pickedUp (noise (kind, job.seconds, 700.0 + 90.0 * (n % 40), job.seed))), noisePeak);
         return;
     }
     if (isTail (job.voice))
@@ -326,12 +387,14 @@ void render (Job& job)
         p.pickPosition = 0.2;
         p.attackSeconds = std::min (0.25, 0.3 * job.seconds);
         p.fadeSeconds = 0.3 * job.seconds;
+        voiceString (p, job.note);
         auto tail = pluck (p);
         // Level: `tailLevel` times the ringing of a loud open pluck of the same note, both measured
         // as RMS a little after their attacks (the tail's peak says nothing about its body).
         Pluck reference;
         reference.frequency = p.frequency, reference.seconds = 0.8, reference.seed = p.seed;
         reference.decaySeconds = p.decaySeconds, reference.stiffness = p.stiffness, reference.brightness = 0.9;
+        voiceString (reference, job.note);
         const auto ring = pluck (reference);
         const double wanted = tailLevel * (job.voice == Voice::resonance ? 0.5 : 1.0) * rmsOf (ring, 0.4, 0.7)
                               * pluckHeadroom * (0.25 + 0.6 * 120.0 / 127.0);
@@ -346,7 +409,7 @@ void render (Job& job)
         // string makes little noise, and at one level for every note the squeak after a high
         // note sat 30 dB above the note it ended.
         const double fall = std::pow (10.0, -0.02 * std::max (0, job.note - 40));
-        job.frames = to24Bit (noise (NoiseKind::releaseSqueak, job.seconds, frequencyOf (job.note) * 4.0, job.seed),
+        job.frames = to24Bit (pickedUp (noise (NoiseKind::releaseSqueak, job.seconds, frequencyOf (job.note) * 4.0, job.seed)),
                               fall * (job.voice == Voice::releaseOpen ? releaseOpenPeak : releaseMutedPeak));
         return;
     }
@@ -360,15 +423,20 @@ void render (Job& job)
     p.decaySeconds = decayOf (job.note);
     // The end of every pluck is a slow fall the tail layer covers, never a cut.
     p.fadeSeconds = 0.5 * job.seconds;
+    voiceString (p, job.note);
     switch (job.voice)
     {
         case Voice::open: break;
+        // A palm on the strings damps them as a real muted string dies: 30-40 dB within about
+        // 120 ms, an exponential fall with no tail for an amplifier's gain to lift back up.
         case Voice::muted:   // palm on the bridge: short and dull, the palm soaks up the highs
-            p.decaySeconds = 0.18, p.brightness *= 0.35, p.body = 0.5, p.pickPosition = 0.2;
+            p.decaySeconds = mutedDecaySeconds, p.brightness *= 0.35, p.body = 0.5, p.pickPosition = 0.2;
             p.lowpassHz = std::max (600.0, 4.0 * p.frequency);
+            p.fadeSeconds = mutedFadeSeconds;
             break;
         case Voice::picked:   // picked close to the bridge, damped by the picking hand
-            p.decaySeconds = 0.6, p.pickPosition = 0.06, p.brightness = std::min (1.0, p.brightness + 0.2);
+            p.decaySeconds = pickedDecaySeconds, p.pickPosition = 0.06, p.brightness = std::min (1.0, p.brightness + 0.2);
+            p.fadeSeconds = mutedFadeSeconds;
             break;
         case Voice::glideDown: p.glideSemitones = 2.0, p.glideSeconds = 0.06; break;
         case Voice::glideUp: p.glideSemitones = -2.0, p.glideSeconds = 0.06; break;
@@ -381,11 +449,15 @@ void render (Job& job)
         default: break;
     }
     // Level by loudness, not by peak: a noise excitation's peak varies from take to take, so
-    // round robins normalised by their peaks differed by up to 5 dB. The first 0.3 s are brought to
-    // `pluckRms` of the peak the formula gives (peaks then stay within 0.5 to 1.6 times it).
+    // round robins normalised by their peaks differed by up to 5 dB. The first `loudnessSeconds` are brought to
+    // `pluckRms` of the peak the formula gives (peaks then stay within 0.5 to `maxLoudnessGain` times it).
+    // A damped voice, gone within a tenth of a second, keeps the formula's peak: by its loudness
+    // over 0.3 s its quick fall read as a soft note, and the gain lifted its pick up to 4 dB over
+    // an open one's.
     auto x = pluck (p);
-    const double loudness = rmsOf (x, 0.0, std::min (0.3, job.seconds));
-    const double gain = loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, 1.6) : 1.0;
+    const bool damped = job.voice == Voice::muted || job.voice == Voice::picked;
+    const double loudness = rmsOf (x, 0.0, std::min (loudnessSeconds, job.seconds));
+    const double gain = damped ? dampedPeak : loudness > 0.0 ? std::clamp (pluckRms / loudness, 0.5, maxLoudnessGain) : 1.0;
     job.frames = to24Bit (withLeadIn (x), peak * gain);
 }
 

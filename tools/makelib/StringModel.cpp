@@ -140,7 +140,7 @@ std::vector<float> pluck (const Pluck& p)
     // fundamental (the low-pass's own loss there is made up for); stiffness: four equal dispersion
     // allpasses tuned to the inharmonicity, whose delay at the fundamental comes off the line.
     const double refW = 2 * pi * std::min (4000.0, 0.35 * sampleRate) / sampleRate;
-    const double perKhz = 4.0;
+    const double perKhz = std::max (0.0, p.highLossPerKhz);
     const double a = dispersionCoefficient (f0, std::clamp (p.stiffness, 0.0, 0.5) * inharmonicityPerStiffness);
     // The loop filter for a high-frequency loss of `k` dB/s per kHz, with the fundamental's decay
     // and the tuning kept: its pole, loss gain and the delay it adds at the fundamental.
@@ -156,9 +156,12 @@ std::vector<float> pluck (const Pluck& p)
     };
     // Right after the pick the highs die faster (a plucked string turns mellow within a few tens of
     // milliseconds); the loop is retuned every 32 frames until the extra loss has gone.
+    // The extra loss is a multiple of a plain string's (4 dB/s per kHz), more on a string that
+    // loses its highs faster (a wound string's pick turns dull sooner).
+    const double plainPerKhz = 4.0 * std::sqrt (std::max (1.0, perKhz / 4.0));
     double early = std::max (0.0, p.earlyDamping);
     const double earlyFall = std::exp (-32.0 / (std::max (1.0e-3, p.earlyDampingSeconds) * sampleRate));
-    tuneLoop (perKhz * (1.0 + early));
+    tuneLoop (perKhz + plainPerKhz * early);
 
     const int bufferSize = (int) (period * 2.5) + 16;
     std::vector<double> line ((size_t) bufferSize, 0.0);
@@ -179,6 +182,10 @@ std::vector<float> pluck (const Pluck& p)
     for (double e : excite)
         mean += e;
     mean /= exciteLength;
+    // The pick lets go of the string over a few samples: the excitation rises from zero.
+    const int ramp = std::min (exciteLength, (int) (std::max (0.0, p.pickRampSeconds) * sampleRate));
+    for (int i = 0; i < ramp; ++i)
+        excite[(size_t) i] = mean + (excite[(size_t) i] - mean) * 0.5 * (1.0 - std::cos (pi * (i + 0.5) / ramp));
 
     double zPrev = 0;
     std::array<double, dispersionSections> apx {}, apy {};
@@ -201,7 +208,7 @@ std::vector<float> pluck (const Pluck& p)
         if (early > 0.0 && n % 32 == 0 && n > 0)
         {
             early = early * earlyFall < 0.001 ? 0.0 : early * earlyFall;
-            tuneLoop (perKhz * (1.0 + early));
+            tuneLoop (perKhz + plainPerKhz * early);
         }
         double pitch = 1.0;
         if (p.glideSemitones != 0.0)
@@ -262,8 +269,31 @@ std::vector<float> pluck (const Pluck& p)
         }
         out[(size_t) n] = (float) (y * envelope);
     }
+    if (p.pickupHz > 0.0)
+        pickup (out, p.pickupHz, p.pickupQ);
     normalise (out);
     return out;
+}
+
+void pickup (std::vector<float>& x, double hz, double q)
+{
+    lowPass (x, hz, q);
+    // The cable's and the amplifier input's own roll-off above the resonance.
+    lowPass (x, 1.6 * hz, 0.6);
+}
+
+void lowPass (std::vector<float>& x, double hz, double q)
+{
+    const double w = 2 * pi * std::min (hz, 0.45 * sampleRate) / sampleRate, alpha = std::sin (w) / (2 * std::max (0.1, q));
+    const double a0 = 1 + alpha, b0 = (1 - std::cos (w)) / 2 / a0, b1 = (1 - std::cos (w)) / a0, a1 = -2 * std::cos (w) / a0,
+                 a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    for (float& v : x)
+    {
+        const double y = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = v, y2 = y1, y1 = y;
+        v = (float) y;
+    }
 }
 
 std::vector<float> noise (NoiseKind kind, double seconds, double centreHz, std::uint32_t seed)

@@ -26,8 +26,12 @@ struct Pluck
     double body = 0.35;           ///< mix of the guitar-body resonances
     double fadeSeconds = 0.02;    ///< fade at the end: linear when short, from 0.1 s on an exponential fall by 60 dB
     double lowpassHz = 0.0;       ///< > 0: a two-pole low-pass on the output (a palm on the strings)
-    double earlyDamping = 0.0;    ///< extra loss of the highs right after the pick, as a multiple of the string's own ...
+    double earlyDamping = 0.0;    ///< extra loss of the highs right after the pick, as a multiple of a plain string's (4 dB/s per kHz) ...
     double earlyDampingSeconds = 0.03;   ///< ... falling away with this time constant (the bright pick turns mellow)
+    double highLossPerKhz = 4.0;  ///< loss of the upper partials: dB/s per kHz above the fundamental's (wound strings lose more)
+    double pickupHz = 0.0;        ///< > 0: the pickup's resonant low-pass (coil and cable) at this frequency ...
+    double pickupQ = 1.0;         ///< ... and Q
+    double pickRampSeconds = 0.0; ///< the pick lets go of the string over this time (a raised-cosine onset, not a step)
     std::uint32_t seed = 1;
 };
 
@@ -40,6 +44,13 @@ double partialFrequency (const Pluck& p, int n);
 
 /** Renders a pluck; the peak is normalised to 1. */
 std::vector<float> pluck (const Pluck& p);
+
+/** A pickup's response in place: a resonant two-pole low-pass at hz with the given Q (coil and
+    its load), then the cable's and the amplifier input's gentle roll-off an octave above. */
+void pickup (std::vector<float>& x, double hz, double q);
+
+/** A two-pole low-pass (RBJ) in place. */
+void lowPass (std::vector<float>& x, double hz, double q);
 
 /** Kinds of non-pitched noises. */
 enum class NoiseKind { pickClick, strumScrape, bodyKnock, fretSqueak, releaseSqueak };

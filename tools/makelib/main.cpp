@@ -62,6 +62,12 @@ int useIfUnset (const juce::String& path)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--help" || juce::String (argv[i]) == "-h")
+        {
+            std::cout << usage;
+            return 0;
+        }
     if (argc == 3 && juce::String (argv[1]) == "--use-if-unset")
         return useIfUnset (juce::String (argv[2]));
 
@@ -106,7 +112,10 @@ int main (int argc, char** argv)
         else if (arg == "--quiet")
             quiet = true;
         else
-            return fail ("unknown argument " + arg + " (see --help)");
+        {
+            std::cerr << "gorvanth-makelib: unknown argument " << arg << "\n" << usage;
+            return 2;
+        }
     }
     if (options.out == juce::File())
     {

@@ -14,6 +14,7 @@
 #include <HPerfNames.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -64,10 +65,11 @@ int main (int argc, char** argv)
 {
     if (argc > 1)
     {
-        std::fprintf (stderr, "usage: %s > perfdump.txt\n"
-                              "Prints every sample-set identifier with its name, classes, compound test,\n"
-                              "search mode and fallback chain, one line each.\n", argv[0]);
-        return 2;
+        const bool help = argc == 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0);
+        std::fprintf (help ? stdout : stderr, "usage: %s > perfdump.txt\n"
+                                              "Prints every sample-set identifier with its name, classes, compound test,\n"
+                                              "search mode and fallback chain, one line each.\n", argv[0]);
+        return help ? 0 : 2;
     }
 
     std::printf ("# value  name  classes  compound  mode  fallback chain (to -2)\n");

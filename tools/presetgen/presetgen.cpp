@@ -13,6 +13,7 @@
 // "1 Type"). A value is a number 0..1, "on"/"off", a choice's own text or "#n", the n-th choice
 // counted from 0. "#" after white space starts a comment.
 
+#include "ParamRecord.h"
 #include "RackEffectTypes.h"
 #include "SafeFileName.h"
 #include "TSVSerializer.h"
@@ -68,15 +69,15 @@ bool parseValue (const ParamRecord& r, const juce::String& text, float& out)
         const int i = t.substring (1).getIntValue();
         if (i >= r.numChoices())
             return false;
-        out = ((float) i + 0.5f) / (float) r.numChoices();
+        out = ParamConversion::valueOfChoice (i, r.numChoices());
         return true;
     }
     if (r.numChoices() > 1)
     {
         if (const int i = r.choices.indexOf (t); i >= 0)
         {
-            // The middle of the choice's step, which every reader maps back to it.
-            out = ((float) i + 0.5f) / (float) r.numChoices();
+            // The value the instrument itself gives the choice (its menus, its state loads).
+            out = ParamConversion::valueOfChoice (i, r.numChoices());
             return true;
         }
     }
@@ -164,10 +165,24 @@ bool buildPreset (VorlakPlugin& plugin, const Preset& preset, TSVSerializer& out
             plugin.setParameterValue (p, false, false, v);
         }
     }
-    out.clear();
-    plugin.saveParametersTo (out, 2);
-    if (! plugin.canLoadParametersFrom (out, 2))
+    TSVSerializer built;
+    plugin.saveParametersTo (built, 2);
+    if (! plugin.canLoadParametersFrom (built, 2))
         return (error = preset.name + ": the instrument refuses the state it saved"), false;
+
+    // The file holds what the instrument holds once it has loaded it, so that a load followed by
+    // a save (or the preset column's check for unsaved changes) finds the file unchanged: the
+    // state goes through the instrument's own load (which sets some values from their effect's
+    // own keys, such as a cabinet's slot from its name) and is saved again, and that must be
+    // stable.
+    out.clear();
+    plugin.loadParametersFrom (built, 2);
+    plugin.saveParametersTo (out, 2);
+    TSVSerializer again;
+    plugin.loadParametersFrom (out, 2);
+    plugin.saveParametersTo (again, 2);
+    if (! again.equals (out))
+        return (error = preset.name + ": the instrument does not load its own save back unchanged"), false;
     return true;
 }
 
@@ -187,11 +202,24 @@ juce::String cppSource (const std::vector<Preset>& presets, const std::vector<TS
 
 int main (int argc, char** argv)
 {
+    const char* usage = "usage: gorvanth-presetgen --descriptions FILE (--out DIR | --cpp FILE)\n"
+                        "       gorvanth-presetgen --list EFFECT\n";
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--help" || juce::String (argv[i]) == "-h")
+        {
+            std::fputs (usage, stdout);
+            return 0;
+        }
     juce::File descriptions, outDir, cppFile;
     juce::String listEffect;
-    for (int i = 1; i + 1 < argc; i += 2)
+    for (int i = 1; i < argc; i += 2)
     {
-        const juce::String arg (argv[i]), value (argv[i + 1]);
+        const juce::String arg (argv[i]), value (i + 1 < argc ? argv[i + 1] : "");
+        if ((arg != "--descriptions" && arg != "--out" && arg != "--cpp" && arg != "--list") || value.isEmpty())
+        {
+            std::fprintf (stderr, "gorvanth-presetgen: bad argument %s\n%s", arg.toRawUTF8(), usage);
+            return 2;
+        }
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         if (arg == "--descriptions") descriptions = file;
         else if (arg == "--out") outDir = file;
@@ -201,8 +229,7 @@ int main (int argc, char** argv)
     }
     if (listEffect.isEmpty() && (descriptions == juce::File() || (outDir == juce::File() && cppFile == juce::File())))
     {
-        std::fprintf (stderr, "usage: gorvanth-presetgen --descriptions FILE (--out DIR | --cpp FILE)\n"
-                              "       gorvanth-presetgen --list EFFECT\n");
+        std::fputs (usage, stderr);
         return 2;
     }
 

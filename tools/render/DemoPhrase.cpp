@@ -25,16 +25,21 @@ juce::MidiFile make()
     tempo.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0);          // 100 bpm
     tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 24.0 * ppq);  // 120 bpm from bar 7
 
-    // Bars 1-2: held chords (E, A, D, E).
-    chord (track, { 40, 47, 52, 56, 59, 64 }, 100, 0, 2);
-    chord (track, { 45, 52, 57, 61, 64 }, 90, 2, 2);
-    chord (track, { 50, 57, 62, 66 }, 95, 4, 2);
-    chord (track, { 40, 47, 52, 56, 59, 64 }, 110, 6, 2);
+    // The sustain pedal up (the instrument's default holds it down): a note ends at its note-off.
+    track.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
 
-    // Bars 3-4: a strummed riff on eighths.
+    // Bars 1-2: held chords (E, A, D, E). The fretting hand lets go before each change (the
+    // release, 60 ms after the note-off, takes another 60 ms), so the chord stops and the next one
+    // is heard as a new pick, at high gain too.
+    chord (track, { 40, 47, 52, 56, 59, 64 }, 100, 0, 1.7);
+    chord (track, { 45, 52, 57, 61, 64 }, 90, 2, 1.7);
+    chord (track, { 50, 57, 62, 66 }, 95, 4, 1.7);
+    chord (track, { 40, 47, 52, 56, 59, 64 }, 110, 6, 1.7);
+
+    // Bars 3-4: a strummed riff on eighths, short strokes, each chord stopped before the next.
     for (int i = 0; i < 8; ++i)
         chord (track, i % 4 < 2 ? std::initializer_list<int> { 45, 52, 57 } : std::initializer_list<int> { 43, 50, 55 },
-               80 + (i % 2) * 25, 8 + i * 0.5, 0.45);
+               80 + (i % 2) * 25, 8 + i * 0.5, 0.2);
 
     // Bars 5-6: a single-note line, overlapping notes for legato.
     const int line[] { 64, 66, 67, 69, 71, 69, 67, 66 };

@@ -33,6 +33,10 @@ struct RenderOptions
     bool ignoreLibraryProblems = false;   ///< render even when records of the library were refused (damaged files)
     std::vector<std::pair<juce::String, juce::String>> params;   ///< "name", "value" (normalised or a choice text)
     juce::File effectPreset;     ///< an effect-chain preset (".gvnFX") loaded after the state (none when invalid)
+    /** false: the FFT plans the render measures are read from and kept in the user's per-user
+        folder ("fftw_wisdom.txt"), as the plug-in keeps them; true: nothing of the user's is read
+        or written, the plans are measured afresh in the scratch folder and thrown away. */
+    bool scratchPlans = false;
     std::function<void (double fraction)> progress;              ///< called now and then; may be empty
     /** Called on the rendering thread right before (entering true) and right after each block's
         processing, with the block's first frame; may be empty. For tests that watch the block. */
@@ -96,7 +100,9 @@ bool parseRenderParamValue (const AudioPlugin& plugin, int index, const juce::St
 /** Renders through the whole instrument plug-in (engine, sampler, effect chain), optionally from a
     saved plug-in state (`state`, a file as the plug-in saves it). The plug-in runs with a scratch
     per-user folder that names the library, so the user's own settings are neither read nor
-    written. Offline: voices wait for the disk. */
+    written; only the FFT plans are read from and kept in the user's per-user folder (unless
+    `scratchPlans`), so a render does not measure them again every time. Offline: voices wait for
+    the disk. */
 RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File& state,
                                   std::vector<std::vector<float>>* keepAudio = nullptr);
 

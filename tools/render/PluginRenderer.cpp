@@ -4,6 +4,7 @@
 #include "AppDataFiles.h"
 #include "AtomicFileSave.h"
 #include "BoundedFileRead.h"
+#include "FftWisdomFile.h"
 #include "SampleLoadThread.h"
 #include "SamplePatchUser.h"
 #include "TSVSerializer.h"
@@ -83,9 +84,12 @@ const std::vector<std::pair<const char*, float>>& demoStateSettings()
     static const std::vector<std::pair<const char*, float>> settings {
         { "Cabinets 1 On 1", 1.0f },     // the first cabinet slot
         { "Cabinets 1 Vol 1", 0.8f },    // at 0 dB (30 v - 24)
-        { "AMP Level 1", 0.7f },         // +1.8 dB (24 v - 15) in place of -3 dB
+        { "AMP Level 1", 0.6f },         // -0.6 dB (24 v - 15) in place of -3 dB
         { "AMP Low Gain 1", 0.625f },    // +3 dB at 200 Hz: the body of a high-gain sound
         { "sus. knob", 1.0f },           // held notes ring until their note-off
+        { "Screamer Drive 1", 0.0f },    // the screamer as a tight boost ...
+        { "AMP Type 1", 4.5f / 16.0f },  // ... into LaserGun (choice 4 of 16) ...
+        { "AMP Drive 1", 0.9f },         // ... short of full drive: palm mutes stay tight
     };
     return settings;
 }
@@ -148,6 +152,8 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         stateBytes = std::move (read.bytes);
     }
 
+    // The user's per-user folder, before the scratch one replaces it: the FFT plans are kept there.
+    const auto userFolder = UserDataFolder::root();
     std::optional<ScratchUserFolder> scratch;
     try
     {
@@ -157,6 +163,11 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     {
         return fail (e.what());
     }
+    struct PlansFolder
+    {
+        explicit PlansFolder (const juce::File& folder) { FftWisdomFile::setFolder (folder); }
+        ~PlansFolder() { FftWisdomFile::setFolder ({}); }
+    } plansFolder (options.scratchPlans ? juce::File() : userFolder);
     DirectLoader loader (options.library);
     if (loader.error.isNotEmpty())
         return fail ("library: " + loader.error);

@@ -3,13 +3,21 @@
 #include "DemoPhrase.h"
 
 #include <cstdio>
+#include <cstring>
 
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
-    if (argc != 2)
+    const char* usage = "usage: gorvanth-demophrase OUT.mid\n"
+                        "Writes the demo phrase as a type 1 MIDI file.\n";
+    if (argc == 2 && (std::strcmp (argv[1], "--help") == 0 || std::strcmp (argv[1], "-h") == 0))
     {
-        std::fprintf (stderr, "usage: gorvanth-demophrase OUT.mid\n");
+        std::fputs (usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-')
+    {
+        std::fputs (usage, stderr);
         return 2;
     }
     const juce::File out = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);

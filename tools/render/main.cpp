@@ -5,7 +5,8 @@
 //   gorvanth-render --write-demo-state FILE
 //
 // The render runs the whole instrument plug-in (engine, sampler, effect chain); --state loads a
-// saved plug-in state first (its effect chain included).
+// saved plug-in state first (its effect chain included). Its per-user folder is a scratch one;
+// only the measured FFT plans are kept in the user's (unless --scratch-plans).
 //
 // A parameter value is a choice's own text ("on", "1/3", ...) or a normalised number 0..1.
 #include "FrameworkTrace.h"
@@ -24,7 +25,7 @@ void usage (FILE* to = stderr)
     std::fprintf (to,
                   "usage: gorvanth-render --library DIR --midi IN.mid --out OUT.wav [--state FILE] [--preset FILE]\n"
                   "                       [--rate R] [--block N] [--seed S] [--param \"name=value\"]... [--humanise on|off] [--tail SECONDS]\n"
-                  "                       [--max-seconds S] [--ignore-library-problems] [--verbose]\n"
+                  "                       [--max-seconds S] [--ignore-library-problems] [--scratch-plans] [--verbose]\n"
                   "\n"
                   "       gorvanth-render --write-demo-state FILE\n"
                   "\n"
@@ -37,6 +38,9 @@ void usage (FILE* to = stderr)
                   "  --tail SECONDS            rendered after the last event (default 3)\n"
                   "  --max-seconds S           refuse files longer than this with the tail (default 3600)\n"
                   "  --ignore-library-problems render even when samples of the library were refused\n"
+                  "  --scratch-plans           measure the FFT plans afresh and throw them away: nothing is read from\n"
+                  "                            or written to the per-user folder (by default the measured plans are\n"
+                  "                            kept there in \"fftw_wisdom.txt\", as the plug-in keeps them)\n"
                   "  --verbose                 also the framework's trace lines (objects made and deleted, shutdown)\n");
 }
 
@@ -86,6 +90,7 @@ int main (int argc, char** argv)
         else if (arg == "--tail" && hasValue && parseInt (value, 0, 600, n)) { options.tailSeconds = (double) n; ++i; }
         else if (arg == "--max-seconds" && hasValue && parseInt (value, 1, 86400, n)) { options.maxSeconds = (double) n; ++i; }
         else if (arg == "--ignore-library-problems") options.ignoreLibraryProblems = true;
+        else if (arg == "--scratch-plans") options.scratchPlans = true;
         else if (arg == "--humanise" && hasValue && (value == "on" || value == "off")) { options.humanise = value == "on"; ++i; }
         else if (arg == "--param" && hasValue && value.containsChar ('='))
         {

@@ -17,15 +17,36 @@ struct fft_plan;
     Sizes up to 2048 are planned by measuring the machine (FFTW's measured mode: the first plan of
     a size and direction times several algorithms, up to about half a second each; FFTW keeps the
     result for the process, so later plans of that size are quick), larger ones from FFTW's
-    estimate. Planning is serialised behind one process-wide lock: never call this (or fft_free)
-    on the audio thread. Throws std::invalid_argument for a size below 2 or another
-    direction, std::runtime_error when no plan can be made. */
+    estimate; with background measuring on, a size without kept results starts from the estimate
+    (see fft_set_background_measuring). Planning is serialised behind one process-wide lock: never
+    call this (or fft_free) on the audio thread. Throws std::invalid_argument for a size below 2 or
+    another direction, std::runtime_error when no plan can be made. */
 fft_plan* fft_init_1d_real (size_t size, int direction);
 
 /** Measured planning on (the default) or off (every size from FFTW's estimate: quick planning,
     somewhat slower transforms; for test programs that create many convolvers). Takes effect for
     plans created afterwards. */
 void fft_set_measured_planning (bool measure) noexcept;
+
+/** Background measuring on or off (the default). When on, a size that would be measured but for
+    which FFTW holds no kept result (see fft_import_wisdom) gets FFTW's estimate plan at once, and
+    one background thread per module measures it as soon as no plan has been asked for during a
+    tenth of a second; the measured plan then replaces the estimate in the fft_plan with one
+    atomic store, between two transforms. fft_execute never waits for it, and the output changes
+    only within float rounding. For a plug-in's first start, which would otherwise measure every
+    size before its first block; offline renders keep it off and measure before they start.
+    Takes effect for plans created afterwards. */
+void fft_set_background_measuring (bool on) noexcept;
+
+/** A function the measuring thread calls each time its queue runs empty after a measurement (to
+    keep the new results, e.g. write them to a file); null for none. Not the audio thread. */
+void fft_set_measured_listener (void (*listener)()) noexcept;
+
+/** Plans waiting for (or in) background measuring; not 0 either while the listener runs. */
+size_t fft_measurements_pending();
+
+/** True while a plan started from FFTW's estimate still runs it, its measured plan not yet in. */
+bool fft_awaits_measured_plan (const fft_plan* plan) noexcept;
 
 /** FFTW's planning results so far (its wisdom) as text, to be kept between runs. Takes the
     planner lock; never on the audio thread. */
@@ -41,7 +62,8 @@ bool fft_import_wisdom (const std::string& text);
     lock; one plan runs on one thread at a time. */
 void fft_execute (fft_plan* plan, const void* in, void* out) noexcept;
 
-/** Releases a plan (null does nothing); takes the same process-wide lock as planning. */
+/** Releases a plan (null does nothing); takes the same process-wide lock as planning, and waits
+    for its background measurement when one is under way. Never while the plan runs. */
 void fft_free (fft_plan* plan);
 
 /** The transform size of a plan. */

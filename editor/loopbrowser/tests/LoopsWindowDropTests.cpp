@@ -49,13 +49,27 @@ public:
 
     struct Outcome
     {
-        bool accepted = false, dataSent = false, finished = false;
+        bool accepted = false, dataSent = false, finished = false, delivered = false;
         int statuses = 0;
     };
 
+    /** True once the X server shows `target` on the screen (mapped, and so holding every
+        property its owner set before mapping it, XdndAware among them). */
+    bool isViewable (::Window target)
+    {
+        XWindowAttributes attributes {};
+        return XGetWindowAttributes (x, target, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
     /** Drags `files` onto `target` at the screen point `at` and drops them there; `whileOver`
-        runs once the target has seen the files pass over it. */
-    Outcome dropFiles (::Window target, juce::Point<int> at, const juce::Array<juce::File>& files, const std::function<void()>& whileOver = {})
+        runs once the files are over the target. Every step waits on the target's answer,
+        never on time: the target accepts the offer and asks for the data; the answer reaches
+        it before anything sent later, so the next position shows it the files; it ends the
+        drop, and the drop reaches the window in a message posted before that end, which has
+        run when this returns (`delivered`). A step whose answer does not come before the
+        deadline ends the drag there. */
+    Outcome dropFiles (::Window target, juce::Point<int> at, const juce::Array<juce::File>& files, const guitest::Deadline& deadline,
+                       const std::function<void()>& whileOver = {})
     {
         juce::String uris;
         for (auto& f : files)
@@ -66,17 +80,14 @@ public:
         XSetSelectionOwner (x, selection, window, CurrentTime);
         send (target, enter, (long) window, (long) versionFor (target) << 24, (long) uriList, 0, 0);
         send (target, position, (long) window, 0, (at.x << 16) | at.y, CurrentTime, (long) copy);
-        pumpUntil ([this] { return outcome.accepted && outcome.dataSent; }, 20.0);
-        // The target asked for the data at the first position; at the next one it shows the files.
-        const int answered = outcome.statuses;
+        if (! pumpUntil ([this] { return outcome.accepted && outcome.dataSent; }, deadline))
+            return outcome;
         send (target, position, (long) window, 0, ((at.x + 1) << 16) | (at.y + 1), CurrentTime, (long) copy);
-        pumpUntil ([this, answered] { return outcome.statuses > answered; }, 20.0);
-        pumpUntil ([] { return false; }, 0.15);
         if (whileOver)
             whileOver();
         send (target, drop, (long) window, 0, CurrentTime, 0, 0);
-        pumpUntil ([this] { return outcome.finished; }, 20.0);
-        pumpUntil ([] { return false; }, 0.05);   // the drop's own messages
+        if (pumpUntil ([this] { return outcome.finished; }, deadline))
+            outcome.delivered = guitest::pumpUntilPostedMessagesRan (deadline);
         return outcome;
     }
 
@@ -157,9 +168,9 @@ private:
         }
     }
 
-    void pumpUntil (const std::function<bool()>& done, double seconds = 5.0)
+    bool pumpUntil (const std::function<bool()>& done, const guitest::Deadline& deadline)
     {
-        guitest::pumpUntil ([&] { serve(); return done(); }, seconds);
+        return guitest::pumpUntil ([&] { serve(); return done(); }, deadline);
     }
 };
 
@@ -190,7 +201,8 @@ struct LoopsWindowDrop : guitest::WindowTest
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         window->setVisible (true);
         ASSERT_NE (window->getPeer(), nullptr);
-        guitest::pumpFor (0.2);
+        const auto native = (::Window) window->getPeer()->getNativeHandle();
+        ASSERT_TRUE (guitest::pumpUntil ([&] { return source.isViewable (native); }, deadline)) << "the window never showed";
         window->newGroup();
     }
 
@@ -216,12 +228,16 @@ struct LoopsWindowDrop : guitest::WindowTest
         return midiFile (0, 480, { track (ev (0, { 0x90, 0x40, 0x64 }) + ev (480, { 0x80, 0x40, 0 })) });
     }
 
+    /** Drops `files` onto the loop list; when it returns, the window has had the drop. */
     XdndFileSource::Outcome dropOnLoopList (const juce::Array<juce::File>& files, const std::function<void()>& whileOver = {})
     {
         auto& list = *window->loopScrollList;
         const auto at = list.localPointToGlobal (juce::Point<int> (list.getWidth() / 3, list.getHeight() / 2));
-        return source.dropFiles ((::Window) window->getPeer()->getNativeHandle(), at, files, whileOver);
+        return source.dropFiles ((::Window) window->getPeer()->getNativeHandle(), at, files, deadline, whileOver);
     }
+
+    /** Runs the message loop until `done` holds, at most until the test's deadline. */
+    bool waitFor (const std::function<bool()>& done) { return guitest::pumpUntil (done, deadline); }
 
     int filesInGroup() { return model->selectedGroupFolder().getNumberOfChildFiles (juce::File::findFiles); }
 };
@@ -233,14 +249,16 @@ TEST_F (LoopsWindowDrop, AMidiFileAndAMusicloopArchiveDroppedThroughTheWindowSys
     bool hovered = false;
     const auto outcome = dropOnLoopList ({ mid }, [&]
     {
-        // A loaded machine may show the frame a little after the target's answer.
-        hovered = guitest::pumpUntil ([&] { return window->loopScrollList->dragHover; }, 10.0);
+        // The target shows the frame when the files move over the list, once it holds them.
+        hovered = waitFor ([&] { return window->loopScrollList->dragHover; });
         window->getPeer()->performAnyPendingRepaintsNow();
         guitest::writeSnapshot (window->createComponentSnapshot (window->getLocalBounds()), "loops-window-drop-hover.png");
     });
     EXPECT_TRUE (outcome.accepted);
     EXPECT_TRUE (outcome.dataSent);
     EXPECT_TRUE (outcome.finished);
+    EXPECT_TRUE (outcome.delivered);
+    EXPECT_TRUE (waitFor ([&] { return model->selectedLoop() == "new loop"; })) << "the drop made no loop";
     EXPECT_TRUE (hovered) << "the red frame shows while the file is over the list";
     EXPECT_FALSE (window->loopScrollList->dragHover);
     EXPECT_TRUE (messages.empty()) << messages.front();
@@ -254,7 +272,8 @@ TEST_F (LoopsWindowDrop, AMidiFileAndAMusicloopArchiveDroppedThroughTheWindowSys
     EXPECT_EQ (bpm, 101.0f) << "the host tempo at the drop";
 
     const auto archive = fileOnDisk ("groove.musicloop", zipArchive ({ { "readme.txt", "hello" }, { "groove.mid", oneNote() } }));
-    EXPECT_TRUE (dropOnLoopList ({ archive }).finished);
+    EXPECT_TRUE (dropOnLoopList ({ archive }).delivered);
+    EXPECT_TRUE (waitFor ([&] { return model->selectedLoop() == "new loop (0)"; })) << "the drop made no loop";
     EXPECT_TRUE (messages.empty()) << messages.front();
     EXPECT_EQ (model->selectedLoop(), "new loop (0)");
     EXPECT_EQ (window->loopList().size(), 2);
@@ -268,8 +287,8 @@ TEST_F (LoopsWindowDrop, AMidiFileAndAMusicloopArchiveDroppedThroughTheWindowSys
 
 TEST_F (LoopsWindowDrop, BadFilesDroppedThroughTheWindowSystemAreRefusedAndChangeNothing)
 {
-    ASSERT_TRUE (dropOnLoopList ({ fileOnDisk ("keep.mid", oneNote()) }).finished);
-    ASSERT_EQ (window->loopList().size(), 1);
+    ASSERT_TRUE (dropOnLoopList ({ fileOnDisk ("keep.mid", oneNote()) }).delivered);
+    ASSERT_TRUE (waitFor ([&] { return window->loopList().size() == 1; })) << "the drop made no loop";
     const int before = filesInGroup();
 
     struct Case
@@ -288,11 +307,14 @@ TEST_F (LoopsWindowDrop, BadFilesDroppedThroughTheWindowSystemAreRefusedAndChang
     {
         SCOPED_TRACE (c.what);
         messages.clear();
-        EXPECT_TRUE (dropOnLoopList (c.files).finished);
+        EXPECT_TRUE (dropOnLoopList (c.files).delivered);
+        EXPECT_TRUE (waitFor ([&] { return ! messages.empty(); })) << "no message";
         ASSERT_EQ (messages.size(), 1u);
         EXPECT_FALSE (messages[0].isEmpty());
         if (c.files.size() > 1)
+        {
             EXPECT_EQ (messages[0], "only one file is allowed");
+        }
         EXPECT_EQ (window->loopList().size(), 1);
         EXPECT_EQ (filesInGroup(), before);
         EXPECT_EQ (model->selectedLoop(), "new loop") << "the selection stays";
@@ -302,7 +324,7 @@ TEST_F (LoopsWindowDrop, BadFilesDroppedThroughTheWindowSystemAreRefusedAndChang
     messages.clear();
     window->loadButton->exportSelectedLoop();
     window->loopScrollList->outgoingFiles = { model->exportTempFile().getFile().getFullPathName() };
-    dropOnLoopList ({ model->exportTempFile().getFile() });
+    EXPECT_TRUE (dropOnLoopList ({ model->exportTempFile().getFile() }).delivered);
     EXPECT_TRUE (messages.empty());
     EXPECT_EQ (window->loopList().size(), 1);
 }

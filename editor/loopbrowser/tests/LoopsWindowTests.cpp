@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace juce
 {
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);   // JUCE's own, in juce_events
@@ -482,15 +484,69 @@ TEST_F (LoopsWindowTest, PlayStopAndSyncDriveThePreviewRecord)
     EXPECT_TRUE (window->playButton->playing);
     EXPECT_GT (preview.getState().events.getNumEvents(), 0);
 
-    // Deleting the group empties the player; the button may still show playing.
+    // Deleting the group empties the player and stops the preview: nothing is left to play.
     deleteRow (groupBar ("Clean"));
     EXPECT_EQ (preview.getState().events.getNumEvents(), 0);
     EXPECT_EQ (preview.getState().bpm, 0.0f);
-    EXPECT_TRUE (window->playButton->playing);
-    press (*window->playButton);
+    EXPECT_FALSE (window->playButton->playing);
+    EXPECT_FALSE (preview.getState().playing);
     EXPECT_TRUE (preview.getState().stopPending);
     EXPECT_EQ (parametersOf (*plugin), before);
     pumpMessages();
+}
+
+TEST_F (LoopsWindowTest, PlayIsOffAndCannotBeSwitchedOnWhileNoLoopIsSelected)
+{
+    const auto before = parametersOf (*plugin);
+    open (true);
+    const auto play = [this] { press (*window->playButton); };
+    const struct { const char* step; std::function<void()> act; bool playing; } steps[] = {
+        { "play with no group", play, false },
+        { "select a group", [this] { selectGroup ("Rock"); }, false },
+        { "play with no loop", play, false },
+        { "select a loop", [this] { selectLoop ("Riff in E"); }, false },
+        { "play", play, true },
+        { "another loop", [this] { selectLoop ("Strum E A D"); }, true },
+        { "another group", [this] { selectGroup ("Metal"); }, false },
+        { "play in the new group", play, false },
+        { "select and play", [this, play] { selectLoop ("Gallop E"); play(); }, true },
+        { "delete another loop", [this] { deleteRow (loopBar ("Chug low B")); }, true },
+        { "delete the playing loop", [this] { deleteRow (loopBar ("Gallop E")); }, false },
+        { "play after the delete", play, false },
+        { "select and play again", [this, play] { selectLoop ("Riff in B"); play(); }, true },
+        { "delete the group", [this] { deleteRow (groupBar ("Metal")); }, false },
+        { "play with the group gone", play, false },
+        { "select, play, make a new group", [this, play] { selectGroup ("Clean"); selectLoop ("Funk stabs E9"); play(); window->newGroup(); }, false },
+        { "play in the new empty group", play, false },
+        { "select and play, then stop", [this, play] { selectGroup ("Clean"); selectLoop ("Funk stabs E9"); play(); play(); }, false },
+    };
+    for (const auto& s : steps)
+    {
+        s.act();
+        pumpMessages();
+        EXPECT_EQ (window->playButton->playing, s.playing) << s.step;
+        EXPECT_EQ (preview.getState().playing, s.playing) << s.step;
+        if (! s.playing)
+        {
+            EXPECT_FALSE (preview.getState().parametersSaved) << s.step;
+            EXPECT_EQ (parametersOf (*plugin), before) << s.step << ": the user's parameters are back";
+        }
+        else
+        {
+            EXPECT_GT (preview.getState().events.getNumEvents(), 0) << s.step;
+        }
+    }
+
+    // A preview left running with no loop selected (started elsewhere) is stopped when the window
+    // opens, and play shows off.
+    window.reset();
+    ASSERT_TRUE (model->selectGroup (""));
+    preview.startPreview (*model, *plugin);
+    ASSERT_TRUE (preview.getState().playing);
+    reopen();
+    EXPECT_FALSE (window->playButton->playing);
+    EXPECT_FALSE (preview.getState().playing);
+    EXPECT_TRUE (messages.empty()) << messages.front();
 }
 
 TEST_F (LoopsWindowTest, AnExportedStarterLoopReadsBackInMido)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 using gvn::looptest::LoopsFolder;
@@ -62,6 +64,13 @@ TEST_F (LoopEditsTest, GroupRenamesNeverReplaceAnything)
         EXPECT_FALSE (model.modifyGroup ("Rock", bad, 3)) << bad;
         EXPECT_EQ (model.lastError(), "Name \"" + juce::String (bad) + "\" cannot be used as a file name.") << bad;
     }
+    // Invisible format characters: a bidirectional override, an isolate, a zero-width space.
+    for (auto* bad : { "Ro\xE2\x80\xAEkcor", "a\xE2\x81\xA6" "b", "zero\xE2\x80\x8Bwidth" })
+    {
+        const auto name = juce::String::fromUTF8 (bad);
+        EXPECT_FALSE (model.modifyGroup ("Rock", name, 3)) << bad;
+        EXPECT_EQ (model.lastError(), "Name \"" + name + "\" cannot be used as a file name.") << bad;
+    }
     EXPECT_TRUE (rock.isDirectory());
     EXPECT_FALSE (f.root.getParentDirectory().getChildFile ("Rock star3").exists());
 }
@@ -69,6 +78,11 @@ TEST_F (LoopEditsTest, GroupRenamesNeverReplaceAnything)
 TEST_F (LoopEditsTest, DeletingGroups)
 {
     f.file ("Rock star3/riff star3 bpm120.gvnloop", "x");
+    // Names that are not UTF-8 text go with their group (no string is made of them).
+    const std::filesystem::path rockPath (rock.getFullPathName().toStdString());
+    std::ofstream (rockPath / std::string ("n\x80\x80\x22nnn_\x80\x22n star3 bpm120.gvnloop")) << "x";
+    std::filesystem::create_directory (rockPath / std::string ("over\xC0\xAFlong"));
+    std::ofstream (rockPath / std::string ("over\xC0\xAFlong") / "inner") << "x";
     ASSERT_TRUE (model.selectGroup ("Rock"));
     ASSERT_TRUE (model.selectLoop ("riff"));
     ASSERT_TRUE (model.deleteGroup ("Rock"));

@@ -4,6 +4,8 @@
 
 #include "FileSizeLimit.h"
 #include "LoopFile.h"
+#include "MidiShapes.h"
+#include "ReadOnlyFolder.h"
 #include "StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,14 @@ TSVSerializer someSettings()
     s.setString ("currPatch", "factory");
     s.setInt ("x", 7);
     return s;
+}
+
+/** The loop file LoopFile::encode writes for these events. */
+juce::MemoryBlock encoded (const juce::MidiMessageSequence& events, int ticks, const TSVSerializer& settings)
+{
+    juce::MemoryBlock bytes;
+    EXPECT_EQ (LoopFile::encode (events, ticks, settings, bytes), LoopEvents::Result::ok);
+    return bytes;
 }
 
 struct LoopFileTest : ::testing::Test
@@ -83,6 +93,75 @@ TEST_F (LoopFileTest, WrittenLoopReadsBackWithTheSameEventsTimeBaseAndSettings)
     }
 }
 
+TEST_F (LoopFileTest, ImportedShapesReadBackExactlyAsTheyWereStored)
+{
+    using namespace gvn::midishapes;
+    const auto oneTrack = [] (const std::string& events) { return smf (0, 96, { trackChunk (events) }); };
+    const struct { const char* name; std::string file; int events; } shapes[] = {
+        { "20000 note-ons of one key at one tick", oneTrack (oneKeyAtOneTick (20000)), 1 },
+        { "program changes, then one key at one tick", oneTrack (programChangesThenOneKeyAtOneTick (500, 500)), 1 },
+        { "on/off pairs of one key at one tick", oneTrack (onOffPairsAtOneTick (500, 1)), 500 + 1 },
+        { "on/off pairs of 128 keys at one tick", oneTrack (onOffPairsAtOneTick (500, 128)), 500 + 128 },
+        { "one key retriggered every tick", oneTrack (oneKeyRetriggeredEveryTick (500)), 2 * 500 - 1 },
+        { "every key held around controllers", oneTrack (allKeysHeldAroundControllers (300)), 2 * 2048 + 300 },
+        { "retriggers among other keys' note-ons", oneTrack (gvn::looptest::ev (0, { 0x90, 60, 100 }) + gvn::looptest::ev (5, { 0x90, 62, 100 })
+                                                             + gvn::looptest::ev (0, { 0xB0, 1, 5 }) + gvn::looptest::ev (0, { 0x90, 60, 90 })
+                                                             + gvn::looptest::ev (0, { 0x90, 60, 80 }) + gvn::looptest::ev (0, { 0x80, 62, 0 })), 6 },
+        { "a realistic song", realisticSong (60000), -1 },
+    };
+    int n = 0;
+    for (const auto& shape : shapes)
+    {
+        juce::MemoryInputStream in (shape.file.data(), shape.file.size(), false);
+        juce::MidiMessageSequence imported;
+        std::int16_t ticks = 0;
+        juce::String error;
+        ASSERT_TRUE (LoopCollectionModel::readMidiContent (in, imported, ticks, error)) << shape.name << ": " << error;
+        if (shape.events >= 0)
+        {
+            EXPECT_EQ (imported.getNumEvents(), shape.events) << shape.name;
+        }
+
+        const auto name = "shape " + juce::String (n++);
+        ASSERT_TRUE (model.createLoop (name, imported, ticks, someSettings(), 100.0f)) << shape.name << ": " << model.lastError();
+        ASSERT_TRUE (model.selectLoop (name));
+        juce::MidiMessageSequence back;
+        std::int16_t backTicks = 0;
+        TSVSerializer settings;
+        ASSERT_TRUE (read (back, backTicks, settings)) << shape.name << ": " << model.lastError();
+        EXPECT_EQ (back.getNumEvents(), imported.getNumEvents()) << shape.name;
+        EXPECT_EQ (describe (back), describe (imported)) << shape.name;
+        EXPECT_EQ (gvn::looptest::pairsOf (back), gvn::looptest::pairsOf (imported)) << shape.name;
+        EXPECT_EQ (backTicks, ticks) << shape.name;
+
+        // Written again, what was read gives the same file byte for byte.
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (rock.getChildFile (model.loops()[name].file).loadFileAsData (stored));
+        EXPECT_TRUE (encoded (back, backTicks, settings) == stored) << shape.name;
+    }
+}
+
+TEST_F (LoopFileTest, CreateRefusesMoreEventsThanALoopHolds)
+{
+    juce::MidiMessageSequence events;
+    events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    for (int i = 1; i <= LoopEvents::maxEvents; ++i)
+        events.addEvent (juce::MidiMessage::controllerEvent (1, 1, i & 0x7F), i);
+    EXPECT_FALSE (model.createLoop ("big", events, 96, {}, 120.0f));
+    EXPECT_EQ (model.lastError(), "Loop to create \"big\" has too many events (at most " + juce::String (LoopEvents::maxEvents) + ").");
+    EXPECT_FALSE (model.loops().contains ("big"));
+    EXPECT_EQ (rock.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0) << "nothing written";
+
+    events.deleteEvent (events.getNumEvents() - 1, false);
+    ASSERT_TRUE (model.createLoop ("big", events, 96, {}, 120.0f)) << model.lastError();
+    ASSERT_TRUE (model.selectLoop ("big"));
+    juce::MidiMessageSequence back;
+    std::int16_t ticks = 0;
+    TSVSerializer settings;
+    ASSERT_TRUE (read (back, ticks, settings)) << model.lastError();
+    EXPECT_EQ (back.getNumEvents(), LoopEvents::maxEvents);
+}
+
 TEST_F (LoopFileTest, ContentIsReadOncePerSelection)
 {
     ASSERT_TRUE (model.createLoop ("a", sampleLoop(), 96, someSettings(), 100.0f));
@@ -111,7 +190,7 @@ TEST_F (LoopFileTest, ContentIsReadOncePerSelection)
 
 TEST_F (LoopFileTest, DamagedFilesGiveTheirReasons)
 {
-    const auto good = LoopFile::encode (sampleLoop(), 480, someSettings());
+    const auto good = encoded (sampleLoop(), 480, someSettings());
     const auto midiPart = std::string ((const char*) good.getData() + 4, good.getSize() - 4 - someSettings().toText().size());
     const auto le = [] (std::int32_t v) { return std::string { (char) v, (char) (v >> 8), (char) (v >> 16), (char) (v >> 24) }; };
 
@@ -153,7 +232,7 @@ TEST_F (LoopFileTest, DamagedFilesGiveTheirReasons)
 
 TEST_F (LoopFileTest, DamagedSettingsKeepTheEntriesBeforeTheBadLine)
 {
-    const auto good = LoopFile::encode (sampleLoop(), 480, {});
+    const auto good = encoded (sampleLoop(), 480, {});
     std::string bytes ((const char*) good.getData(), good.getSize());
     bytes += "a\t1\nb\t2\nno tab here\nc\t3\n";
     f.file ("Rock star3/s star3 bpm90.gvnloop", bytes);
@@ -207,11 +286,11 @@ TEST_F (LoopFileTest, CreateRefusesWhatWouldReplaceOrLeaveTheGroup)
 
 TEST_F (LoopFileTest, FailedWriteLeavesNoFileAndNoEntry)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_EQ (::chmod (rock.getFullPathName().toRawUTF8(), 0555), 0);
+    gvn::test::ReadOnlyFolder readOnly (rock.getFullPathName().toStdString());
+    if (! readOnly.problem().empty())
+        GTEST_SKIP() << readOnly.problem();
     EXPECT_FALSE (model.createLoop ("riff", sampleLoop(), 480, {}, 120.0f));
-    ::chmod (rock.getFullPathName().toRawUTF8(), 0755);
+    readOnly.restore();
     EXPECT_EQ (model.lastError(), "Failed to open output file \"" + rock.getChildFile ("riff star3 bpm120.gvnloop").getFullPathName() + "\".");
     EXPECT_FALSE (model.loops().contains ("riff"));
     EXPECT_EQ (rock.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 0);

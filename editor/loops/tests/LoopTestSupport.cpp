@@ -1,5 +1,7 @@
 #include "LoopTestSupport.h"
 
+#include <map>
+
 namespace gvn::looptest
 {
 juce::File LoopsFolder::folder (const juce::String& name) const
@@ -92,6 +94,20 @@ std::vector<std::string> describe (const juce::MidiMessageSequence& events)
         lines.push_back (line.toStdString());
     }
     return lines;
+}
+
+std::vector<int> pairsOf (const juce::MidiMessageSequence& events)
+{
+    std::map<const void*, int> indexOf;
+    for (int i = 0; i < events.getNumEvents(); ++i)
+        indexOf[events.getEventPointer (i)] = i;
+    std::vector<int> pairs;
+    for (int i = 0; i < events.getNumEvents(); ++i)
+    {
+        const auto* off = events.getEventPointer (i)->noteOffObject;
+        pairs.push_back (off == nullptr ? -1 : indexOf.count (off) != 0 ? indexOf[off] : -2);
+    }
+    return pairs;
 }
 
 juce::MidiMessageSequence sampleLoop()

@@ -41,6 +41,9 @@ std::string zipArchive (const std::vector<std::pair<std::string, std::string>>& 
 /** The events as comparable text lines ("<tick> <hex bytes>"). */
 std::vector<std::string> describe (const juce::MidiMessageSequence& events);
 
+/** For each event, the index of the note-off its note-on is paired with, or -1. */
+std::vector<int> pairsOf (const juce::MidiMessageSequence& events);
+
 /** A short loop: two notes, a controller and a pitch bend, at 480 ticks per quarter. */
 juce::MidiMessageSequence sampleLoop();
 } // namespace gvn::looptest

@@ -4,7 +4,9 @@
 #include "PythonMido.h"
 #include "LoopTestSupport.h"
 
+#include "LoopEvents.h"
 #include "LoopInput.h"
+#include "MidiShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +139,72 @@ TEST (MidiImport, FilterKeepsOnlySoundShapingEvents)
     filterLoopEvents (s);
     EXPECT_EQ (describe (s), describe (sampleLoop()));
     EXPECT_NE (s.getEventPointer (0)->noteOffObject, nullptr);
+}
+
+TEST (MidiImport, NotesArePairedOnceInTheOrderALoopKeeps)
+{
+    const auto on = [] (std::uint32_t delta, int key, int vel = 100, int channel = 0) { return ev (delta, { 0x90 | channel, key, vel }); };
+    const auto off = [] (std::uint32_t delta, int key) { return ev (delta, { 0x80, key, 0 }); };
+    const struct { const char* name; std::string events; std::vector<std::string> loop; std::vector<int> pairs; } cases[] = {
+        { "a key struck twice at one tick sounds once", on (0, 60) + on (0, 60, 80) + off (10, 60),
+          { "0 90 3c 64", "10 80 3c 00" }, { 1, -1 } },
+        { "a key struck again later ends its note there", on (0, 60) + on (5, 60, 80) + off (5, 60),
+          { "0 90 3c 64", "5 80 3c 00", "5 90 3c 50", "10 80 3c 00" }, { 1, -1, 3, -1 } },
+        { "the added note-off goes before every note-on of its tick", on (0, 60) + on (5, 62) + ev (0, { 0xB0, 1, 9 }) + on (0, 60, 80) + off (5, 60) + off (0, 62),
+          { "0 90 3c 64", "5 80 3c 00", "5 90 3e 64", "5 b0 01 09", "5 90 3c 50", "10 80 3c 00", "10 80 3e 00" }, { 1, -1, 6, -1, 5, -1, -1 } },
+        { "note-offs come first within a tick, other events keep their order", on (0, 60) + on (10, 64) + ev (0, { 0xB0, 64, 127 }) + off (0, 60) + ev (0, { 0xE0, 0, 0x40 }) + off (5, 64),
+          { "0 90 3c 64", "10 80 3c 00", "10 90 40 64", "10 b0 40 7f", "10 e0 00 40", "15 80 40 00" }, { 1, -1, 5, -1, -1, -1 } },
+        { "a note-on and note-off of a key at one tick leave the key open", on (0, 60) + off (0, 60) + off (0, 60) + on (10, 61),
+          { "0 80 3c 00", "0 80 3c 00", "0 90 3c 64", "10 90 3d 64" }, { -1, -1, -1, -1 } },
+        { "channels are keys of their own", on (0, 60, 100, 0) + on (0, 60, 90, 1) + off (5, 60) + ev (0, { 0x91, 60, 0 }),
+          { "0 90 3c 64", "0 91 3c 5a", "5 80 3c 00", "5 91 3c 00" }, { 2, 3, -1, -1 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto bytes = midiFile (0, 96, { track (c.events) });
+        juce::MemoryInputStream source (bytes.data(), bytes.size(), false);
+        juce::MidiMessageSequence events;
+        std::int16_t ticks = 0;
+        juce::String error;
+        ASSERT_TRUE (LoopCollectionModel::readMidiContent (source, events, ticks, error)) << c.name << ": " << error;
+        EXPECT_EQ (describe (events), c.loop) << c.name;
+        EXPECT_EQ (pairsOf (events), c.pairs) << c.name;
+    }
+}
+
+TEST (MidiImport, ALoopHoldsAtMostTheEventCapCountingTheNoteOffsPairingAdds)
+{
+    const auto capped = [] (int controllers)
+    {
+        std::string e = ev (0, { 0x90, 60, 100 }) + ev (0, { 0xB0, 1, 0 });
+        for (int i = 1; i < controllers; ++i)
+            e += ev (1, { 1, i & 0x7F });
+        return midiFile (0, 96, { track (e + ev (0, { 0x80, 60, 0 })) });
+    };
+    const auto retriggered = [] (int noteOns) { return midiFile (0, 96, { track (gvn::midishapes::oneKeyRetriggeredEveryTick (noteOns)) }); };
+    const auto tooMany = "MIDI content has too many events for a loop (at most " + juce::String (LoopEvents::maxEvents) + ").";
+
+    const struct { const char* name; std::string bytes; int events; } cases[] = {
+        { "exactly the cap", capped (LoopEvents::maxEvents - 2), LoopEvents::maxEvents },
+        { "one over", capped (LoopEvents::maxEvents - 1), -1 },
+        { "note-ons and the note-offs between them at the cap", retriggered (LoopEvents::maxEvents / 2), LoopEvents::maxEvents - 1 },
+        { "note-ons and the note-offs between them one over", retriggered (LoopEvents::maxEvents / 2 + 1), -1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = importBytes (c.bytes);
+        if (c.events < 0)
+        {
+            EXPECT_FALSE (r.ok) << c.name;
+            EXPECT_EQ (r.error, tooMany) << c.name;
+            EXPECT_EQ (r.ticks, -7) << c.name << ": outputs untouched";
+        }
+        else
+        {
+            ASSERT_TRUE (r.ok) << c.name << ": " << r.error;
+            EXPECT_EQ ((int) r.events.size(), c.events) << c.name;
+        }
+    }
 }
 
 TEST (MidiImport, TimeDivisions)

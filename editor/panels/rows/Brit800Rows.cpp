@@ -8,6 +8,8 @@ namespace
 {
 constexpr ControlRow rows[] = {
     toggleRow ("/effect_button_dn_Brit800.png", "/effect_button_up_Brit800.png", 29, 61, 25, 33, 0),
+    // The narrow switch sits in a mount as wide as the other panels' on-buttons.
+    artworkRow (22, 61, 39, 33, "", CaptionPlace::none, Well::frame),
     knobRow ("/effect_knob_Brit800.png", 75, 51, 48, 48, 1, "gain"),
     knobRow ("/effect_knob_Brit800.png", 151, 51, 48, 48, 2, "low"),
     knobRow ("/effect_knob_Brit800.png", 228, 51, 48, 48, 3, "mid"),

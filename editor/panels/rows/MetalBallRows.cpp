@@ -8,6 +8,8 @@ namespace
 {
 constexpr ControlRow rows[] = {
     toggleRow ("/effect_button_dn_MetalBall.png", "/effect_button_up_MetalBall.png", 33, 108, 29, 36, 0),
+    // The narrow switch sits in a mount as wide as the other panels' on-buttons.
+    artworkRow (28, 108, 39, 36, "", CaptionPlace::none, Well::frame),
     knobRow ("/effect_knob_MetalBall.png", 82, 98, 50, 50, 1, "drive"),
     knobRow ("/effect_knob_MetalBall.png", 148, 98, 50, 50, 2, "low gain"),
     knobRow ("/effect_knob_MetalBall.png", 201, 98, 50, 50, 3, "mid freq"),

@@ -104,8 +104,10 @@ BENCHMARK (chordTickPainted)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    benchmark::Initialize (&argc, argv);   // answers --help itself
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 2;
     guitest::ensureXDisplay();   // before JUCE first looks for a display
-    benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -458,14 +458,13 @@ TEST_F (PlayingPageWindow, TheLoopsWindowPreviewsEditsAndEmptiesTheLibrary)
         auto& bar = *w->groupList().row (0)->nameBar;
         mouse.click (centreOf (bar));
         mouse.click (centreOf (bar.deleteButton));
-        guitest::pumpFor (0.01);
+        ASSERT_TRUE (guitest::pumpUntilPostedMessagesRan (deadline));
     }
-    guitest::pumpFor (0.05);
     writeSnapshot (snapshot(), "loops-window-empty.png");
     EXPECT_TRUE (messages.empty()) << messages.front();
 
     mouse.click (centreOf (w->closeButton));
-    guitest::pumpFor (0.05);
+    ASSERT_TRUE (guitest::pumpUntilPostedMessagesRan (deadline));
     settle();
     EXPECT_EQ (page().m_loopsWindow, nullptr);
     TSVSerializer after;

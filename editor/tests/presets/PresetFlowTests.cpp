@@ -2,7 +2,9 @@
 
 #include "FactoryPresets.h"
 #include "PresetTestSupport.h"
+#include "RackEffectTypes.h"
 
+#include <cstring>
 #include <sys/stat.h>
 
 using gvn::presettest::PresetFixture;
@@ -13,6 +15,32 @@ namespace
 const int screamer = 3;   // index in system of the first Screamer
 const int amp = 15;       // the first AMP
 const int reverb = 48;    // the first Reverb
+const int cabinets = EffectRack::rackEffectIndexInSystem (123482, 1);
+
+/** The lines of one state's text that the other lacks, both ways ("-" only in a, "+" only in b). */
+juce::String differences (const TSVSerializer& a, const TSVSerializer& b)
+{
+    const auto linesA = juce::StringArray::fromLines (juce::String::fromUTF8 (a.toText().c_str()));
+    const auto linesB = juce::StringArray::fromLines (juce::String::fromUTF8 (b.toText().c_str()));
+    juce::StringArray out;
+    for (const auto& l : linesA)
+        if (! linesB.contains (l))
+            out.add ("-" + l);
+    for (const auto& l : linesB)
+        if (! linesA.contains (l))
+            out.add ("+" + l);
+    return out.joinIntoString ("\n");
+}
+
+/** The name of the first cabinet slot's choice parameter. */
+juce::String cabinetTypeParameter (VorlakPlugin& plugin)
+{
+    auto& effect = *plugin.getRack().getRegistered (cabinets);
+    for (int k = 0; k < effect.getNumParams(); ++k)
+        if (plugin.parameter (effect.getParamIndex (k)).numChoices() > 2)
+            return plugin.parameter (effect.getParamIndex (k)).name;
+    return {};
+}
 } // namespace
 
 TEST_F (PresetFixture, FirstScanOfAnEmptyLibraryMakesNewPatchAndKeepsNoCurrentPatch)
@@ -58,6 +86,153 @@ TEST_F (PresetFixture, FactoryPatchIsInstalledOnceAndNeverOverTheUsersOwn)
         EXPECT_GE (chain().size(), 2u) << name;
     }
     EXPECT_TRUE (prompts->boxes.empty());
+}
+
+TEST_F (PresetFixture, FactoryPresetsLoadOneAfterAnotherWithoutAQuestion)
+{
+    // Each factory file holds exactly what the instrument saves once it has loaded it (a
+    // cabinet's slot, for one, is set again from its name on loading)...
+    for (const auto& entry : FactoryPresets::entries())
+    {
+        TSVSerializer file, saved;
+        ASSERT_TRUE (file.parseText (entry.text, std::strlen (entry.text))) << entry.name;
+        ASSERT_TRUE (plugin.loadParametersFrom (file, 2)) << entry.name;
+        plugin.saveParametersTo (saved, 2);
+        EXPECT_TRUE (saved.equals (file)) << entry.name << ":\n" << differences (file, saved);
+    }
+
+    // ...so clicking through the factory patch, forwards and back, as a player tries the
+    // presets, never asks about unsaved changes and never writes a factory file.
+    plugin.factoryResetParameters (2);
+    plugin.getRack().replaceChain ({});
+    model->setInstallsFactoryPatch (true);
+    model->rescanPresets();
+    model->pathSelected ("factory");
+    const auto names = model->getList().names;
+    ASSERT_EQ (names.size(), (int) FactoryPresets::entries().size());
+    std::vector<juce::int64> written;
+    for (const auto& name : names)
+        written.push_back (root.getChildFile ("factory").getChildFile (name + ".gvnFX").getLastModificationTime().toMilliseconds());
+    std::vector<int> order;
+    for (int row = 0; row < names.size(); ++row)
+        order.push_back (row);
+    for (int row = names.size() - 2; row >= 0; --row)
+        order.push_back (row);
+    for (const int row : order)
+    {
+        model->presetActivated (row);
+        EXPECT_EQ (currentPreset(), names[row]);
+        EXPECT_TRUE (prompts->boxes.empty()) << "after loading " << names[row] << ": " << prompts->texts().joinIntoString ("|");
+        prompts->boxes.clear();
+    }
+    for (int row = 0; row < names.size(); ++row)
+        EXPECT_EQ (root.getChildFile ("factory").getChildFile (names[row] + ".gvnFX").getLastModificationTime().toMilliseconds(),
+                   written[(size_t) row]) << names[row];
+}
+
+TEST_F (PresetFixture, PresetFilesInAnotherFormOfTheSameStateCountAsUnchangedAfterLoading)
+{
+    // Files the instrument did not write itself: a choice between two steps (as earlier factory
+    // presets held), a state of an older version without some keys. Loaded, then another preset
+    // clicked: no question.
+    const auto type = cabinetTypeParameter (plugin);
+    ASSERT_TRUE (type.isNotEmpty());
+    struct Case { const char* what; std::function<void (TSVSerializer&)> edit; };
+    const Case cases[] = {
+        { "a choice between two steps", [&] (TSVSerializer& s)
+          {
+              const int n = plugin.parameter (plugin.findParameter (type)).numChoices();
+              const float v = (3.0f + 0.5f) / (float) n;
+              int bits;
+              std::memcpy (&bits, &v, sizeof bits);
+              s.setInt (type, bits);
+          } },
+        { "keys missing", [] (TSVSerializer& s)
+          {
+              TSVSerializer shorter;
+              for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (s.toText().c_str())))
+                  if (line.isNotEmpty() && ! line.startsWith ("Reverb"))
+                      shorter.setString (line.upToFirstOccurrenceOf ("\t", false, false), line.fromFirstOccurrenceOf ("\t", false, false));
+              s.copyFrom (shorter);
+          } },
+    };
+    writePreset ("p", "other", { amp });
+    for (const auto& c : cases)
+    {
+        plugin.getRack().replaceChain ({ amp, cabinets });
+        TSVSerializer state;
+        plugin.saveParametersTo (state, 2);
+        c.edit (state);
+        ASSERT_TRUE (state.saveToFile (root.getChildFile ("p/odd.gvnFX")));
+        setCurrent ({}, {});
+        plugin.getRack().replaceChain ({});
+        model->rescanPresets();
+        model->pathSelected ("p");
+        model->presetActivated (model->getList().names.indexOf ("odd"));
+        ASSERT_EQ (currentPreset(), "odd") << c.what;
+        ASSERT_EQ (chain(), (std::vector<int> { amp, cabinets })) << c.what;
+        model->presetActivated (model->getList().names.indexOf ("other"));
+        EXPECT_EQ (currentPreset(), "other") << c.what;
+        EXPECT_TRUE (prompts->boxes.empty()) << c.what << ": " << prompts->texts().joinIntoString ("|");
+        prompts->boxes.clear();
+    }
+}
+
+TEST_F (PresetFixture, AChainBuiltByHandIsUnsavedWorkBeforeAnyPresetIsLoaded)
+{
+    const std::vector<int> handBuilt { 0, screamer, 6, 9, 12, amp, cabinets, reverb };
+    // No preset current (the list marks none), and a chain put together effect by effect.
+    const auto build = [&]
+    {
+        setCurrent ({}, {});
+        plugin.getRack().replaceChain (handBuilt);
+        plugin.setParameterValue (plugin.findParameter ("AMP Drive 1"), false, false, 0.77f);
+        if (model->patchMap.contains ("p"))
+            model->pathSelected ("p");
+    };
+
+    // A scan of an empty library makes its first patch and replaces nothing: nothing to ask.
+    build();
+    model->rescanPresets();
+    EXPECT_TRUE (prompts->boxes.empty());
+    EXPECT_EQ (chain(), handBuilt);
+
+    writePreset ("p", "one", { reverb });
+    model->rescanPresets();
+    model->pathSelected ("p");
+    const int one = model->getList().names.indexOf ("one");
+
+    // An empty rack with no preset loaded: nothing to lose, the click loads at once.
+    build();
+    plugin.getRack().replaceChain ({});
+    model->presetActivated (one);
+    EXPECT_TRUE (prompts->boxes.empty());
+    EXPECT_EQ (currentPreset(), "one");
+
+    // A hand-built chain with no preset loaded: the click asks first.
+    struct Case { Answer answer; bool loads; bool saved; };
+    for (const auto c : { Case { Answer::cancel, false, false }, Case { Answer::no, true, false }, Case { Answer::yes, true, true } })
+    {
+        build();
+        prompts->boxes.clear();
+        prompts->answers = { c.answer };
+        model->presetActivated (one);
+        EXPECT_EQ (prompts->texts().joinIntoString ("|"), "You have unsaved preset. Do you want to save it first?");
+        EXPECT_EQ (chain(), c.loads ? std::vector<int> { reverb } : handBuilt);
+        EXPECT_EQ (currentPreset(), c.loads ? "one" : "");
+        // "Yes" keeps the chain as a new preset of the shown patch before the load.
+        const auto saved = root.getChildFile ("p/new preset.gvnFX");
+        EXPECT_EQ (saved.existsAsFile(), c.saved);
+        if (c.saved)
+        {
+            bool ok = false;
+            model->loadPreset ("p", "new preset", false, [&ok] (bool r) { ok = r; });
+            EXPECT_TRUE (ok);
+            EXPECT_EQ (chain(), handBuilt);
+            EXPECT_EQ (plugin.parameter (plugin.findParameter ("AMP Drive 1")).value.load(), 0.77f);
+        }
+    }
+    EXPECT_EQ (mapText(), treeText());
 }
 
 TEST_F (PresetFixture, CurrentPresetFromTheStateIsSelectedAndMarked)
@@ -311,6 +486,47 @@ TEST_F (PresetFixture, RenamesRefuseTakenNamesAndFollowTheCurrentNames)
     EXPECT_EQ (currentPreset(), " spaced ");
     EXPECT_EQ (model->getSelector().label, "Lead.Dry");
     root.getChildFile ("elsewhere").deleteRecursively();
+    EXPECT_EQ (mapText(), treeText());
+}
+
+TEST_F (PresetFixture, RenamesRefuseNamesEqualButForLetterCase)
+{
+    // The scan shows one preset of names equal but for letter case: a rename onto such a name
+    // would hide the renamed preset (or the other) at the next scan.
+    writePreset ("p", "keep", { reverb });
+    writePreset ("p", "A", { amp });
+    model->rescanPresets();
+    model->pathSelected ("p");
+    model->loadPreset ("p", "A", false, nullptr);
+    const int row = model->getList().activeRow;
+    ASSERT_EQ (model->getList().names[row], "A");
+
+    for (const auto* taken : { "KEEP", "Keep", "keeP" })
+    {
+        prompts->boxes.clear();
+        model->renamePreset (row, taken);
+        EXPECT_EQ (prompts->texts().joinIntoString ("|"), "The name is already taken. Please choose a different name.") << taken;
+        EXPECT_TRUE (root.getChildFile ("p/A.gvnFX").existsAsFile()) << taken;
+        EXPECT_FALSE (root.getChildFile (juce::String ("p/") + taken + ".gvnFX").exists()) << taken;
+    }
+    // A file on disk that no list shows (made since the scan) counts the same.
+    root.getChildFile ("p/Other.gvnFX").replaceWithText ("x\t1\n");
+    prompts->boxes.clear();
+    model->renamePreset (row, "OTHER");
+    EXPECT_EQ (prompts->texts().joinIntoString ("|"), "The name is already taken. Please choose a different name.");
+    EXPECT_TRUE (root.getChildFile ("p/A.gvnFX").existsAsFile());
+    root.getChildFile ("p/Other.gvnFX").deleteFile();
+
+    // The preset's own name in another case is its own: renamed.
+    prompts->boxes.clear();
+    model->renamePreset (row, "a");
+    EXPECT_TRUE (prompts->boxes.empty());
+    EXPECT_TRUE (root.getChildFile ("p/a.gvnFX").existsAsFile());
+    EXPECT_FALSE (root.getChildFile ("p/A.gvnFX").exists());
+    EXPECT_EQ (currentPreset(), "a");
+
+    model->rescanPresets();
+    EXPECT_EQ (mapText(), "p: a|keep");
     EXPECT_EQ (mapText(), treeText());
 }
 

@@ -4,6 +4,7 @@
 #include "PresetTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,33 @@ TEST (PresetScan, KeepsPatchFoldersAndGvnFXFilesOnly)
     for (const auto& p : patches)
         seen.add (p.name + "=" + p.presets.joinIntoString ("|"));
     EXPECT_EQ (seen.joinIntoString (" "), ".hidden=H Empty= Lead.Dry=Clean.Amp");
+}
+
+TEST (PresetScan, NamesThatAreNotTextArePassedOverAndGoWithTheirPatch)
+{
+    // Names with stray UTF-8 continuation bytes, an overlong form and a surrogate: no string is
+    // ever made of them (one such copy used to run past its buffer while listing the folder).
+    TempDir t;
+    const auto root = folderOf (t);
+    touch (root.getChildFile ("Lead/Clean.gvnFX"));
+    const auto bad = [&t] (const std::string& relative)
+    {
+        std::filesystem::create_directories ((t.path() / relative).parent_path());
+        t.write (relative, "a\t1\n");
+    };
+    bad (std::string ("Lead/n\x80\x80\x22nnn_\x80\x22n.gvnFX"));
+    bad (std::string ("Lead/over\xC0\xAFlong.gvnFX"));
+    bad (std::string ("bad\x80patch/Inner.gvnFX"));
+    bad (std::string ("Lead/surrogate\xED\xA0\x80.gvnFX"));
+
+    const auto patches = PresetLibrary::scan (root);
+    juce::StringArray seen;
+    for (const auto& p : patches)
+        seen.add (p.name + "=" + p.presets.joinIntoString ("|"));
+    EXPECT_EQ (seen.joinIntoString (" "), "Lead=Clean");
+
+    EXPECT_TRUE (PresetLibrary::deleteRetried (root.getChildFile ("Lead")));
+    EXPECT_FALSE (std::filesystem::exists (t.path() / "Lead"));
 }
 
 TEST (PresetScan, OrdersByStatusChangeTimeThenNameAndFoldsLetterCase)

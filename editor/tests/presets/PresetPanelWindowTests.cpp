@@ -105,8 +105,8 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     ASSERT_NE (page.getPeer(), nullptr);
 
     page.panel.rescanPresets();
-    pumpFor (0.2);
     const auto& list = page.panel.getScrollList().getList();
+    ASSERT_TRUE (pumpUntil ([&] { return list.getNumRows() == (int) FactoryPresets::entries().size(); }, deadline));
     ASSERT_EQ (page.panel.getSelector().nameLabel.getText(), "factory");
     ASSERT_EQ (list.getNumRows(), (int) FactoryPresets::entries().size());
     const auto dry = throughRack (plugin);
@@ -119,7 +119,7 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     ASSERT_NE (item, nullptr);
     const auto name = item->label.getText();
     mouse.click (page.getLocalPoint (item, item->getLocalBounds().getCentre()));
-    pumpFor (0.2);
+    EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == name && page.presetName == name && list.getRow (row)->isActive(); }, deadline));
     EXPECT_EQ (plugin.getCurrentPatchName(), "factory");
     EXPECT_EQ (plugin.getCurrentPresetName(), name);
     EXPECT_EQ (page.presetName, name);
@@ -133,18 +133,16 @@ TEST_F (PresetWindow, FactoryPresetsLoadByClickAndRenameInPlace)
     // The pencil of the active row opens the name editor; Return commits the typed name.
     auto* active = list.getRow (row);
     mouse.click (page.getLocalPoint (&active->pencil, active->pencil.getLocalBounds().getCentre()));
-    pumpFor (0.2);
-    ASSERT_TRUE (active->isEditing());
+    ASSERT_TRUE (pumpUntil ([&] { return active->isEditing(); }, deadline));
     active->nameEditor.editor->setText ("My " + name, true);
     active->nameEditor.editor->moveCaretToEnd();
-    pumpFor (0.1);
     writeSnapshot (page.createComponentSnapshot (page.getLocalBounds()), "presets-rename-mode.png");
     // The commands wait while a name is edited.
     page.panel.getModel().deletePreset();
     EXPECT_TRUE (root.getChildFile ("factory").getChildFile (name + ".gvnFX").existsAsFile());
 
     active->nameEditor.editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pumpFor (0.2);
+    EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == "My " + name && list.getRow (row)->label.getText() == "My " + name; }, deadline));
     EXPECT_TRUE (root.getChildFile ("factory").getChildFile ("My " + name + ".gvnFX").existsAsFile());
     EXPECT_FALSE (root.getChildFile ("factory").getChildFile (name + ".gvnFX").exists());
     EXPECT_EQ (plugin.getCurrentPresetName(), "My " + name);
@@ -164,13 +162,13 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     host.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     host.setVisible (true);
     ASSERT_NE (host.getPeer(), nullptr);
-    pumpFor (0.2);
+    ASSERT_TRUE (waitUntilShown (host, deadline));
+    ASSERT_TRUE (pumpUntil ([&] { return host.actions.base().getNumRunning() == 0; }, deadline)) << "the page's intro";
 
     WindowMouse mouse { host };
     auto& effects = host.page->m_effectsButton;
     mouse.click (host.getLocalPoint (&effects, effects.getLocalBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return host.page->m_rackPage != nullptr; }, 2.0));
-    pumpFor (0.5);
+    ASSERT_TRUE (pumpUntil ([&] { return host.page->m_rackPage != nullptr && host.actions.base().getNumRunning() == 0; }, deadline));
     auto& rack = *host.page->m_rackPage;
     auto* panel = dynamic_cast<PresetPanel*> (rack.presetPanel.get());
     ASSERT_NE (panel, nullptr);
@@ -188,7 +186,10 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     const auto name = item->label.getText();
     EXPECT_EQ (name, "Classic Lead");   // the factory patch reads in name order
     mouse.click (host.getLocalPoint (item, item->getLocalBounds().getCentre()));
-    pumpFor (0.5);
+    EXPECT_TRUE (pumpUntil ([&] {
+        return plugin.getCurrentPresetName() == name && rack.presetNameBar.label.getText() == name
+               && rack.bus.slotList->slots.size() == plugin.getRack().getChainIndices().size() && list.getRow (row)->isActive();
+    }, deadline));
     const auto chain = plugin.getRack().getChainIndices();
     EXPECT_GE (chain.size(), 3u);
     EXPECT_EQ (rack.bus.slotList->slots.size(), chain.size());
@@ -202,14 +203,11 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     // The active row's pencil opens its name editor; Escape leaves the name as it was.
     auto* active = list.getRow (row);
     mouse.click (host.getLocalPoint (&active->pencil, active->pencil.getLocalBounds().getCentre()));
-    pumpFor (0.2);
-    ASSERT_TRUE (active->isEditing());
+    ASSERT_TRUE (pumpUntil ([&] { return active->isEditing(); }, deadline));
     active->nameEditor.editor->setText (name + " live", true);
-    pumpFor (0.1);
     writeSnapshot (host.createComponentSnapshot (host.getLocalBounds()), "rack-page-presets-rename.png");
     active->nameEditor.editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    pumpFor (0.2);
-    EXPECT_FALSE (list.getRow (row)->isEditing());
+    EXPECT_TRUE (pumpUntil ([&] { return ! list.getRow (row)->isEditing(); }, deadline));
     EXPECT_EQ (plugin.getCurrentPresetName(), name);
 
     // "empty preset" asks through the editor's boxes; "Yes" empties the rack and its slot column.
@@ -222,7 +220,7 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     });
     auto& empty = panel->getButton (7);
     mouse.click (host.getLocalPoint (&empty, empty.getLocalBounds().getCentre()));
-    pumpFor (0.3);
+    EXPECT_TRUE (pumpUntil ([&] { return ! asked.empty() && rack.bus.slotList->slots.empty(); }, deadline));
     EditorDialogs::setPresenter (previous);
     ASSERT_EQ (asked.size(), 1u);
     EXPECT_TRUE (asked[0].question && asked[0].warning);
@@ -231,6 +229,6 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     EXPECT_TRUE (rack.bus.slotList->slots.empty());
 
     host.page->closeEffectRackPage();
-    pumpFor (0.3);
+    EXPECT_TRUE (pumpUntil ([&] { return host.page->m_rackPage == nullptr && host.actions.base().getNumRunning() == 0; }, deadline));
     host.removeFromDesktop();
 }

@@ -9,11 +9,13 @@
 #include "CabinetIRLibrary.h"
 #include "CabinetsPanel.h"
 #include "ChoiceSelector.h"
+#include "ImagePainter.h"
 #include "RackEffectUI.h"
 #include "ResourcesPool.h"
 #include "WahXPanel.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -116,13 +118,19 @@ juce::Component* controlOf (TablePanel& panel, const ControlRow& row)
     return nullptr;
 }
 
-std::vector<const PanelTable*> filledTables()
+/** One case per effect type: every type has its panel, built from its table. */
+struct EveryPanel : PanelConformanceTest,
+                    ::testing::WithParamInterface<const PanelTable*>
 {
-    std::vector<const PanelTable*> filled;
-    for (const auto* t : panelTables())
-        if (! t->rows.empty())
-            filled.push_back (t);
-    return filled;
+};
+
+std::string caseName (const ::testing::TestParamInfo<const PanelTable*>& info)
+{
+    std::string name;
+    for (const char* c = info.param->effectName; *c != 0; ++c)
+        if (std::isalnum ((unsigned char) *c))
+            name += *c;
+    return name;
 }
 } // namespace
 
@@ -206,16 +214,14 @@ juce::Image backgroundAlone (const EffectGlutBase& panel)
 }
 } // namespace
 
-TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
+TEST_P (EveryPanel, ShowsSendsAndLaysOutItsRowsOnTheSecondInstance)
 {
-    const auto tables = filledTables();
-    ASSERT_GE (tables.size(), 17u);
+    const auto* table = GetParam();
+    ASSERT_FALSE (table->rows.empty()) << "the panel has its control table";
     const juce::File pictures = juce::File (GORVANTH_GUI_SNAPSHOT_DIR).getChildFile ("panels");
     pictures.createDirectory();
 
-    for (const auto* table : tables)
     {
-        SCOPED_TRACE (table->effectName);
         HostLog log (*plugin, rack());
         auto& slot = slotOfSecondInstance (table->typeID, log);
         auto* effect = slot.effect;
@@ -401,6 +407,109 @@ TEST_F (PanelConformanceTest, EveryFilledPanelShowsSendsAndLaysOutItsRowsOnTheSe
         }
         log.take();
 
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (AllTypes, EveryPanel, ::testing::ValuesIn (panelTables().begin(), panelTables().end()), caseName);
+
+TEST (PanelTypes, EveryTypeOfTheRackHasATableWithRows)
+{
+    ASSERT_EQ (panelTables().size(), (size_t) numPanelTypes);
+    for (int type = firstTypeID; type <= lastTypeID; ++type)
+    {
+        const auto* table = panelTableFor (type);
+        ASSERT_NE (table, nullptr) << type;
+        EXPECT_EQ (table->typeID, type);
+        EXPECT_FALSE (table->rows.empty()) << table->effectName;
+    }
+}
+
+TEST (PanelArtwork, NeighbouringKnobScalesNeverMeetAndShowPastTheirKnobs)
+{
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto* layout = gvn::resources::layoutFor (table->background);
+        ASSERT_NE (layout, nullptr);
+        for (const auto& a : layout->rows)
+        {
+            if (a.well != Well::round)
+                continue;
+            const auto ringA = gvn::resources::knobRingOf (*layout, a);
+            // The knob's cap covers all but the outer 8 % of its square: the scale shows beyond it.
+            EXPECT_GE (ringA.outer, (float) std::min (a.width, a.height) * 0.42f + 1.5f) << a.caption << " shows its scale";
+            EXPECT_LT (ringA.recess, ringA.outer);
+            for (const auto& b : layout->rows)
+            {
+                if (&b == &a || b.well != Well::round)
+                    continue;
+                const auto ringB = gvn::resources::knobRingOf (*layout, b);
+                const float distance = std::hypot (ringA.cx - ringB.cx, ringA.cy - ringB.cy);
+                EXPECT_LT (ringA.outer + ringB.outer, distance) << "the scales of " << a.caption << " and " << b.caption << " meet";
+            }
+        }
+    }
+}
+
+TEST (PanelArtwork, NameStandsOnThePlateClearOfItsEdgeAndOfEveryControl)
+{
+    juce::MemoryBlock bytes;
+    juce::File ("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").loadFileAsData (bytes);
+    ASSERT_GT (bytes.getSize(), 0u);
+    const ImagePainter painter (juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize()));
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto* entry = gvn::resources::find (table->background);
+        ASSERT_NE (entry, nullptr);
+        const auto title = painter.panelTitle (*entry);
+        EXPECT_TRUE (title.plate.reduced (4.0f).contains (title.area))
+            << "the name " << title.area.toString() << " stands 4 pixels inside the plate " << title.plate.toString();
+        EXPECT_LE (title.size, title.area.getHeight()) << "the words fit their box";
+        for (const auto& row : table->rows)
+            if (row.buildsControl())
+            {
+                EXPECT_FALSE (title.area.intersects (juce::Rectangle<int> (row.x, row.y, row.width, row.height).toFloat()))
+                    << "the name lies over the control of index " << row.param;
+            }
+    }
+}
+
+TEST (PanelArtwork, EveryOnButtonIsAtLeastTheCommonSize)
+{
+    // The on/off switch with the mount the background draws around it (an artwork row holding
+    // it): never narrower or lower than the common on-button.
+    constexpr int commonWidth = 38, commonHeight = 29;
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto on = std::find_if (table->rows.begin(), table->rows.end(),
+                                      [] (const ControlRow& r) { return r.kind == ControlKind::toggle && r.param == 0; });
+        if (on == table->rows.end())
+            continue;   // a panel without an on/off switch (the Cabinets)
+        juce::Rectangle<int> footprint (on->x, on->y, on->width, on->height);
+        for (const auto& row : table->rows)
+            if (row.kind == ControlKind::artwork && juce::Rectangle<int> (row.x, row.y, row.width, row.height).contains (footprint))
+                footprint = footprint.getUnion ({ row.x, row.y, row.width, row.height });
+        EXPECT_GE (footprint.getWidth(), commonWidth) << footprint.toString();
+        EXPECT_GE (footprint.getHeight(), commonHeight) << footprint.toString();
+    }
+}
+
+TEST (PanelArtwork, KnobsOfOneSizeShareOneScale)
+{
+    for (const auto* table : panelTables())
+    {
+        SCOPED_TRACE (table->effectName);
+        const auto* layout = gvn::resources::layoutFor (table->background);
+        ASSERT_NE (layout, nullptr);
+        for (const auto& a : layout->rows)
+            for (const auto& b : layout->rows)
+                if (a.well == Well::round && b.well == Well::round && a.width == b.width && a.height == b.height)
+                {
+                    EXPECT_EQ (gvn::resources::knobRingOf (*layout, a).outer, gvn::resources::knobRingOf (*layout, b).outer)
+                        << a.caption << " and " << b.caption;
+                }
     }
 }
 

@@ -374,7 +374,7 @@ struct TypedEffect : EffectRack::RackEffect
 };
 } // namespace
 
-TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
+TEST_F (RackPageTest, FactoryBuildsEveryTypesPanelAndRefusesOtherIDsWithItsText)
 {
     for (int id : { firstType - 1, lastType + 1, 1, -7 })
     {
@@ -388,6 +388,8 @@ TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
         {
             EXPECT_EQ (std::string (e.what()), "rack effect model has invalid type ID: " + std::to_string (id));
         }
+        // A slot for such an effect is not built: the factory's refusal passes to the caller.
+        EXPECT_THROW (RackEffectUI slot (&effect), std::runtime_error) << id;
     }
 
     for (int type = firstType; type <= lastType; ++type)
@@ -397,22 +399,15 @@ TEST_F (RackPageTest, FactoryBuildsTheTablesPanelOrRefusesWithItsText)
         const auto* table = gvn::panels::panelTableFor (type);
         ASSERT_NE (table, nullptr);
         EXPECT_EQ (juce::String (table->effectName), juce::String (effect->getName()));
-        try
-        {
-            auto panel = EffectGlutBase::createFor (effect);
-            EXPECT_EQ (panel->getPanelHeight(), table->height) << type;
-            auto second = EffectGlutBase::createFor (effect);
-            EXPECT_NE (panel.get(), second.get());
-        }
-        catch (const std::runtime_error& e)
-        {
-            // Not built yet: refused with the text, and its slot shows the name plate.
-            EXPECT_TRUE (table->rows.empty()) << type;
-            EXPECT_EQ (std::string (e.what()), "rack effect model has invalid type ID: " + std::to_string (type));
-            RackEffectUI slot (effect);
-            EXPECT_EQ (slot.getPanel(), nullptr);
-            EXPECT_EQ (slot.panelHeight, RackEffectUI::namePlateHeight);
-        }
+        std::unique_ptr<EffectGlutBase> panel, second;
+        EXPECT_NO_THROW (panel = EffectGlutBase::createFor (effect)) << type;
+        EXPECT_NO_THROW (second = EffectGlutBase::createFor (effect)) << type;
+        ASSERT_NE (panel, nullptr) << type;
+        EXPECT_EQ (panel->getPanelHeight(), table->height) << type;
+        EXPECT_NE (panel.get(), second.get());
+        RackEffectUI slot (effect);
+        ASSERT_NE (slot.getPanel(), nullptr) << type;
+        EXPECT_EQ (slot.panelHeight, table->height) << type;
     }
 }
 
@@ -498,6 +493,42 @@ TEST_F (RackPageTest, PresetPanelCallsRenameTheBarsAndRebuildTheSlots)
     Stack none;
     none.setResult (&unused);
     host->page->callDynamicMethod (juce::Identifier ("PresetPanel::resetEffectUIs"), none);
+    EXPECT_EQ (slotEffects(), chainEntries());
+}
+
+TEST_F (RackPageTest, RebuildingTheColumnKeepsItsScrollPosition)
+{
+    // A preset saved or loaded rebuilds the column; the player's place in a long chain stays, so
+    // the next drop lands where the player sees it.
+    const auto rebuild = [this]
+    {
+        Stack none;
+        int unused = 0;
+        none.setResult (&unused);
+        host->page->callDynamicMethod (juce::Identifier ("PresetPanel::resetEffectUIs"), none);
+    };
+    rack().replaceChain ({ 0, 3, 6, 9, 12, 15, 18, 21, 24, 27 });
+    rebuild();
+    auto& v = *bus().slotViewport;
+    const int bottom = list().getHeight() - v.getViewHeight();
+    ASSERT_GT (bottom, 400);
+    v.setViewPosition (0, 400);
+    const auto slotInView = slotEffects()[(size_t) list().dropIndexAt (400 + v.getViewHeight() / 2)];
+
+    rebuild();
+    EXPECT_EQ (v.getViewPositionY(), 400);
+    EXPECT_EQ (slotEffects()[(size_t) list().dropIndexAt (400 + v.getViewHeight() / 2)], slotInView);
+
+    // The same chain with one more effect (a load of a longer preset): still there.
+    rack().replaceChain ({ 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30 });
+    rebuild();
+    EXPECT_EQ (v.getViewPositionY(), 400);
+    EXPECT_EQ (slotEffects(), chainEntries());
+
+    // A shorter chain: as far down as it reaches.
+    rack().replaceChain ({ 0, 3, 6, 9 });
+    rebuild();
+    EXPECT_EQ (v.getViewPositionY(), std::max (0, list().getHeight() - v.getViewHeight()));
     EXPECT_EQ (slotEffects(), chainEntries());
 }
 

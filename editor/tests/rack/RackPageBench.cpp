@@ -4,6 +4,7 @@
 // rebuilding is what a preset load or an outside chain change does. With a display (DISPLAY set,
 // or a private Xvfb) the page sits in a window and is painted once more per round. The goal is
 // under 100 ms each. Prints the best and the median of the rounds in milliseconds.
+#include "BenchArguments.h"
 #include "RackTestSupport.h"
 #include "XDisplay.h"
 
@@ -35,6 +36,8 @@ struct Figures
 
 int main (int argc, char** argv)
 {
+    if (const int r = benchargs::check (argc, argv, "usage: rack_page_bench [--headless]\n", { "--headless" }); r >= 0)
+        return r;
     const bool windowed = argc < 2 || juce::String (argv[1]) != "--headless";
     if (windowed)
         guitest::ensureXDisplay();
@@ -47,16 +50,11 @@ int main (int argc, char** argv)
     std::vector<const gvn::panels::PanelTable*> tables (gvn::panels::panelTables().begin(), gvn::panels::panelTables().end());
     std::stable_sort (tables.begin(), tables.end(), [] (auto* a, auto* b) { return a->height > b->height; });
     std::vector<int> chain;
-    int built = 0;
     for (int t = 0; t < 20; ++t)
-    {
         for (int instance = 0; instance < 3; ++instance)
             chain.push_back (3 * (tables[(size_t) t]->typeID - gvn::panels::firstTypeID) + instance);
-        built += tables[(size_t) t]->rows.empty() ? 0 : 1;
-    }
     plugin->getRack().replaceChain (chain);
-    std::printf ("rack page with %d slots; %d of the 20 types have their panel built (the others show their name plate)\n",
-                 plugin->getRack().readChain().count, built);
+    std::printf ("rack page with %d slots of the 20 tallest panel types\n", plugin->getRack().readChain().count);
 
     Figures open, rebuild;
     for (int round = 0; round < 15; ++round)

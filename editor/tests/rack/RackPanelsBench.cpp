@@ -114,8 +114,10 @@ BENCHMARK (fullRackTickPainted)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
+    benchmark::Initialize (&argc, argv);   // answers --help itself
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 2;
     guitest::ensureXDisplay();   // before JUCE first looks for a display
-    benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -11,6 +11,7 @@
 #include "RackEffectSystem.h"
 #include "RackEffectUI.h"
 #include "RackTestSupport.h"
+#include "ResourceManifest.h"
 #include "ResourcesPool.h"
 #include "ScreenGrab.h"
 #include "VorlakEditor.h"
@@ -28,8 +29,10 @@ using editortest::clickScreen;
 using editortest::dragScreen;
 using editortest::grabScreen;
 using editortest::meanDifference;
-using guitest::pumpFor;
 using guitest::pumpUntil;
+using guitest::pumpUntilPostedMessagesRan;
+using guitest::pumpUntilSeen;
+using guitest::waitUntilShown;
 using guitest::writeSnapshot;
 
 namespace
@@ -43,6 +46,7 @@ struct RackWindow : guitest::WindowTest
         WindowTest::SetUp();
         if (IsSkipped())
             return;
+        deadline = guitest::Deadline (540.0);   // this program's CTest limit is 600 s
         editortest::writeWindowTestSettings();
     }
 };
@@ -122,14 +126,15 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     ASSERT_NE (editor, nullptr);
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
-    pumpFor (2.0);   // the intro
+    ASSERT_TRUE (waitUntilShown (*editor, deadline));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, deadline)) << "the intro never ended";
 
     const auto origin = editor->getScreenPosition();
     ASSERT_TRUE (clickScreen (origin + page->m_effectsButton.getBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, 10.0))
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, deadline))
         << "the effects button opened no rack page";
     auto& rackPage = *page->m_rackPage;
-    pumpFor (0.3);
+    editor->getPeer()->performAnyPendingRepaintsNow();
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-empty.png");
 
     const double rate = rack.getPreparedRate();
@@ -147,49 +152,57 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
     const auto from = reverb->getScreenBounds().getCentre();
     const auto to = rackPage.bus.slotViewport->getScreenBounds().getCentre();
     ASSERT_TRUE (dragScreen (from, to - from, 12));
-    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 1; }, 5.0)) << "the drag added no Reverb";
-    pumpFor (0.3);
-    ASSERT_EQ (rackPage.bus.slotList->slots.size(), 1u);
+    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 1; }, deadline)) << "the drag added no Reverb";
+    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 1u && editor->action.base().getNumRunning() == 0; }, deadline));
+    editor->getPeer()->performAnyPendingRepaintsNow();
     EXPECT_EQ (rackPage.bus.slotList->slots[0]->effect->getTypeID(), reverbType);
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-reverb.png");
 
     const double wetTail = tailEnergy (renderClick (rack, 0.5), rate);
     EXPECT_GT (wetTail, 1.0e-4) << "the Reverb is heard: the click gets a tail";
 
-    // Bypass-all, clicked: the column is shaded.
-    const auto before = grabScreen (editor->getScreenBounds());
-    ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 1.0f; }, 5.0));
-    pumpFor (0.3);
-    const auto shaded = grabScreen (editor->getScreenBounds());
-    writeSnapshot (shaded, "rack-page-bypassed.png");
+    // Bypass-all, clicked: the column is shaded. Compared with the column as the screen shows it
+    // once it shows what the editor draws there (as bright, within 5 %).
     const juce::Rectangle<int> slotArea (230, 115, 600, 40);
-    EXPECT_LT (brightness (shaded, slotArea), brightness (before, slotArea) * 0.7);
+    juce::Image before;
+    ASSERT_TRUE (pumpUntilSeen ([&] {
+        before = grabScreen (editor->getScreenBounds());
+        const double drawn = brightness (editor->createComponentSnapshot (editor->getLocalBounds()), slotArea);
+        return std::abs (brightness (before, slotArea) - drawn) < 0.05 * drawn + 0.005;
+    }, deadline)) << "the screen never showed the Reverb's slot";
     ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 0.0f; }, 5.0));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 1.0f; }, deadline));
+    // The screen shows the shade once the window has been repainted.
+    juce::Image shaded;
+    EXPECT_TRUE (pumpUntilSeen ([&] {
+        shaded = grabScreen (editor->getScreenBounds());
+        return brightness (shaded, slotArea) < brightness (before, slotArea) * 0.7;
+    }, deadline)) << "the column is not shaded";
+    writeSnapshot (shaded, "rack-page-bypassed.png");
+    ASSERT_TRUE (clickScreen (rackPage.bypassAllSwitch.getScreenBounds().getCentre()));
+    ASSERT_TRUE (pumpUntil ([&] { return plugin->parameter (49).value.load() == 0.0f; }, deadline));
 
     // Out again: the slot dragged over the name list.
     auto& slot = *rackPage.bus.slotList->slots[0];
     const auto grip = slot.getScreenPosition() + juce::Point<int> (628, slot.getHeight() - 6);
     const auto drop = names.getParentComponent()->getScreenBounds().getCentre();
     ASSERT_TRUE (dragScreen (grip, drop - grip, 12));
-    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 0; }, 5.0)) << "the drag out left the Reverb in";
-    pumpFor (0.2);
-    EXPECT_TRUE (rackPage.bus.slotList->slots.empty());
+    ASSERT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 0; }, deadline)) << "the drag out left the Reverb in";
+    EXPECT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.empty(); }, deadline));
     renderClick (rack, 0.1);   // the takeover of the removal
     EXPECT_LT (tailEnergy (renderClick (rack, 0.5), rate), 1.0e-9) << "dry again";
 
     // Six effects put in from outside (a preset): the column follows.
     for (int type : { 123477, 123481, 123482, 123489, 123484, reverbType })
         rack.insertEffect (type, 99);
-    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 6; }, 5.0));
-    pumpFor (0.3);
+    ASSERT_TRUE (pumpUntil ([&] { return rackPage.bus.slotList->slots.size() == 6 && editor->action.base().getNumRunning() == 0; }, deadline));
+    editor->getPeer()->performAnyPendingRepaintsNow();
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-six-effects.png");
 
     // The go-back button closes the page.
     ASSERT_NE (rackPage.closeButton, nullptr);
     ASSERT_TRUE (clickScreen (rackPage.closeButton->getScreenBounds().getCentre()));
-    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage == nullptr; }, 5.0));
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage == nullptr; }, deadline));
     editor.reset();
 }
 
@@ -203,15 +216,16 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
-    pumpFor (0.5);
+    ASSERT_TRUE (pumpUntil ([&] {
+        return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
+    }, deadline)) << "the rack page never showed the Reverb's slot";
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    ASSERT_NE (slot.getPanel(), nullptr);
     BitmapKnob* knob = nullptr;
-    if (auto* panel = slot.getPanel())
-        for (auto* c : static_cast<juce::Component*> (panel)->getChildren())
-            if (knob == nullptr)
-                knob = dynamic_cast<BitmapKnob*> (c);
-    if (knob == nullptr)
-        GTEST_SKIP() << "the Reverb panel is not built yet (its slot shows the name plate)";
+    for (auto* c : static_cast<juce::Component*> (slot.getPanel())->getChildren())
+        if (knob == nullptr)
+            knob = dynamic_cast<BitmapKnob*> (c);
+    ASSERT_NE (knob, nullptr) << "the Reverb panel has knobs";
 
     const float value = knob->m_value;
     auto* manager = page->m_rackPage->bus.getSmallDisplayManager();
@@ -219,14 +233,161 @@ TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
     // queued all at once would have moved to its end before the knob saw the first step).
     guitest::WindowMouse mouse { *editor };
     mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, value > 0.5f ? 60 : -60 }, 6);
-    pumpFor (0.3);
     EXPECT_NE (knob->m_value, value) << "the drag moved the knob";
-    EXPECT_EQ (manager->getCurrentDisplay(), nullptr) << "the pop-up faded at the release";
+    EXPECT_TRUE (pumpUntil ([&] { return manager->getCurrentDisplay() == nullptr; }, deadline)) << "the pop-up faded at the release";
     writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-knob-dragged.png");
     editor.reset();
 }
 
-TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
+namespace
+{
+/** How much a lit word's red glows in an image area: the mean excess of red over the other two. */
+double redness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            sum += std::max (0.0, p.getFloatRed() - 0.5 * (p.getFloatGreen() + p.getFloatBlue()));
+        }
+    return sum / (double) area.getWidth() / (double) area.getHeight();
+}
+
+/** The red glow of the upper and the lower half of a picture, inside its 6-pixel margin (the
+    panel's own colour around the selector's well). */
+std::pair<double, double> halvesOf (const juce::Image& image)
+{
+    const int w = image.getWidth() - 12, h = image.getHeight() - 12;
+    return { redness (image, { 6, 6, w, h / 2 }), redness (image, { 6, 6 + h - h / 2, w, h / 2 }) };
+}
+} // namespace
+
+TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatTheHostReads)
+{
+    constexpr int fullODType = 123499;
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    plugin->getRack().replaceChain ({ 3 * (fullODType - 123476) });
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1; }, 10.0));
+    auto& slot = *page->m_rackPage->bus.slotList->slots[0];
+    auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
+    ASSERT_NE (panel, nullptr);
+    BitmapKnob* selector = nullptr;
+    for (const auto& c : panel->getControls())
+        if (c.row == &panel->table.rows[1])
+            selector = dynamic_cast<BitmapKnob*> (c.component.get());
+    ASSERT_NE (selector, nullptr);
+    auto& hplp = plugin->parameter (slot.effect->getParamIndex (1));
+    const auto isHP = [&] { return ParamConversion::choiceIndex (hplp.value.load(), hplp.numChoices()) == 1; };
+    ASSERT_FALSE (isHP()) << "the default is LP";
+    ASSERT_TRUE (pumpUntil ([&] { return selector->isShowing() && editor->getPeer() != nullptr; }, 5.0));
+
+    // What the panel draws at the selector and what the screen shows there: the lit word is the
+    // host's, HP above, LP below (the brighter half of the picture).
+    const auto litHalf = [] (const juce::Image& image)
+    {
+        const auto [upper, lower] = halvesOf (image);
+        return upper > 2.0 * lower + 0.005 ? 0 : lower > 2.0 * upper + 0.005 ? 1 : -1;
+    };
+    const auto expectShows = [&] (bool hp)
+    {
+        EXPECT_EQ (selector->m_value, hp ? 0.0f : 1.0f);
+        EXPECT_EQ (selector->m_frameView.frameIndexFor (selector->m_frameView.m_value), hp ? 0 : 1);
+        const int lit = hp ? 0 : 1;
+        // The selector's picture prints its two words (the strip's caption, in frame order):
+        // the word of the frame shown is the host's text of the parameter.
+        const auto* strip = gvn::resources::find ("/effect_switch_lphp.png");
+        ASSERT_NE (strip, nullptr);
+        const auto words = juce::StringArray::fromTokens (strip->caption, " ", "");
+        ASSERT_EQ (words.size(), 2);
+        EXPECT_EQ (words[selector->m_frameView.frameIndexFor (selector->m_frameView.m_value)], hplp.textFunction (hplp.current()))
+            << "the picture lights the word the host reads";
+        EXPECT_EQ (hplp.textFunction (hplp.current()), hp ? "HP" : "LP");
+        EXPECT_EQ (litHalf (panel->createComponentSnapshot (selector->getBounds(), true, 1.0f)), lit)
+            << (hp ? "HP" : "LP") << " is the lit word of the picture";
+        // The X server may lag a repaint behind: wait until the screen shows it.
+        const auto area = selector->getScreenBounds();
+        EXPECT_TRUE (pumpUntil ([&] { return litHalf (grabScreen (area)) == lit; }, 5.0))
+            << "the screen lights " << (hp ? "HP" : "LP");
+        writeSnapshot (grabScreen (area.expanded (40, 24)), juce::String ("panel-FullOD-selector-") + (hp ? "HP" : "LP") + ".png");
+    };
+    expectShows (false);
+
+    const auto centre = selector->getScreenBounds().getCentre();
+    const auto press = [&]
+    {
+        ASSERT_TRUE (editortest::pointerTo (centre));
+        ASSERT_TRUE (editortest::pointerButton (true));
+        ASSERT_TRUE (pumpUntil ([&] { return selector->isMouseButtonDown(); }, 5.0)) << "the press reached the selector";
+    };
+    const auto release = [&]
+    {
+        ASSERT_TRUE (editortest::pointerButton (false));
+        ASSERT_TRUE (pumpUntil ([&] { return ! selector->isMouseButtonDown(); }, 5.0));
+    };
+
+    // A real drag of a few pixels (past the few pixels a click may wander): upwards HP, as the
+    // lever points, downwards LP. The parameter follows while the button is still held.
+    for (int by : { -8, 8 })
+    {
+        SCOPED_TRACE (by);
+        const bool wasHP = isHP();
+        press();
+        ASSERT_TRUE (editortest::pointerTo (centre + juce::Point<int> (0, by)));
+        EXPECT_TRUE (pumpUntil ([&] { return isHP() != wasHP; }, 5.0)) << "the drag moved the selector";
+        release();
+        EXPECT_EQ (isHP(), by < 0) << "the release leaves it there";
+        ASSERT_TRUE (pumpUntil ([&] { return selector->m_value == (isHP() ? 0.0f : 1.0f); }, 2.0));
+        expectShows (by < 0);
+    }
+
+    // A click flips it, each way.
+    for (bool hp : { true, false })
+    {
+        SCOPED_TRACE (hp ? "click to HP" : "click to LP");
+        press();
+        release();
+        ASSERT_TRUE (pumpUntil ([&] { return isHP() == hp; }, 5.0)) << "the click flipped the selector";
+        expectShows (hp);
+    }
+
+    // The wheel, without a key: up to HP, down to LP.
+    for (bool up : { true, false })
+    {
+        SCOPED_TRACE (up ? "wheel up" : "wheel down");
+        ASSERT_TRUE (editortest::pointerTo (centre));
+        ASSERT_TRUE (editortest::pointerWheel (up));
+        ASSERT_TRUE (pumpUntil ([&] { return isHP() == up; }, 5.0)) << "the wheel moved the selector";
+        expectShows (up);
+    }
+    editor.reset();
+}
+
+namespace
+{
+/** The spread of luminance in an image area: 0 for an even surface, large where words stand. */
+float luminanceSpread (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float darkest = 1.0f, lightest = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            const float l = 0.299f * p.getFloatRed() + 0.587f * p.getFloatGreen() + 0.114f * p.getFloatBlue();
+            darkest = std::min (darkest, l);
+            lightest = std::max (lightest, l);
+        }
+    return lightest - darkest;
+}
+} // namespace
+
+TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEmpty)
 {
     auto plugin = makeLoaded();
     ASSERT_NE (plugin, nullptr);
@@ -237,15 +398,76 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
     auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
     ASSERT_NE (page, nullptr);
     page->openEffectRackPage (false);
-    pumpFor (0.5);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->isShowing(); }, 10.0));
+    auto& rackPage = *page->m_rackPage;
+    auto& list = *rackPage.bus.slotList;
+    const auto pageShot = [&] { return rackPage.createComponentSnapshot (rackPage.getLocalBounds(), true, 1.0f); };
+
+    // The playing page's meters, lit by a loud output, stay under the rack page's title band: the
+    // screen there shows what the rack page draws.
+    const auto lightMeters = [&]
+    {
+        for (auto* meter : { &page->m_levelMeterLeft, &page->m_levelMeterRight })
+            meter->flashStep (1.0f);
+        return page->m_levelMeterLeft.shownLevel > 0.5f && page->m_levelMeterRight.shownLevel > 0.5f;
+    };
+    ASSERT_TRUE (pumpUntil (lightMeters, 5.0)) << "the meters light";
+    const auto origin = rackPage.getScreenPosition();
+    for (const juce::Rectangle<int> band : { juce::Rectangle<int> (330, 10, 100, 13), juce::Rectangle<int> (645, 10, 100, 13) })
+    {
+        SCOPED_TRACE (band.toString());
+        const auto drawn = pageShot().getClippedImage (band);
+        double difference = 0.0;
+        const bool same = pumpUntil ([&]
+        {
+            lightMeters();
+            const auto shown = grabScreen (band + origin);
+            difference = meanDifference (shown, drawn, shown.getBounds());
+            return difference < 8.0;
+        }, 3.0);
+        EXPECT_TRUE (same) << "the title band shows a meter: difference " << difference;
+    }
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-empty-meters-lit.png");
+
+    // The empty column shows its hint.
+    const juce::Rectangle<int> hintLine (330, 303, 430, 14);
+    EXPECT_GT (luminanceSpread (pageShot(), hintLine), 0.2f) << "the hint is printed";
+
+    // Slots 76 (Ping Pong Delay), 118 (AMP) and 70 (FullOD) high: the 3-pixel gap after the
+    // second falls on the middle of the hint's first line. It shows the column's even well.
+    for (int type : { 123490, 123481, 123499 })
+        rack.insertEffect (type, 99);
+    ASSERT_TRUE (pumpUntil ([&] { return list.slots.size() == 3; }, 5.0));
+    const auto firstBottom = rackPage.getLocalPoint (&list, juce::Point<int> (0, list.slots[1]->getBottom())).y;
+    const auto secondTop = rackPage.getLocalPoint (&list, juce::Point<int> (0, list.slots[2]->getY())).y;
+    ASSERT_GE (secondTop - firstBottom, 2);
+    ASSERT_TRUE (firstBottom >= 303 && secondTop <= 317) << "the gap " << firstBottom << ".." << secondTop << " crosses the hint's line";
+    const juce::Rectangle<int> gap (330, firstBottom, 430, secondTop - firstBottom);
+    const auto shot = pageShot();
+    EXPECT_LT (luminanceSpread (shot, gap), 0.08f) << "words show between the slots";
+    writeSnapshot (shot, "rack-page-two-slots.png");
+    editor.reset();
+}
+
+TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
+{
+    auto plugin = makeLoaded();
+    ASSERT_NE (plugin, nullptr);
+    auto& rack = plugin->getRack();
+    rack.replaceChain ({});
+    auto editor = openEditor (*plugin);
+    ASSERT_NE (editor, nullptr);
+    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
+    ASSERT_NE (page, nullptr);
+    page->openEffectRackPage (false);
+    ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, deadline));
     auto& bus = page->m_rackPage->bus;
 
     int panels = 0;
     for (const auto* table : gvn::panels::panelTables())
     {
-        if (table->rows.empty())
-            continue;
         SCOPED_TRACE (table->effectName);
+        ASSERT_FALSE (table->rows.empty()) << "the panel has its control table";
         ++panels;
         // Instance 2 alone in the chain, every switch of it on, the knob to drag at half way.
         rack.replaceChain ({});
@@ -259,24 +481,24 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
         const auto* knobRow = racktest::soundKnobOf (*table);
         ASSERT_NE (knobRow, nullptr);
         plugin->setParameterValue (effect->getParamIndex (knobRow->param), true, true, 0.5f);
-        ASSERT_TRUE (pumpUntil ([&] { return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->effect == effect; }, 5.0));
-        pumpFor (0.3);
+        ASSERT_TRUE (pumpUntil ([&] {
+            return bus.slotList->slots.size() == 1 && bus.slotList->slots[0]->effect == effect && editor->action.base().getNumRunning() == 0;
+        }, deadline));
         auto& slot = *bus.slotList->slots[0];
         auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
         ASSERT_NE (panel, nullptr);
 
-        // The X server may lag a repaint behind on a busy machine: look again a few times before
-        // deciding that the screen does not show what the slot draws. A bright body (the Chorus's
-        // blue) differs from the slot's own drawing by about 16 through the screen's colour path
-        // alone; a blank or missing panel differs by far more.
-        auto shown = grabScreen (slot.getScreenBounds());
-        auto difference = meanDifference (shown, slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f), shown.getBounds());
-        for (int look = 0; look < 5 && difference >= 24.0; ++look)
-        {
-            pumpFor (0.2);
+        // The X server may show a repaint late on a busy machine: look again until the screen shows
+        // what the slot draws. A bright body (the Chorus's blue) differs from the slot's own
+        // drawing by about 16 through the screen's colour path alone; a blank or missing panel
+        // differs by far more.
+        juce::Image shown;
+        double difference = 0.0;
+        pumpUntilSeen ([&] {
             shown = grabScreen (slot.getScreenBounds());
             difference = meanDifference (shown, slot.createComponentSnapshot (slot.getLocalBounds(), true, 1.0f), shown.getBounds());
-        }
+            return difference < 24.0;
+        }, deadline);
         writeSnapshot (shown, "panel-" + juce::String (table->effectName).removeCharacters (" ") + ".png");
         EXPECT_LT (difference, 24.0) << "the screen shows the panel";
 
@@ -290,15 +512,15 @@ TEST_F (RackWindow, EveryBuiltPanelShowsInTheRealEditorAndARealKnobDragChangesIt
         // measures the pointer, not the event).
         guitest::WindowMouse mouse { *editor };
         mouse.dragBy (editor->getLocalPoint (knob, knob->getLocalBounds().getCentre()), { 0, -90 }, 9);
-        pumpFor (0.3);
-        EXPECT_GT (std::abs (effect->paramValue (knobRow->param) - 0.5f), 0.1f) << "the drag turned " << knobRow->caption;
+        EXPECT_TRUE (pumpUntil ([&] { return std::abs (effect->paramValue (knobRow->param) - 0.5f) > 0.1f; }, deadline))
+            << "the drag turned " << knobRow->caption;
         const auto after = racktest::renderSine (rack);
         if (racktest::soundFollowsKnobs (table->typeID))
         {
             EXPECT_GT (racktest::rmsOf (after, &before), 0.02 * racktest::rmsOf (before)) << knobRow->caption;
         }
     }
-    EXPECT_GE (panels, 17);
+    EXPECT_EQ (panels, gvn::panels::numPanelTypes);
     editor.reset();
 }
 
@@ -355,37 +577,34 @@ TEST_F (RackWindow, HostedEffectsOnlyEditorOpensOnTheRackPageWithTheStereoInSwit
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    pumpFor (1.5);
-    const auto shown = grabScreen (editor->getScreenBounds());
-    writeSnapshot (shown, "rack-page-vst3-fx.png");
+    ASSERT_TRUE (waitUntilShown (*editor, deadline));
 
     // The rack page at once: the rack background, and the stereo-in switch on where the go-back
-    // button of the instrument lies.
+    // button of the instrument lies (looked at until the screen shows the window drawn).
     const auto& pool = ResourcesPool::get();
-    const double onDiff = differenceFrom (shown, pool.stereo_in_dn), offDiff = differenceFrom (shown, pool.stereo_in_up);
-    EXPECT_LT (onDiff, offDiff) << "the switch shows on (row 0 on in the state)";
-    EXPECT_LT (meanDifference (shown, pool.effect_bg, { 330, 10, 415, 50 }), 12.0) << "the rack page's title band";
+    const auto showsOn = [&] (const juce::Image& screen) { return differenceFrom (screen, pool.stereo_in_dn) < differenceFrom (screen, pool.stereo_in_up); };
+    const auto showsRack = [&] (const juce::Image& screen) { return meanDifference (screen, pool.effect_bg, { 330, 10, 415, 50 }) < 12.0; };
+    juce::Image shown;
+    EXPECT_TRUE (pumpUntilSeen ([&] { shown = grabScreen (editor->getScreenBounds()); return showsRack (shown) && showsOn (shown); }, deadline))
+        << "the screen never showed the rack page's title band with the switch on (row 0 on in the state)";
+    writeSnapshot (shown, "rack-page-vst3-fx.png");
 
     // A real click: one gesture on row 0, the switch off.
     auto log = std::make_unique<GestureLog> (*fx, 0);
     ASSERT_TRUE (clickScreen (editor->getScreenPosition() + juce::Point<int> (5 + 46, 81 + 15)));
-    ASSERT_TRUE (pumpUntil ([&] { return log->ends.load() > 0; }, 5.0)) << "no gesture from the click";
-    pumpFor (0.3);
+    ASSERT_TRUE (pumpUntil ([&] { return log->ends.load() > 0; }, deadline)) << "no gesture from the click";
+    EXPECT_TRUE (pumpUntilSeen ([&] { return ! showsOn (grabScreen (editor->getScreenBounds())); }, deadline)) << "the switch still shows on";
     EXPECT_EQ (log->begins.load(), 1);
     EXPECT_EQ (log->ends.load(), 1);
     EXPECT_GE (log->values.load(), 1);
     EXPECT_LT (stereoIn->getValue(), 0.5f);
-    const auto clicked = grabScreen (editor->getScreenBounds());
-    EXPECT_LT (differenceFrom (clicked, pool.stereo_in_up), differenceFrom (clicked, pool.stereo_in_dn));
 
     // The host moves row 0 back: the switch follows without a click.
     stereoIn->setValueNotifyingHost (1.0f);
-    pumpFor (0.6);
-    const auto followed = grabScreen (editor->getScreenBounds());
-    EXPECT_LT (differenceFrom (followed, pool.stereo_in_dn), differenceFrom (followed, pool.stereo_in_up));
+    EXPECT_TRUE (pumpUntilSeen ([&] { return showsOn (grabScreen (editor->getScreenBounds())); }, deadline)) << "the switch did not follow";
     EXPECT_EQ (log->begins.load(), 1) << "following sends no gesture";
     log.reset();
     editor.reset();
-    pumpFor (0.2);
+    pumpUntilPostedMessagesRan (deadline);
     fx.reset();
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -63,11 +64,28 @@ inline bool useXDisplay (XDisplayOptions options = {})
     return true;
 }
 
+/** The one time limit of a window test's waits. Every wait of the test on an event (a window
+    shown, a drop target's answer, a model's change) takes what is left of it, so a loaded
+    machine may be slow at any step and the test fails only when something never happens. */
+class Deadline
+{
+public:
+    explicit Deadline (double seconds) : until (now() + seconds * 1000.0) {}
+
+    double secondsLeft() const { return std::max (0.0, (until - now()) / 1000.0); }
+
+private:
+    static double now() { return juce::Time::getMillisecondCounterHiRes(); }
+    double until;
+};
+
 /** A test with JUCE's GUI started on the program's display; skipped when there is none. A
     derived SetUp calls this one first and returns when `IsSkipped()`. */
 struct WindowTest : ::testing::Test
 {
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+    /** Every wait of the test ends here: well inside CTest's limit of a window test (300 s). */
+    Deadline deadline { 240.0 };
 
     void SetUp() override
     {
@@ -112,10 +130,48 @@ inline bool pumpUntil (const std::function<bool()>& done, double seconds)
     {
         if (done && done())
             return true;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        const bool dispatched = juce::dispatchNextMessageOnSystemQueue (true);
+        dispatchQueuedXEvents();
+        if (! dispatched)
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
     }
     return done && done();
+}
+
+/** Runs this thread's message loop until `done` says so or the deadline has passed. */
+inline bool pumpUntil (const std::function<bool()>& done, const Deadline& deadline)
+{
+    return pumpUntil (done, deadline.secondsLeft());
+}
+
+/** Like pumpUntil, for a check that costs something (a look at the screen): made every `every`
+    seconds of the running loop rather than between every two messages. */
+inline bool pumpUntilSeen (const std::function<bool()>& done, const Deadline& deadline, double every = 0.05)
+{
+    while (! done())
+    {
+        if (deadline.secondsLeft() <= 0.0)
+            return false;
+        pumpUntil (nullptr, std::min (every, deadline.secondsLeft()));
+    }
+    return true;
+}
+
+/** Runs this thread's message loop until every message posted to it before the call has been
+    delivered (the loop is first in, first out: a marker posted now runs after them), or the
+    deadline has passed. */
+inline bool pumpUntilPostedMessagesRan (const Deadline& deadline)
+{
+    auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    return pumpUntil ([ran] { return *ran; }, deadline);
+}
+
+/** Runs this thread's message loop until the X server shows `c`'s window, or the deadline has
+    passed; whether it shows. */
+inline bool waitUntilShown (juce::Component& c, const Deadline& deadline)
+{
+    return pumpUntil ([&c] { return c.getPeer() != nullptr && isViewable (c.getPeer()->getNativeHandle()); }, deadline);
 }
 
 /** Runs this thread's message loop for a while. */

@@ -11,4 +11,30 @@ namespace guitest
     variable GORVANTH_XVFB_SCREEN names another ("2200x1200x24"); GORVANTH_XVFB_WITHOUT_GLX=1
     starts it without its GLX extension (no OpenGL on that display). */
 std::string ensureXDisplay();
+
+/** Another private Xvfb beside the program's display, with a screen of its own size
+    ("1600x1000x24"), for a program that shows the same window on screens of several sizes: JUCE
+    opens the display named by DISPLAY each time its GUI starts. The server stops with the object. */
+struct ExtraXServer
+{
+    explicit ExtraXServer (const char* screen);
+    ~ExtraXServer();
+    ExtraXServer (const ExtraXServer&) = delete;
+    ExtraXServer& operator= (const ExtraXServer&) = delete;
+
+    std::string display;   ///< ":N" once it runs
+    std::string problem;   ///< why it does not run ("" when it does)
+    int pid = -1;
+};
+
+/** Hands JUCE the X events that Xlib has already taken off the connection. JUCE's message loop
+    reads its X connection only when the connection's socket has data; an Xlib call that waits
+    for a reply (a property read, a sync after painting) moves the events that came before the
+    reply into Xlib's own queue, where they wait until the X server sends something more. A test
+    that waits for such an event (a drop target's answer to the last message of a drag) would
+    wait for nothing, so the test's message loop dispatches them itself. */
+void dispatchQueuedXEvents();
+
+/** True once the X server shows the native window `handle` of a peer (mapped and viewable). */
+bool isViewable (void* handle);
 } // namespace guitest

@@ -20,12 +20,12 @@ OnlineTestServer::OnlineTestServer() : folder (juce::String (dir.path().string()
     process = std::make_unique<juce::ChildProcess>();
     if (! process->start (juce::StringArray { "python3", GORVANTH_ONLINE_TEST_SERVER, folder.getFullPathName() }, 0))
         return;
-    // The server renames its port file into place once it listens. A busy machine can take many
-    // seconds to start python: wait for that file, or for the server to die, with one generous
-    // deadline.
+    // The server writes its port once it listens (through a rename: the file is whole when it
+    // appears). A loaded machine may take a long while to start Python and its TLS; a server that
+    // exits has failed. One generous limit, well inside CTest's limit of a test.
     const auto portFile = folder.getChildFile ("port");
-    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-    while (! portFile.existsAsFile() && process->isRunning() && juce::Time::getMillisecondCounter() < deadline)
+    const auto giveUpAt = juce::Time::getMillisecondCounterHiRes() + 120000.0;
+    while (! portFile.existsAsFile() && process->isRunning() && juce::Time::getMillisecondCounterHiRes() < giveUpAt)
         juce::Thread::sleep (10);
     port = portFile.loadFileAsString().getIntValue();
 }

@@ -5,6 +5,7 @@
 #include "TempDir.h"
 
 #include <memory>
+#include <string>
 
 namespace gvn::test
 {
@@ -22,6 +23,8 @@ public:
     juce::String address (const juce::String& path) const;
     /** Serves `bytes` at /reply/name with the status. */
     void setReply (const juce::String& name, const juce::String& bytes, int status = 200);
+    /** The same for bytes that need not be text. */
+    void setReplyBytes (const juce::String& name, const std::string& bytes, int status = 200);
     /** The requests received so far, oldest first (each a JSON object: path, headers, body). */
     juce::Array<juce::var> requests() const;
     /** Waits until at least n requests arrived (at most timeoutMs). */

@@ -51,7 +51,7 @@ TEST_F (ServerConnection, PostsTheFieldsInOrderEscapedWithTheExtraHeaderAndReads
                          .withParameter ("utf", juce::String::fromUTF8 ("\xc3\xa9*!'()_-."));
     connection.post (result, url, 3, 5000);
     EXPECT_EQ (waitFor (result), 404);
-    EXPECT_EQ (result->responseText(), "not here");
+    EXPECT_EQ (result->responseText().value_or ("<not text>"), "not here");
 
     const auto requests = server.requests();
     ASSERT_EQ (requests.size(), 1);
@@ -77,7 +77,7 @@ TEST_F (ServerConnection, RedirectsAreFollowedOnlyToTheSameHost)
     connection.post (same, juce::URL (server.address ("/redirect-same/target")).withParameter ("k", "1"), 1, 5000);
     connection.post (other, juce::URL (server.address ("/redirect-other/target")).withParameter ("k", "2"), 1, 5000);
     EXPECT_EQ (waitFor (same), 200);
-    EXPECT_EQ (same->responseText(), "arrived");
+    EXPECT_EQ (same->responseText().value_or ("<not text>"), "arrived");
     EXPECT_EQ (waitFor (other), 302);   // the redirect's own answer: "localhost" is another host
 
     juce::StringArray paths;
@@ -117,8 +117,9 @@ TEST_F (ServerConnection, PostsAreServedInOrderAfterTheStartDelay)
     SimpleServerConnection connection;   // the real pacing: about 2 s before the first, 1 s between
     Result::Ptr a, b, c;
     const auto start = std::chrono::steady_clock::now();
+    int n = 0;
     for (auto* r : { &a, &b, &c })
-        connection.post (*r, juce::URL (server.address ("/reply/ok")).withParameter ("n", juce::String ((juce::pointer_sized_int) (r - &a))), 1, 5000);
+        connection.post (*r, juce::URL (server.address ("/reply/ok")).withParameter ("n", juce::String (n++)), 1, 5000);
     EXPECT_EQ (connection.getNumQueued(), 3);
     EXPECT_EQ (waitFor (a), 200);
     EXPECT_GE (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (1900));
@@ -129,27 +130,6 @@ TEST_F (ServerConnection, PostsAreServedInOrderAfterTheStartDelay)
     for (const auto& r : server.requests())
         bodies.add (r["body"].toString());
     EXPECT_EQ (bodies.joinIntoString ("|"), "n=0|n=1|n=2");
-}
-
-TEST_F (ServerConnection, UnloadingTheLastUserWhileAServerNeverAnswersTakesLessThanASecond)
-{
-    // As a plug-in holds it: the last user's release deletes the connection.
-    auto user = std::make_unique<SimpleServerConnection::User>();
-    auto* connection = SimpleServerConnection::getInstance();
-    ASSERT_NE (connection, nullptr);
-    Result::Ptr silent, queued;
-    connection->post (silent, juce::URL (server.address ("/silent")), 5, 60000);
-    connection->post (queued, juce::URL (server.address ("/reply/ok")), 5, 60000);
-    ASSERT_TRUE (server.waitForRequests (1, 10000));
-    juce::Thread::sleep (100);
-
-    const auto start = std::chrono::steady_clock::now();
-    user.reset();
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::milliseconds (SimpleServerConnection::maxExitWaitMs));
-    EXPECT_EQ (SimpleServerConnection::getInstance(), nullptr);
-    EXPECT_EQ (silent->readStatus(), 0);   // abandoned: both stay pending
-    EXPECT_EQ (queued->readStatus(), 0);
-    EXPECT_EQ (silent->getReferenceCount(), 1);
 }
 
 TEST (OnlineText, ServerTextIsSanitisedBeforeItIsLoggedOrShown)

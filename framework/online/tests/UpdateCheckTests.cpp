@@ -133,6 +133,17 @@ TEST_F (UpdateCheck, FailedOrIncompleteAnswersShowNothingAndWriteNothing)
         { newer, 500 },
         { "[1, 2]", 200 },
         { "not json", 200 },
+        // Only JSON true or 1 asks for an update; a text never does, not even "yes".
+        { R"({"need_update": "no", "newest_version_major": 9, "newest_version_minor": 0, "newest_version_patch": 0})", 200 },
+        { R"({"need_update": "yes", "newest_version_major": 9, "newest_version_minor": 0, "newest_version_patch": 0})", 200 },
+        { R"({"need_update": 2, "newest_version_major": 9, "newest_version_minor": 0, "newest_version_patch": 0})", 200 },
+        { R"({"need_update": null, "newest_version_major": 9, "newest_version_minor": 0, "newest_version_patch": 0})", 200 },
+        // No negative version part; only a version newer than the running 1.2.1 is announced.
+        { R"({"need_update": "no", "newest_version_major": -5, "newest_version_minor": -2147483648, "newest_version_patch": 0})", 200 },
+        { R"({"need_update": true, "newest_version_major": 2, "newest_version_minor": -1, "newest_version_patch": 0})", 200 },
+        { R"({"need_update": true, "newest_version_major": 1, "newest_version_minor": 2, "newest_version_patch": 1})", 200 },
+        { R"({"need_update": true, "newest_version_major": 1, "newest_version_minor": 2, "newest_version_patch": 0})", 200 },
+        { R"({"need_update": 1, "newest_version_major": 0, "newest_version_minor": 99, "newest_version_patch": 99})", 200 },
     };
     for (const auto& [text, status] : answers)
     {
@@ -143,6 +154,30 @@ TEST_F (UpdateCheck, FailedOrIncompleteAnswersShowNothingAndWriteNothing)
     }
     EXPECT_EQ (boxes.size(), 0);
     EXPECT_FALSE (UserDataFolder::root().getChildFile (ConfigOnMyComputer::updateReminderFile).exists());
+}
+
+TEST_F (UpdateCheck, ARepliedBodyThatIsNotUtf8IsRefusedWithALogLine)
+{
+    juce::StringArray logged;
+    OnlineSettings::setLogSink ([&logged] (const juce::String& line) { logged.add (line); });
+    // The 11 bytes that overflowed a string, then a valid reply spoilt by one stray byte.
+    const std::string replies[] {
+        std::string ("\x6e\x80\x80\x22\x6e\x6e\x6e\x5f\x80\x22\x6e", 11),
+        std::string (newer) + "\x80",
+        std::string (newer) + std::string ("\0", 1),
+    };
+    for (const auto& bytes : replies)
+    {
+        server.setReplyBytes ("update", bytes);
+        auto checker = makeChecker();
+        runCheck (*checker);
+        EXPECT_EQ (checker->getNumPosts(), 1);
+    }
+    OnlineSettings::setLogSink ({});
+    EXPECT_EQ (boxes.size(), 0);
+    EXPECT_FALSE (UserDataFolder::root().getChildFile (ConfigOnMyComputer::updateReminderFile).exists());
+    ASSERT_EQ (logged.size(), 3);
+    EXPECT_EQ (logged[0], "update check: the reply is not UTF-8 text (11 bytes), refused");
 }
 
 TEST_F (UpdateCheck, NothingIsSentWhenSwitchedOffOrWithoutAService)
@@ -164,6 +199,28 @@ TEST_F (UpdateCheck, NothingIsSentWhenSwitchedOffOrWithoutAService)
     EXPECT_EQ (boxes.size(), 0);
 }
 
+TEST (UpdateReply, OnlyTrueOrOneAsksAndOnlyANewerVersionIsAnnounced)
+{
+    const auto announces = [] (const char* need, int major, int minor, int patch)
+    {
+        const auto text = juce::String ("{\"need_update\": ") + need + ", \"newest_version_major\": " + juce::String (major)
+                          + ", \"newest_version_minor\": " + juce::String (minor) + ", \"newest_version_patch\": " + juce::String (patch) + "}";
+        const auto reply = UpdateCheckRules::parseReply (text);
+        return reply.has_value() && UpdateCheckRules::announcesNewerVersion (*reply);
+    };
+    struct Case { const char* need; int major, minor, patch; bool announced; };
+    const Case cases[] {
+        { "true", 1, 2, 2, true }, { "1", 1, 3, 0, true }, { "true", 2, 0, 0, true }, { "1", 1, 10, 0, true },
+        { "true", 1, 2, 1, false }, { "true", 1, 2, 0, false }, { "true", 1, 1, 9, false }, { "true", 0, 9, 9, false },
+        { "false", 9, 0, 0, false }, { "0", 9, 0, 0, false }, { "2", 9, 0, 0, false }, { "1.5", 9, 0, 0, false },
+        { "\"no\"", 9, 0, 0, false }, { "\"yes\"", 9, 0, 0, false }, { "\"true\"", 9, 0, 0, false }, { "\"1\"", 9, 0, 0, false },
+        { "null", 9, 0, 0, false }, { "[]", 9, 0, 0, false }, { "{}", 9, 0, 0, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (announces (c.need, c.major, c.minor, c.patch), c.announced)
+            << c.need << " " << c.major << "." << c.minor << "." << c.patch;
+}
+
 TEST (UpdateReply, ParsesTheFourKeysAndRefusesDeepNesting)
 {
     const auto reply = UpdateCheckRules::parseReply (R"({"need_update": 1, "newest_version_major": 2, "newest_version_minor": 0, "newest_version_patch": 7.0})");
@@ -173,7 +230,7 @@ TEST (UpdateReply, ParsesTheFourKeysAndRefusesDeepNesting)
     EXPECT_EQ (reply->patch, 7);
     EXPECT_FALSE (UpdateCheckRules::parseReply (juce::String::repeatedString ("[", 100000)).has_value());
     EXPECT_FALSE (UpdateCheckRules::parseReply ("").has_value());
-    for (const char* major : { "\"2\"", "1e400", "2.5", "4294967296", "null" })
+    for (const char* major : { "\"2\"", "1e400", "2.5", "4294967296", "null", "-1", "-2147483648", "-0.5" })
         EXPECT_FALSE (UpdateCheckRules::parseReply (juce::String (R"({"need_update": true, "newest_version_major": )") + major
                                                     + R"(, "newest_version_minor": 0, "newest_version_patch": 0})")
                           .has_value())

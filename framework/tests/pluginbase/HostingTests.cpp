@@ -2,6 +2,7 @@
 // sees of the parameters (count, names, texts, steps, defaults), automation by index, and the
 // host's state save and restore. lv2info checks the LV2 bundle's parameter list.
 
+#include "FrameworkTrace.h"
 #include "StderrCapture.h"
 #include "TestPlugin.h"
 #include "Lv2TestHost.h"
@@ -304,6 +305,8 @@ TEST_F (HostedPlugin, Lv2HostsShowTheChoiceThePluginPlays)
 
 TEST_F (HostedPlugin, Vst3AndLv2PluginsRunTheStartUpLayerOnTheWrappersMessageManager)
 {
+    // The lines are written only when asked for.
+    ::setenv (pellum::FrameworkTrace::environmentVariable, "1", 1);
     {
         gvn::test::StderrCapture capture;
         auto plugin = load();
@@ -394,5 +397,45 @@ TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)
         const auto block = dsp.fromFirstOccurrenceOf ("plug:p" + juce::String (h) + "\n", false, false)
                               .upToFirstOccurrenceOf ("\n\n", false, false);
         EXPECT_TRUE (block.contains ("rdfs:label \"" + juce::String (rows[(size_t) h].name) + "\"")) << h << block;
+    }
+}
+
+TEST_F (HostedPlugin, Vst3AndLv2PluginsWriteNoTraceLinesUnlessAsked)
+{
+#ifdef NDEBUG
+    ::unsetenv (pellum::FrameworkTrace::environmentVariable);   // a release build's default
+#else
+    ::setenv (pellum::FrameworkTrace::environmentVariable, "0", 1);
+#endif
+    const auto expectNoTraceLines = [] (const std::vector<std::string>& lines)
+    {
+        for (const auto& line : lines)
+            EXPECT_TRUE (line.rfind ("CountedSingleton", 0) != 0 && line.rfind ("shutdown GUI", 0) != 0
+                         && line.rfind ("message thread", 0) != 0) << line;
+    };
+    {
+        gvn::test::StderrCapture capture;
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        renderLevel (*plugin);
+        plugin.reset();
+        capture.stop();
+        SCOPED_TRACE ("VST3");
+        expectNoTraceLines (capture.lines());
+    }
+    {
+        Lv2Host host;
+        gvn::test::StderrCapture capture;
+        auto plugin = host.load();
+        if (plugin == nullptr)
+            GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (48000.0, 256);
+        renderLevel (*plugin);
+        plugin->releaseResources();
+        plugin.reset();
+        capture.stop();
+        SCOPED_TRACE ("LV2");
+        expectNoTraceLines (capture.lines());
     }
 }

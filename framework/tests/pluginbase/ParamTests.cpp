@@ -196,6 +196,7 @@ TEST (Parameters, HostTextsAndValuesThroughTheAdapters)
     EXPECT_EQ (p.getTextForValue (p.getNumHostParameters(), 0.5, 10), "");
     EXPECT_EQ (p.getValueForText (-1, "x"), 0.0);
     EXPECT_EQ (p.getName(), "Unknown");
+    EXPECT_EQ (p.getNumPrograms(), 0);   // hosts list no program a user could pick
     EXPECT_EQ (p.getProgramName (0), "----");
     EXPECT_EQ (p.getTailLengthSeconds(), 10.0);
 }

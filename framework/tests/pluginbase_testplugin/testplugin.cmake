@@ -15,6 +15,7 @@ juce_add_plugin(GorvanthPluginBaseTest
     COPY_PLUGIN_AFTER_BUILD FALSE
     LV2URI "${GORVANTH_PLUGINBASE_TEST_LV2URI}")
 gorvanth_lv2_drop_empty_contact(GorvanthPluginBaseTest)
+gorvanth_plugin_exports(GorvanthPluginBaseTest)
 
 target_sources(GorvanthPluginBaseTest PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/TestPlugin.cpp"

@@ -6,6 +6,7 @@
 // (no hand model, strums or timelines): the ratio is what the string side costs.
 //
 // Run by hand: build/performance/performance_engine_bench [minutes of audio, default 10]
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "../GuitarStrings.h"
 
@@ -129,6 +130,8 @@ void poolGrowth (const Result& r)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: performance_engine_bench [minutes of audio, default 10] [--verbose]\n"); r >= 0)
+        return r;
     const double minutes = argc > 1 ? std::max (0.1, std::atof (argv[1])) : 10.0;
     std::printf ("Dense MIDI: 5-note chords every 16th at 200 bpm, strummed, doubling and tuned humanisation on; %.1f min of audio, "
                  "64-sample blocks at 44100 Hz\n", minutes);

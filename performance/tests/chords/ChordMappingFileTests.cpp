@@ -1,5 +1,6 @@
 #include "chords/BarChordDict.h"
 
+#include "ReadOnlyFolder.h"
 #include "SharedSingleton.h"
 #include "StderrCapture.h"
 #include "TempDir.h"
@@ -149,15 +150,14 @@ TEST (ChordMappingFile, LinkedFileIsReadThroughAndADamagedOneKeepsItsTarget)
 
 TEST (ChordMappingFile, UnwritableFolderKeepsTheDamagedFileAndLoadsOnce)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
-
     Loaded t;
     t.dir.write ("chords_mapping", damagedText);
-    fs::permissions (t.dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    gvn::test::ReadOnlyFolder readOnly (t.dir.path());
+    if (! readOnly.problem().empty())
+        GTEST_SKIP() << readOnly.problem();
 
     const auto report = t.load();
-    fs::permissions (t.dir.path(), fs::perms::owner_write, fs::perm_options::add);
+    readOnly.restore();
 
     EXPECT_EQ (report.outcome, Outcome::defaultInMemory);
     EXPECT_TRUE (t.holdsDefault());

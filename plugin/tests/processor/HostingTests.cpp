@@ -3,7 +3,10 @@
 // the state round trip and a refused state, and the buses. The bundles are the ones the normal build makes.
 #include "ProcessorTestSupport.h"
 
+#include "FrameworkTrace.h"
+
 #include <Lv2TestHost.h>
+#include <StderrCapture.h>
 #include <PluginHosting.h>
 #include <TempDir.h>
 
@@ -172,6 +175,24 @@ TEST_F (HostedInstrument, Vst3ShowsTheHostParametersAtTheirIndices)
     EXPECT_EQ (plugin->getBus (false, 1)->getName(), "gvn left");
 }
 
+TEST_F (HostedInstrument, Vst3WritesNoFrameworkTraceLinesUnlessAsked)
+{
+#ifdef NDEBUG
+    ::unsetenv (pellum::FrameworkTrace::environmentVariable);   // a release build's default
+#else
+    ::setenv (pellum::FrameworkTrace::environmentVariable, "0", 1);
+#endif
+    gvn::test::StderrCapture capture;
+    auto plugin = loadVst3();
+    ASSERT_NE (plugin, nullptr);
+    render (*plugin, {}, 0.05, rate, 256, plugin->getTotalNumOutputChannels());
+    plugin->releaseResources();
+    plugin.reset();
+    capture.stop();
+    for (const auto& line : capture.lines())
+        EXPECT_TRUE (line.rfind ("CountedSingleton", 0) != 0 && line.rfind ("shutdown GUI", 0) != 0) << line;
+}
+
 TEST_F (HostedInstrument, Vst3OfflineRenderStartedAtOnceWaitsForTheLibrary)
 {
     // A host's export started right after the instrument was made: the library is still loading
@@ -228,6 +249,7 @@ TEST_F (HostedInstrument, Lv2PlaysMidiAndShowsTheParameters)
     Lv2Host host;
     auto plugin = host.load();
     ASSERT_NE (plugin, nullptr) << "JUCE's LV2 hosting found no plug-in in the bundle";
+    EXPECT_EQ (plugin->getNumPrograms(), 0) << "the bundle offers presets nobody can pick";
 
     std::map<juce::String, juce::AudioProcessorParameter*> byName;
     for (auto* p : plugin->getParameters())

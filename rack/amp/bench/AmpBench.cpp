@@ -13,6 +13,7 @@
 // time and the wall time are printed: CPU time leaves out preemption by other processes, wall
 // time counts it (and any work the peer hands to threads of its own, which the "other threads"
 // column shows as process CPU time beyond the calling thread's).
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "Amp.h"
 #include "BlockLock.h"
@@ -305,6 +306,10 @@ int profileOnly (int factor, int block, double seconds, bool steadyOnly)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]\n"
+        "       amp_bench profile <factor> <block> <seconds> [steady]\n"
+        "       amp_bench stages [repetitions] [block]\n"); r >= 0)
+        return r;
     if (argc > 1 && std::string (argv[1]) == "stages")
         return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9, argc > 3 ? std::clamp (std::atoi (argv[3]), 1, 512) : 64);
     if (argc > 1 && std::string (argv[1]) == "profile")

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +159,10 @@ TEST (CabinetLibrary, UserFolderFixturesGiveWhatEachShould)
     writeWav (root.getChildFile ("cab.old.wav"), 48000, 1, 16, 300, decay);
     writeWav (root.getChildFile (".wav"), 48000, 1, 16, 300, decay);
     writeWav (root.getChildFile ("Solo1.wav"), 48000, 1, 16, 300, decay);
+    // Names that are not UTF-8 text are passed over before any string is made of them.
+    std::filesystem::copy_file (dir.path() / "Solo1.wav", dir.path() / std::string ("n\x80\x80\x22nnn_\x80\x22n.wav"));
+    std::filesystem::create_directory (dir.path() / std::string ("over\xC0\xAFlong"));
+    std::filesystem::copy_file (dir.path() / "Solo1.wav", dir.path() / std::string ("over\xC0\xAFlong") / "inside.wav");
     ASSERT_EQ (::mkfifo (root.getChildFile ("k_fifo.wav").getFullPathName().toRawUTF8(), 0600), 0);
     ASSERT_EQ (::symlink ("l_self.wav", root.getChildFile ("l_self.wav").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("..", root.getChildFile ("sub/loop").getFullPathName().toRawUTF8()), 0);

@@ -10,6 +10,7 @@
 // `--seconds N` makes each round N seconds of audio (long runs for a profiler), `--knobs-moved` turns
 // every knob a little after the warm-up and plays on for a quarter second before timing.
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "ModulationPedalTypes.h"
 #include "PedalTypes.h"
@@ -308,6 +309,8 @@ double bankNsPerBiquadSample (const BankRun& run, int seconds, int rounds)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: pedals_bench [--quick] [--banks] [--knobs-moved] [--only NAME] [--seconds S] [--verbose]\n", { "--quick", "--banks", "--knobs-moved", "--only", "--seconds" }); r >= 0)
+        return r;
     juce::ScopedJuceInitialiser_GUI juce;
     const juce::StringArray args (argv + 1, argc - 1);
     const bool quick = args.contains ("--quick"), banksOnly = args.contains ("--banks"), knobsMoved = args.contains ("--knobs-moved");

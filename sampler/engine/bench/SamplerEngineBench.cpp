@@ -10,6 +10,7 @@
 // ("idle": stop after the idle line; "voices": after the default level's 1-, 4-, 16- and 64-voice
 // rows, or only the N-voice row; "held": after the 64-held-voices rows)
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "engine/HSampler.h"
 
@@ -246,6 +247,8 @@ IdleCost idleNsPerBlock (double seconds)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: sampler_engine_bench [seconds of audio per row, default 2] [idle|voices [N]|held] [--verbose]\n"); r >= 0)
+        return r;
     const double seconds = argc > 1 ? std::max (0.2, std::atof (argv[1])) : 2.0;
     Library lib;
     qrm::AsyncFileReadManager::User disk;   // one disk thread for the whole run

@@ -5,6 +5,7 @@
 //   sampler_library_bench [--size tiny|small|large] [--dir LIBRARY] [--runs N] [--preload-kb K]
 //
 // Without --dir a library of the given size is generated into a temp folder first (large: 1-2 GB).
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "MakeLib.h"
 #include "SamplePatch.h"
@@ -104,6 +105,8 @@ double readSpans (const std::vector<Span>& spans)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: sampler_library_bench [--size tiny|small|large] [--dir LIBRARY] [--runs N] [--preload-kb K] [--verbose]\n", { "--size", "--dir", "--runs", "--preload-kb" }); r >= 0)
+        return r;
     juce::String size = "small";
     juce::File dir;
     int runs = 3, preloadKb = 31;

@@ -9,6 +9,7 @@
 //    fast as they can, as a ratio to a plain sequential read() of the same files, with the
 //    page cache warm and cold (cold: the files' pages dropped with posix_fadvise first).
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "AsyncFileReadManager.h"
 #include "DFDSampleReader.h"
@@ -161,6 +162,8 @@ double plainReadThroughput (const std::vector<juce::File>& files)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: sampler_streaming_bench [folder, default a fresh folder under /tmp] [--verbose]\n"); r >= 0)
+        return r;
     const juce::File folder = argc > 1 ? juce::File (juce::String (argv[1]))
                                        : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("gorvanth-streaming-bench");
     folder.createDirectory();

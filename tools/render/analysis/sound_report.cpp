@@ -3,10 +3,17 @@
 // sweeps, palm mute against open, fast repeats, block-size independence, and the rack and the
 // library against the reference sound font (rack).
 //
-//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]
+//   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|voicing|all]
+//                                     [--keep DIR]      (voicing: writes its renders there as WAV files)
+//                                     [--presets DIR]   (voicing: the ".gvnFX" files there in place of the factory patch)
+//
+// "voicing" measures the factory presets and the demo state as a guitarist hears them (chugs,
+// velocity span, crest, attack, decay, silence, low strings through gain, held notes, the demo
+// phrase) beside the reference sound font's programs 27, 29 and 30 where fluidsynth is installed.
 #include "FrameworkTrace.h"
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
+#include "VoicingProbes.h"
 
 #include <juce_events/juce_events.h>
 
@@ -20,7 +27,7 @@ using namespace SoundProbes;
 
 namespace
 {
-juce::File library, scratch;
+juce::File library, scratch, keep, presetFolder;
 
 std::int64_t onsetOf (const Rendered& r, double seconds) { return (std::int64_t) std::llround (seconds * rate) + r.latency; }
 
@@ -342,6 +349,200 @@ void rack()
         std::printf ("\n");
     }
 }
+
+void keepWav (const juce::String& name, const Rendered& r)
+{
+    if (keep == juce::File() || r.left.empty())
+        return;
+    keep.createDirectory();
+    const auto message = writeRenderedWav (keep.getChildFile (name + ".wav"), { r.left, r.right.empty() ? r.left : r.right }, rate);
+    if (message.isNotEmpty())
+        std::fprintf (stderr, "%s\n", message.toRawUTF8());
+}
+
+/** part: "" for everything, else "table", "low", "held" or "phrase". */
+void voicing (const juce::String& part)
+{
+    const auto wants = [&] (const char* p) { return part.isEmpty() || part == p; };
+    using namespace VoicingProbes;
+    const auto state = scratch.getChildFile ("demo.gvn");
+    if (writeDemoState (state).failed())
+        return;
+    std::vector<Chain> chains { { "dry", Kind::dry, {}, {} }, { "demo state", Kind::highGain, {}, state } };
+    if (presetFolder.isDirectory())
+        for (const auto& file : presetFolder.findChildFiles (juce::File::findFiles, false, "*.gvnFX"))
+            chains.push_back ({ file.getFileNameWithoutExtension(), kindOf (file.getFileNameWithoutExtension()), file, {} });
+    else
+        for (auto& c : factoryChains (scratch.getChildFile ("factory")))
+            chains.push_back (c);
+    std::vector<std::pair<juce::String, Figures>> rows;
+    for (const auto& c : chains)
+    {
+        if (! wants ("table"))
+            break;
+        auto f = measure (library, scratch, c);
+        if (! f.ok)
+            std::fprintf (stderr, "%s: %s\n", c.name.toRawUTF8(), f.error.toRawUTF8());
+        if (keep != juce::File())
+            keepWav ("probe-" + c.name.replace (" ", "-"), renderChain (library, scratch, c, probe().all(), probe().controllers));
+        rows.push_back ({ c.name + " (" + kindName (c.kind) + ")", f });
+    }
+    for (int program : { 27, 29, 30 })
+    {
+        if (! wants ("table"))
+            break;
+        auto f = measureReference (scratch, program);
+        if (! f.ok)
+        {
+            std::printf ("reference: %s\n", f.error.toRawUTF8());
+            break;
+        }
+        rows.push_back ({ "reference program " + juce::String (program), f });
+    }
+    std::vector<double> cleanChorus;
+    for (const auto& [name, f] : rows)
+        if (name.startsWith ("Clean Chorus"))
+            cleanChorus = f.thirdOctaves;
+    if (wants ("table"))
+        std::printf ("%-34s %8s %11s %11s %7s %7s %7s %11s %7s %8s %7s %6s %6s %6s\n", "chain (class)", "silence", "chug E2", "chug B1",
+                 "mute@120", "@off", "vel span", "crest 30/120", "attack", "decay", "dCC 1/3", "jumps", "6-10k", "80-300");
+    if (wants ("table"))
+        std::printf ("%-34s %8s %11s %11s %7s %7s %7s %11s %7s %8s %7s %6s %6s %6s\n", "", "dBFS", "med/least", "med/least", "dB", "dB",
+                 "dB", "dB", "ms", "dB/s", "dB", "", "dB", "dB");
+    for (const auto& [name, f] : rows)
+    {
+        if (! f.ok)
+            continue;
+        std::printf ("%-34s %8.1f %5.1f/%5.1f %5.1f/%5.1f %7.1f %7.1f %7.1f %5.1f/%5.1f %7.0f %8.1f %7.1f %6.0f %6.1f %6.1f\n", name.toRawUTF8(),
+                     std::max (-400.0, f.silencePeakDb), f.chugE2.medianDb, f.chugE2.leastDb, f.chugB1.medianDb, f.chugB1.leastDb,
+                     f.mute120Db, f.muteAtOffDb, f.velocitySpanDb, f.softCrestDb, f.loudCrestDb, f.attackMs, f.decayDbPerS,
+                     thirdOctaveDistanceDb (f.thirdOctaves, cleanChorus), f.onsetJumps, f.zingDb, f.bodyDb);
+    }
+
+    // Low wound strings and held notes through the high-gain chains (and the reference's
+    // distortion guitar); held notes through every chain.
+    const auto low = lowStringNotes();
+    if (wants ("low"))
+        std::printf ("\nnon-harmonic energy 0.3-1.0 s after the onset, keys 35 40 45 50 (dB against the harmonics):\n");
+    for (const auto& c : chains)
+    {
+        if ((c.kind != Kind::highGain && c.kind != Kind::dry) || ! wants ("low"))
+            continue;
+        const auto r = renderChain (library, scratch, c, low);
+        if (! check (r))
+            continue;
+        keepWav ("low-" + c.name.replace (" ", "-"), r);
+        std::printf ("  %-32s", c.name.toRawUTF8());
+        for (double d : nonHarmonicOfKeys (r, low, r.latency))
+            std::printf (" %6.1f", d);
+        std::printf ("\n");
+    }
+    for (int program : { 27, 30 })
+    {
+        const auto ref = wants ("low") ? renderReference (low, program, scratch) : Reference();
+        if (! ref.available)
+            break;
+        Rendered r;
+        r.left = ref.left;
+        std::printf ("  reference program %-14d", program);
+        for (double d : nonHarmonicOfKeys (r, low, 0))
+            std::printf (" %6.1f", d);
+        std::printf ("\n");
+    }
+
+    if (wants ("held"))
+        std::printf ("\nheld 9 s (velocity 110, \"sus. knob\" at 1; at its default of 0.7 the instrument damps every note from 4 s on):\n"
+                     "seconds until 20 dB under the loudest, keys 40 / 52; E5 (76) decay over 0.5-3 s:\n");
+    const auto held = [&] (const juce::String& name, const std::vector<float>& x, int latency) {
+        std::printf ("  %-32s", name.toRawUTF8());
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto h = heldNote (x, (std::int64_t) ((0.2 + 10.0 * i) * rate) + latency);
+            if (i < 2)
+                std::printf (" %5.1f s", h.secondsTo20Db);
+            else
+                std::printf ("  E5 %5.1f dB/s", h.decayDbPerS);
+        }
+        std::printf ("\n");
+    };
+    const std::vector<Note> long3 { { 40, 110, 0.2, 9.0 }, { 52, 110, 10.2, 9.0 }, { 76, 110, 20.2, 9.0 } };
+    for (const auto& c : chains)
+    {
+        if (! wants ("held"))
+            break;
+        const auto r = renderChain (library, scratch, c, long3, {}, 0.5, { { "sus. knob", "1" } });
+        if (check (r))
+            held (c.name, r.left, r.latency);
+    }
+    for (int program : { 27, 29, 30 })
+    {
+        if (! wants ("held"))
+            break;
+        const auto ref = renderReference (long3, program, scratch);
+        if (! ref.available)
+            break;
+        held ("reference program " + juce::String (program), ref.left, 0);
+    }
+
+    // The demo phrase: dry, against the recorded clean guitar; through the demo state, the rise of
+    // the 2-8 kHz band at each chord change of its first bars.
+    if (! wants ("phrase"))
+        return;
+    const auto midi = writeDemoPhrase (scratch);
+    // As a newcomer hears it: the instrument's own settings (or the state's), nothing forced.
+    const auto asIs = [&] (const juce::File& stateFile) {
+        RenderOptions o;
+        o.library = library;
+        o.midi = midi;
+        o.seed = 3;
+        o.tailSeconds = 1.0;
+        std::vector<std::vector<float>> audio;
+        const auto report = renderThroughPlugin (o, stateFile, &audio);
+        Rendered r;
+        r.result = report.result;
+        if (report.result.wasOk())
+            r.left = std::move (audio[0]), r.right = std::move (audio[1]), r.latency = report.latencyFrames;
+        return r;
+    };
+    const auto dry = asIs ({});
+    const auto demo = asIs (state);
+    std::printf ("\ndemo phrase:\n");
+    if (check (dry))
+    {
+        keepWav ("demo-phrase-dry", dry);
+        std::printf ("  dry: 6-10 kHz share %6.1f dB, sample steps above 20 %% of the peak %d\n",
+                     SoundAnalysis::bandShareDb (dry.left, rate, 6000.0, 10000.0), jumpsAbove (dry.left, 0.2));
+    }
+    for (int program : { 27, 29, 30 })
+    {
+        const auto ref = renderReference (midi, program, scratch);
+        if (! ref.available)
+            break;
+        std::printf ("  reference program %d: 6-10 kHz share %6.1f dB, sample steps above 20 %% of the peak %d\n", program,
+                     SoundAnalysis::bandShareDb (ref.left, rate, 6000.0, 10000.0), jumpsAbove (ref.left, 0.2));
+    }
+    if (check (demo))
+    {
+        keepWav ("demo-phrase-demo-state", demo);
+        // Chord changes at 100 bpm (0.6 s a beat): the held chords of bars 1-2 (beats 0 2 4 6)
+        // and the riff's changes between A and G (beats 8 9 10 11). Per change: the largest 10 ms
+        // rise of the 2-8 kHz band within 40 ms of it (a strum spreads its strings).
+        const auto levels = SoundAnalysis::bandLevels (demo.left, rate, { { 2000.0, 8000.0 } }, 240, 256);
+        std::printf ("  demo state: 2-8 kHz rise at the chord changes (beats 0 2 4 6 8 9 10 11):");
+        int heard = 0, count = 0;
+        for (double beat : { 0.0, 2.0, 4.0, 6.0, 8.0, 9.0, 10.0, 11.0 })
+        {
+            const auto at = (int) (((std::int64_t) std::llround (beat * 0.6 * rate) + demo.latency) / 240);
+            double rise = -400.0;
+            for (int k = std::max (2, at - 1); k <= at + 8 && k < (int) levels.size(); ++k)
+                rise = std::max (rise, levels[(size_t) k][0] - levels[(size_t) k - 2][0]);
+            std::printf (" %.1f", rise);
+            heard += rise >= 6.0;
+            ++count;
+        }
+        std::printf (" dB; %d of %d heard (6 dB)\n", heard, count);
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -349,16 +550,31 @@ int main (int argc, char** argv)
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     juce::ScopedJuceInitialiser_GUI juceInit;
     juce::String what = "all";
-    for (int i = 1; i + 1 < argc; i += 2)
+    const char* usage = "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|voicing[:table|low|held|phrase]|all] [--keep DIR] [--presets DIR]\n";
+    for (int i = 1; i < argc; i += 2)
     {
-        if (std::strcmp (argv[i], "--library") == 0)
+        if (std::strcmp (argv[i], "--help") == 0 || std::strcmp (argv[i], "-h") == 0)
+        {
+            std::fputs (usage, stdout);
+            return 0;
+        }
+        if (i + 1 < argc && std::strcmp (argv[i], "--library") == 0)
             library = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
-        else if (std::strcmp (argv[i], "--what") == 0)
+        else if (i + 1 < argc && std::strcmp (argv[i], "--what") == 0)
             what = argv[i + 1];
+        else if (i + 1 < argc && std::strcmp (argv[i], "--presets") == 0)
+            presetFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+        else if (i + 1 < argc && std::strcmp (argv[i], "--keep") == 0)
+            keep = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+        else
+        {
+            std::fprintf (stderr, "sound_report: bad argument %s\n%s", argv[i], usage);
+            return 2;
+        }
     }
     if (! library.isDirectory())
     {
-        std::fprintf (stderr, "usage: sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|all]\n");
+        std::fputs (usage, stderr);
         return 2;
     }
     scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-sound", "");
@@ -391,6 +607,8 @@ int main (int argc, char** argv)
         rack();
     if (all || what == "neighbours")
         neighbours();
+    if (all || what.startsWith ("voicing"))
+        voicing (what.fromFirstOccurrenceOf (":", false, false));
     scratch.deleteRecursively();
     return 0;
 }

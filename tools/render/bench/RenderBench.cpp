@@ -10,6 +10,7 @@
 //
 // Run by hand: build/tools/render/render_bench [--library DIR] [--seconds S] [--keep-midi FILE]
 // (--keep-midi also writes the dense file there, for gorvanth-render).
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "BenchScratch.h"
 #include "OfflineRenderer.h"
@@ -25,6 +26,8 @@
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: render_bench [--library DIR] [--seconds S] [--keep-midi FILE] [--verbose]\n", { "--library", "--seconds", "--keep-midi" }); r >= 0)
+        return r;
     juce::ScopedJuceInitialiser_GUI juceInit;   // message manager for the plug-in base's timers (no window)
     juce::File library, keepMidi;
     double seconds = 60.0;
