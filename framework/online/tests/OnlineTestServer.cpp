@@ -47,6 +47,12 @@ void OnlineTestServer::setReply (const juce::String& name, const juce::String& b
     folder.getChildFile (name + ".status").replaceWithText (juce::String (status));
 }
 
+void OnlineTestServer::setReplyBytes (const juce::String& name, const std::string& bytes, int status)
+{
+    folder.getChildFile (name).replaceWithData (bytes.data(), bytes.size());
+    folder.getChildFile (name + ".status").replaceWithText (juce::String (status));
+}
+
 juce::Array<juce::var> OnlineTestServer::requests() const
 {
     juce::Array<juce::var> out;
