@@ -22,7 +22,8 @@ if(NOT "${GORVANTH_SANITIZE}" STREQUAL "" AND CMAKE_CXX_COMPILER_ID STREQUAL "GN
 endif()
 
 # gorvanth_add_library(name SOURCES ... [DEPS ...])
-# A static library of one area. JUCE is linked PRIVATE-compiled-once via gorvanth_juce.
+# A static library of one area. JUCE comes through gorvanth_juce (compiled once), linked PUBLIC so
+# its include paths and module definitions reach everything that links the library.
 function(gorvanth_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})

@@ -59,6 +59,7 @@ if(TARGET gorvanth_plugin_processor)
             tests/rack/PanelBaseTests.cpp
             tests/rack/PanelConformanceTests.cpp
             tests/rack/PanelBehaviourTests.cpp
+            tests/rack/EffectTypeRegistryTests.cpp
         DEPS gorvanth_editor_rack gorvanth_plugin_processor gorvanth_rack_testhost gorvanth_imagepainter)
     if(TARGET editor_rack_tests)
         target_include_directories(editor_rack_tests PRIVATE

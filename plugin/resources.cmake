@@ -43,7 +43,8 @@ gorvanth_add_library(gorvanth_resource_manifest
         "${CMAKE_SOURCE_DIR}/editor/panels/rows/UtilityRows.cpp"
         "${CMAKE_SOURCE_DIR}/editor/panels/rows/Voc30Rows.cpp"
         "${CMAKE_SOURCE_DIR}/editor/panels/rows/WahWahRows.cpp"
-        "${CMAKE_SOURCE_DIR}/editor/panels/rows/WahXRows.cpp")
+        "${CMAKE_SOURCE_DIR}/editor/panels/rows/WahXRows.cpp"
+    DEPS gorvanth_rack_framework)
 target_include_directories(gorvanth_resource_manifest PUBLIC "${CMAKE_CURRENT_LIST_DIR}/resources"
     "${CMAKE_SOURCE_DIR}/editor/panels")
 

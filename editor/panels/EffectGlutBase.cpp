@@ -219,41 +219,43 @@ namespace
 {
 using Maker = std::unique_ptr<EffectGlutBase> (*) (EffectRack::RackEffect&);
 
-constexpr std::pair<int, Maker> makers[] = {
-    { 123476, &makeBoostPanel },
-    { 123477, &makeScreamerPanel },
-    { 123478, &makeOverDrivePanel },
-    { 123479, &makeEq12Panel },
-    { 123480, &makePeqPanel },
-    { 123481, &makeAmpPanel },
-    { 123482, &makeCabinetsPanel },
-    { 123483, &makeTremoloPanel },
-    { 123484, &makeFlangerPanel },
-    { 123485, &makeChorusPanel },
-    { 123486, &makePhaserPanel },
-    { 123487, &makeWahWahPanel },
-    { 123488, &makeTalkerPanel },
-    { 123489, &makeCompressorPanel },
-    { 123490, &makePingPongPanel },
-    { 123491, &makeTapDelayPanel },
-    { 123492, &makeReverbPanel },
-    { 123493, &makeStepperPanel },
-    { 123494, &makeUtilityPanel },
-    { 123495, &makeWahXPanel },
-    { 123496, &makePitchPedalPanel },
-    { 123497, &makeOctavePanel },
-    { 123498, &makeHammerMetalPanel },
-    { 123499, &makeFullODPanel },
-    { 123500, &makeFuzzFuzzPanel },
-    { 123501, &makeMainTankPanel },
-    { 123502, &makeDriveSoundPanel },
-    { 123503, &makeSuperDrunkPanel },
-    { 123504, &makeBigBuffPanel },
-    { 123505, &makeVoc30Panel },
-    { 123506, &makeTenderRevPanel },
-    { 123507, &makeBassGuyPanel },
-    { 123508, &makeBrit800Panel },
-    { 123509, &makeMetalBallPanel },
+// One maker per row of the rack's type table EffectRack::rackEffectTypes, in the same order: the
+// maker of type ID t is makers[t - firstTypeID].
+constexpr Maker makers[] = {
+    &makeBoostPanel,
+    &makeScreamerPanel,
+    &makeOverDrivePanel,
+    &makeEq12Panel,
+    &makePeqPanel,
+    &makeAmpPanel,
+    &makeCabinetsPanel,
+    &makeTremoloPanel,
+    &makeFlangerPanel,
+    &makeChorusPanel,
+    &makePhaserPanel,
+    &makeWahWahPanel,
+    &makeTalkerPanel,
+    &makeCompressorPanel,
+    &makePingPongPanel,
+    &makeTapDelayPanel,
+    &makeReverbPanel,
+    &makeStepperPanel,
+    &makeUtilityPanel,
+    &makeWahXPanel,
+    &makePitchPedalPanel,
+    &makeOctavePanel,
+    &makeHammerMetalPanel,
+    &makeFullODPanel,
+    &makeFuzzFuzzPanel,
+    &makeMainTankPanel,
+    &makeDriveSoundPanel,
+    &makeSuperDrunkPanel,
+    &makeBigBuffPanel,
+    &makeVoc30Panel,
+    &makeTenderRevPanel,
+    &makeBassGuyPanel,
+    &makeBrit800Panel,
+    &makeMetalBallPanel,
 };
 static_assert (std::size (makers) == (size_t) gvn::panels::numPanelTypes);
 } // namespace
@@ -264,7 +266,7 @@ std::unique_ptr<EffectGlutBase> EffectGlutBase::createFor (EffectRack::RackEffec
     const int typeID = effect->getTypeID();
     std::unique_ptr<EffectGlutBase> panel;
     if (typeID >= gvn::panels::firstTypeID && typeID <= gvn::panels::lastTypeID)
-        panel = makers[(size_t) (typeID - gvn::panels::firstTypeID)].second (*effect);
+        panel = makers[(size_t) (typeID - gvn::panels::firstTypeID)] (*effect);
 
     if (panel == nullptr)
         throw std::runtime_error (("rack effect model has invalid type ID: " + juce::String (effect->getTypeID())).toStdString());

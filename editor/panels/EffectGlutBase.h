@@ -60,7 +60,7 @@ public:
 
     /** Builds the panel of an effect's type. Throws std::runtime_error with
         "rack effect model has invalid type ID: " followed by the ID for a type that has no panel
-        (outside 123476..123509, or a type whose panel is not built). The caller owns the panel,
+        (outside the rack's type table, or a type whose panel is not built). The caller owns the panel,
         sizes it (617 x getPanelHeight) and adds it. */
     static std::unique_ptr<EffectGlutBase> createFor (EffectRack::RackEffect* effect);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PageLayouts.h"
+#include "RackEffectTypes.h"
 
 #include <span>
 
@@ -13,8 +14,9 @@
     generator links.
 
     Each effect type has its own rows file, editor/panels/rows/<Effect>Rows.cpp, defining the
-    constant `<effect>Panel` that PanelTable.cpp lists (the list is fixed: 34 types, in type-ID
-    order). A panel's author edits only that file and the panel's own <Effect>Panel.cpp. */
+    constant `<effect>Panel` that PanelTable.cpp lists (one per row of the rack's type table
+    EffectRack::rackEffectTypes, in type-ID order). A panel's author edits only that file and the
+    panel's own <Effect>Panel.cpp. */
 namespace gvn::panels
 {
 using gvn::resources::CaptionPlace;
@@ -35,7 +37,7 @@ enum class ControlKind : unsigned char
 enum class Binding : unsigned char
 {
     standard,  ///< the panel base builds and binds it from the row alone
-    custom,    ///< the panel class builds and binds it itself (the panel Part says how); the
+    custom,    ///< the panel class builds and binds it itself (in its <Effect>Panel.cpp); the
                ///< base only checks the row's place and index
 };
 
@@ -105,15 +107,15 @@ struct PanelTable
     std::span<const ControlRow> rows;   ///< in construction order; empty until the panel is built
 };
 
-/** The first and last effect type IDs; every ID between has a table. */
-inline constexpr int firstTypeID = 123476;
-inline constexpr int lastTypeID = 123509;
-inline constexpr int numPanelTypes = lastTypeID - firstTypeID + 1;
+/** The first and last effect type IDs, those of the rack's type table; every ID between has a table. */
+inline constexpr int firstTypeID = EffectRack::firstRackEffectTypeID;
+inline constexpr int lastTypeID = EffectRack::firstRackEffectTypeID + EffectRack::numRackEffectTypes - 1;
+inline constexpr int numPanelTypes = EffectRack::numRackEffectTypes;
 
-/** The 34 tables in type-ID order. */
+/** One table per effect type, in type-ID order. */
 std::span<const PanelTable* const> panelTables() noexcept;
 
-/** The table of a type ID, or null outside 123476..123509. */
+/** The table of a type ID, or null outside firstTypeID..lastTypeID. */
 const PanelTable* panelTableFor (int typeID) noexcept;
 
 /** The table whose background is that image, or null. */

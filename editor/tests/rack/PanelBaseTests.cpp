@@ -197,7 +197,7 @@ TEST (PanelChoices, EveryStepOfEveryCountReadsBack)
 TEST (PanelTables, EveryTypeHasOneTableInTypeOrderWithRowsInsideThePanel)
 {
     const auto tables = panelTables();
-    ASSERT_EQ (tables.size(), 34u);
+    ASSERT_EQ (tables.size(), (size_t) EffectRack::numRackEffectTypes);
     std::set<std::string> backgrounds;
     for (size_t k = 0; k < tables.size(); ++k)
     {

@@ -3,6 +3,7 @@
 // named methods, the panel base's bindings and the factory, the bypass-all shade, and a long
 // random sequence of edits from the page and from outside it.
 #include "RackTestSupport.h"
+#include "RackEffectTypes.h"
 
 #include "AudioPlugin.h"
 
@@ -117,26 +118,25 @@ struct RackPageTest : RackFixture
     }
 };
 
-const std::vector<juce::String> typeOrderNames { "Booster", "Screamer", "Overdrive", "EQ12", "PEQ", "AMP", "Cabinets", "Tremolo",
-                                                  "Flanger", "Chorus", "Phaser", "Wahwah", "Talker", "Compressor", "Ping Pong Delay",
-                                                  "Tap Delay", "Reverb", "Stepper", "Utility", "WahX", "PitchPedal", "Octave", "HammerMetal",
-                                                  "FullOD", "FuzzFuzz", "MainTank", "DriveSound", "SuperDrunk", "BigBuff", "Voc30",
-                                                  "TenderRev", "BassGuy", "Brit800", "MetalBall" };
+// The rack's type table, from which the name list, the panels and these loops all take their types.
+using EffectRack::rackEffectTypes;
+constexpr int firstType = EffectRack::firstRackEffectTypeID;
+constexpr int lastType = firstType + EffectRack::numRackEffectTypes - 1;
 } // namespace
 
 TEST_F (RackPageTest, NameListShowsEveryTypeInTypeOrderStackedTwentyThreePixelsApart)
 {
-    ASSERT_EQ (names().items.size(), 34u);
-    for (size_t k = 0; k < 34; ++k)
+    ASSERT_EQ (names().items.size(), rackEffectTypes.size());
+    for (size_t k = 0; k < rackEffectTypes.size(); ++k)
     {
         const auto& i = *names().items[k];
-        EXPECT_EQ (i.label->getText(), typeOrderNames[k]);
-        EXPECT_EQ (i.typeID, 123476 + (int) k);
+        EXPECT_EQ (i.label->getText(), juce::String (rackEffectTypes[k].displayName));
+        EXPECT_EQ (i.typeID, rackEffectTypes[k].typeID);
         EXPECT_EQ (i.getBounds(), juce::Rectangle<int> (3, 3 + 23 * (int) k, names().getWidth() - 6, 20));
         EXPECT_FALSE (i.isExhausted);
     }
     EXPECT_EQ (names().getWidth(), 187);
-    EXPECT_EQ (names().getHeight(), std::max (785, bus().nameViewport->getHeight()));
+    EXPECT_EQ (names().getHeight(), std::max (3 + 23 * (int) rackEffectTypes.size(), bus().nameViewport->getHeight()));   // 785 for 34 types
     EXPECT_EQ (bus().nameViewport->getBounds(), juce::Rectangle<int> (0, 138, 200, 557 - 138));
     EXPECT_EQ (bus().slotViewport->getBounds(), juce::Rectangle<int> (220, 109, 876 - 220, 557 - 109));
 }
@@ -144,13 +144,13 @@ TEST_F (RackPageTest, NameListShowsEveryTypeInTypeOrderStackedTwentyThreePixelsA
 TEST_F (RackPageTest, DraggingEachNameInAddsThatEffectSwitchedOnWithItsSlot)
 {
     HostLog log (*plugin, rack());
-    for (int type = 123476; type <= 123509; ++type)
+    for (int type = firstType; type <= lastType; ++type)
     {
         SCOPED_TRACE (type);
         const auto edits = rack().getEditCount();
         dragNameIn (type);
         const auto chain = chainEntries();
-        ASSERT_EQ (chain.size(), (size_t) (type - 123476 + 1));
+        ASSERT_EQ (chain.size(), (size_t) (type - firstType + 1));
         EXPECT_EQ (chain.back()->getTypeID(), type);
         EXPECT_TRUE (chain.back()->isInChain());
         if (chain.back()->hasOnOffSwitch())
@@ -376,7 +376,7 @@ struct TypedEffect : EffectRack::RackEffect
 
 TEST_F (RackPageTest, FactoryBuildsEveryTypesPanelAndRefusesOtherIDsWithItsText)
 {
-    for (int id : { 123475, 123510, 1, -7 })
+    for (int id : { firstType - 1, lastType + 1, 1, -7 })
     {
         TypedEffect effect (id);
         try
@@ -392,9 +392,9 @@ TEST_F (RackPageTest, FactoryBuildsEveryTypesPanelAndRefusesOtherIDsWithItsText)
         EXPECT_THROW (RackEffectUI slot (&effect), std::runtime_error) << id;
     }
 
-    for (int type = 123476; type <= 123509; ++type)
+    for (int type = firstType; type <= lastType; ++type)
     {
-        auto* effect = rack().getRegistered (3 * (type - 123476) + 1);
+        auto* effect = rack().getRegistered (EffectRack::rackEffectIndexInSystem (type, 2));
         ASSERT_EQ (effect->getTypeID(), type);
         const auto* table = gvn::panels::panelTableFor (type);
         ASSERT_NE (table, nullptr);
@@ -550,7 +550,7 @@ TEST_F (RackPageTest, TenThousandRandomEditsKeepTheColumnAndTheChainInStep)
 
         if (op <= 3)
         {
-            const int type = pick (123476, 123509);
+            const int type = pick (firstType, lastType);
             const int y = n == 0 ? 1 : pick (0, list().slots.back()->getBottom() + 20);
             dragNameIn (type, y);
         }
@@ -575,7 +575,7 @@ TEST_F (RackPageTest, TenThousandRandomEditsKeepTheColumnAndTheChainInStep)
         {
             std::vector<int> indices;
             for (int k = pick (0, 70); k > 0; --k)
-                indices.push_back (pick (0, 101));
+                indices.push_back (pick (0, EffectRack::numRackEffectTypes * EffectRack::instancesPerRackEffectType - 1));
             rack().replaceChain (indices);
             outside = true;
             EXPECT_TRUE (bus().checkForOutsideEdits());
@@ -584,7 +584,7 @@ TEST_F (RackPageTest, TenThousandRandomEditsKeepTheColumnAndTheChainInStep)
         {
             outside = true;
             if (pick (0, 1) == 0)
-                rack().insertEffect (pick (123476, 123509), pick (0, 60));
+                rack().insertEffect (pick (firstType, lastType), pick (0, 60));
             else
                 rack().removeEffect (pick (0, 59));
             bus().checkForOutsideEdits();

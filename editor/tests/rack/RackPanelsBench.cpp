@@ -6,6 +6,7 @@
 // a display (a private Xvfb is started when there is none) the page also sits in a window and
 // each tick's repaints are painted at once. The goal is well under 2 ms per tick.
 #include "RackTestSupport.h"
+#include "PanelTable.h"
 #include "XDisplay.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ struct Rig
         std::vector<int> types;
         for (int t : { 123493, 123491, 123495, 123482 })
             types.insert (types.end(), 3, t);
-        for (int t = 123476; (int) types.size() < 60; t = t == 123509 ? 123476 : t + 1)
+        for (int t = gvn::panels::firstTypeID; (int) types.size() < 60; t = t == gvn::panels::lastTypeID ? gvn::panels::firstTypeID : t + 1)
             if (std::count (types.begin(), types.end(), t) < 3)
                 types.push_back (t);
         for (int t : types)

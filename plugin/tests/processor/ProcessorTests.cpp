@@ -2,6 +2,7 @@
 // latency, strum timing, block sizes and rates), the output layout, the display and keyboard
 // state, the loop player, the latency rule, bad host input, and no allocation once warm.
 #include "ProcessorTestSupport.h"
+#include "RackEffectTypes.h"
 
 #include "AppDataFiles.h"
 #include "FftWisdomFile.h"
@@ -435,7 +436,7 @@ TEST (VorlakPluginPlay, NoAllocationOnTheAudioThreadOnceWarm)
         int k = 0;
         while (editing.load())
         {
-            rack.insertEffect (123476 + (k % 34), 2);   // prepared here, on the editing thread
+            rack.insertEffect (EffectRack::firstRackEffectTypeID + (k % EffectRack::numRackEffectTypes), 2);   // prepared here, on the editing thread
             rack.removeEffect (2);
             rack.releaseUnusedEffects();   // frees it once the audio thread has let it go
             ++k;

@@ -3,6 +3,7 @@
 // parameters to anything (not-a-number, infinities, values outside 0..1) and edit the effect
 // chain. The output stays finite, nothing crashes, and afterwards the instrument is consistent.
 #include "ProcessorTestSupport.h"
+#include "RackEffectTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
-constexpr int firstTypeId = 123476;   // the rack's 34 effect types follow
-constexpr int numTypes = 34;
+constexpr int firstTypeId = EffectRack::firstRackEffectTypeID;   // the rack's effect types follow
+constexpr int numTypes = EffectRack::numRackEffectTypes;
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& p)
 {

@@ -12,13 +12,16 @@ using namespace racktest;
 
 namespace
 {
+/** Every effect instance of the type table, by index in system. */
+constexpr int numPositions = numRackEffectTypes * instancesPerRackEffectType;
+
 /** What the chain should hold: indices in system in chain order, and each effect's switch and
     gain parameter as the edits leave them. */
 struct ChainModel
 {
     std::vector<int> chain;
-    std::vector<float> switchValue = std::vector<float> (102, 0.0f);
-    std::vector<float> gainValue = std::vector<float> (102, 0.5f);
+    std::vector<float> switchValue = std::vector<float> (numPositions, 0.0f);
+    std::vector<float> gainValue = std::vector<float> (numPositions, 0.5f);
 
     bool contains (int index) const { return std::find (chain.begin(), chain.end(), index) != chain.end(); }
 
@@ -74,7 +77,7 @@ struct ChainModel
     {
         std::vector<int> next;
         for (int index : indices)
-            if (index >= 0 && index < 102 && next.size() < 60 && std::find (next.begin(), next.end(), index) == next.end())
+            if (index >= 0 && index < numPositions && next.size() < 60 && std::find (next.begin(), next.end(), index) == next.end())
                 next.push_back (index);
         for (int index : chain)
             if (std::find (next.begin(), next.end(), index) == next.end())
@@ -122,7 +125,7 @@ TEST (RackChain, RandomEditsFollowTheReferenceModel)
             if (op <= 4)
             {
                 // Few types, so instances run out often; positions beyond the end are clamped.
-                const int typeID = firstRackEffectTypeID + (pick (0, 3) == 0 ? pick (0, 33) : pick (0, 2) * 3);
+                const int typeID = firstRackEffectTypeID + (pick (0, 3) == 0 ? pick (0, numRackEffectTypes - 1) : pick (0, 2) * 3);
                 const int position = pick (-2, count + 3);
                 EXPECT_EQ (chain.insertEffect (typeID, position), model.insert (typeID, position));
             }
@@ -159,7 +162,7 @@ TEST (RackChain, RandomEditsFollowTheReferenceModel)
                 // Fill up: the chain never takes more than 60.
                 for (int i = 0; i < 25; ++i)
                 {
-                    const int typeID = firstRackEffectTypeID + pick (0, 33);
+                    const int typeID = firstRackEffectTypeID + pick (0, numRackEffectTypes - 1);
                     EXPECT_EQ (chain.insertEffect (typeID, count), model.insert (typeID, count));
                 }
             }
@@ -171,7 +174,7 @@ TEST (RackChain, RandomEditsFollowTheReferenceModel)
         ASSERT_EQ (runningIndices (chain), model.chain) << "batch " << batch;
         ASSERT_LE (model.chain.size(), 60u);
 
-        for (int index = 0; index < 102; ++index)
+        for (int index = 0; index < numPositions; ++index)
         {
             auto& p = rack.probe (index);
             ASSERT_EQ (p.isInChain(), model.contains (index)) << index;
@@ -207,11 +210,11 @@ TEST (RackChain, FullChainAndUsedUpTypesRefuseInsertsWithoutCountingAChange)
     runBlocks (rack, 2);
     EXPECT_EQ (chain.getTakeoverCount(), takeovers);
 
-    for (int t = 1; t < 34 && chain.getChainIndices().size() < 60; ++t)
+    for (int t = 1; t < numRackEffectTypes && chain.getChainIndices().size() < 60; ++t)
         for (int i = 0; i < 3; ++i)
             chain.insertEffect (firstRackEffectTypeID + t, 99);
     EXPECT_EQ (chain.getChainIndices().size(), 60u);
-    EXPECT_FALSE (chain.insertEffect (123509, 0));
+    EXPECT_FALSE (chain.insertEffect (firstRackEffectTypeID + numRackEffectTypes - 1, 0));
 }
 
 TEST (RackChain, RemovedEffectComesBackWithDefaultsAndFreshState)
@@ -440,7 +443,7 @@ TEST (RackChain, EditorThreadEditsWhileTheAudioThreadProcesses)
     {
         switch (pick (0, 4))
         {
-            case 0: case 1: chain.insertEffect (firstRackEffectTypeID + pick (0, 33), pick (0, 60)); break;
+            case 0: case 1: chain.insertEffect (firstRackEffectTypeID + pick (0, numRackEffectTypes - 1), pick (0, 60)); break;
             case 2: chain.removeEffect (pick (0, 59)); break;
             case 3: chain.moveEffect (pick (0, 59), pick (0, 59)); break;
             default:
@@ -624,7 +627,7 @@ TEST (RackChain, AudioPickUpNeverWaitsForTheEditorAndTakesEveryEditOver)
     {
         switch (pick (0, 3))
         {
-            case 0: case 1: chain.insertEffect (firstRackEffectTypeID + pick (0, 33), pick (0, 60)); break;
+            case 0: case 1: chain.insertEffect (firstRackEffectTypeID + pick (0, numRackEffectTypes - 1), pick (0, 60)); break;
             case 2: chain.removeEffect (pick (0, 59)); break;
             default: chain.moveEffect (pick (0, 59), pick (0, 59)); break;
         }

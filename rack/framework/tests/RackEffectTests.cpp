@@ -20,10 +20,10 @@ TEST (RackEffectTypes, TableIsConsecutiveUniqueAndMarksOnlyCabinetsWithoutSwitch
         names.insert (info.displayName);
         classes.insert (info.className);
     }
-    EXPECT_EQ (names.size(), 34u);
-    EXPECT_EQ (classes.size(), 34u);
+    EXPECT_EQ (names.size(), (size_t) numRackEffectTypes);   // unique
+    EXPECT_EQ (classes.size(), (size_t) numRackEffectTypes);
     EXPECT_EQ (findRackEffectType (firstRackEffectTypeID - 1), nullptr);
-    EXPECT_EQ (findRackEffectType (firstRackEffectTypeID + 34), nullptr);
+    EXPECT_EQ (findRackEffectType (firstRackEffectTypeID + numRackEffectTypes), nullptr);
     EXPECT_STREQ (findRackEffectType (123490)->displayName, "Ping Pong Delay");
     EXPECT_STREQ (findRackEffectType (123492)->className, "HReverb");
     EXPECT_EQ (rackEffectIndexInSystem (123509, 3), 101);
