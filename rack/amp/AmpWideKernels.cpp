@@ -526,16 +526,6 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
     const __m256d weightsHigh = pairs (1.0, k.highMidWeight), weightsLow = pairs (k.lowMidWeight, 1.0);
     const __m256d smoothing = _mm256_set1_pd (k.smoothing), steps = _mm256_loadu_pd (k.steps);
-    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
-#ifdef __AVX512VL__
-    // [high | high-mid | low-mid | low]: the AVX-512 build runs the four shapers as one vector.
-    __m512d lastBoth = _mm512_loadu_pd (&mem.shaperIn[0][0]);
-    const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
-#else
-    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
-    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), half = _mm256_set1_pd (0.5),
-                  twelfth = _mm256_set1_pd (1.0 / 12.0), twoThirds = _mm256_set1_pd (2.0 / 3.0);
-#endif
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
     const Pair* pairConstants = pr;
@@ -556,37 +546,48 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         x1[p] = x;
         return o;
     };
+    // AmpDistStage::shapeMean (the mean of the shaper's curve over each frame's span), worked
+    // without ordering the span's ends. With a and b clamped to -1 .. 1 (ca, cb) and the curve's
+    // flat parts measured through e(x) = max (|x|, 1), the span beyond +1 less the span below -1
+    // is e(hi) - e(lo), so over d = b - a the mean is
+    //     ((cb - ca) m + 2/3 (e(b) - e(a))) / d,  m = (ca + cb) (1/2 - (ca^2 + cb^2) / 12)
+    // (numerator and d change sign together), and m itself where a = b. Every difference is of
+    // neighbouring values, so inputs a hair apart lose no precision, and the clamped value and
+    // e(x) of each input are worked out once, for the frame it arrives in and the next.
+    // The same steps on four lanes (AVX2) and on eight (the AVX-512VL build): the same bits.
 #ifndef __AVX512VL__
-    // AmpDistStage::shapeMean, four lanes (the mean of the shaper's curve over each frame's span).
-    auto shapeMean = [&] (__m256d a, __m256d b) {
-        const __m256d zero = _mm256_setzero_pd();
-        const __m256d lo = _mm256_min_pd (a, b), hi = _mm256_max_pd (a, b);
-        const __m256d p = _mm256_min_pd (one, _mm256_max_pd (minusOne, lo)), q = _mm256_min_pd (one, _mm256_max_pd (minusOne, hi));
-        const __m256d lengthIn = _mm256_sub_pd (q, p);
-        const __m256d lengthUp = _mm256_max_pd (zero, _mm256_sub_pd (hi, _mm256_max_pd (lo, one)));
-        const __m256d lengthDown = _mm256_max_pd (zero, _mm256_sub_pd (_mm256_min_pd (hi, minusOne), lo));
-        const __m256d m = _mm256_mul_pd (_mm256_add_pd (q, p), _mm256_fnmadd_pd (_mm256_fmadd_pd (q, q, _mm256_mul_pd (p, p)), twelfth, half));
-        const __m256d total = _mm256_add_pd (_mm256_add_pd (lengthIn, lengthUp), lengthDown);
-        const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (lengthIn, m, _mm256_mul_pd (twoThirds, _mm256_sub_pd (lengthUp, lengthDown))), total);
-        return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (total, zero, _CMP_GT_OQ));
+    using Shaper = __m256d;
+    auto shaperClamp = [] (__m256d x) { return _mm256_min_pd (_mm256_set1_pd (1.0), _mm256_max_pd (_mm256_set1_pd (-1.0), x)); };
+    auto shaperExcess = [] (__m256d x) { return _mm256_max_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), x), _mm256_set1_pd (1.0)); };
+    auto shapeMean = [] (__m256d a, __m256d ca, __m256d ea, __m256d b, __m256d cb, __m256d eb) {
+        const __m256d d = _mm256_sub_pd (b, a);
+        const __m256d m = _mm256_mul_pd (_mm256_add_pd (ca, cb), _mm256_fnmadd_pd (_mm256_fmadd_pd (cb, cb, _mm256_mul_pd (ca, ca)),
+                                                                                     _mm256_set1_pd (1.0 / 12.0), _mm256_set1_pd (0.5)));
+        const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (_mm256_sub_pd (cb, ca), m, _mm256_mul_pd (_mm256_set1_pd (2.0 / 3.0), _mm256_sub_pd (eb, ea))), d);
+        return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_NEQ_OQ));
     };
 #else
-    // AmpDistStage::shapeMean, eight lanes (the mean of the shaper's curve over each frame's
-    // span), step for step as the AVX2 build's four-lane form.
-    auto shapeMean8 = [] (__m512d a, __m512d b) {
-        const __m512d zero = _mm512_setzero_pd(), one8 = _mm512_set1_pd (1.0), minusOne8 = _mm512_set1_pd (-1.0);
-        const __m512d lo = _mm512_min_pd (a, b), hi = _mm512_max_pd (a, b);
-        const __m512d p = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, lo)), q = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, hi));
-        const __m512d lengthIn = _mm512_sub_pd (q, p);
-        const __m512d lengthUp = _mm512_max_pd (zero, _mm512_sub_pd (hi, _mm512_max_pd (lo, one8)));
-        const __m512d lengthDown = _mm512_max_pd (zero, _mm512_sub_pd (_mm512_min_pd (hi, minusOne8), lo));
-        const __m512d m = _mm512_mul_pd (_mm512_add_pd (q, p), _mm512_fnmadd_pd (_mm512_fmadd_pd (q, q, _mm512_mul_pd (p, p)),
-                                                                                  _mm512_set1_pd (1.0 / 12.0), _mm512_set1_pd (0.5)));
-        const __m512d total = _mm512_add_pd (_mm512_add_pd (lengthIn, lengthUp), lengthDown);
-        const __m512d mean = _mm512_div_pd (_mm512_fmadd_pd (lengthIn, m, _mm512_mul_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_sub_pd (lengthUp, lengthDown))),
-                                            total);
-        return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (total, zero, _CMP_GT_OQ), m, mean);
+    using Shaper = __m512d;
+    auto shaperClamp = [] (__m512d x) { return _mm512_min_pd (_mm512_set1_pd (1.0), _mm512_max_pd (_mm512_set1_pd (-1.0), x)); };
+    auto shaperExcess = [] (__m512d x) { return _mm512_max_pd (_mm512_abs_pd (x), _mm512_set1_pd (1.0)); };
+    auto shapeMean8 = [] (__m512d a, __m512d ca, __m512d ea, __m512d b, __m512d cb, __m512d eb) {
+        const __m512d d = _mm512_sub_pd (b, a);
+        const __m512d m = _mm512_mul_pd (_mm512_add_pd (ca, cb), _mm512_fnmadd_pd (_mm512_fmadd_pd (cb, cb, _mm512_mul_pd (ca, ca)),
+                                                                                     _mm512_set1_pd (1.0 / 12.0), _mm512_set1_pd (0.5)));
+        const __m512d mean = _mm512_div_pd (_mm512_fmadd_pd (_mm512_sub_pd (cb, ca), m, _mm512_mul_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_sub_pd (eb, ea))), d);
+        return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (d, _mm512_setzero_pd(), _CMP_NEQ_OQ), m, mean);
     };
+#endif
+    // The shapers' last inputs with their clamped values and e(x): [high | high-mid] and
+    // [low-mid | low] (on the AVX-512VL build one vector [high | high-mid | low-mid | low]).
+#ifdef __AVX512VL__
+    Shaper lastBoth = _mm512_loadu_pd (&mem.shaperIn[0][0]);
+    Shaper clampBoth = shaperClamp (lastBoth), excessBoth = shaperExcess (lastBoth);
+    const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
+#else
+    Shaper lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
+    Shaper clampUpper = shaperClamp (lastUpper), excessUpper = shaperExcess (lastUpper);
+    Shaper clampLower = shaperClamp (lastLower), excessLower = shaperExcess (lastLower);
 #endif
 
 #ifdef __AVX512VL__
@@ -633,15 +634,24 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
 #ifdef __AVX512VL__
             const __m512d inBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
-            const __m512d shaped = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, inBoth));
+            const __m512d clampIn = shaperClamp (inBoth), excessIn = shaperExcess (inBoth);
+            const __m512d shaped = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, clampBoth, excessBoth, inBoth, clampIn, excessIn));
             lastBoth = inBoth;
+            clampBoth = clampIn;
+            excessBoth = excessIn;
             const __m256d shapedHigh = _mm512_castpd512_pd256 (shaped);      // [yH | yHM]
             const __m256d shapedLow = _mm512_extractf64x4_pd (shaped, 1);    // [yLM | z]
 #else
-            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, inUpper));   // [yH | yHM]
-            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, inLower));      // [yLM | z]
+            const __m256d clampInUpper = shaperClamp (inUpper), excessInUpper = shaperExcess (inUpper);
+            const __m256d clampInLower = shaperClamp (inLower), excessInLower = shaperExcess (inLower);
+            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, clampUpper, excessUpper, inUpper, clampInUpper, excessInUpper));   // [yH | yHM]
+            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, clampLower, excessLower, inLower, clampInLower, excessInLower));      // [yLM | z]
             lastUpper = inUpper;
             lastLower = inLower;
+            clampUpper = clampInUpper;
+            excessUpper = excessInUpper;
+            clampLower = clampInLower;
+            excessLower = excessInLower;
 #endif
             const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
             const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
