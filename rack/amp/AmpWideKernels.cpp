@@ -494,19 +494,22 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
 
     // The high-pass and low-pass of each split run side by side in one four-lane vector
     // ([high-pass left, right | low-pass left, right]); divisions become multiplications by the
-    // reciprocal. Split index: 0 = split 1 (lowest), 2 = split 3.
+    // reciprocal, folded into the coefficients. The high-pass lanes' differences (x - x1,
+    // w - 2 w1 + w2) are sums with the sign bit flipped (`flip`), so that a split takes five
+    // multiplies and four adds per frame: the multiplies' two pipes are what the loop waits on.
+    // Split index: 0 = split 1 (lowest), 2 = split 3.
     struct Pair
     {
-        __m256d inScale, pastScale, c1, d, A1, A2p, recip, outSign, outScale;
+        __m256d c1s, d, A1r, A2r, outScale;
     };
+    const __m256d flip = pairs (-0.0, 0.0);
     Pair pr[3];   // pair p runs split index 2 - p (split 3, 2, 1)
     for (int p = 0; p < 3; ++p)
     {
         const int s = 2 - p;
         const double r = 1.0 / k.A0p[s];
-        pr[p] = { pairs (k.ct[s], 1.0), pairs (-k.ct[s], 1.0), _mm256_set1_pd (k.c1[s]), _mm256_set1_pd (k.d[s]),
-                  _mm256_set1_pd (k.A1[s]), _mm256_set1_pd (k.A2p[s]), _mm256_set1_pd (r), pairs (-2.0, 2.0),
-                  pairs (k.ct2[s] * r, r) };
+        pr[p] = { pairs (k.c1[s] * k.ct[s], k.c1[s]), _mm256_set1_pd (k.d[s]), _mm256_set1_pd (k.A1[s] * r),
+                  _mm256_set1_pd (k.A2p[s] * r), pairs (k.ct2[s] * r, r) };
     }
     __m256d x1[3], y1[3], w1[3], w2[3];
     for (int p = 0; p < 3; ++p)
@@ -519,8 +522,8 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     // All-passes: [high through split 2 | high-mid through split 1] together, then high through split 1.
     __m256d apW1 = loadPairs (mem.allPass[0][0], mem.allPass[2][0]), apW2 = loadPairs (mem.allPass[0][1], mem.allPass[2][1]);
     __m128d ap1W1 = _mm_load_pd (mem.allPass[1][0]), ap1W2 = _mm_load_pd (mem.allPass[1][1]);
-    const __m256d apA1 = pairs (k.A1[1], k.A1[0]), apA2 = pairs (k.A2[1], k.A2[0]), apR = pairs (1.0 / k.A0[1], 1.0 / k.A0[0]);
-    const __m128d ap1A1 = _mm_set1_pd (k.A1[0]), ap1A2 = _mm_set1_pd (k.A2[0]), ap1R = _mm_set1_pd (1.0 / k.A0[0]);
+    const __m256d apA1 = pairs (k.A1[1] / k.A0[1], k.A1[0] / k.A0[0]), apA2 = pairs (k.A2[1] / k.A0[1], k.A2[0] / k.A0[0]);
+    const __m128d ap1A1 = _mm_set1_pd (k.A1[0] / k.A0[0]), ap1A2 = _mm_set1_pd (k.A2[0] / k.A0[0]);
     __m128d lowX1 = _mm_load_pd (mem.lowPost[0]), lowY1 = _mm_load_pd (mem.lowPost[1]);
     __m128d outX1 = _mm_load_pd (mem.outPost[0]), outY1 = _mm_load_pd (mem.outPost[1]);
     const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
@@ -533,10 +536,10 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     // instead of keeping it in a register.
     auto splitPairAfter = [&] (int p, __m256d x, __m256d past) __attribute__ ((always_inline)) {
         const Pair& c = pairConstants[p];
-        const __m256d y = _mm256_fmadd_pd (c.c1, _mm256_fmadd_pd (c.inScale, x, _mm256_mul_pd (c.pastScale, past)), _mm256_mul_pd (c.d, y1[p]));
+        const __m256d y = _mm256_fmadd_pd (c.c1s, _mm256_add_pd (x, _mm256_xor_pd (past, flip)), _mm256_mul_pd (c.d, y1[p]));
         y1[p] = y;
-        const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (c.A1, w1[p], _mm256_mul_pd (c.A2p, w2[p])), c.recip, y);
-        const __m256d o = _mm256_mul_pd (c.outScale, _mm256_fmadd_pd (c.outSign, w1[p], _mm256_add_pd (w, w2[p])));
+        const __m256d w = _mm256_fnmadd_pd (c.A1r, w1[p], _mm256_fnmadd_pd (c.A2r, w2[p], y));
+        const __m256d o = _mm256_mul_pd (c.outScale, _mm256_add_pd (_mm256_add_pd (w, w2[p]), _mm256_xor_pd (_mm256_add_pd (w1[p], w1[p]), flip)));
         w2[p] = w1[p];
         w1[p] = w;
         return o;   // [high-pass | low-pass]
@@ -594,12 +597,13 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     // Splits 3 and 2 (pairs 0 and 1) as [pair 0 | pair 1] in eight lanes: constants and memories.
     struct Pair8
     {
-        __m512d inScale, pastScale, c1, d, A1, A2p, recip, outSign, outScale;
+        __m512d c1s, d, A1r, A2r, outScale;
     };
     auto join = [] (__m256d low, __m256d high) { return _mm512_insertf64x4 (_mm512_castpd256_pd512 (low), high, 1); };
-    const Pair8 pair8 { join (pr[0].inScale, pr[1].inScale), join (pr[0].pastScale, pr[1].pastScale), join (pr[0].c1, pr[1].c1),
-                        join (pr[0].d, pr[1].d), join (pr[0].A1, pr[1].A1), join (pr[0].A2p, pr[1].A2p),
-                        join (pr[0].recip, pr[1].recip), join (pr[0].outSign, pr[1].outSign), join (pr[0].outScale, pr[1].outScale) };
+    const Pair8 pair8 { join (pr[0].c1s, pr[1].c1s), join (pr[0].d, pr[1].d), join (pr[0].A1r, pr[1].A1r), join (pr[0].A2r, pr[1].A2r),
+                        join (pr[0].outScale, pr[1].outScale) };
+    const __m512i flip8 = _mm512_castpd_si512 (join (flip, flip));
+    auto flipped8 = [flip8] (__m512d v) { return _mm512_castsi512_pd (_mm512_xor_si512 (_mm512_castpd_si512 (v), flip8)); };
     const Pair8* pair8Constants = &pair8;
     __m512d x1Upper = join (x1[0], x1[1]), y1Upper = join (y1[0], y1[1]), w1Upper = join (w1[0], w1[1]), w2Upper = join (w2[0], w2[1]);
 #endif
@@ -670,13 +674,13 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             o1Last = splitPair (2, _mm256_permute2f128_pd (o2Last, o2Last, 0x11));   // [lowMid | low]
             // [high through split 2 | high-mid through split 1], then high through split 1.
             const __m256d u = _mm256_permute2f128_pd (o3Before, o2Last, 0x20);
-            const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (apA1, apW1, _mm256_mul_pd (apA2, apW2)), apR, u);
-            apLast = _mm256_add_pd (_mm256_mul_pd (_mm256_fmadd_pd (apA2, w, _mm256_mul_pd (apA1, apW1)), apR), apW2);
+            const __m256d w = _mm256_fnmadd_pd (apA1, apW1, _mm256_fnmadd_pd (apA2, apW2, u));
+            apLast = _mm256_fmadd_pd (apA2, w, _mm256_fmadd_pd (apA1, apW1, apW2));
             apW2 = apW1;
             apW1 = w;
             const __m128d u1 = _mm256_castpd256_pd128 (apLast);
-            const __m128d w1s = _mm_fnmadd_pd (_mm_fmadd_pd (ap1A1, ap1W1, _mm_mul_pd (ap1A2, ap1W2)), ap1R, u1);
-            highLast = _mm_add_pd (_mm_mul_pd (_mm_fmadd_pd (ap1A2, w1s, _mm_mul_pd (ap1A1, ap1W1)), ap1R), ap1W2);
+            const __m128d w1s = _mm_fnmadd_pd (ap1A1, ap1W1, _mm_fnmadd_pd (ap1A2, ap1W2, u1));
+            highLast = _mm_fmadd_pd (ap1A2, w1s, _mm_fmadd_pd (ap1A1, ap1W1, ap1W2));
             ap1W2 = ap1W1;
             ap1W1 = w1s;
         }
@@ -687,9 +691,9 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m256d in3 = has (0) ? pairTwice (_mm_loadu_pd (in + 2 * n)) : _mm256_setzero_pd();
             const __m512d x = _mm512_insertf64x4 (_mm512_castpd256_pd512 (in3), _mm256_permute2f128_pd (o3Last, o3Last, 0x11), 1);
             const Pair8& c = *pair8Constants;
-            const __m512d y = _mm512_fmadd_pd (c.c1, _mm512_fmadd_pd (c.inScale, x, _mm512_mul_pd (c.pastScale, x1Upper)), _mm512_mul_pd (c.d, y1Upper));
-            const __m512d w = _mm512_fnmadd_pd (_mm512_fmadd_pd (c.A1, w1Upper, _mm512_mul_pd (c.A2p, w2Upper)), c.recip, y);
-            const __m512d o = _mm512_mul_pd (c.outScale, _mm512_fmadd_pd (c.outSign, w1Upper, _mm512_add_pd (w, w2Upper)));
+            const __m512d y = _mm512_fmadd_pd (c.c1s, _mm512_add_pd (x, flipped8 (x1Upper)), _mm512_mul_pd (c.d, y1Upper));
+            const __m512d w = _mm512_fnmadd_pd (c.A1r, w1Upper, _mm512_fnmadd_pd (c.A2r, w2Upper, y));
+            const __m512d o = _mm512_mul_pd (c.outScale, _mm512_add_pd (_mm512_add_pd (w, w2Upper), flipped8 (_mm512_add_pd (w1Upper, w1Upper))));
             const __mmask8 valid = (__mmask8) ((has (0) ? 0x0F : 0) | (has (1) ? 0xF0 : 0));
             x1Upper = _mm512_mask_mov_pd (x1Upper, valid, x);
             y1Upper = _mm512_mask_mov_pd (y1Upper, valid, y);
