@@ -617,6 +617,13 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     __m256d o2Last = _mm256_setzero_pd();                                   // split 2's output, frame n - 2 (then n - 1)
     __m256d o1Last = _mm256_setzero_pd(), apLast = _mm256_setzero_pd();     // frame n - 3: split 1, the all-passes
     __m128d highLast = _mm_setzero_pd();
+    // Frame n - 4: the shapers' inputs; frame n - 5: their outputs.
+#ifdef __AVX512VL__
+    __m512d pendingBoth = _mm512_setzero_pd(), shapedBoth = _mm512_setzero_pd();
+#else
+    __m256d pendingUpper = _mm256_setzero_pd(), pendingLower = _mm256_setzero_pd();
+    __m256d shapedHigh = _mm256_setzero_pd(), shapedLow = _mm256_setzero_pd();
+#endif
     auto stepAt = [&] (int n, auto masked) __attribute__ ((always_inline)) {
         constexpr bool isMasked = decltype (masked)::value;
         // The splits' constants are read from memory on every step (through a pointer the compiler
@@ -628,34 +635,12 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         asm ("" : "+r" (pair8Constants));
 #endif
         const auto has = [n, numFrames] (int lag) { return ! isMasked || (n >= lag && n - lag < numFrames); };
-        if (has (3))
+        if (has (5))
         {
-            // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
-            sm = _mm256_fmadd_pd (smoothing, sm, steps);
-            const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
-            const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
-            const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
-            const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+            // The low band's and the output's filters, the sum of the bands.
 #ifdef __AVX512VL__
-            const __m512d inBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
-            const __m512d clampIn = shaperClamp (inBoth), excessIn = shaperExcess (inBoth);
-            const __m512d shaped = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, clampBoth, excessBoth, inBoth, clampIn, excessIn));
-            lastBoth = inBoth;
-            clampBoth = clampIn;
-            excessBoth = excessIn;
-            const __m256d shapedHigh = _mm512_castpd512_pd256 (shaped);      // [yH | yHM]
-            const __m256d shapedLow = _mm512_extractf64x4_pd (shaped, 1);    // [yLM | z]
-#else
-            const __m256d clampInUpper = shaperClamp (inUpper), excessInUpper = shaperExcess (inUpper);
-            const __m256d clampInLower = shaperClamp (inLower), excessInLower = shaperExcess (inLower);
-            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, clampUpper, excessUpper, inUpper, clampInUpper, excessInUpper));   // [yH | yHM]
-            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, clampLower, excessLower, inLower, clampInLower, excessInLower));      // [yLM | z]
-            lastUpper = inUpper;
-            lastLower = inLower;
-            clampUpper = clampInUpper;
-            excessUpper = excessInUpper;
-            clampLower = clampInLower;
-            excessLower = excessInLower;
+            const __m256d shapedHigh = _mm512_castpd512_pd256 (shapedBoth);      // [yH | yHM]
+            const __m256d shapedLow = _mm512_extractf64x4_pd (shapedBoth, 1);    // [yLM | z]
 #endif
             const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
             const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
@@ -667,7 +652,44 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m128d y = _mm_fmadd_pd (outC1, _mm_add_pd (sum, outX1), _mm_mul_pd (outD, outY1));
             outX1 = sum;
             outY1 = y;
-            _mm_storeu_pd (out + 2 * (n - 3), y);
+            _mm_storeu_pd (out + 2 * (n - 5), y);
+        }
+        if (has (4))
+        {
+            // The shapers.
+#ifdef __AVX512VL__
+            const __m512d clampIn = shaperClamp (pendingBoth), excessIn = shaperExcess (pendingBoth);
+            shapedBoth = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, clampBoth, excessBoth, pendingBoth, clampIn, excessIn));
+            lastBoth = pendingBoth;
+            clampBoth = clampIn;
+            excessBoth = excessIn;
+#else
+            const __m256d clampInUpper = shaperClamp (pendingUpper), excessInUpper = shaperExcess (pendingUpper);
+            const __m256d clampInLower = shaperClamp (pendingLower), excessInLower = shaperExcess (pendingLower);
+            shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, clampUpper, excessUpper, pendingUpper, clampInUpper, excessInUpper));   // [yH | yHM]
+            shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, clampLower, excessLower, pendingLower, clampInLower, excessInLower));      // [yLM | z]
+            lastUpper = pendingUpper;
+            lastLower = pendingLower;
+            clampUpper = clampInUpper;
+            excessUpper = excessInUpper;
+            clampLower = clampInLower;
+            excessLower = excessInLower;
+#endif
+        }
+        if (has (3))
+        {
+            // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
+            sm = _mm256_fmadd_pd (smoothing, sm, steps);
+            const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
+            const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
+            const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
+            const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+#ifdef __AVX512VL__
+            pendingBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
+#else
+            pendingUpper = inUpper;
+            pendingLower = inLower;
+#endif
         }
         if (has (2))
         {
@@ -724,12 +746,12 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
 #endif
     };
     int n = 0;
-    for (; n < 3 && n < numFrames; ++n)
+    for (; n < 5 && n < numFrames; ++n)
         stepAt (n, Masked {});
     for (; n < numFrames; ++n)
         stepAt (n, Plain {});
 #ifndef __AVX512VL__
-    if (n > 3)
+    if (n > 5)
     {
         // The full steps left splits 3 and 2's last inputs where they read them (the input
         // before any output overwrites it: outputs run three frames behind).
@@ -737,7 +759,7 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         x1[1] = _mm256_permute2f128_pd (o3Before, o3Before, 0x11);
     }
 #endif
-    for (; n < numFrames + 3; ++n)
+    for (; n < numFrames + 5; ++n)
         stepAt (n, Masked {});
 
     _mm256_storeu_pd (smoothed, sm);
