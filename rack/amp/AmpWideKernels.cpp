@@ -608,8 +608,9 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     __m512d x1Upper = join (x1[0], x1[1]), y1Upper = join (y1[0], y1[1]), w1Upper = join (w1[0], w1[1]), w2Upper = join (w2[0], w2[1]);
 #endif
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
-    // n - 1, split 1 and the all-passes on frame n - 2, and the shapers and the output filters on
-    // frame n - 3, each on what the stage before it left one step earlier. Every stage still sees
+    // n - 1, split 1 and the all-passes on frame n - 2, the band gains on frame n - 3, the shapers
+    // on frame n - 4 and the low band's and the output's filters on frame n - 5, each on what the
+    // stage before it left one step earlier. Every stage still sees
     // its frames in order with the same inputs, so the results are unchanged to the bit; a step
     // no longer holds one frame's whole path (three splits, the all-passes, the shapers and the
     // output filters in a row), so the processor overlaps the stages' work.
@@ -754,7 +755,7 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     if (n > 5)
     {
         // The full steps left splits 3 and 2's last inputs where they read them (the input
-        // before any output overwrites it: outputs run three frames behind).
+        // before any output overwrites it: outputs run five frames behind).
         x1[0] = pairTwice (_mm_loadu_pd (in + 2 * (n - 1)));
         x1[1] = _mm256_permute2f128_pd (o3Before, o3Before, 0x11);
     }
