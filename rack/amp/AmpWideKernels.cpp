@@ -608,7 +608,8 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     __m512d x1Upper = join (x1[0], x1[1]), y1Upper = join (y1[0], y1[1]), w1Upper = join (w1[0], w1[1]), w2Upper = join (w2[0], w2[1]);
 #endif
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
-    // n - 1, split 1 and the all-passes on frame n - 2, the band gains on frame n - 3, the shapers
+    // n - 1, split 1 and the all-pass of the high and high-mid bands on frame n - 2, the high
+    // band's second all-pass and the band gains on frame n - 3, the shapers
     // on frame n - 4 and the low band's and the output's filters on frame n - 5, each on what the
     // stage before it left one step earlier. Every stage still sees
     // its frames in order with the same inputs, so the results are unchanged to the bit; a step
@@ -617,7 +618,6 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     __m256d o3Last = _mm256_setzero_pd(), o3Before = _mm256_setzero_pd();   // split 3's outputs, frames n - 1 and n - 2
     __m256d o2Last = _mm256_setzero_pd();                                   // split 2's output, frame n - 2 (then n - 1)
     __m256d o1Last = _mm256_setzero_pd(), apLast = _mm256_setzero_pd();     // frame n - 3: split 1, the all-passes
-    __m128d highLast = _mm_setzero_pd();
     // Frame n - 4: the shapers' inputs; frame n - 5: their outputs.
 #ifdef __AVX512VL__
     __m512d pendingBoth = _mm512_setzero_pd(), shapedBoth = _mm512_setzero_pd();
@@ -679,6 +679,12 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         }
         if (has (3))
         {
+            // The high band through split 1's all-pass.
+            const __m128d u1 = _mm256_castpd256_pd128 (apLast);
+            const __m128d w1s = _mm_fnmadd_pd (ap1A1, ap1W1, _mm_fnmadd_pd (ap1A2, ap1W2, u1));
+            const __m128d highLast = _mm_fmadd_pd (ap1A2, w1s, _mm_fmadd_pd (ap1A1, ap1W1, ap1W2));
+            ap1W2 = ap1W1;
+            ap1W1 = w1s;
             // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
             sm = _mm256_fmadd_pd (smoothing, sm, steps);
             const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
@@ -701,11 +707,6 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             apLast = _mm256_fmadd_pd (apA2, w, _mm256_fmadd_pd (apA1, apW1, apW2));
             apW2 = apW1;
             apW1 = w;
-            const __m128d u1 = _mm256_castpd256_pd128 (apLast);
-            const __m128d w1s = _mm_fnmadd_pd (ap1A1, ap1W1, _mm_fnmadd_pd (ap1A2, ap1W2, u1));
-            highLast = _mm_fmadd_pd (ap1A2, w1s, _mm_fmadd_pd (ap1A1, ap1W1, ap1W2));
-            ap1W2 = ap1W1;
-            ap1W1 = w1s;
         }
 #ifdef __AVX512VL__
         // Splits 3 and 2 as one eight-lane vector: [split 3 on frame n | split 2 on frame n - 1].
