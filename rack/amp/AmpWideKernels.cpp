@@ -494,19 +494,22 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
 
     // The high-pass and low-pass of each split run side by side in one four-lane vector
     // ([high-pass left, right | low-pass left, right]); divisions become multiplications by the
-    // reciprocal. Split index: 0 = split 1 (lowest), 2 = split 3.
+    // reciprocal, folded into the coefficients. The high-pass lanes' differences (x - x1,
+    // w - 2 w1 + w2) are sums with the sign bit flipped (`flip`), so that a split takes five
+    // multiplies and four adds per frame: the multiplies' two pipes are what the loop waits on.
+    // Split index: 0 = split 1 (lowest), 2 = split 3.
     struct Pair
     {
-        __m256d inScale, pastScale, c1, d, A1, A2p, recip, outSign, outScale;
+        __m256d c1s, d, A1r, A2r, outScale;
     };
+    const __m256d flip = pairs (-0.0, 0.0);
     Pair pr[3];   // pair p runs split index 2 - p (split 3, 2, 1)
     for (int p = 0; p < 3; ++p)
     {
         const int s = 2 - p;
         const double r = 1.0 / k.A0p[s];
-        pr[p] = { pairs (k.ct[s], 1.0), pairs (-k.ct[s], 1.0), _mm256_set1_pd (k.c1[s]), _mm256_set1_pd (k.d[s]),
-                  _mm256_set1_pd (k.A1[s]), _mm256_set1_pd (k.A2p[s]), _mm256_set1_pd (r), pairs (-2.0, 2.0),
-                  pairs (k.ct2[s] * r, r) };
+        pr[p] = { pairs (k.c1[s] * k.ct[s], k.c1[s]), _mm256_set1_pd (k.d[s]), _mm256_set1_pd (k.A1[s] * r),
+                  _mm256_set1_pd (k.A2p[s] * r), pairs (k.ct2[s] * r, r) };
     }
     __m256d x1[3], y1[3], w1[3], w2[3];
     for (int p = 0; p < 3; ++p)
@@ -519,23 +522,13 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     // All-passes: [high through split 2 | high-mid through split 1] together, then high through split 1.
     __m256d apW1 = loadPairs (mem.allPass[0][0], mem.allPass[2][0]), apW2 = loadPairs (mem.allPass[0][1], mem.allPass[2][1]);
     __m128d ap1W1 = _mm_load_pd (mem.allPass[1][0]), ap1W2 = _mm_load_pd (mem.allPass[1][1]);
-    const __m256d apA1 = pairs (k.A1[1], k.A1[0]), apA2 = pairs (k.A2[1], k.A2[0]), apR = pairs (1.0 / k.A0[1], 1.0 / k.A0[0]);
-    const __m128d ap1A1 = _mm_set1_pd (k.A1[0]), ap1A2 = _mm_set1_pd (k.A2[0]), ap1R = _mm_set1_pd (1.0 / k.A0[0]);
+    const __m256d apA1 = pairs (k.A1[1] / k.A0[1], k.A1[0] / k.A0[0]), apA2 = pairs (k.A2[1] / k.A0[1], k.A2[0] / k.A0[0]);
+    const __m128d ap1A1 = _mm_set1_pd (k.A1[0] / k.A0[0]), ap1A2 = _mm_set1_pd (k.A2[0] / k.A0[0]);
     __m128d lowX1 = _mm_load_pd (mem.lowPost[0]), lowY1 = _mm_load_pd (mem.lowPost[1]);
     __m128d outX1 = _mm_load_pd (mem.outPost[0]), outY1 = _mm_load_pd (mem.outPost[1]);
     const __m128d lowC1 = _mm_set1_pd (k.lowC1), lowD = _mm_set1_pd (k.lowD), outC1 = _mm_set1_pd (k.outC1), outD = _mm_set1_pd (k.outD);
     const __m256d weightsHigh = pairs (1.0, k.highMidWeight), weightsLow = pairs (k.lowMidWeight, 1.0);
     const __m256d smoothing = _mm256_set1_pd (k.smoothing), steps = _mm256_loadu_pd (k.steps);
-    // The shapers' last inputs: [high | high-mid] and [low-mid | low].
-#ifdef __AVX512VL__
-    // [high | high-mid | low-mid | low]: the AVX-512 build runs the four shapers as one vector.
-    __m512d lastBoth = _mm512_loadu_pd (&mem.shaperIn[0][0]);
-    const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
-#else
-    __m256d lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
-    const __m256d one = _mm256_set1_pd (1.0), minusOne = _mm256_set1_pd (-1.0), half = _mm256_set1_pd (0.5),
-                  twelfth = _mm256_set1_pd (1.0 / 12.0), twoThirds = _mm256_set1_pd (2.0 / 3.0);
-#endif
     __m256d sm = _mm256_loadu_pd (smoothed);   // bands 0..3
 
     const Pair* pairConstants = pr;
@@ -543,10 +536,10 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     // instead of keeping it in a register.
     auto splitPairAfter = [&] (int p, __m256d x, __m256d past) __attribute__ ((always_inline)) {
         const Pair& c = pairConstants[p];
-        const __m256d y = _mm256_fmadd_pd (c.c1, _mm256_fmadd_pd (c.inScale, x, _mm256_mul_pd (c.pastScale, past)), _mm256_mul_pd (c.d, y1[p]));
+        const __m256d y = _mm256_fmadd_pd (c.c1s, _mm256_add_pd (x, _mm256_xor_pd (past, flip)), _mm256_mul_pd (c.d, y1[p]));
         y1[p] = y;
-        const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (c.A1, w1[p], _mm256_mul_pd (c.A2p, w2[p])), c.recip, y);
-        const __m256d o = _mm256_mul_pd (c.outScale, _mm256_fmadd_pd (c.outSign, w1[p], _mm256_add_pd (w, w2[p])));
+        const __m256d w = _mm256_fnmadd_pd (c.A1r, w1[p], _mm256_fnmadd_pd (c.A2r, w2[p], y));
+        const __m256d o = _mm256_mul_pd (c.outScale, _mm256_add_pd (_mm256_add_pd (w, w2[p]), _mm256_xor_pd (_mm256_add_pd (w1[p], w1[p]), flip)));
         w2[p] = w1[p];
         w1[p] = w;
         return o;   // [high-pass | low-pass]
@@ -556,62 +549,82 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         x1[p] = x;
         return o;
     };
+    // AmpDistStage::shapeMean (the mean of the shaper's curve over each frame's span), worked
+    // without ordering the span's ends. With a and b clamped to -1 .. 1 (ca, cb) and the curve's
+    // flat parts measured through e(x) = max (|x|, 1), the span beyond +1 less the span below -1
+    // is e(hi) - e(lo), so over d = b - a the mean is
+    //     ((cb - ca) m + 2/3 (e(b) - e(a))) / d,  m = (ca + cb) (1/2 - (ca^2 + cb^2) / 12)
+    // (numerator and d change sign together), and m itself where a = b. Every difference is of
+    // neighbouring values, so inputs a hair apart lose no precision, and the clamped value and
+    // e(x) of each input are worked out once, for the frame it arrives in and the next.
+    // The same steps on four lanes (AVX2) and on eight (the AVX-512VL build): the same bits.
 #ifndef __AVX512VL__
-    // AmpDistStage::shapeMean, four lanes (the mean of the shaper's curve over each frame's span).
-    auto shapeMean = [&] (__m256d a, __m256d b) {
-        const __m256d zero = _mm256_setzero_pd();
-        const __m256d lo = _mm256_min_pd (a, b), hi = _mm256_max_pd (a, b);
-        const __m256d p = _mm256_min_pd (one, _mm256_max_pd (minusOne, lo)), q = _mm256_min_pd (one, _mm256_max_pd (minusOne, hi));
-        const __m256d lengthIn = _mm256_sub_pd (q, p);
-        const __m256d lengthUp = _mm256_max_pd (zero, _mm256_sub_pd (hi, _mm256_max_pd (lo, one)));
-        const __m256d lengthDown = _mm256_max_pd (zero, _mm256_sub_pd (_mm256_min_pd (hi, minusOne), lo));
-        const __m256d m = _mm256_mul_pd (_mm256_add_pd (q, p), _mm256_fnmadd_pd (_mm256_fmadd_pd (q, q, _mm256_mul_pd (p, p)), twelfth, half));
-        const __m256d total = _mm256_add_pd (_mm256_add_pd (lengthIn, lengthUp), lengthDown);
-        const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (lengthIn, m, _mm256_mul_pd (twoThirds, _mm256_sub_pd (lengthUp, lengthDown))), total);
-        return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (total, zero, _CMP_GT_OQ));
+    using Shaper = __m256d;
+    auto shaperClamp = [] (__m256d x) { return _mm256_min_pd (_mm256_set1_pd (1.0), _mm256_max_pd (_mm256_set1_pd (-1.0), x)); };
+    auto shaperExcess = [] (__m256d x) { return _mm256_max_pd (_mm256_andnot_pd (_mm256_set1_pd (-0.0), x), _mm256_set1_pd (1.0)); };
+    auto shapeMean = [] (__m256d a, __m256d ca, __m256d ea, __m256d b, __m256d cb, __m256d eb) {
+        const __m256d d = _mm256_sub_pd (b, a);
+        const __m256d m = _mm256_mul_pd (_mm256_add_pd (ca, cb), _mm256_fnmadd_pd (_mm256_fmadd_pd (cb, cb, _mm256_mul_pd (ca, ca)),
+                                                                                     _mm256_set1_pd (1.0 / 12.0), _mm256_set1_pd (0.5)));
+        const __m256d mean = _mm256_div_pd (_mm256_fmadd_pd (_mm256_sub_pd (cb, ca), m, _mm256_mul_pd (_mm256_set1_pd (2.0 / 3.0), _mm256_sub_pd (eb, ea))), d);
+        return _mm256_blendv_pd (m, mean, _mm256_cmp_pd (d, _mm256_setzero_pd(), _CMP_NEQ_OQ));
     };
 #else
-    // AmpDistStage::shapeMean, eight lanes (the mean of the shaper's curve over each frame's
-    // span), step for step as the AVX2 build's four-lane form.
-    auto shapeMean8 = [] (__m512d a, __m512d b) {
-        const __m512d zero = _mm512_setzero_pd(), one8 = _mm512_set1_pd (1.0), minusOne8 = _mm512_set1_pd (-1.0);
-        const __m512d lo = _mm512_min_pd (a, b), hi = _mm512_max_pd (a, b);
-        const __m512d p = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, lo)), q = _mm512_min_pd (one8, _mm512_max_pd (minusOne8, hi));
-        const __m512d lengthIn = _mm512_sub_pd (q, p);
-        const __m512d lengthUp = _mm512_max_pd (zero, _mm512_sub_pd (hi, _mm512_max_pd (lo, one8)));
-        const __m512d lengthDown = _mm512_max_pd (zero, _mm512_sub_pd (_mm512_min_pd (hi, minusOne8), lo));
-        const __m512d m = _mm512_mul_pd (_mm512_add_pd (q, p), _mm512_fnmadd_pd (_mm512_fmadd_pd (q, q, _mm512_mul_pd (p, p)),
-                                                                                  _mm512_set1_pd (1.0 / 12.0), _mm512_set1_pd (0.5)));
-        const __m512d total = _mm512_add_pd (_mm512_add_pd (lengthIn, lengthUp), lengthDown);
-        const __m512d mean = _mm512_div_pd (_mm512_fmadd_pd (lengthIn, m, _mm512_mul_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_sub_pd (lengthUp, lengthDown))),
-                                            total);
-        return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (total, zero, _CMP_GT_OQ), m, mean);
+    using Shaper = __m512d;
+    auto shaperClamp = [] (__m512d x) { return _mm512_min_pd (_mm512_set1_pd (1.0), _mm512_max_pd (_mm512_set1_pd (-1.0), x)); };
+    auto shaperExcess = [] (__m512d x) { return _mm512_max_pd (_mm512_abs_pd (x), _mm512_set1_pd (1.0)); };
+    auto shapeMean8 = [] (__m512d a, __m512d ca, __m512d ea, __m512d b, __m512d cb, __m512d eb) {
+        const __m512d d = _mm512_sub_pd (b, a);
+        const __m512d m = _mm512_mul_pd (_mm512_add_pd (ca, cb), _mm512_fnmadd_pd (_mm512_fmadd_pd (cb, cb, _mm512_mul_pd (ca, ca)),
+                                                                                     _mm512_set1_pd (1.0 / 12.0), _mm512_set1_pd (0.5)));
+        const __m512d mean = _mm512_div_pd (_mm512_fmadd_pd (_mm512_sub_pd (cb, ca), m, _mm512_mul_pd (_mm512_set1_pd (2.0 / 3.0), _mm512_sub_pd (eb, ea))), d);
+        return _mm512_mask_blend_pd (_mm512_cmp_pd_mask (d, _mm512_setzero_pd(), _CMP_NEQ_OQ), m, mean);
     };
+#endif
+    // The shapers' last inputs with their clamped values and e(x): [high | high-mid] and
+    // [low-mid | low] (on the AVX-512VL build one vector [high | high-mid | low-mid | low]).
+#ifdef __AVX512VL__
+    Shaper lastBoth = _mm512_loadu_pd (&mem.shaperIn[0][0]);
+    Shaper clampBoth = shaperClamp (lastBoth), excessBoth = shaperExcess (lastBoth);
+    const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
+#else
+    Shaper lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
+    Shaper clampUpper = shaperClamp (lastUpper), excessUpper = shaperExcess (lastUpper);
+    Shaper clampLower = shaperClamp (lastLower), excessLower = shaperExcess (lastLower);
 #endif
 
 #ifdef __AVX512VL__
     // Splits 3 and 2 (pairs 0 and 1) as [pair 0 | pair 1] in eight lanes: constants and memories.
     struct Pair8
     {
-        __m512d inScale, pastScale, c1, d, A1, A2p, recip, outSign, outScale;
+        __m512d c1s, d, A1r, A2r, outScale;
     };
     auto join = [] (__m256d low, __m256d high) { return _mm512_insertf64x4 (_mm512_castpd256_pd512 (low), high, 1); };
-    const Pair8 pair8 { join (pr[0].inScale, pr[1].inScale), join (pr[0].pastScale, pr[1].pastScale), join (pr[0].c1, pr[1].c1),
-                        join (pr[0].d, pr[1].d), join (pr[0].A1, pr[1].A1), join (pr[0].A2p, pr[1].A2p),
-                        join (pr[0].recip, pr[1].recip), join (pr[0].outSign, pr[1].outSign), join (pr[0].outScale, pr[1].outScale) };
+    const Pair8 pair8 { join (pr[0].c1s, pr[1].c1s), join (pr[0].d, pr[1].d), join (pr[0].A1r, pr[1].A1r), join (pr[0].A2r, pr[1].A2r),
+                        join (pr[0].outScale, pr[1].outScale) };
+    const __m512i flip8 = _mm512_castpd_si512 (join (flip, flip));
+    auto flipped8 = [flip8] (__m512d v) { return _mm512_castsi512_pd (_mm512_xor_si512 (_mm512_castpd_si512 (v), flip8)); };
     const Pair8* pair8Constants = &pair8;
     __m512d x1Upper = join (x1[0], x1[1]), y1Upper = join (y1[0], y1[1]), w1Upper = join (w1[0], w1[1]), w2Upper = join (w2[0], w2[1]);
 #endif
     // The stages run skewed over the frames: step n runs split 3 on frame n, split 2 on frame
-    // n - 1, split 1 and the all-passes on frame n - 2, and the shapers and the output filters on
-    // frame n - 3, each on what the stage before it left one step earlier. Every stage still sees
+    // n - 1, split 1 and the all-pass of the high and high-mid bands on frame n - 2, the high
+    // band's second all-pass and the band gains on frame n - 3, the shapers
+    // on frame n - 4 and the low band's and the output's filters on frame n - 5, each on what the
+    // stage before it left one step earlier. Every stage still sees
     // its frames in order with the same inputs, so the results are unchanged to the bit; a step
     // no longer holds one frame's whole path (three splits, the all-passes, the shapers and the
     // output filters in a row), so the processor overlaps the stages' work.
     __m256d o3Last = _mm256_setzero_pd(), o3Before = _mm256_setzero_pd();   // split 3's outputs, frames n - 1 and n - 2
     __m256d o2Last = _mm256_setzero_pd();                                   // split 2's output, frame n - 2 (then n - 1)
     __m256d o1Last = _mm256_setzero_pd(), apLast = _mm256_setzero_pd();     // frame n - 3: split 1, the all-passes
-    __m128d highLast = _mm_setzero_pd();
+    // Frame n - 4: the shapers' inputs; frame n - 5: their outputs.
+#ifdef __AVX512VL__
+    __m512d pendingBoth = _mm512_setzero_pd(), shapedBoth = _mm512_setzero_pd();
+#else
+    __m256d pendingUpper = _mm256_setzero_pd(), pendingLower = _mm256_setzero_pd();
+    __m256d shapedHigh = _mm256_setzero_pd(), shapedLow = _mm256_setzero_pd();
+#endif
     auto stepAt = [&] (int n, auto masked) __attribute__ ((always_inline)) {
         constexpr bool isMasked = decltype (masked)::value;
         // The splits' constants are read from memory on every step (through a pointer the compiler
@@ -623,25 +636,12 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
         asm ("" : "+r" (pair8Constants));
 #endif
         const auto has = [n, numFrames] (int lag) { return ! isMasked || (n >= lag && n - lag < numFrames); };
-        if (has (3))
+        if (has (5))
         {
-            // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
-            sm = _mm256_fmadd_pd (smoothing, sm, steps);
-            const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
-            const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
-            const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
-            const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+            // The low band's and the output's filters, the sum of the bands.
 #ifdef __AVX512VL__
-            const __m512d inBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
-            const __m512d shaped = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, inBoth));
-            lastBoth = inBoth;
-            const __m256d shapedHigh = _mm512_castpd512_pd256 (shaped);      // [yH | yHM]
-            const __m256d shapedLow = _mm512_extractf64x4_pd (shaped, 1);    // [yLM | z]
-#else
-            const __m256d shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, inUpper));   // [yH | yHM]
-            const __m256d shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, inLower));      // [yLM | z]
-            lastUpper = inUpper;
-            lastLower = inLower;
+            const __m256d shapedHigh = _mm512_castpd512_pd256 (shapedBoth);      // [yH | yHM]
+            const __m256d shapedLow = _mm512_extractf64x4_pd (shapedBoth, 1);    // [yLM | z]
 #endif
             const __m128d z = _mm256_extractf128_pd (shapedLow, 1);
             const __m128d yL = _mm_fmadd_pd (lowC1, _mm_add_pd (z, lowX1), _mm_mul_pd (lowD, lowY1));
@@ -653,22 +653,60 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m128d y = _mm_fmadd_pd (outC1, _mm_add_pd (sum, outX1), _mm_mul_pd (outD, outY1));
             outX1 = sum;
             outY1 = y;
-            _mm_storeu_pd (out + 2 * (n - 3), y);
+            _mm_storeu_pd (out + 2 * (n - 5), y);
+        }
+        if (has (4))
+        {
+            // The shapers.
+#ifdef __AVX512VL__
+            const __m512d clampIn = shaperClamp (pendingBoth), excessIn = shaperExcess (pendingBoth);
+            shapedBoth = _mm512_mul_pd (weightsBoth, shapeMean8 (lastBoth, clampBoth, excessBoth, pendingBoth, clampIn, excessIn));
+            lastBoth = pendingBoth;
+            clampBoth = clampIn;
+            excessBoth = excessIn;
+#else
+            const __m256d clampInUpper = shaperClamp (pendingUpper), excessInUpper = shaperExcess (pendingUpper);
+            const __m256d clampInLower = shaperClamp (pendingLower), excessInLower = shaperExcess (pendingLower);
+            shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, clampUpper, excessUpper, pendingUpper, clampInUpper, excessInUpper));   // [yH | yHM]
+            shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, clampLower, excessLower, pendingLower, clampInLower, excessInLower));      // [yLM | z]
+            lastUpper = pendingUpper;
+            lastLower = pendingLower;
+            clampUpper = clampInUpper;
+            excessUpper = excessInUpper;
+            clampLower = clampInLower;
+            excessLower = excessInLower;
+#endif
+        }
+        if (has (3))
+        {
+            // The high band through split 1's all-pass.
+            const __m128d u1 = _mm256_castpd256_pd128 (apLast);
+            const __m128d w1s = _mm_fnmadd_pd (ap1A1, ap1W1, _mm_fnmadd_pd (ap1A2, ap1W2, u1));
+            const __m128d highLast = _mm_fmadd_pd (ap1A2, w1s, _mm_fmadd_pd (ap1A1, ap1W1, ap1W2));
+            ap1W2 = ap1W1;
+            ap1W1 = w1s;
+            // Band gains: [band 3, 3, 2, 2] for [high | high-mid], [band 1, 1, 0, 0] for [low-mid | low].
+            sm = _mm256_fmadd_pd (smoothing, sm, steps);
+            const __m256d gHigh = _mm256_permute4x64_pd (sm, 0xAF);   // lanes 3, 3, 2, 2
+            const __m256d gLow = _mm256_permute4x64_pd (sm, 0x05);    // lanes 1, 1, 0, 0
+            const __m256d upper = _mm256_set_m128d (_mm256_extractf128_pd (apLast, 1), highLast);
+            const __m256d inUpper = _mm256_mul_pd (upper, gHigh), inLower = _mm256_mul_pd (o1Last, gLow);
+#ifdef __AVX512VL__
+            pendingBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (inUpper), inLower, 1);
+#else
+            pendingUpper = inUpper;
+            pendingLower = inLower;
+#endif
         }
         if (has (2))
         {
             o1Last = splitPair (2, _mm256_permute2f128_pd (o2Last, o2Last, 0x11));   // [lowMid | low]
             // [high through split 2 | high-mid through split 1], then high through split 1.
             const __m256d u = _mm256_permute2f128_pd (o3Before, o2Last, 0x20);
-            const __m256d w = _mm256_fnmadd_pd (_mm256_fmadd_pd (apA1, apW1, _mm256_mul_pd (apA2, apW2)), apR, u);
-            apLast = _mm256_add_pd (_mm256_mul_pd (_mm256_fmadd_pd (apA2, w, _mm256_mul_pd (apA1, apW1)), apR), apW2);
+            const __m256d w = _mm256_fnmadd_pd (apA1, apW1, _mm256_fnmadd_pd (apA2, apW2, u));
+            apLast = _mm256_fmadd_pd (apA2, w, _mm256_fmadd_pd (apA1, apW1, apW2));
             apW2 = apW1;
             apW1 = w;
-            const __m128d u1 = _mm256_castpd256_pd128 (apLast);
-            const __m128d w1s = _mm_fnmadd_pd (_mm_fmadd_pd (ap1A1, ap1W1, _mm_mul_pd (ap1A2, ap1W2)), ap1R, u1);
-            highLast = _mm_add_pd (_mm_mul_pd (_mm_fmadd_pd (ap1A2, w1s, _mm_mul_pd (ap1A1, ap1W1)), ap1R), ap1W2);
-            ap1W2 = ap1W1;
-            ap1W1 = w1s;
         }
 #ifdef __AVX512VL__
         // Splits 3 and 2 as one eight-lane vector: [split 3 on frame n | split 2 on frame n - 1].
@@ -677,9 +715,9 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
             const __m256d in3 = has (0) ? pairTwice (_mm_loadu_pd (in + 2 * n)) : _mm256_setzero_pd();
             const __m512d x = _mm512_insertf64x4 (_mm512_castpd256_pd512 (in3), _mm256_permute2f128_pd (o3Last, o3Last, 0x11), 1);
             const Pair8& c = *pair8Constants;
-            const __m512d y = _mm512_fmadd_pd (c.c1, _mm512_fmadd_pd (c.inScale, x, _mm512_mul_pd (c.pastScale, x1Upper)), _mm512_mul_pd (c.d, y1Upper));
-            const __m512d w = _mm512_fnmadd_pd (_mm512_fmadd_pd (c.A1, w1Upper, _mm512_mul_pd (c.A2p, w2Upper)), c.recip, y);
-            const __m512d o = _mm512_mul_pd (c.outScale, _mm512_fmadd_pd (c.outSign, w1Upper, _mm512_add_pd (w, w2Upper)));
+            const __m512d y = _mm512_fmadd_pd (c.c1s, _mm512_add_pd (x, flipped8 (x1Upper)), _mm512_mul_pd (c.d, y1Upper));
+            const __m512d w = _mm512_fnmadd_pd (c.A1r, w1Upper, _mm512_fnmadd_pd (c.A2r, w2Upper, y));
+            const __m512d o = _mm512_mul_pd (c.outScale, _mm512_add_pd (_mm512_add_pd (w, w2Upper), flipped8 (_mm512_add_pd (w1Upper, w1Upper))));
             const __mmask8 valid = (__mmask8) ((has (0) ? 0x0F : 0) | (has (1) ? 0xF0 : 0));
             x1Upper = _mm512_mask_mov_pd (x1Upper, valid, x);
             y1Upper = _mm512_mask_mov_pd (y1Upper, valid, y);
@@ -710,20 +748,20 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
 #endif
     };
     int n = 0;
-    for (; n < 3 && n < numFrames; ++n)
+    for (; n < 5 && n < numFrames; ++n)
         stepAt (n, Masked {});
     for (; n < numFrames; ++n)
         stepAt (n, Plain {});
 #ifndef __AVX512VL__
-    if (n > 3)
+    if (n > 5)
     {
         // The full steps left splits 3 and 2's last inputs where they read them (the input
-        // before any output overwrites it: outputs run three frames behind).
+        // before any output overwrites it: outputs run five frames behind).
         x1[0] = pairTwice (_mm_loadu_pd (in + 2 * (n - 1)));
         x1[1] = _mm256_permute2f128_pd (o3Before, o3Before, 0x11);
     }
 #endif
-    for (; n < numFrames + 3; ++n)
+    for (; n < numFrames + 5; ++n)
         stepAt (n, Masked {});
 
     _mm256_storeu_pd (smoothed, sm);

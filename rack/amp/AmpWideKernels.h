@@ -7,8 +7,9 @@
 // program.
 //
 // The wide loops compute what the SSE2 loops of AmpStages.cpp compute, with fused multiply-adds,
-// reciprocals in place of divisions and reassociated sums: the results differ by float rounding
-// only (bound in AmpGoldenTests.cpp and docs/rack-amp.md).
+// reciprocals in place of divisions (folded into the filters' coefficients), reassociated sums
+// and the distortion shapers' mean worked without ordering the span's ends: the results differ
+// by float rounding only (bound in AmpGoldenTests.cpp and docs/rack-amp.md).
 
 namespace EffectRack::AmpWide
 {
