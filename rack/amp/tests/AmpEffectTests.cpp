@@ -495,7 +495,7 @@ TEST (AmpEffect, SilenceInGivesSilenceOutFromTheFirstSample)
     // 4, 8: their mean over each frame's span), at a low and the full drive: after the prepare,
     // after a reset, and after a change into a model whose stages have not run since the prepare.
     // A triode section that starts away from its operating point at rest gives a step into its
-    // coupling high-pass, which the 0.1 s mute does not cover (up to -69 dBFS). On the SSE2 loops
+    // coupling high-pass, which the 0.1 s mute does not cover (up to -68 dBFS). On the SSE2 loops
     // the output is exactly zero; the wide loops find the operating point within rounding
     // (below -330 dBFS).
     const float bound = 1.0e-10f;   // -200 dBFS
