@@ -88,8 +88,6 @@ void AmpTubeStage::prepare (double sampleRate)
     levelTarget = driveTarget = 0.0f;
     level = drive = 0.0;
     std::memset (sections, 0, sizeof (sections));
-    for (int t = 0; t < 3; ++t)   // the grid position at rest, where the mean over the first frame starts
-        sections[t].g1[0] = sections[t].g1[1] = (k.bias[(size_t) t] + 5.0) * 200.0;
     rate = integerRate (sampleRate);
     curveMean = rate >= curveMeanFromRate;
 
@@ -106,6 +104,52 @@ void AmpTubeStage::prepare (double sampleRate)
     c.interGain[0] = k.interStageGain1 / (cl + 1.0);
     c.interGain[1] = k.interStageGain2 / (cl + 1.0);
     c.interPole = (cl - 1.0) / (cl + 1.0);
+
+    for (int t = 0; t < 3; ++t)
+        startAtRest (t);
+}
+
+void AmpTubeStage::startAtRest (int t)
+{
+    // At rest (input 0) a section's output v and feedback f stand where v = T (bias + f) + offset
+    // and f = W v, W the feedback low-pass's gain at DC (2 g / (1 - pole), about the section's
+    // feedback weight). Bisection on v between the curve's extremes finds that point, where
+    // v - T (bias + W v) - offset changes sign.
+    const auto& table = *tables[t];
+    const double g = c.feedbackGain[t], pole = c.feedbackPole[t];
+    const double bias = k.bias[(size_t) t], offset = k.offset[(size_t) t];
+    const double w = 2.0 * g / (1.0 - pole);
+    const auto [lowest, highest] = std::minmax_element (table.values.begin(), table.values.end());
+    double below = *lowest + offset, above = *highest + offset;   // T + offset - v: >= 0 at below, <= 0 at above
+    for (int i = 0; i < 200 && below < above; ++i)
+    {
+        const double v = 0.5 * (below + above);
+        if (v <= below || v >= above)
+            break;
+        (table.lookup (bias + w * v) + offset - v >= 0.0 ? below : above) = v;
+    }
+
+    // Then the section's own steps at rest from there (the SSE2 loop's arithmetic: the pre-filter
+    // gives 0, TriodeTable::lookup rounds as lookupPair) until they repeat exactly. From that
+    // state the output v - t1 into the coupling high-pass is 0, so silence in gives zeros out
+    // from the first frame; started from zeros instead, each triode stepped to its operating
+    // point (tens of volts) and the high-pass's decay was heard after the AMP's mute.
+    double t1 = 0.5 * (below + above), t2 = t1, f1 = w * t1;
+    for (int i = 0; i < 4096; ++i)
+    {
+        const double f = g * (t1 + t2) + pole * f1;
+        const double v = table.lookup ((0.0 + f) + bias) + offset;
+        if (f == f1 && v == t1 && t2 == t1)
+            break;
+        t2 = t1;
+        t1 = v;
+        f1 = f;
+    }
+    auto& s = sections[t];
+    s.t1[0] = s.t1[1] = t1;
+    s.t2[0] = s.t2[1] = t2;
+    s.f1[0] = s.f1[1] = f1;
+    s.g1[0] = s.g1[1] = (((0.0 + f1) + bias) + 5.0) * 200.0;   // where the mean over the first frame starts
 }
 
 namespace

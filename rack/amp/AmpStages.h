@@ -89,6 +89,9 @@ private:
         the SSE2 and the wide loop. */
     using Section = AmpWide::TubeSectionMemory;
 
+    /** Puts section t's memories at its operating point at rest (called by prepare). */
+    void startAtRest (int t);
+
     TubeConstants k;
     const TriodeTable* tables[3];
     const TriodeSlopeTable* slopeTables[3];   ///< the same tables with the offsets, for the wide loop

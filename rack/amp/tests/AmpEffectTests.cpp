@@ -488,3 +488,39 @@ TEST (AmpEffect, DirectResponseConvolutionMatchesThePartitionedOne)
         }
     }
 }
+
+TEST (AmpEffect, SilenceInGivesSilenceOutFromTheFirstSample)
+{
+    // Digital silence through every model at every factor (factor 1, 2: triodes read their curve;
+    // 4, 8: their mean over each frame's span), at a low and the full drive: after the prepare,
+    // after a reset, and after a change into a model whose stages have not run since the prepare.
+    // A triode section that starts away from its operating point at rest gives a step into its
+    // coupling high-pass, which the 0.1 s mute does not cover (up to -68 dBFS). On the SSE2 loops
+    // the output is exactly zero; the wide loops find the operating point within rounding
+    // (below -330 dBFS).
+    const float bound = 1.0e-10f;   // -200 dBFS
+    const char* const when[] = { "after prepare", "after reset", "after model change" };
+    for (int maxFactor : { 1, 2, 4, 8 })
+        for (float driveSetting : { 0.25f, 1.0f })
+            for (int m = 0; m < numAmpModels; ++m)
+            {
+                HostedAmp h (48000.0, maxFactor);
+                ASSERT_EQ (h.amp->getFactor(), maxFactor);
+                h.host.setEffectParam (*h.amp, 1, modelValue (m));
+                h.host.setEffectParam (*h.amp, 2, driveSetting);
+                const std::vector<float> zeros (24000, 0.0f);   // 0.5 s
+                const int next = (m + 1) % numAmpModels;
+                for (int k = 0; k < 3; ++k)
+                {
+                    if (k == 1)
+                        h.amp->reset();
+                    if (k == 2)
+                        h.host.setEffectParam (*h.amp, 1, modelValue (next));
+                    float peak = 0.0f;
+                    for (float v : h.render (zeros, 64))
+                        peak = std::max (peak, std::abs (v));
+                    EXPECT_LE (peak, bound) << ampModels()[(size_t) (k == 2 ? next : m)].name << ", factor " << maxFactor
+                                            << ", drive " << driveSetting << ", " << when[k] << ": " << db (peak) << " dBFS";
+                }
+            }
+}

@@ -239,16 +239,25 @@ TEST (AmpStageResponse, TubeModelsThatDifferOnlyInLevelDifferByThatFactor)
         EXPECT_NEAR (y[i], x[i] * ratio, 1.0e-6 + 1.0e-5 * std::abs (x[i]));
 }
 
-TEST (AmpStageResponse, TubeSilenceDecaysAndBlocksJoin)
+TEST (AmpStageResponse, TubeStaysSilentFromTheFirstFrameAndBlocksJoin)
 {
     for (int m = 0; m < numAmpModels; ++m)
     {
+        // The triodes start at their operating point at rest: silence in, silence out from the
+        // first frame (exactly zero on the SSE2 loop, rounding on the wide ones), with the curve
+        // read frame by frame (48, 96 kHz) and its mean over each frame's span (192, 384 kHz).
         auto t = makeAmpTubeStage (m);
-        t->prepare (192000.0);
-        t->setGain (0.75f);
-        std::vector<double> silence (2 * 192000, 0.0);
-        run (*t, silence);
-        EXPECT_LT (std::abs (silence[silence.size() - 2]), 1.0e-3) << ampModels()[(size_t) m].name;
+        for (double rate : { 48000.0, 96000.0, 192000.0, 384000.0 })
+        {
+            t->prepare (rate);
+            t->setGain (1.0f);
+            std::vector<double> silence ((size_t) rate / 2, 0.0);   // 0.25 s
+            run (*t, silence);
+            double peak = 0.0;
+            for (double v : silence)
+                peak = std::max (peak, std::abs (v));
+            EXPECT_LE (peak, 1.0e-12) << ampModels()[(size_t) m].name << " " << rate;
+        }
 
         // One call or two halves: the same output; zero frames touch nothing.
         auto u = makeAmpTubeStage (m);
