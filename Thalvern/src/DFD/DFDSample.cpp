@@ -3,6 +3,7 @@
 #include "QrmException.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qrm
 {
@@ -40,16 +41,23 @@ DFDSample::DFDSample (const juce::File& file, int64_t startFrame, int64_t length
         fail (DFDSampleErrors::loopOutside);
 
     m_preloadLength = (int) preloadFramesFor (preloadBytes, m_region.lengthFrames);
-    m_preload.calloc ((size_t) std::max (m_preloadLength, 1) * 3);
+    // The head is read straight into a block that is not cleared first (a library holds
+    // thousands of heads, and clearing each before the read is overwritten doubles the memory
+    // traffic of a load); only what the read did not deliver is cleared.
+    const auto headBytes = (size_t) std::max (m_preloadLength, 1) * 3;
+    m_preload.malloc (headBytes);
     if (m_preload == nullptr)
         throw std::bad_alloc();
 
+    int64_t delivered = 0;
     if (m_preloadLength > 0)
     {
-        const auto status = m_file.readFrames (m_region, 0, m_preloadLength, m_preload.get());
+        const auto status = m_file.readFrames (m_region, 0, m_preloadLength, m_preload.get(), &delivered);
         if (status == impl::ReadStatus::failure)
             fail (DFDSampleErrors::preloadFailed);
+        delivered = std::clamp<int64_t> (delivered, 0, m_preloadLength);
     }
+    std::memset (m_preload.get() + delivered * 3, 0, headBytes - (size_t) delivered * 3);
 }
 
 DFDSample::~DFDSample() = default;
