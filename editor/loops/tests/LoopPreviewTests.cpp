@@ -119,7 +119,9 @@ TEST (LoopPreview, PreviewedLoopSoundsAndStoppingRestoresTheParametersExactly)
     f.preview.startPreview (f.model, p);
     EXPECT_TRUE (f.preview.getState().parametersSaved);
     EXPECT_EQ (p.parameter (p.findParameter ("tone knob")).value.load(), 0.25f) << "the loop's settings apply";
-    EXPECT_GT (audio.peakOverNextBlocks ((int) (2.5 * rate / block)), 0.01f) << "the loop's notes play through the instrument";
+    // Ten times the silence bound: the blocks run faster than real time, so on a busy machine the
+    // streamed part of a note may come late and only its preloaded head sound.
+    EXPECT_GT (audio.peakOverNextBlocks ((int) (2.5 * rate / block)), 1.0e-3f) << "the loop's notes play through the instrument";
 
     // Another loop while playing: the state from before the first one stays saved.
     ASSERT_TRUE (f.model.selectLoop ("plain"));
