@@ -26,17 +26,21 @@ inline __m256d laneMask (bool low, bool high) noexcept
     return _mm256_castsi256_pd (_mm256_setr_epi64x (low ? -1 : 0, low ? -1 : 0, high ? -1 : 0, high ? -1 : 0));
 }
 
-/** Two sections side by side: [section k, left, right | section k + 1, left, right]. */
+/** Two sections side by side: [section k, left, right | section k + 1, left, right]. Each step
+    takes its input unscaled (the section before's output y, or the block's frame) with the gain
+    that scales it (`gin`: the section before's gain, 1 for the block's frames), so that the path
+    from one section's output into the next one's recursion is two multiply-adds. */
 struct PairState
 {
-    __m256d b1, a1, a2, gain, x1, x2, y1, y2;
+    __m256d b1, a1, a2, gin, x1, x2, y1, y2;
 
-    /** One step; lanes outside `valid` keep their memories when masked. Returns y x gain. */
+    /** One step; lanes outside `valid` keep their memories when masked. Returns y, unscaled. */
     template <bool Masked>
-    __m256d step (__m256d v, __m256d valid) noexcept
+    __m256d step (__m256d raw, __m256d valid) noexcept
     {
-        // x + b1 x1 + x2 - a2 y2 - a1 y1: the last term is the one that waits for the last step.
-        const __m256d y = _mm256_fnmadd_pd (a1, y1, _mm256_fnmadd_pd (a2, y2, _mm256_fmadd_pd (b1, x1, _mm256_add_pd (v, x2))));
+        // ((x2 + b1 x1) - a2 y2 + gin raw) - a1 y1: the input and the last output come last.
+        const __m256d v = _mm256_mul_pd (gin, raw);
+        const __m256d y = _mm256_fnmadd_pd (a1, y1, _mm256_fmadd_pd (gin, raw, _mm256_fnmadd_pd (a2, y2, _mm256_fmadd_pd (b1, x1, x2))));
         if constexpr (Masked)
         {
             x2 = _mm256_blendv_pd (x2, x1, valid);
@@ -48,76 +52,36 @@ struct PairState
         {
             x2 = x1; x1 = v; y2 = y1; y1 = y;
         }
-        return _mm256_mul_pd (y, gain);
+        return y;
     }
 };
 
-/** The last section on its own: one channel pair, y = x + b1 x1 + x2 - a1 y1 - a2 y2. */
+/** The last section on its own: one channel pair, its input scaled by the fourth section's gain
+    as in PairState, its output by its own gain. */
 struct LastState
 {
-    __m128d b1, a1, a2, gain, x1, x2, y1, y2;
+    __m128d b1, a1, a2, gin, gain, x1, x2, y1, y2;
 
-    __m128d step (__m128d v) noexcept
+    __m128d step (__m128d raw) noexcept
     {
-        const __m128d y = _mm_fnmadd_pd (a1, y1, _mm_fnmadd_pd (a2, y2, _mm_fmadd_pd (b1, x1, _mm_add_pd (v, x2))));
+        const __m128d v = _mm_mul_pd (gin, raw);
+        const __m128d y = _mm_fnmadd_pd (a1, y1, _mm_fmadd_pd (gin, raw, _mm_fnmadd_pd (a2, y2, _mm_fmadd_pd (b1, x1, x2))));
         x2 = x1; x1 = v; y2 = y1; y1 = y;
         return _mm_mul_pd (y, gain);
     }
 };
 
-/** One pass over the block in place through two sections side by side, skewed: step i runs the
-    first on frame i and the second on frame i - Skew, which takes the first's output as it came
-    Skew steps earlier. With `last`, the fifth section follows in the same pass on frame
-    i - Skew - 1. The path from the first section's output through the second's recursion (about
-    20 cycles) spreads over Skew steps, so the vector's own feedback (one multiply-add per step)
-    sets the pace. A pass is small enough for its memories and the outputs it still needs to stay
-    in the 16 vector registers: with all five sections in one pass they went to the stack, and
-    the feedback waited on stores and loads. */
-template <int Skew, typename Last>
-void runPass (PairState& P, Last* last, double* frames, int numFrames) noexcept
-{
-    constexpr bool withLast = ! std::is_same_v<Last, void>;
-    constexpr int depth = Skew + 1;   // frames between reading and writing
-    __m256d out[Skew];   // the outputs of the last Skew steps, newest first
-    for (int d = 0; d < Skew; ++d)
-        out[d] = _mm256_setzero_pd();
-    auto stepAt = [&] (int i, auto masked) {
-        constexpr bool isMasked = decltype (masked)::value;
-        const auto inside = [i, numFrames] (int skew) { return i >= skew && i - skew < numFrames; };
-        const __m128d x = ! isMasked || i < numFrames ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
-        const __m256d in = _mm256_set_m128d (_mm256_castpd256_pd128 (out[Skew - 1]), x);
-        if (! isMasked || inside (depth))
-        {
-            const __m128d second = _mm256_extractf128_pd (out[0], 1);   // the second section's, last step
-            if constexpr (withLast)
-                _mm_storeu_pd (frames + 2 * (i - depth), last->step (second));
-            else
-                _mm_storeu_pd (frames + 2 * (i - depth), second);
-        }
-        for (int d = Skew - 1; d > 0; --d)
-            out[d] = out[d - 1];
-        if constexpr (isMasked)
-            out[0] = P.step<true> (in, laneMask (inside (0), inside (Skew)));
-        else
-            out[0] = P.step<false> (in, _mm256_setzero_pd());
-    };
-    int i = 0;
-    for (; i < depth && i < numFrames; ++i)
-        stepAt (i, Masked {});
-    for (; i < numFrames; ++i)
-        stepAt (i, Plain {});
-    for (; i < numFrames + depth; ++i)
-        stepAt (i, Masked {});
-}
-
-/** All five sections in one pass, skewed like runPass: step i runs section k (k = 0..3) on frame
-    i - Skew k and section 5 on frame i - 3 Skew - 1. With 32 vector registers the memories and
-    the outputs still needed stay in registers, and the five recursions overlap in one loop. */
+/** All five sections in one pass, skewed: step i runs section k (k = 0..3) on frame i - Skew k
+    and section 5 on frame i - 3 Skew - 1, each taking the section before's output as it came
+    Skew steps earlier (section 5: one step). The path from one section's output through the
+    next one's recursion (about 11 cycles) spreads over Skew steps, so each vector's own feedback
+    (one multiply-add per step) and the operations per step set the pace. With 32 vector
+    registers the memories and the outputs still needed stay in registers. */
 template <int Skew>
 void runOnePass (PairState& A, PairState& B, LastState& C, double* frames, int numFrames) noexcept
 {
     constexpr int depth = 3 * Skew + 1;
-    __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
+    __m256d outA[Skew], outB[Skew];   // the unscaled outputs of the last Skew steps, newest first
     for (int d = 0; d < Skew; ++d)
         outA[d] = outB[d] = _mm256_setzero_pd();
     auto stepAt = [&] (int i, auto masked) {
@@ -152,24 +116,28 @@ void runOnePass (PairState& A, PairState& B, LastState& C, double* frames, int n
     for (; i < numFrames + depth; ++i)
         stepAt (i, Masked {});
 }
-/** All five sections in one pass for 16 vector registers, skewed like runOnePass (the same
-    arithmetic per lane, so the same bits). On the pipeline's full steps the sections' last two
-    inputs (the plain delays x1 and x2) are read back from small rings of each step's inputs
-    instead of being held in registers, and the constants are read from memory where they are
-    used, so that the registers hold the recursions (y1, y2) and the outputs the next sections
-    still need. The masked first and last steps hold x1 and x2 in registers, as runOnePass does. */
-template <int Skew>
+
+#ifndef __AVX512VL__
+/** All five sections in one pass for 16 vector registers, two frames apart (the same arithmetic
+    per lane as runOnePass, so the same bits). On the pipeline's full steps every lane has run the
+    last two steps, so the outputs the next sections take (two steps old, the fifth's one step
+    old) are the recursions' own y2 and y1, and no outputs are kept besides; the sections' last
+    two inputs (the plain delays x1 and x2) are read back from small rings of each step's scaled
+    inputs, and the constants are read from memory where they are used, so that the registers
+    hold the recursions. The masked first and last steps keep the outputs and x1 and x2 in
+    registers, as runOnePass does. */
 void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames, int numFrames) noexcept
 {
+    constexpr int Skew = 2;
     constexpr int depth = 3 * Skew + 1;
     struct alignas (32) Constants
     {
-        __m256d b1A, a1A, a2A, gainA, b1B, a1B, a2B, gainB;
-        __m128d b1C, a1C, a2C, gainC;
+        __m256d b1A, a1A, a2A, ginA, b1B, a1B, a2B, ginB;
+        __m128d b1C, a1C, a2C, ginC, gainC;
     };
-    const Constants constants { A.b1, A.a1, A.a2, A.gain, B.b1, B.a1, B.a2, B.gain, C.b1, C.a1, C.a2, C.gain };
-    alignas (32) double ringA[4][4], ringB[4][4], ringC[4][2];   // each step's inputs, slot i & 3
-    __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
+    const Constants constants { A.b1, A.a1, A.a2, A.gin, B.b1, B.a1, B.a2, B.gin, C.b1, C.a1, C.a2, C.gin, C.gain };
+    alignas (32) double ringA[4][4], ringB[4][4], ringC[4][2];   // each step's scaled inputs, slot i & 3
+    __m256d outA[Skew], outB[Skew];   // the unscaled outputs of the last Skew steps, newest first
     for (int d = 0; d < Skew; ++d)
         outA[d] = outB[d] = _mm256_setzero_pd();
     auto masked = [&] (int i) {
@@ -193,37 +161,30 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
         asm ("" : "+r" (c));
         const int now = j & 3, last = (j - 1) & 3, before = (j - 2) & 3;
         const __m128d x = _mm_loadu_pd (frames + 2 * i);
-        const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (outA[Skew - 1]), x);
-        const __m256d inB = _mm256_permute2f128_pd (outA[Skew - 1], outB[Skew - 1], 0x21);
+        const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (A.y2), x);
+        const __m256d inB = _mm256_permute2f128_pd (A.y2, B.y2, 0x21);
         {
-            const __m128d v = _mm256_extractf128_pd (outB[0], 1);
-            const __m128d y = _mm_fnmadd_pd (c->a1C, C.y1, _mm_fnmadd_pd (c->a2C, C.y2,
-                                  _mm_fmadd_pd (c->b1C, _mm_load_pd (ringC[last]), _mm_add_pd (v, _mm_load_pd (ringC[before])))));
-            _mm_store_pd (ringC[now], v);
+            const __m128d raw = _mm256_extractf128_pd (B.y1, 1);
+            const __m128d y = _mm_fnmadd_pd (c->a1C, C.y1, _mm_fmadd_pd (c->ginC, raw, _mm_fnmadd_pd (c->a2C, C.y2,
+                                  _mm_fmadd_pd (c->b1C, _mm_load_pd (ringC[last]), _mm_load_pd (ringC[before])))));
+            _mm_store_pd (ringC[now], _mm_mul_pd (c->ginC, raw));
             C.y2 = C.y1;
             C.y1 = y;
             _mm_storeu_pd (frames + 2 * (i - depth), _mm_mul_pd (y, c->gainC));
         }
-        for (int d = Skew - 1; d > 0; --d)
         {
-            outA[d] = outA[d - 1];
-            outB[d] = outB[d - 1];
-        }
-        {
-            const __m256d y = _mm256_fnmadd_pd (c->a1A, A.y1, _mm256_fnmadd_pd (c->a2A, A.y2,
-                                  _mm256_fmadd_pd (c->b1A, _mm256_load_pd (ringA[last]), _mm256_add_pd (inA, _mm256_load_pd (ringA[before])))));
-            _mm256_store_pd (ringA[now], inA);
+            const __m256d y = _mm256_fnmadd_pd (c->a1A, A.y1, _mm256_fmadd_pd (c->ginA, inA, _mm256_fnmadd_pd (c->a2A, A.y2,
+                                  _mm256_fmadd_pd (c->b1A, _mm256_load_pd (ringA[last]), _mm256_load_pd (ringA[before])))));
+            _mm256_store_pd (ringA[now], _mm256_mul_pd (c->ginA, inA));
             A.y2 = A.y1;
             A.y1 = y;
-            outA[0] = _mm256_mul_pd (y, c->gainA);
         }
         {
-            const __m256d y = _mm256_fnmadd_pd (c->a1B, B.y1, _mm256_fnmadd_pd (c->a2B, B.y2,
-                                  _mm256_fmadd_pd (c->b1B, _mm256_load_pd (ringB[last]), _mm256_add_pd (inB, _mm256_load_pd (ringB[before])))));
-            _mm256_store_pd (ringB[now], inB);
+            const __m256d y = _mm256_fnmadd_pd (c->a1B, B.y1, _mm256_fmadd_pd (c->ginB, inB, _mm256_fnmadd_pd (c->a2B, B.y2,
+                                  _mm256_fmadd_pd (c->b1B, _mm256_load_pd (ringB[last]), _mm256_load_pd (ringB[before])))));
+            _mm256_store_pd (ringB[now], _mm256_mul_pd (c->ginB, inB));
             B.y2 = B.y1;
             B.y1 = y;
-            outB[0] = _mm256_mul_pd (y, c->gainB);
         }
     };
     int i = 0;
@@ -232,7 +193,8 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
     if (i + 4 <= numFrames)
     {
         // The plain delays go to the rings (slots 3 and 2, before the first full step's slot 0)
-        // for the full steps, in fours, and come back after them.
+        // for the full steps, in fours, and come back after them, with the outputs the masked
+        // last steps take.
         _mm256_store_pd (ringA[3], A.x1); _mm256_store_pd (ringA[2], A.x2);
         _mm256_store_pd (ringB[3], B.x1); _mm256_store_pd (ringB[2], B.x2);
         _mm_store_pd (ringC[3], C.x1); _mm_store_pd (ringC[2], C.x2);
@@ -246,10 +208,13 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
         A.x1 = _mm256_load_pd (ringA[3]); A.x2 = _mm256_load_pd (ringA[2]);
         B.x1 = _mm256_load_pd (ringB[3]); B.x2 = _mm256_load_pd (ringB[2]);
         C.x1 = _mm_load_pd (ringC[3]); C.x2 = _mm_load_pd (ringC[2]);
+        outA[0] = A.y1; outA[1] = A.y2;
+        outB[0] = B.y1; outB[1] = B.y2;
     }
     for (; i < numFrames + depth; ++i)
         masked (i);
 }
+#endif
 } // namespace
 
 void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) noexcept
@@ -262,21 +227,16 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
     // result: both builds give the same bits. The one pass (AVX-512VL) takes sections three
     // frames apart: at the AMP's 64-frame calls its masked first and last steps (3 x 3 + 1 each)
     // cost more than the wider overlap of four frames gains; two frames apart are slower again.
-#ifdef __AVX512VL__
-    constexpr int Skew = 3;
-#else
-    constexpr int Skew = 2;
-#endif
-    PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (s[0].gain, s[1].gain),
+    PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (1.0, s[0].gain),
                   loadPairs (m[0].x1, m[1].x1), loadPairs (m[0].x2, m[1].x2), loadPairs (m[0].y1, m[1].y1), loadPairs (m[0].y2, m[1].y2) };
-    PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[2].gain, s[3].gain),
+    PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[1].gain, s[2].gain),
                   loadPairs (m[2].x1, m[3].x1), loadPairs (m[2].x2, m[3].x2), loadPairs (m[2].y1, m[3].y1), loadPairs (m[2].y2, m[3].y2) };
-    LastState C { _mm_set1_pd (s[4].b1), _mm_set1_pd (s[4].a1), _mm_set1_pd (s[4].a2), _mm_set1_pd (s[4].gain),
+    LastState C { _mm_set1_pd (s[4].b1), _mm_set1_pd (s[4].a1), _mm_set1_pd (s[4].a2), _mm_set1_pd (s[3].gain), _mm_set1_pd (s[4].gain),
                   _mm_load_pd (m[4].x1), _mm_load_pd (m[4].x2), _mm_load_pd (m[4].y1), _mm_load_pd (m[4].y2) };
 #ifdef __AVX512VL__
-    runOnePass<Skew> (A, B, C, frames, numFrames);   // 32 registers: one pass
+    runOnePass<3> (A, B, C, frames, numFrames);   // 32 registers: one pass
 #else
-    runOnePassRinged<Skew> (A, B, C, frames, numFrames);   // 16 registers: the plain delays from memory
+    runOnePassRinged (A, B, C, frames, numFrames);   // 16 registers: the plain delays from memory
 #endif
     storePairs (A.x1, m[0].x1, m[1].x1); storePairs (A.x2, m[0].x2, m[1].x2);
     storePairs (A.y1, m[0].y1, m[1].y1); storePairs (A.y2, m[0].y2, m[1].y2);
