@@ -26,21 +26,21 @@ inline __m256d laneMask (bool low, bool high) noexcept
     return _mm256_castsi256_pd (_mm256_setr_epi64x (low ? -1 : 0, low ? -1 : 0, high ? -1 : 0, high ? -1 : 0));
 }
 
-/** Two sections side by side: [section k, left, right | section k + 1, left, right]. Each step
-    takes its input unscaled (the section before's output y, or the block's frame) with the gain
-    that scales it (`gin`: the section before's gain, 1 for the block's frames), so that the path
-    from one section's output into the next one's recursion is two multiply-adds. */
+/** Two sections side by side: [section k, left, right | section k + 1, left, right]. The
+    memories are held divided by the product of the gains before the section (run), so that a
+    section's input is the section before's output as it is, and the path from one section's
+    output into the next one's recursion is one add and one multiply-add. */
 struct PairState
 {
-    __m256d b1, a1, a2, gin, x1, x2, y1, y2;
+    __m256d b1, a1, a2, x1, x2, y1, y2;
 
-    /** One step; lanes outside `valid` keep their memories when masked. Returns y, unscaled. */
+    /** One step; lanes outside `valid` keep their memories when masked. Returns y. */
     template <bool Masked>
     __m256d step (__m256d raw, __m256d valid) noexcept
     {
-        // ((x2 + b1 x1) - a2 y2 + gin raw) - a1 y1: the input and the last output come last.
-        const __m256d v = _mm256_mul_pd (gin, raw);
-        const __m256d y = _mm256_fnmadd_pd (a1, y1, _mm256_fmadd_pd (gin, raw, _mm256_fnmadd_pd (a2, y2, _mm256_fmadd_pd (b1, x1, x2))));
+        // ((x2 + b1 x1) - a2 y2 + raw) - a1 y1: the input and the last output come last.
+        const __m256d v = raw;
+        const __m256d y = _mm256_fnmadd_pd (a1, y1, _mm256_add_pd (raw, _mm256_fnmadd_pd (a2, y2, _mm256_fmadd_pd (b1, x1, x2))));
         if constexpr (Masked)
         {
             x2 = _mm256_blendv_pd (x2, x1, valid);
@@ -56,17 +56,16 @@ struct PairState
     }
 };
 
-/** The last section on its own: one channel pair, its input scaled by the fourth section's gain
-    as in PairState, its output by its own gain. */
+/** The last section on its own: one channel pair, held like PairState; its output scaled by the
+    product of all five gains. */
 struct LastState
 {
-    __m128d b1, a1, a2, gin, gain, x1, x2, y1, y2;
+    __m128d b1, a1, a2, gain, x1, x2, y1, y2;
 
     __m128d step (__m128d raw) noexcept
     {
-        const __m128d v = _mm_mul_pd (gin, raw);
-        const __m128d y = _mm_fnmadd_pd (a1, y1, _mm_fmadd_pd (gin, raw, _mm_fnmadd_pd (a2, y2, _mm_fmadd_pd (b1, x1, x2))));
-        x2 = x1; x1 = v; y2 = y1; y1 = y;
+        const __m128d y = _mm_fnmadd_pd (a1, y1, _mm_add_pd (raw, _mm_fnmadd_pd (a2, y2, _mm_fmadd_pd (b1, x1, x2))));
+        x2 = x1; x1 = raw; y2 = y1; y1 = y;
         return _mm_mul_pd (y, gain);
     }
 };
@@ -81,7 +80,7 @@ template <int Skew>
 void runOnePass (PairState& A, PairState& B, LastState& C, double* frames, int numFrames) noexcept
 {
     constexpr int depth = 3 * Skew + 1;
-    __m256d outA[Skew], outB[Skew];   // the unscaled outputs of the last Skew steps, newest first
+    __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
     for (int d = 0; d < Skew; ++d)
         outA[d] = outB[d] = _mm256_setzero_pd();
     auto stepAt = [&] (int i, auto masked) {
@@ -132,12 +131,12 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
     constexpr int depth = 3 * Skew + 1;
     struct alignas (32) Constants
     {
-        __m256d b1A, a1A, a2A, ginA, b1B, a1B, a2B, ginB;
-        __m128d b1C, a1C, a2C, ginC, gainC;
+        __m256d b1A, a1A, a2A, b1B, a1B, a2B;
+        __m128d b1C, a1C, a2C, gainC;
     };
-    const Constants constants { A.b1, A.a1, A.a2, A.gin, B.b1, B.a1, B.a2, B.gin, C.b1, C.a1, C.a2, C.gin, C.gain };
-    alignas (32) double ringA[4][4], ringB[4][4], ringC[4][2];   // each step's scaled inputs, slot i & 3
-    __m256d outA[Skew], outB[Skew];   // the unscaled outputs of the last Skew steps, newest first
+    const Constants constants { A.b1, A.a1, A.a2, B.b1, B.a1, B.a2, C.b1, C.a1, C.a2, C.gain };
+    alignas (32) double ringA[4][4], ringB[4][4], ringC[4][2];   // each step's inputs, slot i & 3
+    __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
     for (int d = 0; d < Skew; ++d)
         outA[d] = outB[d] = _mm256_setzero_pd();
     auto masked = [&] (int i) {
@@ -165,24 +164,24 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
         const __m256d inB = _mm256_permute2f128_pd (A.y2, B.y2, 0x21);
         {
             const __m128d raw = _mm256_extractf128_pd (B.y1, 1);
-            const __m128d y = _mm_fnmadd_pd (c->a1C, C.y1, _mm_fmadd_pd (c->ginC, raw, _mm_fnmadd_pd (c->a2C, C.y2,
+            const __m128d y = _mm_fnmadd_pd (c->a1C, C.y1, _mm_add_pd (raw, _mm_fnmadd_pd (c->a2C, C.y2,
                                   _mm_fmadd_pd (c->b1C, _mm_load_pd (ringC[last]), _mm_load_pd (ringC[before])))));
-            _mm_store_pd (ringC[now], _mm_mul_pd (c->ginC, raw));
+            _mm_store_pd (ringC[now], raw);
             C.y2 = C.y1;
             C.y1 = y;
             _mm_storeu_pd (frames + 2 * (i - depth), _mm_mul_pd (y, c->gainC));
         }
         {
-            const __m256d y = _mm256_fnmadd_pd (c->a1A, A.y1, _mm256_fmadd_pd (c->ginA, inA, _mm256_fnmadd_pd (c->a2A, A.y2,
+            const __m256d y = _mm256_fnmadd_pd (c->a1A, A.y1, _mm256_add_pd (inA, _mm256_fnmadd_pd (c->a2A, A.y2,
                                   _mm256_fmadd_pd (c->b1A, _mm256_load_pd (ringA[last]), _mm256_load_pd (ringA[before])))));
-            _mm256_store_pd (ringA[now], _mm256_mul_pd (c->ginA, inA));
+            _mm256_store_pd (ringA[now], inA);
             A.y2 = A.y1;
             A.y1 = y;
         }
         {
-            const __m256d y = _mm256_fnmadd_pd (c->a1B, B.y1, _mm256_fmadd_pd (c->ginB, inB, _mm256_fnmadd_pd (c->a2B, B.y2,
+            const __m256d y = _mm256_fnmadd_pd (c->a1B, B.y1, _mm256_add_pd (inB, _mm256_fnmadd_pd (c->a2B, B.y2,
                                   _mm256_fmadd_pd (c->b1B, _mm256_load_pd (ringB[last]), _mm256_load_pd (ringB[before])))));
-            _mm256_store_pd (ringB[now], _mm256_mul_pd (c->ginB, inB));
+            _mm256_store_pd (ringB[now], inB);
             B.y2 = B.y1;
             B.y1 = y;
         }
@@ -227,11 +226,14 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
     // result: both builds give the same bits. The one pass (AVX-512VL) takes sections three
     // frames apart: at the AMP's 64-frame calls its masked first and last steps (3 x 3 + 1 each)
     // cost more than the wider overlap of four frames gains; two frames apart are slower again.
-    PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2), pairs (1.0, s[0].gain),
+    // The memories come held as the wide loops keep them (Memory): each section takes the one
+    // before's output as it is and the last output carries all five gains at once.
+    const double allGains = s[0].gain * s[1].gain * s[2].gain * s[3].gain * s[4].gain;
+    PairState A { pairs (s[0].b1, s[1].b1), pairs (s[0].a1, s[1].a1), pairs (s[0].a2, s[1].a2),
                   loadPairs (m[0].x1, m[1].x1), loadPairs (m[0].x2, m[1].x2), loadPairs (m[0].y1, m[1].y1), loadPairs (m[0].y2, m[1].y2) };
-    PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2), pairs (s[1].gain, s[2].gain),
+    PairState B { pairs (s[2].b1, s[3].b1), pairs (s[2].a1, s[3].a1), pairs (s[2].a2, s[3].a2),
                   loadPairs (m[2].x1, m[3].x1), loadPairs (m[2].x2, m[3].x2), loadPairs (m[2].y1, m[3].y1), loadPairs (m[2].y2, m[3].y2) };
-    LastState C { _mm_set1_pd (s[4].b1), _mm_set1_pd (s[4].a1), _mm_set1_pd (s[4].a2), _mm_set1_pd (s[3].gain), _mm_set1_pd (s[4].gain),
+    LastState C { _mm_set1_pd (s[4].b1), _mm_set1_pd (s[4].a1), _mm_set1_pd (s[4].a2), _mm_set1_pd (allGains),
                   _mm_load_pd (m[4].x1), _mm_load_pd (m[4].x2), _mm_load_pd (m[4].y1), _mm_load_pd (m[4].y2) };
 #ifdef __AVX512VL__
     runOnePass<3> (A, B, C, frames, numFrames);   // 32 registers: one pass
