@@ -6,6 +6,7 @@
 
 #include <immintrin.h>
 #include <type_traits>
+#include <utility>
 
 #ifdef __AVX512VL__
 namespace EffectRack::IirWide::Avx512
@@ -139,20 +140,25 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
     __m256d outA[Skew], outB[Skew];   // the outputs of the last Skew steps, newest first
     for (int d = 0; d < Skew; ++d)
         outA[d] = outB[d] = _mm256_setzero_pd();
-    auto masked = [&] (int i) {
-        const auto inside = [i, numFrames] (int skew) { return i >= skew && i - skew < numFrames; };
-        const __m128d x = i < numFrames ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
+    // A masked step; which lanes run, whether a frame comes in and whether one goes out are
+    // constants in the first and last steps of a block longer than the pipeline.
+    auto maskedStep = [&] (int i, bool in0, bool inSkew, bool in2Skew, bool in3Skew, bool load, bool store) __attribute__ ((always_inline)) {
+        const __m128d x = load ? _mm_loadu_pd (frames + 2 * i) : _mm_setzero_pd();
         const __m256d inA = _mm256_set_m128d (_mm256_castpd256_pd128 (outA[Skew - 1]), x);
         const __m256d inB = _mm256_permute2f128_pd (outA[Skew - 1], outB[Skew - 1], 0x21);
-        if (inside (depth))
+        if (store)
             _mm_storeu_pd (frames + 2 * (i - depth), C.step (_mm256_extractf128_pd (outB[0], 1)));
         for (int d = Skew - 1; d > 0; --d)
         {
             outA[d] = outA[d - 1];
             outB[d] = outB[d - 1];
         }
-        outA[0] = A.step<true> (inA, laneMask (inside (0), inside (Skew)));
-        outB[0] = B.step<true> (inB, laneMask (inside (2 * Skew), inside (3 * Skew)));
+        outA[0] = A.step<true> (inA, laneMask (in0, inSkew));
+        outB[0] = B.step<true> (inB, laneMask (in2Skew, in3Skew));
+    };
+    auto masked = [&] (int i) {
+        const auto inside = [i, numFrames] (int skew) { return i >= skew && i - skew < numFrames; };
+        maskedStep (i, inside (0), inside (Skew), inside (2 * Skew), inside (3 * Skew), i < numFrames, inside (depth));
     };
     // Step i of the full steps, slot j = i - first (mod 4): a constant in the loop unrolled by four.
     auto plain = [&] (int i, int j) __attribute__ ((always_inline)) {
@@ -187,6 +193,15 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
         }
     };
     int i = 0;
+    const bool longBlock = numFrames >= depth + 4;
+    if (longBlock)
+    {
+        // The first steps: step k runs section s's lanes from k >= s's skew on.
+        [&]<int... k> (std::integer_sequence<int, k...>) {
+            (maskedStep (k, true, k >= Skew, k >= 2 * Skew, k >= 3 * Skew, true, false), ...);
+        }(std::make_integer_sequence<int, depth> {});
+        i = depth;
+    }
     for (; i < depth && i < numFrames; ++i)
         masked (i);
     if (i + 4 <= numFrames)
@@ -209,6 +224,16 @@ void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames,
         C.x1 = _mm_load_pd (ringC[3]); C.x2 = _mm_load_pd (ringC[2]);
         outA[0] = A.y1; outA[1] = A.y2;
         outB[0] = B.y1; outB[1] = B.y2;
+    }
+    if (longBlock)
+    {
+        for (; i < numFrames; ++i)
+            maskedStep (i, true, true, true, true, true, true);
+        // The last steps: step numFrames + k runs section s's lanes while k < s's skew.
+        [&]<int... k> (std::integer_sequence<int, k...>) {
+            (maskedStep (numFrames + k, false, k < Skew, k < 2 * Skew, k < 3 * Skew, false, true), ...);
+        }(std::make_integer_sequence<int, depth> {});
+        return;
     }
     for (; i < numFrames + depth; ++i)
         masked (i);
