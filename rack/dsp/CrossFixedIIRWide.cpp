@@ -5,7 +5,6 @@
 #include "AvxPairs.h"
 
 #include <immintrin.h>
-#include <type_traits>
 #include <utility>
 
 #ifdef __AVX512VL__
@@ -28,7 +27,8 @@ inline __m256d laneMask (bool low, bool high) noexcept
 }
 
 /** Two sections side by side: [section k, left, right | section k + 1, left, right]. The
-    memories are held divided by the product of the gains before the section (run), so that a
+    memories are held divided by the product of the gains before the section (CrossFixedIIR keeps
+    them so for the wide loops), so that a
     section's input is the section before's output as it is, and the path from one section's
     output into the next one's recursion is one add and one multiply-add. */
 struct PairState
@@ -40,18 +40,17 @@ struct PairState
     __m256d step (__m256d raw, __m256d valid) noexcept
     {
         // ((x2 + b1 x1) - a2 y2 + raw) - a1 y1: the input and the last output come last.
-        const __m256d v = raw;
         const __m256d y = _mm256_fnmadd_pd (a1, y1, _mm256_add_pd (raw, _mm256_fnmadd_pd (a2, y2, _mm256_fmadd_pd (b1, x1, x2))));
         if constexpr (Masked)
         {
             x2 = _mm256_blendv_pd (x2, x1, valid);
-            x1 = _mm256_blendv_pd (x1, v, valid);
+            x1 = _mm256_blendv_pd (x1, raw, valid);
             y2 = _mm256_blendv_pd (y2, y1, valid);
             y1 = _mm256_blendv_pd (y1, y, valid);
         }
         else
         {
-            x2 = x1; x1 = v; y2 = y1; y1 = y;
+            x2 = x1; x1 = raw; y2 = y1; y1 = y;
         }
         return y;
     }
@@ -122,8 +121,7 @@ void runOnePass (PairState& A, PairState& B, LastState& C, double* frames, int n
     per lane as runOnePass, so the same bits). On the pipeline's full steps every lane has run the
     last two steps, so the outputs the next sections take (two steps old, the fifth's one step
     old) are the recursions' own y2 and y1, and no outputs are kept besides; the sections' last
-    two inputs (the plain delays x1 and x2) are read back from small rings of each step's scaled
-    inputs, and the constants are read from memory where they are used, so that the registers
+    two inputs (the plain delays x1 and x2) are read back from small rings of each step's inputs, and the constants are read from memory where they are used, so that the registers
     hold the recursions. The masked first and last steps keep the outputs and x1 and x2 in
     registers, as runOnePass does. */
 void runOnePassRinged (PairState& A, PairState& B, LastState& C, double* frames, int numFrames) noexcept
@@ -248,9 +246,8 @@ void run (const Section (&s)[5], Memory (&m)[5], double* frames, int numFrames) 
 
     // Sections 1-2 and 3-4 as four-lane vectors, section 5 as a pair. Each section still sees
     // its frames in order with the same inputs, so neither the passes nor the skew change a
-    // result: both builds give the same bits. The one pass (AVX-512VL) takes sections three
-    // frames apart: at the AMP's 64-frame calls its masked first and last steps (3 x 3 + 1 each)
-    // cost more than the wider overlap of four frames gains; two frames apart are slower again.
+    // result: both builds give the same bits. The AVX-512VL pass takes sections three frames
+    // apart, the AVX2 one two.
     // The memories come held as the wide loops keep them (Memory): each section takes the one
     // before's output as it is and the last output carries all five gains at once.
     const double allGains = s[0].gain * s[1].gain * s[2].gain * s[3].gain * s[4].gain;
