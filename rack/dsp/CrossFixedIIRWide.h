@@ -21,7 +21,9 @@ struct alignas (16) Memory
 };
 
 /** Runs the five sections over numFrames interleaved stereo frames in place. The same filter as
-    CrossFixedIIR::process, rounded differently (fused multiply-adds, the sum reassociated). */
+    CrossFixedIIR::process, rounded differently (fused multiply-adds, the sum reassociated). The
+    memories are held divided by the product of the gains before each section (the SSE2 loop's memories
+    are not): CrossFixedIIR turns them from one form into the other when the loop changes. */
 void run (const Section (&sections)[5], Memory (&memories)[5], double* frames, int numFrames) noexcept;
 
 namespace Avx512

@@ -6,16 +6,34 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace EffectRack
 {
 //==============================================================================
+void CrossFixedIIR::holdMemories (bool held) noexcept
+{
+    // The wide loops hold section k's memories divided by the gains of the sections before it.
+    if (held == memoriesHeld)
+        return;
+    memoriesHeld = held;
+    double scale = 1.0;
+    for (size_t k = 0; k < 5; ++k)
+    {
+        for (double* v : { memories[k].x1, memories[k].x2, memories[k].y1, memories[k].y2 })
+            for (int c = 0; c < 2; ++c)
+                v[c] = held ? v[c] / scale : v[c] * scale;
+        scale *= sections[k].gain;
+    }
+}
+
 void CrossFixedIIR::init (int, bool forUpSampling) noexcept
 {
     sections = design.sections;
     sections[4].gain = forUpSampling ? design.upGain5 : design.downGain5;
     for (auto& m : memories)
         m = {};
+    memoriesHeld = false;
 }
 
 void CrossFixedIIR::process (double* frames, int numFrames) noexcept
@@ -25,6 +43,7 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
 
     if (wideLoop && WideLoops::inUse())
     {
+        holdMemories (true);
         IirWide::Section wide[5];
         for (size_t k = 0; k < 5; ++k)
             wide[k] = { sections[k].b1, sections[k].a1, sections[k].a2, sections[k].gain };
@@ -34,6 +53,7 @@ void CrossFixedIIR::process (double* frames, int numFrames) noexcept
             IirWide::run (wide, memories, frames, numFrames);
         return;
     }
+    holdMemories (false);
 
     // Every frame passes the five sections in turn. Each section sees exactly the inputs it would
     // see running over the whole block before the next one, so the result is the same bit for

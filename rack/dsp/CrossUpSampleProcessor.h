@@ -49,6 +49,7 @@ public:
     {
         for (size_t k = 0; k < 5; ++k)
             memories[k] = other.memories[k];
+        memoriesHeld = other.memoriesHeld;
     }
 
     /** The current coefficients of section k (0-4). */
@@ -56,7 +57,11 @@ public:
 
     /** The five sections' memories, for an owner that runs the cascade inside a loop of its own
         (the same arithmetic as process(), so that both go on from the same state). */
-    IirWide::Memory (&getMemories() noexcept)[5] { return memories; }
+    IirWide::Memory (&getMemories() noexcept)[5]
+    {
+        holdMemories (false);
+        return memories;
+    }
 
 protected:
     explicit CrossFixedIIR (const Design& d) noexcept : design (d) {}
@@ -64,8 +69,13 @@ protected:
 private:
     const Design& design;
     std::array<Coefficients, 5> sections {};
-    IirWide::Memory memories[5] {};   ///< one lane per channel; the same for the SSE2 and the wide loop
+    IirWide::Memory memories[5] {};   ///< one lane per channel
     bool wideLoop = false;
+    bool memoriesHeld = false;   ///< memories in the wide loops' form (holdMemories)
+
+    /** Turns the memories into the wide loops' form (divided by the gains of the sections before
+        each one) or back into the SSE2 loop's. */
+    void holdMemories (bool held) noexcept;
 };
 
 /** Cascade for 2x oversampling. */
