@@ -113,6 +113,31 @@ std::unique_ptr<VorlakEditor> openEditor (VorlakPlugin& plugin)
     editor->setVisible (true);
     return editor;
 }
+
+/** A loaded plug-in whose rack holds `chain` (indices in system), its editor in a window and
+    its playing page asked to open the rack page; `page` stays null if any step failed. */
+struct OpenedRack
+{
+    std::unique_ptr<VorlakPlugin> plugin;
+    std::unique_ptr<VorlakEditor> editor;
+    PlayingPageBase* page = nullptr;
+};
+
+OpenedRack openRackWith (const std::vector<int>& chain)
+{
+    OpenedRack r;
+    r.plugin = makeLoaded();
+    if (r.plugin == nullptr)
+        return r;
+    r.plugin->getRack().replaceChain (chain);
+    r.editor = openEditor (*r.plugin);
+    if (r.editor == nullptr)
+        return r;
+    r.page = dynamic_cast<PlayingPageBase*> (r.editor->getPlayingPage());
+    if (r.page != nullptr)
+        r.page->openEffectRackPage (false);
+    return r;
+}
 } // namespace
 
 TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
@@ -208,14 +233,10 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
 
 TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
 {
-    auto plugin = makeLoaded();
-    ASSERT_NE (plugin, nullptr);
-    plugin->getRack().replaceChain ({ 3 * (reverbType - 123476) });
-    auto editor = openEditor (*plugin);
-    ASSERT_NE (editor, nullptr);
-    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
-    ASSERT_NE (page, nullptr);
-    page->openEffectRackPage (false);
+    auto opened = openRackWith ({ 3 * (reverbType - 123476) });
+    ASSERT_NE (opened.page, nullptr);
+    auto& editor = opened.editor;
+    auto* page = opened.page;
     ASSERT_TRUE (pumpUntil ([&] {
         return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
     }, deadline)) << "the rack page never showed the Reverb's slot";
@@ -266,14 +287,11 @@ std::pair<double, double> halvesOf (const juce::Image& image)
 TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatTheHostReads)
 {
     constexpr int fullODType = 123499;
-    auto plugin = makeLoaded();
-    ASSERT_NE (plugin, nullptr);
-    plugin->getRack().replaceChain ({ 3 * (fullODType - 123476) });
-    auto editor = openEditor (*plugin);
-    ASSERT_NE (editor, nullptr);
-    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
-    ASSERT_NE (page, nullptr);
-    page->openEffectRackPage (false);
+    auto opened = openRackWith ({ 3 * (fullODType - 123476) });
+    ASSERT_NE (opened.page, nullptr);
+    auto& plugin = opened.plugin;
+    auto& editor = opened.editor;
+    auto* page = opened.page;
     ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1; }, 10.0));
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
     auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
@@ -389,15 +407,12 @@ float luminanceSpread (const juce::Image& image, juce::Rectangle<int> area)
 
 TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEmpty)
 {
-    auto plugin = makeLoaded();
-    ASSERT_NE (plugin, nullptr);
+    auto opened = openRackWith ({});
+    ASSERT_NE (opened.page, nullptr);
+    auto& plugin = opened.plugin;
+    auto& editor = opened.editor;
+    auto* page = opened.page;
     auto& rack = plugin->getRack();
-    rack.replaceChain ({});
-    auto editor = openEditor (*plugin);
-    ASSERT_NE (editor, nullptr);
-    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
-    ASSERT_NE (page, nullptr);
-    page->openEffectRackPage (false);
     ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->isShowing(); }, 10.0));
     auto& rackPage = *page->m_rackPage;
     auto& list = *rackPage.bus.slotList;
@@ -451,15 +466,12 @@ TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEm
 
 TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
 {
-    auto plugin = makeLoaded();
-    ASSERT_NE (plugin, nullptr);
+    auto opened = openRackWith ({});
+    ASSERT_NE (opened.page, nullptr);
+    auto& plugin = opened.plugin;
+    auto& editor = opened.editor;
+    auto* page = opened.page;
     auto& rack = plugin->getRack();
-    rack.replaceChain ({});
-    auto editor = openEditor (*plugin);
-    ASSERT_NE (editor, nullptr);
-    auto* page = dynamic_cast<PlayingPageBase*> (editor->getPlayingPage());
-    ASSERT_NE (page, nullptr);
-    page->openEffectRackPage (false);
     ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, deadline));
     auto& bus = page->m_rackPage->bus;
 
