@@ -49,7 +49,9 @@ RenderOptions probeOptions (const juce::File& library, const juce::File& midi, s
     return o;
 }
 
-Rendered keep (const RenderReport& report, std::vector<std::vector<float>>& audio)
+} // namespace
+
+Rendered keptRender (const RenderReport& report, std::vector<std::vector<float>>& audio)
 {
     Rendered r;
     r.result = report.result;
@@ -61,7 +63,6 @@ Rendered keep (const RenderReport& report, std::vector<std::vector<float>>& audi
     }
     return r;
 }
-} // namespace
 
 juce::File writeDemoPhrase (const juce::File& folder)
 {
@@ -80,7 +81,7 @@ Rendered render (const juce::File& library, const juce::File& scratch, const std
     writeMidi (midi, notes);
     std::vector<std::vector<float>> audio;
     const auto o = probeOptions (library, midi, std::move (params), block, tail, seed);
-    return keep (renderMidiFile (o, &audio), audio);
+    return keptRender (renderMidiFile (o, &audio), audio);
 }
 
 Rendered renderPlugin (const juce::File& library, const juce::File& midi, const juce::File& state,
@@ -88,7 +89,7 @@ Rendered renderPlugin (const juce::File& library, const juce::File& midi, const 
 {
     std::vector<std::vector<float>> audio;
     const auto o = probeOptions (library, midi, std::move (params), 64, tail, seed);
-    return keep (renderThroughPlugin (o, state, &audio), audio);
+    return keptRender (renderThroughPlugin (o, state, &audio), audio);
 }
 
 Rendered renderPlugin (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes, const juce::File& state,

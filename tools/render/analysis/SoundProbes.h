@@ -35,6 +35,8 @@ struct Rendered
     std::vector<float> left, right;
     int latency = 0;
 };
+/** A render's result and its two channels (moved out of `audio`) as one `Rendered`. */
+Rendered keptRender (const RenderReport& report, std::vector<std::vector<float>>& audio);
 Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,
                  std::vector<std::pair<juce::String, juce::String>> params = {}, int block = 64, double tail = 1.0,
                  std::int64_t seed = 3);

@@ -302,16 +302,7 @@ Rendered renderChain (const juce::File& library, const juce::File& scratch, cons
     o.params.insert (o.params.end(), params.begin(), params.end());
     o.effectPreset = chain.preset;
     std::vector<std::vector<float>> audio;
-    const auto report = renderThroughPlugin (o, chain.state, &audio);
-    Rendered r;
-    r.result = report.result;
-    if (report.result.wasOk())
-    {
-        r.left = std::move (audio[0]);
-        r.right = std::move (audio[1]);
-        r.latency = report.latencyFrames;
-    }
-    return r;
+    return SoundProbes::keptRender (renderThroughPlugin (o, chain.state, &audio), audio);
 }
 
 Figures measure (const juce::File& library, const juce::File& scratch, const Chain& chain)
