@@ -9,9 +9,11 @@
 
 namespace SoundProbes
 {
-void writeMidi (const juce::File& file, const std::vector<Note>& notes)
+void writeMidi (const juce::File& file, const std::vector<Note>& notes, const std::vector<Controller>& controllers)
 {
     juce::MidiMessageSequence track;
+    for (const auto& c : controllers)
+        track.addEvent (juce::MidiMessage::controllerEvent (1, c.number, c.value), std::round (c.time * 960.0));
     for (const auto& n : notes)
     {
         track.addEvent (juce::MidiMessage::noteOn (1, n.key, (juce::uint8) n.velocity), std::round (n.start * 960.0));

@@ -25,7 +25,14 @@ struct Note
 };
 
 /** Writes notes as a type 1 MIDI file at 120 bpm (960 ticks a second). */
-void writeMidi (const juce::File& file, const std::vector<Note>& notes);
+/** A controller change on channel 1 at `time` seconds (120 bpm). */
+struct Controller
+{
+    int number = 1, value = 0;
+    double time = 0.0;
+};
+
+void writeMidi (const juce::File& file, const std::vector<Note>& notes, const std::vector<Controller>& controllers = {});
 
 /** Renders notes on the library at a block size (humanisation off, fixed seed, sustain pedal
     off unless given in params). Audio is the left channel; latency in frames. */

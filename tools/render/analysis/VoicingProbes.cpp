@@ -53,26 +53,6 @@ std::vector<Chain> factoryChains (const juce::File& folder)
     return chains;
 }
 
-void writeMidi (const juce::File& file, const std::vector<Note>& notes, const std::vector<Controller>& controllers)
-{
-    juce::MidiMessageSequence track;
-    for (const auto& c : controllers)
-        track.addEvent (juce::MidiMessage::controllerEvent (1, c.number, c.value), std::round (c.time * 960.0));
-    for (const auto& n : notes)
-    {
-        track.addEvent (juce::MidiMessage::noteOn (1, n.key, (juce::uint8) n.velocity), std::round (n.start * 960.0));
-        track.addEvent (juce::MidiMessage::noteOff (1, n.key), std::round ((n.start + n.length) * 960.0));
-    }
-    track.sort();
-    track.updateMatchedPairs();
-    juce::MidiFile midi;
-    midi.setTicksPerQuarterNote (480);
-    midi.addTrack (track);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    midi.writeTo (out, 1);
-}
-
 std::vector<Note> chugLine (int key, int count, double start, double bpm, int velocity)
 {
     const double eighth = 30.0 / bpm;

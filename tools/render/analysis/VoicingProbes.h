@@ -32,15 +32,8 @@ Kind kindOf (const juce::String& presetName);
 /** The factory presets, written as ".gvnFX" files into `folder`, each with its class. */
 std::vector<Chain> factoryChains (const juce::File& folder);
 
-/** A controller change at a time in seconds. */
-struct Controller
-{
-    int number = 1, value = 0;
-    double time = 0.0;
-};
-
-/** Writes notes and controller changes as a type 1 MIDI file (960 ticks a second). */
-void writeMidi (const juce::File& file, const std::vector<SoundProbes::Note>& notes, const std::vector<Controller>& controllers);
+using SoundProbes::Controller;
+using SoundProbes::writeMidi;
 
 /** Eighth notes of one key at `bpm`, released at 80 % of the eighth. */
 std::vector<SoundProbes::Note> chugLine (int key, int count, double start, double bpm = 132.0, int velocity = 110);
