@@ -986,11 +986,6 @@ TEST_P (PresetClass, PlaysLikeItsClass)
     //  - high gain (the leads and the fuzz too): compressed (velocity span at most 3 dB, crest
     //    factor at most 13 dB);
     //  - ambient: a bloom (attack of at least 60 ms).
-    // Before (the factory patch that droned): chugs 4.0-5.8 dB through High-Gain Rhythm,
-    // Seven-String Low, Metal Lead, Classic Lead, Blues Drive and the demo state; Blues Drive's
-    // velocity span 0.3 dB; Vintage Fuzz's 4.0 dB (a clean amp, not a fuzz); Ambient Swell's
-    // attack 10 ms and -55.9 dBFS of click in silence; High-Gain Rhythm -87.7 dBFS, Seven-String
-    // Low -91.4 dBFS.
     using namespace VoicingProbes;
     const juce::String name (GetParam());
     Chain chain;
