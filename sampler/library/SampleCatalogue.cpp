@@ -9,7 +9,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 
 namespace
@@ -20,6 +24,10 @@ namespace
 // thousands deep overflows the loader thread's stack. A catalogue has three levels (root,
 // merge_file, src_file); anything nested deeper than this is not one.
 constexpr int maxCatalogueDepth = 16;
+
+// Threads besides the loader's own that open samples (each mostly waits on first touches of new
+// memory and on the shared file streams; more than a few gain nothing).
+constexpr int maxHelperThreads = 3;
 } // namespace
 
 bool SampleCatalogue::isRegularFile (const juce::File& file)
@@ -212,48 +220,123 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
         }
     }
 
-    // 5. Open every sample, merge file by merge file, each walked forward.
-    bool cutShort = stop.load() == 1;
-    int done = 0;
+    // 5. Open every sample, merge file by merge file, each walked forward. The merge files are
+    // all found first; then the samples open on a few threads at once (most of a sample's
+    // opening is the first touch of its new head block, which the threads take side by side),
+    // and are taken into the patch in the catalogue's order on this thread.
+    struct Task
+    {
+        juce::File mergeFile;
+        juce::XmlElement* src;
+        juce::int64 start;
+    };
+    std::vector<Task> tasks;
+    tasks.reserve ((size_t) total);
     for (auto* merge : document->getChildIterator())
     {
-        if (cutShort)
-            break;
         auto name = merge->getStringAttribute ("name");
         if (packed)
             name = name.replace (".wav", ".qrmw");
         const auto mergeFile = SampleCatalogue::resolveMergeFile (folder, name);
-
-        std::vector<std::pair<juce::int64, juce::XmlElement*>> samples;
+        const auto first = tasks.size();
         for (auto* src : merge->getChildIterator())
-            samples.emplace_back (SampleName::parseCatalogueNumber (src->getStringAttribute ("startInBigFile")), src);
-        std::stable_sort (samples.begin(), samples.end(),
-                          [] (const auto& a, const auto& b) { return a.first < b.first; });
+            tasks.push_back ({ mergeFile, src, SampleName::parseCatalogueNumber (src->getStringAttribute ("startInBigFile")) });
+        std::stable_sort (tasks.begin() + (std::ptrdiff_t) first, tasks.end(),
+                          [] (const Task& a, const Task& b) { return a.start < b.start; });
+    }
 
-        for (const auto& [start, src] : samples)
+    struct Outcome
+    {
+        SampleRecord record;
+        juce::String refused;
+        std::exception_ptr error;   ///< what the opening threw (taken on here in the catalogue's order)
+        std::atomic<bool> ready { false };
+    };
+    std::vector<Outcome> outcomes (tasks.size());
+    std::atomic<size_t> nextTask { 0 };
+    std::atomic<bool> giveUp { stop.load() == 1 };
+    // Tasks are taken in order, so every task before one that was taken is taken too and ends.
+    auto work = [&] (bool once) {
+        while (! giveUp.load (std::memory_order_relaxed))
         {
-            const auto sampleName = src->getStringAttribute ("name");
-            const auto length = SampleName::parseCatalogueNumber (src->getStringAttribute ("length"));
+            const size_t i = nextTask.fetch_add (1);
+            if (i >= tasks.size())
+                return;
+            auto& outcome = outcomes[i];
+            const auto& task = tasks[i];
+            try
+            {
+                const auto length = SampleName::parseCatalogueNumber (task.src->getStringAttribute ("length"));
+                outcome.refused = parseSampleRecord (outcome.record, task.mergeFile, task.src->getStringAttribute ("name"),
+                                                     preloadBytes, task.start, length);
+            }
+            catch (...)
+            {
+                outcome.error = std::current_exception();
+                giveUp.store (true);
+            }
+            if (stop.load() == 1)
+                giveUp.store (true);
+            outcome.ready.store (true, std::memory_order_release);
+            if (once)
+                return;
+        }
+    };
+
+    int done = 0;
+    auto takeReady = [&] {
+        for (; done < (int) outcomes.size() && outcomes[(size_t) done].ready.load (std::memory_order_acquire); ++done)
+        {
+            auto& outcome = outcomes[(size_t) done];
+            if (outcome.error != nullptr)
+                std::rethrow_exception (outcome.error);
+            const auto sampleName = tasks[(size_t) done].src->getStringAttribute ("name");
             const auto random = (int) m_messageRandom.nextInt (65536);
             publishMessage (SampleCatalogue::loadingMessageOf (sampleName)
                             + juce::String::toHexString (random & 0xff).paddedLeft ('0', 2)
                             + juce::String::toHexString ((random >> 8) & 0xff).paddedLeft ('0', 2));
-            SampleRecord record;
-            const auto refused = parseSampleRecord (record, mergeFile, sampleName, preloadBytes, start, length);
-            if (refused.isNotEmpty())
-                reportProblem (refused);
+            if (outcome.refused.isNotEmpty())
+                reportProblem (outcome.refused);
             else
-                loadState->records.push_back (std::move (record));
-            ++done;
-            progress.exchange (std::min ((float) done / (float) total, 0.99f));
-            counter.exchange (std::min ((int) (100.0f * (float) done / (float) total), 99));
-            if (stop.load() == 1)
+                loadState->records.push_back (std::move (outcome.record));
+            progress.exchange (std::min ((float) (done + 1) / (float) total, 0.99f));
+            counter.exchange (std::min ((int) (100.0f * (float) (done + 1) / (float) total), 99));
+        }
+    };
+
+    {
+        std::vector<std::thread> helpers;
+        struct Joiner
+        {
+            std::vector<std::thread>& threads;
+            std::atomic<bool>& giveUp;
+            ~Joiner()
             {
-                cutShort = true;
-                break;
+                giveUp.store (true);
+                for (auto& t : threads)
+                    t.join();
+            }
+        } joiner { helpers, giveUp };
+        const int wanted = std::clamp ((int) std::thread::hardware_concurrency() - 1, 0, maxHelperThreads);
+        for (int i = 0; i < wanted && (size_t) (i + 1) < tasks.size(); ++i)
+        {
+            try
+            {
+                helpers.emplace_back (work, false);
+            }
+            catch (const std::system_error&)
+            {
+                break;   // no more threads to be had: fewer open the samples
             }
         }
+        while (nextTask.load() < tasks.size() && ! giveUp.load())
+        {
+            work (true);
+            takeReady();
+        }
     }
+    takeReady();
+    const bool cutShort = done < (int) outcomes.size() || stop.load() == 1;
 
     // 6, 7. Build and publish.
     build (stop, ! cutShort);

@@ -48,8 +48,10 @@ struct ScratchUserFolder
     }
 };
 
-/** Holds the shared sample patch and loads the library into it on the calling thread; the
-    patch's loader thread object exists but never runs, so the plug-in starts none. */
+/** Holds the shared sample patch and loads the library into it on a thread of its own, while the
+    caller makes the plug-in and loads its state (as a host's loader thread would run beside
+    them); the patch's loader thread object exists but never runs, so the plug-in starts none.
+    `finish` waits for the load and gives its outcome. */
 struct DirectLoader : gvn::params::GVNSamplePatchUser
 {
     juce::String error;
@@ -66,16 +68,39 @@ struct DirectLoader : gvn::params::GVNSamplePatchUser
         }
         if (library == juce::File())
             return;
-        std::atomic<std::int32_t> stop { 0 };
-        try
-        {
-            shared->patch->loadCatalogue (library.getFullPathName(), ConfigOnMyComputer::GetDFDLengthFromSystem() * 1024, stop,
-                                          shared->loadCounter, shared->loadProgress);
-            problems = shared->patch->getLoadProblems();
-        }
-        catch (const juce::String& message) { error = message; }
-        catch (const std::bad_alloc&) { error = "out of memory while loading the library"; }
+        loading = std::thread ([this, shared, path = library.getFullPathName()] {
+            try
+            {
+                shared->patch->loadCatalogue (path, ConfigOnMyComputer::GetDFDLengthFromSystem() * 1024, stop,
+                                              shared->loadCounter, shared->loadProgress);
+                problems = shared->patch->getLoadProblems();
+            }
+            catch (const juce::String& message) { error = message; }
+            catch (const std::bad_alloc&) { error = "out of memory while loading the library"; }
+        });
     }
+
+    /** A render given up before `finish` cuts the load short. */
+    ~DirectLoader()
+    {
+        if (loading.joinable())
+        {
+            stop.store (1);
+            loading.join();
+        }
+    }
+
+    /** Waits for the load: true when it went through (`error` says why not). */
+    bool finish()
+    {
+        if (loading.joinable())
+            loading.join();
+        return error.isEmpty();
+    }
+
+private:
+    std::atomic<std::int32_t> stop { 0 };
+    std::thread loading;
 };
 } // namespace
 
@@ -168,14 +193,9 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         explicit PlansFolder (const juce::File& folder) { FftWisdomFile::setFolder (folder); }
         ~PlansFolder() { FftWisdomFile::setFolder ({}); }
     } plansFolder (options.scratchPlans ? juce::File() : userFolder);
+    // The library loads while the plug-in is made and its state loaded (the plug-in is made after
+    // the loader, so it is deleted first).
     DirectLoader loader (options.library);
-    if (loader.error.isNotEmpty())
-        return fail ("library: " + loader.error);
-    // Refused records (a region beyond its file, a damaged or empty file) leave notes silent: the
-    // render stops here unless told to go on.
-    report.libraryProblems = loader.problems;
-    if (! report.libraryProblems.isEmpty() && ! options.ignoreLibraryProblems)
-        return fail ("library: " + juce::String (report.libraryProblems.size()) + " damaged or refused sample records");
     VorlakPlugin plugin;
 
     if (! stateBytes.empty())
@@ -204,6 +224,13 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
         plugin.setParameterValue (index, false, false, v);
     }
 
+    if (! loader.finish())
+        return fail ("library: " + loader.error);
+    // Refused records (a region beyond its file, a damaged or empty file) leave notes silent: the
+    // render stops here unless told to go on.
+    report.libraryProblems = loader.problems;
+    if (! report.libraryProblems.isEmpty() && ! options.ignoreLibraryProblems)
+        return fail ("library: " + juce::String (report.libraryProblems.size()) + " damaged or refused sample records");
     if (VorlakPlugin::samplePatch()->loadCounter.load() != 100)
         return fail ("library: " + options.library.getFullPathName() + " could not be loaded");
 

@@ -52,6 +52,11 @@ DFDSample::DFDSample (const juce::File& file, int64_t startFrame, int64_t length
     int64_t delivered = 0;
     if (m_preloadLength > 0)
     {
+        // The block's pages are touched here, one write each, so that the read (under the lock
+        // of the file's shared stream) only copies: samples opened on several threads at once
+        // then take their first touches side by side.
+        for (size_t at = 0; at < headBytes; at += 4096)
+            m_preload[at] = 0;
         const auto status = m_file.readFrames (m_region, 0, m_preloadLength, m_preload.get(), &delivered);
         if (status == impl::ReadStatus::failure)
             fail (DFDSampleErrors::preloadFailed);

@@ -333,3 +333,61 @@ TEST (SampleCatalogue, LoadingMessagesKeepTheLast33AndParkWhileTheLockIsHeld)
     EXPECT_EQ (SampleCatalogue::loadingMessageOf ("str3/opn_solo_first_slow/fret_005_003_007/rr_2_vel_100.wav"),
                "position 005 003 007");
 }
+
+TEST (SampleCatalogue, SamplesOpenedSideBySideAreTakenInTheCatalogueOrder)
+{
+    // Three merge files of 40 samples each, every seventh refused; each sample's frames carry
+    // its place in the catalogue.
+    LibraryFolder lib;
+    std::vector<juce::String> expectedRecords, expectedProblems;
+    std::vector<int> expectedTags;
+    for (int file = 0; file < 3; ++file)
+    {
+        const juce::String merge = "merged/" + juce::String (file) + ".wav";
+        std::vector<juce::String> names;
+        for (int i = 0; i < 40; ++i)
+        {
+            const bool refuse = (file * 40 + i) % 7 == 3;
+            names.push_back ("str" + juce::String (file + 1) + "/opn_solo_first_slow/fret_000_000_024/rr_" + juce::String (i)
+                             + (refuse ? "_vel_300" : "") + ".wav");
+            lib.add (names.back(), file * 40 + i, 4000, merge);
+        }
+        for (int i = 0; i < 40; ++i)   // added in order: the file's samples lie in this order
+        {
+            (names[(size_t) i].contains ("_vel_300") ? expectedProblems : expectedRecords).push_back (names[(size_t) i]);
+            if (! names[(size_t) i].contains ("_vel_300"))
+                expectedTags.push_back (file * 40 + i);
+        }
+    }
+    lib.write();
+
+    SamplePatch patch;
+    ASSERT_EQ (loadInto (patch, lib.folder()), "");
+    std::vector<juce::String> records;
+    std::vector<int> tags;
+    for (const auto& r : patch.loadState->records)
+    {
+        records.push_back (r.name);
+        tags.push_back (tagOf (r.sample.get()));
+    }
+    EXPECT_EQ (records, expectedRecords);
+    EXPECT_EQ (tags, expectedTags) << "each record holds its own sample";
+    const auto problems = patch.getLoadProblems();
+    ASSERT_EQ (problems.size(), (int) expectedProblems.size());
+    for (int i = 0; i < problems.size(); ++i)
+        EXPECT_TRUE (problems[i].startsWith ("sample " + expectedProblems[(size_t) i] + " refused")) << problems[i];
+
+    // Of two records that fail the whole load, the first in the catalogue names the failure,
+    // whichever thread opened it.
+    LibraryFolder bad;
+    for (int i = 0; i < 60; ++i)
+        bad.add (i == 20   ? "str1/opn_solo_first_slow/fret_000_000_024/rr_0_loops-3.wav"
+                 : i == 50 ? "str1/opn_solo_nothing/fret_000_000_024/rr_0.wav"
+                           : "str2/opn_solo_first_slow/fret_000_000_024/rr_" + juce::String (i) + ".wav",
+                 i, 4000);
+    bad.write();
+    SamplePatch failed;
+    const auto message = loadInto (failed, bad.folder());
+    EXPECT_EQ (message.rfind ("wrong loop info", 0), 0u) << message;
+    EXPECT_FALSE (failed.isLoaded());
+}
