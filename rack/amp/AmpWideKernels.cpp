@@ -77,6 +77,8 @@ GORVANTH_AMP_BOTH_WIDTHS (min, _mm_min_pd (a, b), _mm256_min_pd (a, b))
 GORVANTH_AMP_BOTH_WIDTHS (max, _mm_max_pd (a, b), _mm256_max_pd (a, b))
 GORVANTH_AMP_BOTH_WIDTHS (greater, _mm_cmpgt_pd (a, b), _mm256_cmp_pd (a, b, _CMP_GT_OS))
 #undef GORVANTH_AMP_BOTH_WIDTHS
+inline __m128d whole (__m128d a) noexcept { return _mm_round_pd (a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+inline __m256d whole (__m256d a) noexcept { return _mm256_round_pd (a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
 inline __m128d fmadd (__m128d a, __m128d b, __m128d c) noexcept { return _mm_fmadd_pd (a, b, c); }
 inline __m256d fmadd (__m256d a, __m256d b, __m256d c) noexcept { return _mm256_fmadd_pd (a, b, c); }
 inline __m128d blend (__m128d ifClear, __m128d ifSet, __m128d mask) noexcept { return _mm_blendv_pd (ifClear, ifSet, mask); }
@@ -152,9 +154,34 @@ struct Cells4
     }
 };
 
-// The reads of the triodes' mean: the AVX-512VL build takes each lane's cell in one 32-byte read
-// (its 32 registers hold the eight reads); with 16 registers the AVX2 build reads 16-byte value
-// pairs and the integral entries one by one (faster there). Both read the same numbers.
+// The reads of the triodes' mean. Each position's cell: one 32-byte read of its two values and
+// both integral entries (TriodeTable meanEntries) on the pair of section 3 in both builds and on
+// the four lanes of sections 1 and 2 in the AVX-512VL build (its 32 registers hold the eight
+// reads); with 16 registers the AVX2 build reads the four lanes' 16-byte value pairs and their
+// integral entries one by one (faster there). All read the same numbers. A cell's fraction is
+// the position less its whole part (positions are clamped to 0 .. 1999, so truncation is the
+// floor the integer conversion gives the cell).
+/** The triodes' mean on a pair from one table (its meanEntries). */
+inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
+{
+    const double* e = k.meanEntries[2];
+    return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
+        const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
+        const auto ipBoth = (unsigned long long) _mm_cvtsi128_si64 (ip), iqBoth = (unsigned long long) _mm_cvtsi128_si64 (iq);
+        const unsigned ip0 = (unsigned) ipBoth, ip1 = (unsigned) (ipBoth >> 32);
+        const unsigned iq0 = (unsigned) iqBoth, iq1 = (unsigned) (iqBoth >> 32);
+        const __m256d pLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
+        const __m256d pHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
+        const __m256d qLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
+        const __m256d qHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
+        return MeanReads<2> { _mm_sub_pd (p, whole (p)), _mm_sub_pd (q, whole (q)),
+                              _mm256_castpd256_pd128 (pLo), _mm256_castpd256_pd128 (pHi),
+                              _mm256_castpd256_pd128 (qLo), _mm256_castpd256_pd128 (qHi),
+                              _mm256_extractf128_pd (pLo, 1), _mm256_extractf128_pd (qHi, 1),
+                              _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0))) };
+    });
+}
+
 #ifdef __AVX512VL__
 /** The triodes' mean on four lanes: lanes 0-1 read table A, lanes 2-3 table B (TriodeTable
     meanEntries: one 32-byte read per lane and position gives the cell's two values and both
@@ -176,32 +203,11 @@ inline __m256d mean4 (const TubeConstantsView& k, __m256d ends, __m256d tops, __
         const __m256d qHi01 = _mm256_unpackhi_pd (_mm256_load_pd (eA + 4 * iq0), _mm256_load_pd (eA + 4 * iq1));
         const __m256d qLo23 = _mm256_unpacklo_pd (_mm256_load_pd (eB + 4 * iq2), _mm256_load_pd (eB + 4 * iq3));
         const __m256d qHi23 = _mm256_unpackhi_pd (_mm256_load_pd (eB + 4 * iq2), _mm256_load_pd (eB + 4 * iq3));
-        return MeanReads<4> { _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq)),
+        return MeanReads<4> { _mm256_sub_pd (p, whole (p)), _mm256_sub_pd (q, whole (q)),
                               _mm256_permute2f128_pd (pLo01, pLo23, 0x20), _mm256_permute2f128_pd (pHi01, pHi23, 0x20),
                               _mm256_permute2f128_pd (qLo01, qLo23, 0x20), _mm256_permute2f128_pd (qHi01, qHi23, 0x20),
                               _mm256_permute2f128_pd (pLo01, pLo23, 0x31), _mm256_permute2f128_pd (qHi01, qHi23, 0x31),
                               _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq))) };
-    });
-}
-
-/** The triodes' mean on a pair from one table (its meanEntries). */
-inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
-{
-    const double* e = k.meanEntries[2];
-    return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
-        const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-        const auto ipBoth = (unsigned long long) _mm_cvtsi128_si64 (ip), iqBoth = (unsigned long long) _mm_cvtsi128_si64 (iq);
-        const unsigned ip0 = (unsigned) ipBoth, ip1 = (unsigned) (ipBoth >> 32);
-        const unsigned iq0 = (unsigned) iqBoth, iq1 = (unsigned) (iqBoth >> 32);
-        const __m256d pLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
-        const __m256d pHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * ip0), _mm256_load_pd (e + 4 * ip1));
-        const __m256d qLo = _mm256_unpacklo_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
-        const __m256d qHi = _mm256_unpackhi_pd (_mm256_load_pd (e + 4 * iq0), _mm256_load_pd (e + 4 * iq1));
-        return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
-                              _mm256_castpd256_pd128 (pLo), _mm256_castpd256_pd128 (pHi),
-                              _mm256_castpd256_pd128 (qLo), _mm256_castpd256_pd128 (qHi),
-                              _mm256_extractf128_pd (pLo, 1), _mm256_extractf128_pd (qHi, 1),
-                              _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0))) };
     });
 }
 
@@ -220,31 +226,12 @@ inline __m256d mean4 (const TubeConstantsView& k, __m256d ends, __m256d tops, __
         const __m256d p13 = _mm256_set_m128d (_mm_loadu_pd (vB + ip3), _mm_loadu_pd (vA + ip1));
         const __m256d q02 = _mm256_set_m128d (_mm_loadu_pd (vB + iq2), _mm_loadu_pd (vA + iq0));
         const __m256d q13 = _mm256_set_m128d (_mm_loadu_pd (vB + iq3), _mm_loadu_pd (vA + iq1));
-        return MeanReads<4> { _mm256_sub_pd (p, _mm256_cvtepi32_pd (ip)), _mm256_sub_pd (q, _mm256_cvtepi32_pd (iq)),
+        return MeanReads<4> { _mm256_sub_pd (p, whole (p)), _mm256_sub_pd (q, whole (q)),
                                     _mm256_unpacklo_pd (p02, p13), _mm256_unpackhi_pd (p02, p13),
                                     _mm256_unpacklo_pd (q02, q13), _mm256_unpackhi_pd (q02, q13),
                                     _mm256_setr_pd (gA[ip0 + 1], gA[ip1 + 1], gB[ip2 + 1], gB[ip3 + 1]),
                                     _mm256_setr_pd (gA[iq0], gA[iq1], gB[iq2], gB[iq3]),
                                     _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_cmpeq_epi32 (ip, iq))) };
-    });
-}
-
-/** The triodes' mean on a pair from one table. */
-inline __m128d mean2 (const TubeConstantsView& k, __m128d ends, __m128d tops, __m128d offset, __m128d pa, __m128d pb) noexcept
-{
-    const double *v = k.values[2], *g = k.integrals[2];
-    return meanOver<2> (pa, pb, ends, tops, offset, [&] (__m128d p, __m128d q) __attribute__ ((always_inline)) {
-        const __m128i ip = _mm_cvttpd_epi32 (p), iq = _mm_cvttpd_epi32 (q);
-        const auto ipBoth = (unsigned long long) _mm_cvtsi128_si64 (ip), iqBoth = (unsigned long long) _mm_cvtsi128_si64 (iq);
-        const unsigned ip0 = (unsigned) ipBoth, ip1 = (unsigned) (ipBoth >> 32);
-        const unsigned iq0 = (unsigned) iqBoth, iq1 = (unsigned) (iqBoth >> 32);
-        const __m128d pa0 = _mm_loadu_pd (v + ip0), pa1 = _mm_loadu_pd (v + ip1);
-        const __m128d qa0 = _mm_loadu_pd (v + iq0), qa1 = _mm_loadu_pd (v + iq1);
-        return MeanReads<2> { _mm_sub_pd (p, _mm_cvtepi32_pd (ip)), _mm_sub_pd (q, _mm_cvtepi32_pd (iq)),
-                                    _mm_unpacklo_pd (pa0, pa1), _mm_unpackhi_pd (pa0, pa1),
-                                    _mm_unpacklo_pd (qa0, qa1), _mm_unpackhi_pd (qa0, qa1),
-                                    _mm_set_pd (g[ip1 + 1], g[ip0 + 1]), _mm_set_pd (g[iq1], g[iq0]),
-                                    _mm_castsi128_pd (_mm_shuffle_epi32 (_mm_cmpeq_epi32 (ip, iq), _MM_SHUFFLE (1, 1, 0, 0))) };
     });
 }
 
@@ -589,8 +576,6 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
     const __m512d weightsBoth = _mm512_insertf64x4 (_mm512_castpd256_pd512 (weightsHigh), weightsLow, 1);
 #else
     Shaper lastUpper = _mm256_loadu_pd (&mem.shaperIn[0][0]), lastLower = _mm256_loadu_pd (&mem.shaperIn[2][0]);
-    Shaper clampUpper = shaperClamp (lastUpper), excessUpper = shaperExcess (lastUpper);
-    Shaper clampLower = shaperClamp (lastLower), excessLower = shaperExcess (lastLower);
 #endif
 
 #ifdef __AVX512VL__
@@ -667,14 +652,10 @@ void runDist (const DistConstantsView& k, DistMemory& mem, double (&smoothed)[4]
 #else
             const __m256d clampInUpper = shaperClamp (pendingUpper), excessInUpper = shaperExcess (pendingUpper);
             const __m256d clampInLower = shaperClamp (pendingLower), excessInLower = shaperExcess (pendingLower);
-            shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, clampUpper, excessUpper, pendingUpper, clampInUpper, excessInUpper));   // [yH | yHM]
-            shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, clampLower, excessLower, pendingLower, clampInLower, excessInLower));      // [yLM | z]
+            shapedHigh = _mm256_mul_pd (weightsHigh, shapeMean (lastUpper, shaperClamp (lastUpper), shaperExcess (lastUpper), pendingUpper, clampInUpper, excessInUpper));   // [yH | yHM]
+            shapedLow = _mm256_mul_pd (weightsLow, shapeMean (lastLower, shaperClamp (lastLower), shaperExcess (lastLower), pendingLower, clampInLower, excessInLower));      // [yLM | z]
             lastUpper = pendingUpper;
             lastLower = pendingLower;
-            clampUpper = clampInUpper;
-            excessUpper = excessInUpper;
-            clampLower = clampInLower;
-            excessLower = excessInLower;
 #endif
         }
         if (has (3))
