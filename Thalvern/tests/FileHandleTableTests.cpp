@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using qrm::impl::SafeWav24FileHandleManager;
 
 TEST (OpenStreamTable, SamplesOfOneFileShareOneStream)
@@ -41,6 +43,38 @@ TEST (OpenStreamTable, SamplesOfOneFileShareOneStream)
     }
     EXPECT_EQ (table.getUseCount (merged), 0);
     EXPECT_EQ (table.getNumEntries(), before);
+}
+
+TEST (OpenStreamTable, AFileOpenedAheadHandsItsUseToTheSampleAndAHeadBlockIsTakenOnlyWhenLargeEnough)
+{
+    // The library loader opens a sample's file and makes its head block on a helper thread,
+    // then builds the sample from both: the table use moves with the file, and a block too
+    // small for the head is never written past (the sample makes its own).
+    gvn::test::TempDir dir;
+    const juce::File merged (juce::String (dir.file ("ahead.qrmw")));
+    qrm::SampleFileWriter writer;
+    const auto start = writer.addSample (gvn::test::ramp24 (20000, 3));
+    ASSERT_TRUE (writer.writeTo (merged, qrm::SampleFileFormat::qrms).wasOk());
+    auto& table = SafeWav24FileHandleManager::getInstance();
+
+    const int preloadBytes = 6000;
+    const size_t needed = qrm::DFDSample::headBytesFor (preloadBytes, 20000);
+    ASSERT_EQ (needed, (size_t) qrm::DFDSample::preloadFramesFor (preloadBytes, 20000) * 3);
+    const qrm::DFDSample plain (merged, start, 20000, preloadBytes, -1);
+    for (const size_t given : { needed, needed - 3, size_t (0) })
+    {
+        SCOPED_TRACE (given);
+        qrm::impl::Wav24File opened (merged);
+        EXPECT_EQ (table.getUseCount (merged), 2);
+        juce::HeapBlock<uint8_t> head (given > 0 ? given : 1);
+        const uint8_t* const block = head.get();
+        qrm::DFDSample sample (std::move (opened), start, 20000, preloadBytes, -1, std::move (head), given);
+        EXPECT_EQ (table.getUseCount (merged), 2) << "the moved-from file gave its use to the sample, none twice";
+        EXPECT_EQ (sample.getPreloadData() == block, given == needed);
+        ASSERT_EQ (sample.getPreloadLength(), plain.getPreloadLength());
+        EXPECT_EQ (std::memcmp (sample.getPreloadData(), plain.getPreloadData(), needed), 0);
+    }
+    EXPECT_EQ (table.getUseCount (merged), 1);
 }
 
 TEST (OpenStreamTable, PathsCompareExactly)

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <system_error>
 #include <thread>
 #include <sys/stat.h>
@@ -25,8 +24,8 @@ namespace
 // merge_file, src_file); anything nested deeper than this is not one.
 constexpr int maxCatalogueDepth = 16;
 
-// Threads besides the loader's own that open samples (each mostly waits on first touches of new
-// memory and on the shared file streams; more than a few gain nothing).
+// Threads besides the loader's own that make the samples' head blocks ahead of it (more than a
+// few gain nothing: the first touches of new memory do not scale far).
 constexpr int maxHelperThreads = 3;
 } // namespace
 
@@ -221,9 +220,11 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
     }
 
     // 5. Open every sample, merge file by merge file, each walked forward. The merge files are
-    // all found first; then the samples open on a few threads at once (most of a sample's
-    // opening is the first touch of its new head block, which the threads take side by side),
-    // and are taken into the patch in the catalogue's order on this thread.
+    // all found first. Most of a load from the page cache is opening files (system calls) and
+    // the first touch of the heads' fresh memory, so a few helper threads open each sample's file
+    // and make and touch its head block ahead of the loader, which reads the heads in the
+    // catalogue's order (one read after another, forward through each file, as a cold disk
+    // serves them best).
     struct Task
     {
         juce::File mergeFile;
@@ -245,65 +246,53 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
                           [] (const Task& a, const Task& b) { return a.start < b.start; });
     }
 
-    struct Outcome
+    enum HeadState : int { untouched, making, made, loaderOwn };
+    struct Head
     {
-        SampleRecord record;
-        juce::String refused;
-        std::exception_ptr error;   ///< what the opening threw (taken on here in the catalogue's order)
-        std::atomic<bool> ready { false };
+        std::atomic<int> state { untouched };
+        std::unique_ptr<qrm::impl::Wav24File> file;
+        juce::HeapBlock<std::uint8_t> block;
+        size_t bytes = 0;
     };
-    std::vector<Outcome> outcomes (tasks.size());
-    std::atomic<size_t> nextTask { 0 };
-    std::atomic<bool> giveUp { stop.load() == 1 };
-    // Tasks are taken in order, so every task before one that was taken is taken too and ends.
-    auto work = [&] (bool once) {
+    std::vector<Head> heads (tasks.size());
+    std::atomic<size_t> nextHead { 0 };
+    std::atomic<bool> giveUp { false };
+    auto makeHeads = [&] {
         while (! giveUp.load (std::memory_order_relaxed))
         {
-            const size_t i = nextTask.fetch_add (1);
+            const size_t i = nextHead.fetch_add (1);
             if (i >= tasks.size())
                 return;
-            auto& outcome = outcomes[i];
-            const auto& task = tasks[i];
+            auto& head = heads[i];
+            int expected = untouched;
+            if (! head.state.compare_exchange_strong (expected, making))
+                continue;   // the loader got there first
             try
             {
-                const auto length = SampleName::parseCatalogueNumber (task.src->getStringAttribute ("length"));
-                outcome.refused = parseSampleRecord (outcome.record, task.mergeFile, task.src->getStringAttribute ("name"),
-                                                     preloadBytes, task.start, length);
+                const auto& src = *tasks[i].src;
+                const auto length = SampleName::playedLength (SampleName::parse (src.getStringAttribute ("name")),
+                                                              SampleName::parseCatalogueNumber (src.getStringAttribute ("length")));
+                if (length > 0)
+                {
+                    head.bytes = qrm::DFDSample::headBytesFor (preloadBytes, length);
+                    head.block.malloc (head.bytes);
+                    if (head.block != nullptr)
+                        for (size_t at = 0; at < head.bytes; at += 4096)
+                            head.block[at] = 0;
+                    head.file = std::make_unique<qrm::impl::Wav24File> (tasks[i].mergeFile);
+                }
             }
             catch (...)
             {
-                outcome.error = std::current_exception();
-                giveUp.store (true);
+                // A name or file the loader refuses: it meets the same failure and reports it.
             }
-            if (stop.load() == 1)
-                giveUp.store (true);
-            outcome.ready.store (true, std::memory_order_release);
-            if (once)
-                return;
+            head.state.store (made, std::memory_order_release);
+            head.state.notify_one();
         }
     };
 
+    bool cutShort = stop.load() == 1;
     int done = 0;
-    auto takeReady = [&] {
-        for (; done < (int) outcomes.size() && outcomes[(size_t) done].ready.load (std::memory_order_acquire); ++done)
-        {
-            auto& outcome = outcomes[(size_t) done];
-            if (outcome.error != nullptr)
-                std::rethrow_exception (outcome.error);
-            const auto sampleName = tasks[(size_t) done].src->getStringAttribute ("name");
-            const auto random = (int) m_messageRandom.nextInt (65536);
-            publishMessage (SampleCatalogue::loadingMessageOf (sampleName)
-                            + juce::String::toHexString (random & 0xff).paddedLeft ('0', 2)
-                            + juce::String::toHexString ((random >> 8) & 0xff).paddedLeft ('0', 2));
-            if (outcome.refused.isNotEmpty())
-                reportProblem (outcome.refused);
-            else
-                loadState->records.push_back (std::move (outcome.record));
-            progress.exchange (std::min ((float) (done + 1) / (float) total, 0.99f));
-            counter.exchange (std::min ((int) (100.0f * (float) (done + 1) / (float) total), 99));
-        }
-    };
-
     {
         std::vector<std::thread> helpers;
         struct Joiner
@@ -317,26 +306,50 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
                     t.join();
             }
         } joiner { helpers, giveUp };
-        const int wanted = std::clamp ((int) std::thread::hardware_concurrency() - 1, 0, maxHelperThreads);
-        for (int i = 0; i < wanted && (size_t) (i + 1) < tasks.size(); ++i)
+        const int wanted = cutShort ? 0 : std::clamp ((int) std::thread::hardware_concurrency() - 1, 0, maxHelperThreads);
+        for (int i = 0; i < wanted && (size_t) i < tasks.size(); ++i)
         {
             try
             {
-                helpers.emplace_back (work, false);
+                helpers.emplace_back (makeHeads);
             }
             catch (const std::system_error&)
             {
-                break;   // no more threads to be had: fewer open the samples
+                break;   // no more threads to be had: the loader makes the rest of the blocks itself
             }
         }
-        while (nextTask.load() < tasks.size() && ! giveUp.load())
+
+        for (size_t i = 0; i < tasks.size() && ! cutShort; ++i)
         {
-            work (true);
-            takeReady();
+            // The block made ahead, or none (the loader's sample then makes its own).
+            auto& head = heads[i];
+            int state = untouched;
+            if (! head.state.compare_exchange_strong (state, loaderOwn, std::memory_order_acquire))
+                for (; state == making; state = head.state.load (std::memory_order_acquire))
+                    head.state.wait (making, std::memory_order_acquire);
+            const auto& task = tasks[i];
+            const auto sampleName = task.src->getStringAttribute ("name");
+            const auto length = SampleName::parseCatalogueNumber (task.src->getStringAttribute ("length"));
+            const auto random = (int) m_messageRandom.nextInt (65536);
+            publishMessage (SampleCatalogue::loadingMessageOf (sampleName)
+                            + juce::String::toHexString (random & 0xff).paddedLeft ('0', 2)
+                            + juce::String::toHexString ((random >> 8) & 0xff).paddedLeft ('0', 2));
+            SampleRecord record;
+            const auto refused = state == made
+                                     ? parseSampleRecord (record, task.mergeFile, sampleName, preloadBytes, task.start, length,
+                                                          std::move (head.file), std::move (head.block), head.bytes)
+                                     : parseSampleRecord (record, task.mergeFile, sampleName, preloadBytes, task.start, length);
+            if (refused.isNotEmpty())
+                reportProblem (refused);
+            else
+                loadState->records.push_back (std::move (record));
+            ++done;
+            progress.exchange (std::min ((float) done / (float) total, 0.99f));
+            counter.exchange (std::min ((int) (100.0f * (float) done / (float) total), 99));
+            if (stop.load() == 1)
+                cutShort = true;
         }
     }
-    takeReady();
-    const bool cutShort = done < (int) outcomes.size() || stop.load() == 1;
 
     // 6, 7. Build and publish.
     build (stop, ! cutShort);

@@ -207,21 +207,33 @@ juce::String SampleName::checkRanges (const SampleNameInfo& info, juce::int64 st
     return {};
 }
 
+namespace
+{
+// Parsing bounds a loop's start + length; the sums saturate all the same, since a catalogue's
+// numbers may be anything up to the 64-bit limit.
+juce::int64 saturatingSum (juce::int64 a, juce::int64 b)
+{
+    juce::int64 r = 0;
+    return __builtin_add_overflow (a, b, &r) ? (b > 0 ? std::numeric_limits<juce::int64>::max()
+                                                      : std::numeric_limits<juce::int64>::min())
+                                             : r;
+}
+} // namespace
+
+juce::int64 SampleName::playedLength (const SampleNameInfo& info, juce::int64 lengthFrames)
+{
+    // A loop length replaces the catalogue's length: the sample ends one frame before start + length.
+    return info.loopLength >= 0 ? saturatingSum (juce::jmax<juce::int64> (info.loopStart, 0), info.loopLength - 1) : lengthFrames;
+}
+
 juce::String parseSampleRecord (SampleRecord& record, const juce::File& mergeFile, const juce::String& name,
-                                int preloadBytes, juce::int64 startFrame, juce::int64 lengthFrames)
+                                int preloadBytes, juce::int64 startFrame, juce::int64 lengthFrames,
+                                std::unique_ptr<qrm::impl::Wav24File> opened, juce::HeapBlock<std::uint8_t> head,
+                                size_t headBytes)
 {
     const auto info = SampleName::parse (name);
-    // A loop length replaces the catalogue's length: the sample ends one frame before start + length.
-    // Parsing bounds a loop's start + length; the sums below saturate all the same, since a
-    // catalogue's numbers may be anything up to the 64-bit limit.
-    const auto sum = [] (juce::int64 a, juce::int64 b) {
-        juce::int64 r = 0;
-        return __builtin_add_overflow (a, b, &r) ? (b > 0 ? std::numeric_limits<juce::int64>::max()
-                                                          : std::numeric_limits<juce::int64>::min())
-                                                 : r;
-    };
-    const juce::int64 length = info.loopLength >= 0 ? sum (juce::jmax<juce::int64> (info.loopStart, 0), info.loopLength - 1)
-                                                    : lengthFrames;
+    const auto sum = saturatingSum;
+    const juce::int64 length = SampleName::playedLength (info, lengthFrames);
     if (auto why = SampleName::checkRanges (info, startFrame, length); why.isNotEmpty())
         return "sample " + name + " refused: " + why;
 
@@ -237,7 +249,8 @@ juce::String parseSampleRecord (SampleRecord& record, const juce::File& mergeFil
     record.name = name;
     try
     {
-        record.sample = new qrm::DFDSample (mergeFile, startFrame, length, preloadBytes, info.loopStart);
+        record.sample = new qrm::DFDSample (opened != nullptr ? std::move (*opened) : qrm::impl::Wav24File (mergeFile), startFrame,
+                                            length, preloadBytes, info.loopStart, std::move (head), headBytes);
     }
     catch (const std::bad_alloc&)
     {

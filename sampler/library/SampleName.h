@@ -67,12 +67,21 @@ bool parseField (const juce::String& text, int& value);
     layer 0 to 6, notes 0 to 127, round robin 0 to 63, velocity 0 to 127, loop inside the sample).
     Returns an empty string when the record is usable, else why it is refused. */
 juce::String checkRanges (const SampleNameInfo& info, juce::int64 startFrame, juce::int64 lengthFrames);
+
+/** The frames a record plays: its loop's start plus length less one where the name gives a loop
+    length, else the catalogue's length (saturating, never overflowing). */
+juce::int64 playedLength (const SampleNameInfo& info, juce::int64 lengthFrames);
 } // namespace SampleName
 
 /** Parses one name into its record and opens the sample as qrm::DFDSample (merge file, start,
     length, preload, loop start). Grammar errors throw (see SampleName); std::bad_alloc is thrown on.
     A name whose values lie outside the indexable ranges is refused: the record is left unfilled
     and the reason returned. A sample that fails to open (any other failure) leaves the record
-    without a sample and returns an empty reason. Touches the disk: never on the audio thread. */
+    without a sample and returns an empty reason. Made ahead, on another thread, where given:
+    `opened`, the merge file opened already, and `head` (headBytes long), a block for the sample's
+    head (qrm::DFDSample takes it when it is large enough). Touches the disk: never on the audio
+    thread. */
 juce::String parseSampleRecord (SampleRecord& record, const juce::File& mergeFile, const juce::String& name,
-                                int preloadBytes, juce::int64 startFrame, juce::int64 lengthFrames);
+                                int preloadBytes, juce::int64 startFrame, juce::int64 lengthFrames,
+                                std::unique_ptr<qrm::impl::Wav24File> opened = {}, juce::HeapBlock<std::uint8_t> head = {},
+                                size_t headBytes = 0);

@@ -21,9 +21,20 @@ int64_t DFDSample::preloadFramesFor (int preloadBytes, int64_t lengthFrames) noe
     return std::max<int64_t> (0, std::min (configured, lengthFrames));
 }
 
+size_t DFDSample::headBytesFor (int preloadBytes, int64_t lengthFrames) noexcept
+{
+    return (size_t) std::max<int64_t> (preloadFramesFor (preloadBytes, lengthFrames), 1) * 3;
+}
+
 DFDSample::DFDSample (const juce::File& file, int64_t startFrame, int64_t lengthFrames, int preloadBytes,
                       int64_t loopStartFrame)
-    : m_file (file)
+    : DFDSample (impl::Wav24File (file), startFrame, lengthFrames, preloadBytes, loopStartFrame, {}, 0)
+{
+}
+
+DFDSample::DFDSample (impl::Wav24File&& file, int64_t startFrame, int64_t lengthFrames, int preloadBytes,
+                      int64_t loopStartFrame, juce::HeapBlock<uint8_t> head, size_t headBlockBytes)
+    : m_file (std::move (file))
 {
     const int64_t dataFrames = m_file.getDataFrames();
 
@@ -44,19 +55,17 @@ DFDSample::DFDSample (const juce::File& file, int64_t startFrame, int64_t length
     // The head is read straight into a block that is not cleared first (a library holds
     // thousands of heads, and clearing each before the read is overwritten doubles the memory
     // traffic of a load); only what the read did not deliver is cleared.
-    const auto headBytes = (size_t) std::max (m_preloadLength, 1) * 3;
-    m_preload.malloc (headBytes);
+    const auto headBytes = headBytesFor (preloadBytes, m_region.lengthFrames);
+    if (head != nullptr && headBlockBytes >= headBytes)
+        m_preload = std::move (head);
+    else
+        m_preload.malloc (headBytes);
     if (m_preload == nullptr)
         throw std::bad_alloc();
 
     int64_t delivered = 0;
     if (m_preloadLength > 0)
     {
-        // The block's pages are touched here, one write each, so that the read (under the lock
-        // of the file's shared stream) only copies: samples opened on several threads at once
-        // then take their first touches side by side.
-        for (size_t at = 0; at < headBytes; at += 4096)
-            m_preload[at] = 0;
         const auto status = m_file.readFrames (m_region, 0, m_preloadLength, m_preload.get(), &delivered);
         if (status == impl::ReadStatus::failure)
             fail (DFDSampleErrors::preloadFailed);

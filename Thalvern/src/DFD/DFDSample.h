@@ -37,6 +37,12 @@ public:
         Touches the disk: never on the audio thread. */
     DFDSample (const juce::File& file, int64_t startFrame, int64_t lengthFrames, int preloadBytes,
                int64_t loopStartFrame);
+
+    /** The same with the file opened already (`file`, taken over), reading the head into `head`
+        when it holds at least headBytesFor (preloadBytes, the region's length) bytes (a block
+        made and touched ahead, on another thread); otherwise into a block of its own. */
+    DFDSample (impl::Wav24File&& file, int64_t startFrame, int64_t lengthFrames, int preloadBytes,
+               int64_t loopStartFrame, juce::HeapBlock<uint8_t> head, size_t headBytes);
     ~DFDSample() override;
 
     // In-memory reads of the preload (audio thread safe).
@@ -76,6 +82,8 @@ public:
 
     /** Preload length in frames for a sample of the given length and configured size. */
     static int64_t preloadFramesFor (int preloadBytes, int64_t lengthFrames) noexcept;
+    /** Bytes of the head block of a sample of the given length (at least one frame's). */
+    static size_t headBytesFor (int preloadBytes, int64_t lengthFrames) noexcept;
 
     /** Link of the process-wide list of samples whose last reference was dropped where they
         must not be deleted (the audio thread, see DFDSampleReader): used only after the count

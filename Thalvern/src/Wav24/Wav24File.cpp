@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace qrm::impl
 {
@@ -73,6 +74,17 @@ Wav24File::Wav24File (const juce::File& path)
             SafeWav24FileHandleManager::getInstance().release (m_path);
         throw;
     }
+}
+
+Wav24File::Wav24File (Wav24File&& other) noexcept
+    : m_sharedHandle (other.m_sharedHandle),
+      m_holdsTableUse (std::exchange (other.m_holdsTableUse, false)),
+      m_path (other.m_path),
+      m_fileSize (other.m_fileSize),
+      m_modificationTime (other.m_modificationTime),
+      m_dataOffset (other.m_dataOffset),
+      m_dataLength (other.m_dataLength)
+{
 }
 
 Wav24File::~Wav24File()

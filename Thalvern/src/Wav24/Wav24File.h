@@ -77,6 +77,10 @@ public:
 
     Wav24File (const Wav24File&) = delete;
     Wav24File& operator= (const Wav24File&) = delete;
+    /** Takes over the other's opening and its use of the shared stream (the other holds none
+        afterwards). */
+    Wav24File (Wav24File&& other) noexcept;
+    Wav24File& operator= (Wav24File&&) = delete;
 
     /** The file's path. */
     const juce::File& getPath() const noexcept { return m_path; }
