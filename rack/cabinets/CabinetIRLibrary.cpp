@@ -8,10 +8,13 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace EffectRack
 {
@@ -166,12 +169,33 @@ bool CabinetUserFolderScan::load (const juce::File& file, CabinetIR& result, juc
 CabinetEffectModelSharedData::CabinetEffectModelSharedData (const juce::File& folder)
 {
     entries.reserve ((size_t) numBuiltIn);
-    std::vector<float> buffer ((size_t) CabinetBuiltinIRs::length);
-    for (int i = 0; i < numBuiltIn; ++i)
+    // The built-in responses are made on a few threads at once (each on its own: the same
+    // samples in any order), then added in their order.
+    std::vector<std::vector<float>> builtIn ((size_t) numBuiltIn, std::vector<float> ((size_t) CabinetBuiltinIRs::length));
+    std::atomic<int> next { 0 };
+    auto generateRest = [&builtIn, &next] {
+        for (int i = next++; i < numBuiltIn; i = next++)
+            CabinetBuiltinIRs::generate (i, builtIn[(size_t) i].data());
+    };
     {
-        CabinetBuiltinIRs::generate (i, buffer.data());
-        add (CabinetBuiltinIRs::names[(size_t) i], buffer.data(), CabinetBuiltinIRs::length, CabinetBuiltinIRs::rate);
+        std::vector<std::thread> helpers;
+        for (int t = 0; t < std::min (3, (int) std::thread::hardware_concurrency() - 1); ++t)
+        {
+            try
+            {
+                helpers.emplace_back (generateRest);
+            }
+            catch (const std::system_error&)
+            {
+                break;   // no more threads to be had: this one makes the rest
+            }
+        }
+        generateRest();
+        for (auto& t : helpers)
+            t.join();
     }
+    for (int i = 0; i < numBuiltIn; ++i)
+        add (CabinetBuiltinIRs::names[(size_t) i], builtIn[(size_t) i].data(), CabinetBuiltinIRs::length, CabinetBuiltinIRs::rate);
 
     const auto files = CabinetUserFolderScan::findFiles (folder);
     // The first (512 - 66) files are looked at; a skipped file still counts against the limit.

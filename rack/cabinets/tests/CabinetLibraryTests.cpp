@@ -132,11 +132,15 @@ TEST (CabinetLibrary, WithoutAUserFolderItIsCreatedAndHoldsTheBuiltInResponses)
 
     const auto lib = CabinetEffectModelSharedData::getInstance();
     EXPECT_EQ (lib.get(), CabinetEffectModelSharedData::getInstance().get());
+    // Made on several threads at once: each entry is its own response, to the bit.
+    std::vector<float> ir (CabinetBuiltinIRs::length);
     for (int i = 0; i < 66; ++i)
     {
         EXPECT_EQ (lib->entry (i).rate, 96000.0);
-        EXPECT_EQ (lib->entry (i).samples.size(), 8192u);
+        ASSERT_EQ (lib->entry (i).samples.size(), 8192u);
         EXPECT_GT (lib->entry (i).meanSquare, 0.0f);
+        CabinetBuiltinIRs::generate (i, ir.data());
+        EXPECT_EQ (lib->entry (i).samples, ir) << lib->entry (i).name;
     }
 }
 
