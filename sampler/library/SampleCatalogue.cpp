@@ -24,9 +24,12 @@ namespace
 // merge_file, src_file); anything nested deeper than this is not one.
 constexpr int maxCatalogueDepth = 16;
 
-// Threads besides the loader's own that make the samples' head blocks ahead of it (more than a
-// few gain nothing: the first touches of new memory do not scale far).
-constexpr int maxHelperThreads = 3;
+// Threads besides the loader's own that open samples and make their head blocks ahead of it.
+// Two: a third contends with the loader's reads (the shared streams' lock, the first touches of
+// new memory) more than it helps.
+constexpr int maxHelperThreads = 2;
+// How far ahead of the loader they go, in samples.
+constexpr size_t helperLead = 48;
 } // namespace
 
 bool SampleCatalogue::isRegularFile (const juce::File& file)
@@ -255,7 +258,7 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
         size_t bytes = 0;
     };
     std::vector<Head> heads (tasks.size());
-    std::atomic<size_t> nextHead { 0 };
+    std::atomic<size_t> nextHead { 0 }, loaderAt { 0 };
     std::atomic<bool> giveUp { false };
     auto makeHeads = [&] {
         while (! giveUp.load (std::memory_order_relaxed))
@@ -263,6 +266,11 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
             const size_t i = nextHead.fetch_add (1);
             if (i >= tasks.size())
                 return;
+            // At most a few dozen samples ahead of the loader: the files' headers are read near
+            // where the loader reads (a cold disk keeps moving forward), and the heads' memory is
+            // touched shortly before the loader fills it.
+            for (size_t at = loaderAt.load(); i >= at + helperLead && ! giveUp.load(); at = loaderAt.load())
+                loaderAt.wait (at);
             auto& head = heads[i];
             int expected = untouched;
             if (! head.state.compare_exchange_strong (expected, making))
@@ -299,13 +307,16 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
         {
             std::vector<std::thread>& threads;
             std::atomic<bool>& giveUp;
+            std::atomic<size_t>& loaderAt;
             ~Joiner()
             {
                 giveUp.store (true);
+                loaderAt.fetch_add (helperLead);   // wakes the helpers that wait for the loader
+                loaderAt.notify_all();
                 for (auto& t : threads)
                     t.join();
             }
-        } joiner { helpers, giveUp };
+        } joiner { helpers, giveUp, loaderAt };
         const int wanted = cutShort ? 0 : std::clamp ((int) std::thread::hardware_concurrency() - 1, 0, maxHelperThreads);
         for (int i = 0; i < wanted && (size_t) i < tasks.size(); ++i)
         {
@@ -344,6 +355,8 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
             else
                 loadState->records.push_back (std::move (record));
             ++done;
+            loaderAt.store (i + 1);
+            loaderAt.notify_all();
             progress.exchange (std::min ((float) done / (float) total, 0.99f));
             counter.exchange (std::min ((int) (100.0f * (float) done / (float) total), 99));
             if (stop.load() == 1)
