@@ -77,6 +77,9 @@ struct DirectLoader : gvn::params::GVNSamplePatchUser
             }
             catch (const juce::String& message) { error = message; }
             catch (const std::bad_alloc&) { error = "out of memory while loading the library"; }
+            // Nothing may leave the thread: anything else fails the render with its text.
+            catch (const std::exception& e) { error = juce::String ("failure while loading the library: ") + e.what(); }
+            catch (...) { error = "unknown failure while loading the library"; }
         });
     }
 
