@@ -8,7 +8,7 @@ gorvanth_add_library(gorvanth_sampler_dsp
         ${CMAKE_CURRENT_LIST_DIR}/dsp/VibratoCurves.cpp
         ${CMAKE_CURRENT_LIST_DIR}/dsp/Ramps.cpp
         ${CMAKE_CURRENT_LIST_DIR}/dsp/VoiceFilters.cpp
-    DEPS gorvanth_rack_dsp)
+    DEPS gorvanth_rack_dsp gorvanth_framework)
 
 pkg_check_modules(GORVANTH_FFTW3F IMPORTED_TARGET fftw3f)
 pkg_check_modules(GORVANTH_SAMPLERATE IMPORTED_TARGET samplerate)

@@ -3,6 +3,7 @@
 #include "AppDataFiles.h"
 #include "BoundedFileRead.h"
 #include "CabinetBuiltinIRs.h"
+#include "HelperThreads.h"
 #include "Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -13,7 +14,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <system_error>
 #include <thread>
 
 namespace EffectRack
@@ -178,21 +178,10 @@ CabinetEffectModelSharedData::CabinetEffectModelSharedData (const juce::File& fo
             CabinetBuiltinIRs::generate (i, builtIn[(size_t) i].data());
     };
     {
-        std::vector<std::thread> helpers;
-        for (int t = 0; t < std::min (3, (int) std::thread::hardware_concurrency() - 1); ++t)
-        {
-            try
-            {
-                helpers.emplace_back (generateRest);
-            }
-            catch (const std::system_error&)
-            {
-                break;   // no more threads to be had: this one makes the rest
-            }
-        }
+        HelperThreads helpers;
+        helpers.start (std::min (3, (int) std::thread::hardware_concurrency() - 1), generateRest);
         generateRest();
-        for (auto& t : helpers)
-            t.join();
+        helpers.join();
     }
     for (int i = 0; i < numBuiltIn; ++i)
         add (CabinetBuiltinIRs::names[(size_t) i], builtIn[(size_t) i].data(), CabinetBuiltinIRs::length, CabinetBuiltinIRs::rate);

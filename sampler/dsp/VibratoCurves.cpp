@@ -1,5 +1,7 @@
 #include "VibratoCurves.h"
 
+#include "HelperThreads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -91,21 +93,15 @@ VibratoCurveTables::VibratoCurveTables()
 {
     // The tables are independent: each on a thread of its own (the last on this one), so the
     // first instance of a process waits for the slowest table rather than for all nine.
-    std::vector<std::thread> helpers;
+    HelperThreads helpers;
     for (int t = 0; t + 1 < numTables; ++t)
     {
-        try
-        {
-            helpers.emplace_back ([this, t] { synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength); });
-        }
-        catch (const std::system_error&)
-        {
-            synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength);   // no thread to be had
-        }
+        auto table = [this, t] { synthesise (t / numSteps, t % numSteps, data.get() + (size_t) t * tableLength); };
+        if (! helpers.start (table))
+            table();   // no thread to be had
     }
     synthesise (numSteps - 1, numSteps - 1, data.get() + (size_t) (numTables - 1) * tableLength);
-    for (auto& h : helpers)
-        h.join();
+    helpers.join();
 }
 
 namespace

@@ -1,6 +1,7 @@
 #include "SampleCatalogue.h"
 
 #include "BoundedFileRead.h"
+#include "HelperThreads.h"
 #include "PlainXml.h"
 #include "SafeFileName.h"
 #include "SamplePatch.h"
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <sys/stat.h>
 
@@ -302,33 +302,15 @@ void SamplePatch::loadCatalogue (const juce::String& folderPath, int preloadByte
     bool cutShort = stop.load() == 1;
     int done = 0;
     {
-        std::vector<std::thread> helpers;
-        struct Joiner
-        {
-            std::vector<std::thread>& threads;
-            std::atomic<bool>& giveUp;
-            std::atomic<size_t>& loaderAt;
-            ~Joiner()
-            {
-                giveUp.store (true);
-                loaderAt.fetch_add (helperLead);   // wakes the helpers that wait for the loader
-                loaderAt.notify_all();
-                for (auto& t : threads)
-                    t.join();
-            }
-        } joiner { helpers, giveUp, loaderAt };
+        // Where no thread is to be had, the loader makes every block itself.
+        HelperThreads helpers;
+        helpers.setWake ([&] {
+            giveUp.store (true);
+            loaderAt.fetch_add (helperLead);   // wakes the helpers that wait for the loader
+            loaderAt.notify_all();
+        });
         const int wanted = cutShort ? 0 : std::clamp ((int) std::thread::hardware_concurrency() - 1, 0, maxHelperThreads);
-        for (int i = 0; i < wanted && (size_t) i < tasks.size(); ++i)
-        {
-            try
-            {
-                helpers.emplace_back (makeHeads);
-            }
-            catch (const std::system_error&)
-            {
-                break;   // no more threads to be had: the loader makes the rest of the blocks itself
-            }
-        }
+        helpers.start (std::min (wanted, (int) tasks.size()), makeHeads);
 
         for (size_t i = 0; i < tasks.size() && ! cutShort; ++i)
         {
