@@ -19,6 +19,7 @@ if(TARGET framework_tests)
         ${CMAKE_CURRENT_LIST_DIR}/tests/OutsideInputReaderTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/ObjectTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/FolderListingTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/HelperThreadsTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/SafeFileNameTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/TSVSerializerTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/Utf8TextTests.cpp
