@@ -1,6 +1,7 @@
 #include "LoopPlayer.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -17,6 +18,10 @@ std::int64_t positiveMod (std::int64_t a, std::int64_t m) noexcept
 
 /** Sample counts above this are refused (no overflow when positions and offsets are added). */
 constexpr double maxSamples = 4.0e15;
+
+/** At most this many of the loop's events go into one block (a musical loop has a few dozen at
+    most): adding events to the block's buffer costs more the more it holds. */
+constexpr int maxEventsPerBlock = 1024;
 
 bool isPlayableTempo (double bpm) noexcept
 {
@@ -74,21 +79,48 @@ void play (LoopPreviewState& record, LoopPreviewProgress& where, const juce::Aud
 
     where.position = positiveMod (where.position, length);
     const auto start = where.position;
-    for (int i = 0; i < numEvents; ++i)
-    {
-        const auto& e = record.events.getEventPointer (i)->message;
-        const double atSamples = std::trunc (e.getTimeStamp()) * msPerTick * r / 1000.0;
-        if (! (std::abs (atSamples) < maxSamples))
-            continue;
-        const auto at = roundHalfAway (atSamples);
-        std::int64_t hit = -1;
-        if (at >= start && at < start + n)
-            hit = at;
-        else if (at + length >= start && at + length < start + n)
-            hit = at + length;
-        if (hit >= 0)
-            midi.addEvent (e, (int) std::min<std::int64_t> (std::max<std::int64_t> (hit, 0) - start, n - 1));
-    }
+
+    // The events lie in time order, so a block's events are found by bisection, not by a walk
+    // over the whole loop: first those whose time, one loop later, falls into the block (where the
+    // block runs over the loop's end), then those whose time falls into it. Times beyond what
+    // samples can count never fall into a block.
+    const auto sampleOf = [&] (int i) noexcept {
+        const double atSamples = std::trunc (record.events.getEventPointer (i)->message.getTimeStamp()) * msPerTick * r / 1000.0;
+        if (! (atSamples < maxSamples))
+            return std::numeric_limits<std::int64_t>::max();
+        return atSamples > -maxSamples ? roundHalfAway (atSamples) : std::numeric_limits<std::int64_t>::min();
+    };
+    const auto firstAtOrAfter = [&] (std::int64_t at) noexcept {
+        int lo = 0, hi = numEvents;
+        while (lo < hi)
+        {
+            const int mid = lo + (hi - lo) / 2;
+            if (sampleOf (mid) < at)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    int added = 0;
+    const auto addFrom = [&] (std::int64_t from, std::int64_t to, std::int64_t shift) noexcept {
+        for (int i = firstAtOrAfter (from); i < numEvents && added <= maxEventsPerBlock; ++i)
+        {
+            const auto at = sampleOf (i);
+            if (at >= to)
+                break;
+            if (added++ == maxEventsPerBlock)
+            {
+                // A pile of events at one instant (a crafted file): the rest of it is left out
+                // and the notes are ended, so none hangs.
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), n - 1);
+                break;
+            }
+            midi.addEvent (record.events.getEventPointer (i)->message, (int) std::min<std::int64_t> (at + shift - start, n - 1));
+        }
+    };
+    addFrom (start - length, std::min (start + n - length, start), length);
+    addFrom (start, start + n, 0);
     where.position = positiveMod (start + n, length);
 }
 } // namespace

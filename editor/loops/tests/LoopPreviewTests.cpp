@@ -320,3 +320,90 @@ TEST (LoopPlayer, SkipsTheBlockWhileTheLockIsHeldAndNeverDividesByZero)
     playLoopIntoBlock (state, where, transport, 120.0, block, midi);
     EXPECT_TRUE (midi.isEmpty());
 }
+
+namespace
+{
+/** The player's events for one block, found by walking the whole loop (what the player must
+    give, whichever way it finds them). */
+std::vector<std::pair<int, std::vector<juce::uint8>>> walkedBlock (const LoopPreviewState& s, std::int64_t start, std::int64_t length,
+                                                                   double msPerTick, int n)
+{
+    std::vector<std::pair<int, std::vector<juce::uint8>>> out;
+    for (int i = 0; i < s.events.getNumEvents(); ++i)
+    {
+        const auto& e = s.events.getEventPointer (i)->message;
+        const double x = std::trunc (e.getTimeStamp()) * msPerTick * rate / 1000.0;
+        const auto at = (std::int64_t) (x < 0.0 ? -std::floor (-x + 0.5) : std::floor (x + 0.5));
+        std::int64_t hit = -1;
+        if (at >= start && at < start + n)
+            hit = at;
+        else if (at + length >= start && at + length < start + n)
+            hit = at + length;
+        if (hit >= 0)
+            out.push_back ({ (int) (hit - start), { e.getRawData(), e.getRawData() + e.getRawDataSize() } });
+    }
+    std::stable_sort (out.begin(), out.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    return out;
+}
+
+std::vector<std::pair<int, std::vector<juce::uint8>>> eventsOf (const juce::MidiBuffer& midi)
+{
+    std::vector<std::pair<int, std::vector<juce::uint8>>> out;
+    for (const auto m : midi)
+        out.push_back ({ m.samplePosition, { m.data, m.data + m.numBytes } });
+    return out;
+}
+} // namespace
+
+TEST (LoopPlayer, EachBlockGetsTheLoopsEventsInItAndAPileAtOneInstantIsBounded)
+{
+    juce::AudioPlayHead::CurrentPositionInfo transport;
+    transport.timeSigNumerator = 4;
+    transport.timeSigDenominator = 4;
+
+    // A loop of a bar and a half (two bars long) with events on and between ticks, several at
+    // one tick, played in blocks of changing sizes, one longer than the whole loop: every block
+    // holds exactly what a walk over the whole loop finds for it.
+    LoopPreviewState state;
+    for (int k = 0; k < 300; ++k)
+        state.events.addEvent (juce::MidiMessage::noteOn (1, 40 + k % 30, (juce::uint8) 90), (double) (k * 9 % 2880) + (k % 3) * 0.4);
+    state.events.sort();
+    state.ticksPerQuarter = 480;
+    state.bpm = 137.0f;
+    state.syncToHost = false;
+    state.playing = true;
+    const double msPerTick = 60.0 / 137.0 * 1000.0 / 480.0;
+    const auto length = (std::int64_t) (2.0 * 4.0 * 480.0 * msPerTick * rate / 1000.0);
+    LoopPreviewProgress where { 0, rate };
+    const int sizes[] = { 1, 7, 64, 256, 333, 4096, 2 * 42000, 512 };
+    for (int b = 0; b < 400; ++b)
+    {
+        const int n = sizes[b % (int) std::size (sizes)];
+        const auto start = where.position;
+        juce::MidiBuffer midi;
+        playLoopIntoBlock (state, where, transport, 120.0, n, midi);
+        ASSERT_EQ (eventsOf (midi), walkedBlock (state, start, length, msPerTick, n)) << "block " << b << " of " << n;
+    }
+
+    // 100000 events at one instant (a crafted loop): one block takes a bounded number of them and
+    // ends the notes; the next block takes none of them.
+    LoopPreviewState pile;
+    for (int k = 0; k < 100000; ++k)
+        pile.events.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0);
+    pile.ticksPerQuarter = 480;
+    pile.bpm = 120.0f;
+    pile.syncToHost = false;
+    pile.playing = true;
+    where = { 0, rate };
+    juce::MidiBuffer midi;
+    playLoopIntoBlock (pile, where, transport, 120.0, block, midi);
+    EXPECT_LE (midi.getNumEvents(), 1025);
+    EXPECT_GE (midi.getNumEvents(), 1000);
+    bool ended = false;
+    for (const auto m : midi)
+        ended = ended || m.getMessage().isAllNotesOff();
+    EXPECT_TRUE (ended);
+    midi.clear();
+    playLoopIntoBlock (pile, where, transport, 120.0, block, midi);
+    EXPECT_TRUE (midi.isEmpty());
+}
