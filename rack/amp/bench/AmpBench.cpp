@@ -239,12 +239,14 @@ int stagesOnly (int repetitions, int block)
     up.allowWideLoop (true);
     down.allowWideLoop (true);
 
+    // Each run processes a fresh copy of the oversampled phrase; the copy is made before the clock
+    // starts, so the figures are the loops' own.
     struct Loop { const char* name; std::function<void()> run; };
-    std::vector<double> work;
+    std::vector<double> work (over.size());
     const Loop loops[] = {
-        { "tube stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; tube->process (&b, &b, over4); } } },
-        { "distortion stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; dist->process (&b, &b, over4); } } },
-        { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { up.process (work.data() + 2 * p, over4); down.process (work.data() + 2 * p, over4); } } },
+        { "tube stage (x4)", [&] { for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; tube->process (&b, &b, over4); } } },
+        { "distortion stage (x4)", [&] { for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; dist->process (&b, &b, over4); } } },
+        { "oversampling filters (up and down)", [&] { for (int p = 0; p < 4 * frames; p += over4) { up.process (work.data() + 2 * p, over4); down.process (work.data() + 2 * p, over4); } } },
     };
     // The loop sets in turns: 0 = SSE2, 1 = AVX2/FMA, 2 = its AVX-512VL build (those this processor has).
     const int sets = WideLoops::avx512InUse() ? 3 : WideLoops::inUse() ? 2 : 1;
@@ -264,6 +266,7 @@ int stagesOnly (int repetitions, int block)
             {
                 const int set = (r + j) % sets;
                 choose (set);
+                std::copy (over.begin(), over.end(), work.begin());
                 const double t0 = clockNs (CLOCK_THREAD_CPUTIME_ID);
                 loop.run();
                 times[set].push_back ((clockNs (CLOCK_THREAD_CPUTIME_ID) - t0) / frames);
