@@ -5,7 +5,7 @@
 //
 //   amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2] [factors, e.g. 4,8] [blocks, e.g. 16]
 //   amp_bench profile <factor> <block> <seconds> [steady]   (the AMP alone, for a profiler; steady: no drive automation)
-//   amp_bench stages [repetitions] [block]            (each wide loop's builds against its SSE2 form)
+//   amp_bench stages [repetitions, default 9] [block, default 16]   (each wide loop's builds against its SSE2 form)
 //
 // The machine is shared, so each row runs the AMP and the peer in turns (repetition r runs the
 // AMP first when r is even, the peer first when it is odd), both already prepared, on the same
@@ -239,12 +239,14 @@ int stagesOnly (int repetitions, int block)
     up.allowWideLoop (true);
     down.allowWideLoop (true);
 
+    // Each run processes a fresh copy of the oversampled phrase; the copy is made before the clock
+    // starts, so the figures are the loops' own.
     struct Loop { const char* name; std::function<void()> run; };
-    std::vector<double> work;
+    std::vector<double> work (over.size());
     const Loop loops[] = {
-        { "tube stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; tube->process (&b, &b, over4); } } },
-        { "distortion stage (x4)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; dist->process (&b, &b, over4); } } },
-        { "oversampling filters (up and down)", [&] { work = over; for (int p = 0; p < 4 * frames; p += over4) { up.process (work.data() + 2 * p, over4); down.process (work.data() + 2 * p, over4); } } },
+        { "tube stage (x4)", [&] { for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; tube->process (&b, &b, over4); } } },
+        { "distortion stage (x4)", [&] { for (int p = 0; p < 4 * frames; p += over4) { double* b = work.data() + 2 * p; dist->process (&b, &b, over4); } } },
+        { "oversampling filters (up and down)", [&] { for (int p = 0; p < 4 * frames; p += over4) { up.process (work.data() + 2 * p, over4); down.process (work.data() + 2 * p, over4); } } },
     };
     // The loop sets in turns: 0 = SSE2, 1 = AVX2/FMA, 2 = its AVX-512VL build (those this processor has).
     const int sets = WideLoops::avx512InUse() ? 3 : WideLoops::inUse() ? 2 : 1;
@@ -264,6 +266,7 @@ int stagesOnly (int repetitions, int block)
             {
                 const int set = (r + j) % sets;
                 choose (set);
+                std::copy (over.begin(), over.end(), work.begin());
                 const double t0 = clockNs (CLOCK_THREAD_CPUTIME_ID);
                 loop.run();
                 times[set].push_back ((clockNs (CLOCK_THREAD_CPUTIME_ID) - t0) / frames);
@@ -306,12 +309,12 @@ int profileOnly (int factor, int block, double seconds, bool steadyOnly)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
-    if (const int r = benchargs::check (argc, argv, "usage: amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2]\n"
+    if (const int r = benchargs::check (argc, argv, "usage: amp_bench [repetitions, default 7] [seconds of audio per repetition, default 2] [factors, e.g. 4,8] [blocks, e.g. 16]\n"
         "       amp_bench profile <factor> <block> <seconds> [steady]\n"
-        "       amp_bench stages [repetitions] [block]\n"); r >= 0)
+        "       amp_bench stages [repetitions, default 9] [block, default 16]\n"); r >= 0)
         return r;
     if (argc > 1 && std::string (argv[1]) == "stages")
-        return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9, argc > 3 ? std::clamp (std::atoi (argv[3]), 1, 512) : 64);
+        return stagesOnly (argc > 2 ? std::max (1, std::atoi (argv[2])) : 9, argc > 3 ? std::clamp (std::atoi (argv[3]), 1, 512) : 16);
     if (argc > 1 && std::string (argv[1]) == "profile")
         return profileOnly (argc > 2 ? std::atoi (argv[2]) : 4, argc > 3 ? std::max (16, std::atoi (argv[3])) : 64,
                             argc > 4 ? std::max (0.5, std::atof (argv[4])) : 20.0, argc > 5 && std::string (argv[5]) == "steady");
@@ -335,15 +338,15 @@ int main (int argc, char** argv)
     else
         std::printf ("peer: %s (LV2, through JUCE's hosting, one instance per block size)\n", peers[0]->getName().toRawUTF8());
 
-    // Where the processor has AVX2/FMA, every repetition also runs the AMP on its SSE2 loops (the
-    // arithmetic before the wide loops, bit for bit): the "SSE2" columns are the before figures.
+    // Where the processor has AVX2/FMA, every repetition also runs the AMP with the wide loops
+    // switched off after the prepare: the stages and oversampling filters on their SSE2 forms,
+    // while the response keeps the form chosen at the prepare (the direct form on its AVX2 loop).
+    // So the "SSE2" columns are not what a processor without AVX2 runs (GORVANTH_LOOPS=sse2 is).
     // Where it also has AVX-512VL, the "AVX2" columns give what a processor without it runs.
     const bool wide = WideLoops::inUse(), wide512 = WideLoops::avx512InUse();
     std::printf ("AMP at 48 kHz, ns per stereo sample; %d repetitions of %.1f s, AMP%s and peer in turns;\n"
                  "figures are medians, ratios the median of the repetitions' AMP / peer; loops in use: %s\n",
-                 reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "",
-                 WideLoops::avx512InUse() ? "AVX2/FMA, AVX-512VL builds" : wide ? "AVX2/FMA (GORVANTH_LOOPS=sse2 holds them lower)"
-                                          : "SSE2");
+                 reps, seconds, wide ? " (wide loops, then SSE2 loops)" : "", WideLoops::name());
     std::printf ("%-6s %-5s | %8s %8s %7s | %8s %8s %7s | %8s %7s | %8s %7s | %s\n", "factor", "block", "AMP cpu", "peer cpu",
                  "ratio", "AMP wall", "peer wall", "ratio", "AVX2 cpu", "ratio", "SSE2 cpu", "ratio", "peer other threads");
     // Optional rows: "amp_bench reps seconds 4,8 16" times factors 4 and 8 at 16-frame calls only.

@@ -146,14 +146,14 @@ TEST (DrivePedals, ScreamerRendersAsRecordedOnEveryLoop)
     ASSERT_FALSE (stored.empty()) << "no Screamer lines in " << goldenPath();
 
     const struct { const char* name; bool wide, avx512; } loops[] { { "SSE2", false, false }, { "AVX2/FMA", true, false }, { "AVX-512VL", true, true } };
-    for (const auto& loops : loops)
+    for (const auto& loop : loops)
     {
-        Screamer::allowWideLoop (loops.wide);
-        WideLoops::allowAvx512 (loops.avx512);
-        if (std::strcmp (WideLoops::name(), loops.name) == 0 || ! loops.wide)
-            expectSameLines (stored, renderAll ("Screamer"), std::string (loops.name) + " loop, ");
+        Screamer::allowWideLoop (loop.wide);
+        WideLoops::allowAvx512 (loop.avx512);
+        if (std::strcmp (WideLoops::name(), loop.name) == 0 || ! loop.wide)
+            expectSameLines (stored, renderAll ("Screamer"), std::string (loop.name) + " loop, ");
         else
-            std::printf ("no %s loop on this processor (or GORVANTH_LOOPS)\n", loops.name);
+            std::printf ("no %s loop on this processor (or GORVANTH_LOOPS)\n", loop.name);
     }
     Screamer::allowWideLoop (true);
     WideLoops::allowAvx512 (true);
