@@ -65,6 +65,9 @@ juce::Array<juce::File> children (const juce::File& folder, Kind kind, bool foll
         return found;
     std::vector<std::string> names;
     namesIn (folderFd, names);
+    // Each entry is the folder's path and its name joined as text: getChildFile would take a name
+    // such as "~" or "~root" for a home folder.
+    const auto folderPath = juce::File::addTrailingSeparator (folder.getFullPathName());
     for (const auto& name : names)
     {
         const auto text = Utf8Text::toString (name.data(), name.size());
@@ -79,7 +82,7 @@ juce::Array<juce::File> children (const juce::File& folder, Kind kind, bool foll
         }
         const bool isFolder = S_ISDIR (info.st_mode);
         if (kind == Kind::all || (kind == Kind::folders) == isFolder)
-            found.add (folder.getChildFile (*text));
+            found.add (juce::File (folderPath + *text));
     }
     ::close (folderFd);
     return found;

@@ -19,14 +19,6 @@ std::string bytesOf (const juce::String& text)
     return text.toStdString(); // UTF-8
 }
 
-/** The bytes as valid UTF-8: every byte that does not start a valid sequence becomes U+FFFD.
-    Text from files and hosts passes through here, so every stored key and value can be decoded
-    (JUCE's UTF-8 reader runs past the end of a cut-off sequence). */
-std::string validUtf8 (const char* begin, const char* end)
-{
-    return Utf8Text::withReplacements (begin, end);
-}
-
 /** Arrays and objects nested deeper than this are refused: JUCE's JSON parser descends one call
     per level, so a few hundred thousand brackets overflow the stack. What the system stores is a
     few levels deep. */
@@ -257,7 +249,10 @@ bool TSVSerializer::parseText (const void* data, size_t numBytes)
             }
 
             // The first line of a key wins, and a key present before the read keeps its value.
-            entries.try_emplace (validUtf8 (pieceStart, tab), validUtf8 (tab + 1, pieceEnd));
+            // Keys and values are stored as valid UTF-8 so that every one of them can be decoded
+            // (JUCE's UTF-8 reader runs past the end of a cut-off sequence).
+            entries.try_emplace (Utf8Text::withReplacements (pieceStart, tab),
+                                 Utf8Text::withReplacements (tab + 1, pieceEnd));
         }
 
         if (pieceEnd == end)

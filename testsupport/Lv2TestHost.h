@@ -1,13 +1,12 @@
 #pragma once
 
+#include "ScopedEnvironmentVariable.h"
 #include "TempDir.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <string>
 
 namespace gvn::test
 {
@@ -23,10 +22,8 @@ public:
         const auto lv2Folder = home.path() / ".lv2";
         std::filesystem::create_directories (lv2Folder);
         std::filesystem::create_directory_symlink (bundle, lv2Folder / bundle.filename());
-        const std::string savedHome = std::getenv ("HOME") != nullptr ? std::getenv ("HOME") : "";
-        ::setenv ("HOME", home.path().c_str(), 1);
+        const ScopedEnvironmentVariable homeWhileReading ("HOME", home.path().c_str());
         format = std::make_unique<juce::LV2PluginFormat>();
-        ::setenv ("HOME", savedHome.c_str(), 1);
     }
 
     /** The plug-in, or null when the hosting found none in the bundle; `error` says why one that

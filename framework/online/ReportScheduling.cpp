@@ -4,17 +4,6 @@
 #include "UpdateCheck.h"
 #include "UserDataFolder.h"
 
-#include <cstdio>
-#include <mutex>
-
-namespace
-{
-void logLine (const juce::String& line)
-{
-    OnlineSettings::log (line);
-}
-} // namespace
-
 //==============================================================================
 UserInfoSender::UserInfoSender (int i, int delay, SendResultChecker& c) : checker (c), index (i), delayMs (delay) {}
 
@@ -43,18 +32,13 @@ void SendResultChecker::timerCallback()
     stopTimer();
 
     if (status < 200 || status > 299)
-        logLine ("error stack sender failed to connect to server: " + juce::String (status));
+        OnlineSettings::log ("error stack sender failed to connect to server: " + juce::String (status));
     else if (const auto text = result->responseText(); ! text)
-        logLine ("error stack sender get incorrect response: not UTF-8 text (" + juce::String ((juce::int64) result->response.getSize())
-                 + " bytes), refused");
+        OnlineSettings::log ("error stack sender get incorrect response: not UTF-8 text ("
+                             + juce::String ((juce::int64) result->response.getSize()) + " bytes), refused");
     else if (*text != "ok")
-        logLine ("error stack sender get incorrect response: " + OnlineSettings::sanitised (*text));
+        OnlineSettings::log ("error stack sender get incorrect response: " + OnlineSettings::sanitised (*text));
     result = nullptr;
-}
-
-void SendResultChecker::setLogSink (std::function<void (const juce::String&)> sink)
-{
-    OnlineSettings::setLogSink (std::move (sink));
 }
 
 //==============================================================================

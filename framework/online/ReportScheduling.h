@@ -33,8 +33,8 @@ private:
 };
 
 /** Waits for the answer to its sender's last report, once a second, and logs what is wrong with
-    it (sanitised) to standard error: a failed connection or error status, or an answer other than
-    "ok". */
+    it (sanitised) through OnlineSettings::log: a failed connection or error status, or an answer
+    other than "ok". */
 class SendResultChecker : public juce::Timer
 {
 public:
@@ -43,9 +43,6 @@ public:
     void watch (SimpleServerConnection::AsyncResult::Ptr result);
     void timerCallback() override;
     bool isWaiting() const noexcept { return result != nullptr; }
-
-    /** Where the log lines go (standard error by default). */
-    static void setLogSink (std::function<void (const juce::String&)> sink);
 
 private:
     SimpleServerConnection::AsyncResult::Ptr result;

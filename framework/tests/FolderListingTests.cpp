@@ -37,6 +37,8 @@ struct Mixed
         fs::create_directory (root / std::string ("over\xC0\xAFlong"));
         std::ofstream (root / std::string ("over\xC0\xAFlong") / std::string ("cut\xF0\x9F\x8E")) << "x";
         std::ofstream (root / std::string ("surrogate\xED\xA0\x80")) << "x";
+        std::ofstream (root / "~") << "x";          // names a path reader takes for a home folder
+        fs::create_directory (root / "~root");
     }
     gvn::test::TempDir dir { "folder-listing" };
     fs::path root = dir.path();
@@ -47,14 +49,17 @@ struct Mixed
 TEST (FolderListing, NamesThatAreNotTextArePassedOverAndLinksCountAsAsked)
 {
     Mixed m;
-    EXPECT_EQ (namesOf (FolderListing::children (m.folder, FolderListing::Kind::files)).joinIntoString ("|"), "dangling|plain.gvnFX");
-    EXPECT_EQ (namesOf (FolderListing::children (m.folder, FolderListing::Kind::folders)).joinIntoString ("|"), "link to patch|patch");
+    EXPECT_EQ (namesOf (FolderListing::children (m.folder, FolderListing::Kind::files)).joinIntoString ("|"), "dangling|plain.gvnFX|~");
+    EXPECT_EQ (namesOf (FolderListing::children (m.folder, FolderListing::Kind::folders)).joinIntoString ("|"), "link to patch|patch|~root");
     EXPECT_EQ (namesOf (FolderListing::children (m.folder, FolderListing::Kind::files, false)).joinIntoString ("|"),
-               "dangling|link to patch|plain.gvnFX");
+               "dangling|link to patch|plain.gvnFX|~");
     EXPECT_EQ (namesOf (FolderListing::children (m.folder, FolderListing::Kind::all, false)).joinIntoString ("|"),
-               "dangling|link to patch|patch|plain.gvnFX");
+               "dangling|link to patch|patch|plain.gvnFX|~|~root");
     for (const auto& f : FolderListing::children (m.folder, FolderListing::Kind::all))
+    {
         EXPECT_EQ (f.getParentDirectory(), m.folder);
+        EXPECT_TRUE (f.isAChildOf (m.folder)) << f.getFullPathName();
+    }
 
     EXPECT_TRUE (FolderListing::children (m.folder.getChildFile ("missing"), FolderListing::Kind::all).isEmpty());
     EXPECT_TRUE (FolderListing::children (m.folder.getChildFile ("plain.gvnFX"), FolderListing::Kind::all).isEmpty());

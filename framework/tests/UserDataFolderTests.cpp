@@ -1,3 +1,4 @@
+#include "ScopedEnvironmentVariable.h"
 #include "TempDir.h"
 #include "UserDataFolder.h"
 
@@ -20,8 +21,9 @@ TEST (UserDataFolder, OverrideAndEnvironmentChooseTheRoot)
     UserDataFolder::setRootForTesting ({});
 
     const std::string saved = std::getenv (UserDataFolder::environmentVariable);
-    ::setenv (UserDataFolder::environmentVariable, "relative/path", 1);
-    EXPECT_TRUE (UserDataFolder::root().getFullPathName().endsWith ("Quenmark/Gorvanth"));
-    ::setenv (UserDataFolder::environmentVariable, saved.c_str(), 1);
+    {
+        const gvn::test::ScopedEnvironmentVariable relative (UserDataFolder::environmentVariable, "relative/path");
+        EXPECT_TRUE (UserDataFolder::root().getFullPathName().endsWith ("Quenmark/Gorvanth"));
+    }
     EXPECT_EQ (UserDataFolder::root().getFullPathName(), juce::String (saved));
 }

@@ -1,7 +1,8 @@
-// The guarantees every test program relies on: a home folder of its own, and golden files that
-// change only when asked to.
+// The guarantees every test program relies on: a home folder of its own, golden files that
+// change only when asked to, and environment variables put back after a test changed them.
 
 #include "Golden.h"
+#include "ScopedEnvironmentVariable.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -56,14 +57,42 @@ TEST (GoldenUpdate, OnlyTheValueOneRewritesTheGoldenFiles)
         EXPECT_EQ (gvn::test::updateGoldenRequested (value), rewrites) << (value != nullptr ? value : "(unset)");
     }
 
-    const char* saved = std::getenv ("GORVANTH_UPDATE_GOLDEN");
-    const std::string savedValue = saved != nullptr ? saved : "";
-    ::setenv ("GORVANTH_UPDATE_GOLDEN", "0", 1);
-    EXPECT_FALSE (gvn::test::updateGoldenRequested());
-    ::setenv ("GORVANTH_UPDATE_GOLDEN", "1", 1);
-    EXPECT_TRUE (gvn::test::updateGoldenRequested());
-    if (saved != nullptr)
-        ::setenv ("GORVANTH_UPDATE_GOLDEN", savedValue.c_str(), 1);
-    else
-        ::unsetenv ("GORVANTH_UPDATE_GOLDEN");
+    {
+        const gvn::test::ScopedEnvironmentVariable off ("GORVANTH_UPDATE_GOLDEN", "0");
+        EXPECT_FALSE (gvn::test::updateGoldenRequested());
+    }
+    {
+        const gvn::test::ScopedEnvironmentVariable on ("GORVANTH_UPDATE_GOLDEN", "1");
+        EXPECT_TRUE (gvn::test::updateGoldenRequested());
+    }
+}
+
+TEST (ScopedEnvironmentVariable, PutsBackTheOldValueOrNoVariable)
+{
+    const char* name = "GORVANTH_TEST_SCOPED_VARIABLE";
+    const auto value = [name] { const char* v = std::getenv (name); return v != nullptr ? std::string (v) : std::string ("(unset)"); };
+    ::unsetenv (name);
+    {
+        const gvn::test::ScopedEnvironmentVariable set (name, "a");
+        EXPECT_EQ (value(), "a");
+    }
+    EXPECT_EQ (value(), "(unset)");
+
+    ::setenv (name, "old", 1);
+    {
+        const gvn::test::ScopedEnvironmentVariable changed (name, "new");
+        EXPECT_EQ (value(), "new");
+        {
+            const gvn::test::ScopedEnvironmentVariable removed (name, nullptr);
+            EXPECT_EQ (value(), "(unset)");
+        }
+        EXPECT_EQ (value(), "new");
+    }
+    EXPECT_EQ (value(), "old");
+    {
+        const gvn::test::ScopedEnvironmentVariable empty (name, "");
+        EXPECT_EQ (value(), "");
+    }
+    EXPECT_EQ (value(), "old");
+    ::unsetenv (name);
 }

@@ -69,6 +69,8 @@ struct Listener
     }
     ~Listener()
     {
+        if (filler >= 0)
+            ::close (filler);
         if (fd >= 0)
             ::close (fd);
     }

@@ -274,7 +274,7 @@ TEST_F (Diagnostics, NothingIsSentWhileTheSwitchIsOffEvenWithTheMarker)
 TEST_F (Diagnostics, AReportGoesToTheServerAndOnlyAWrongAnswerIsLoggedSanitised)
 {
     juce::StringArray logged;
-    SendResultChecker::setLogSink ([&logged] (const juce::String& line) { logged.add (line); });
+    OnlineSettings::setLogSink ([&logged] (const juce::String& line) { logged.add (line); });
     SimpleServerConnection::User connection;
     UserInfoCollector collector;
     collector.handleAsyncUpdate();
@@ -296,7 +296,7 @@ TEST_F (Diagnostics, AReportGoesToTheServerAndOnlyAWrongAnswerIsLoggedSanitised)
     fireAndCheck ("ok");
     EXPECT_EQ (logged.size(), 0);
     fireAndCheck ("ok\nINFO forged line\x1b[0m");
-    SendResultChecker::setLogSink ({});
+    OnlineSettings::setLogSink ({});
 
     ASSERT_EQ (logged.size(), 1);
     EXPECT_EQ (logged[0], "error stack sender get incorrect response: ok INFO forged line[0m");

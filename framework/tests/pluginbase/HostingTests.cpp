@@ -3,6 +3,8 @@
 // host's state save and restore. lv2info checks the LV2 bundle's parameter list.
 
 #include "FrameworkTrace.h"
+#include "FrameworkTraceLines.h"
+#include "ScopedEnvironmentVariable.h"
 #include "StderrCapture.h"
 #include "TestPlugin.h"
 #include "Lv2TestHost.h"
@@ -16,11 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace
@@ -139,7 +140,48 @@ protected:
         p.processBlock (buffer, midi);
         return buffer.getSample (0, 255);
     }
+
+    /** What the VST3 plug-in writes to standard error in one life: loaded, one block, deleted. */
+    std::vector<std::string> vst3LifeLines()
+    {
+        gvn::test::StderrCapture capture;
+        auto plugin = load();
+        EXPECT_NE (plugin, nullptr);
+        if (plugin != nullptr)
+        {
+            renderLevel (*plugin);
+            plugin.reset();
+        }
+        capture.stop();
+        return capture.lines();
+    }
+
+    /** The same for the LV2 plug-in; nothing when JUCE's LV2 hosting found no plug-in in the bundle. */
+    std::optional<std::vector<std::string>> lv2LifeLines()
+    {
+        Lv2Host host;
+        gvn::test::StderrCapture capture;
+        auto plugin = host.load();
+        if (plugin == nullptr)
+            return std::nullopt;
+        plugin->enableAllBuses();
+        plugin->prepareToPlay (48000.0, 256);
+        renderLevel (*plugin);
+        plugin->releaseResources();
+        plugin.reset();
+        capture.stop();
+        return capture.lines();
+    }
 };
+
+/** The lines as one text, for a failure's message. */
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
 } // namespace
 
 TEST_F (HostedPlugin, Vst3ShowsEveryHostParameterWithNameStepsDefaultAndTexts)
@@ -306,31 +348,18 @@ TEST_F (HostedPlugin, Lv2HostsShowTheChoiceThePluginPlays)
 TEST_F (HostedPlugin, Vst3AndLv2PluginsRunTheStartUpLayerOnTheWrappersMessageManager)
 {
     // The lines are written only when asked for.
-    ::setenv (pellum::FrameworkTrace::environmentVariable, "1", 1);
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, "1");
     {
-        gvn::test::StderrCapture capture;
-        auto plugin = load();
-        ASSERT_NE (plugin, nullptr);
-        renderLevel (*plugin);
-        plugin.reset();
-        capture.stop();
-        SCOPED_TRACE ("VST3:\n" + capture.text());
-        expectStartUpLinesOfAHostedPlugin (capture.lines());
+        const auto lines = vst3LifeLines();
+        SCOPED_TRACE ("VST3:\n" + joined (lines));
+        expectStartUpLinesOfAHostedPlugin (lines);
     }
     {
-        Lv2Host host;
-        gvn::test::StderrCapture capture;
-        auto plugin = host.load();
-        if (plugin == nullptr)
+        const auto lines = lv2LifeLines();
+        if (! lines)
             GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (48000.0, 256);
-        renderLevel (*plugin);
-        plugin->releaseResources();
-        plugin.reset();
-        capture.stop();
-        SCOPED_TRACE ("LV2:\n" + capture.text());
-        expectStartUpLinesOfAHostedPlugin (capture.lines());
+        SCOPED_TRACE ("LV2:\n" + joined (*lines));
+        expectStartUpLinesOfAHostedPlugin (*lines);
     }
 }
 
@@ -403,39 +432,24 @@ TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)
 TEST_F (HostedPlugin, Vst3AndLv2PluginsWriteNoTraceLinesUnlessAsked)
 {
 #ifdef NDEBUG
-    ::unsetenv (pellum::FrameworkTrace::environmentVariable);   // a release build's default
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, nullptr);   // a release build's default
 #else
-    ::setenv (pellum::FrameworkTrace::environmentVariable, "0", 1);
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, "0");
 #endif
     const auto expectNoTraceLines = [] (const std::vector<std::string>& lines)
     {
         for (const auto& line : lines)
-            EXPECT_TRUE (line.rfind ("CountedSingleton", 0) != 0 && line.rfind ("shutdown GUI", 0) != 0
-                         && line.rfind ("message thread", 0) != 0) << line;
+            EXPECT_FALSE (gvn::test::isFrameworkTraceLine (line)) << line;
     };
     {
-        gvn::test::StderrCapture capture;
-        auto plugin = load();
-        ASSERT_NE (plugin, nullptr);
-        renderLevel (*plugin);
-        plugin.reset();
-        capture.stop();
         SCOPED_TRACE ("VST3");
-        expectNoTraceLines (capture.lines());
+        expectNoTraceLines (vst3LifeLines());
     }
     {
-        Lv2Host host;
-        gvn::test::StderrCapture capture;
-        auto plugin = host.load();
-        if (plugin == nullptr)
+        const auto lines = lv2LifeLines();
+        if (! lines)
             GTEST_SKIP() << "JUCE's LV2 hosting found no plug-in in the bundle";
-        plugin->enableAllBuses();
-        plugin->prepareToPlay (48000.0, 256);
-        renderLevel (*plugin);
-        plugin->releaseResources();
-        plugin.reset();
-        capture.stop();
         SCOPED_TRACE ("LV2");
-        expectNoTraceLines (capture.lines());
+        expectNoTraceLines (*lines);
     }
 }

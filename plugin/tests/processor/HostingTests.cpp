@@ -5,9 +5,11 @@
 
 #include "FrameworkTrace.h"
 
+#include <FrameworkTraceLines.h>
 #include <Lv2TestHost.h>
-#include <StderrCapture.h>
 #include <PluginHosting.h>
+#include <ScopedEnvironmentVariable.h>
+#include <StderrCapture.h>
 #include <TempDir.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -178,9 +180,9 @@ TEST_F (HostedInstrument, Vst3ShowsTheHostParametersAtTheirIndices)
 TEST_F (HostedInstrument, Vst3WritesNoFrameworkTraceLinesUnlessAsked)
 {
 #ifdef NDEBUG
-    ::unsetenv (pellum::FrameworkTrace::environmentVariable);   // a release build's default
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, nullptr);   // a release build's default
 #else
-    ::setenv (pellum::FrameworkTrace::environmentVariable, "0", 1);
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, "0");
 #endif
     gvn::test::StderrCapture capture;
     auto plugin = loadVst3();
@@ -190,7 +192,7 @@ TEST_F (HostedInstrument, Vst3WritesNoFrameworkTraceLinesUnlessAsked)
     plugin.reset();
     capture.stop();
     for (const auto& line : capture.lines())
-        EXPECT_TRUE (line.rfind ("CountedSingleton", 0) != 0 && line.rfind ("shutdown GUI", 0) != 0) << line;
+        EXPECT_FALSE (gvn::test::isFrameworkTraceLine (line)) << line;
 }
 
 TEST_F (HostedInstrument, Vst3OfflineRenderStartedAtOnceWaitsForTheLibrary)
