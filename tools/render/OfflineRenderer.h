@@ -110,5 +110,14 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     in the chain (Screamer, AMP, Cabinets). */
 juce::Result writeDemoState (const juce::File& file);
 
-/** The parameters the demo state sets away from their defaults (name, normalised value). */
-const std::vector<std::pair<const char*, float>>& demoStateSettings();
+/** A parameter the demo state sets away from its default: to `choice` (the choice's own text,
+    given the value the instrument gives it) or else to the normalised `value`. */
+struct DemoStateSetting
+{
+    const char* parameter;
+    float value;
+    const char* choice = nullptr;
+};
+
+/** The parameters the demo state sets away from their defaults. */
+const std::vector<DemoStateSetting>& demoStateSettings();
