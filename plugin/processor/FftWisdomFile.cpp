@@ -41,11 +41,11 @@ bool importFile (const juce::File& f)
 
 void save (State& s)
 {
+    if (const auto measured = vesk::fft_export_wisdom(); measured.empty() || measured == s.kept)
+        return;   // nothing measured since the file was read or written
     const auto f = fileIn (s);
     importFile (f);   // what another process kept meanwhile stays kept
     const auto wisdom = vesk::fft_export_wisdom();
-    if (wisdom.empty() || wisdom == s.kept)
-        return;
     const auto folder = s.folder != juce::File() ? (s.folder.createDirectory().wasOk() ? s.folder : juce::File())
                                                  : UserDataFolder::ensureRoot();
     if (folder == juce::File())
@@ -68,13 +68,6 @@ void setFolder (const juce::File& folder)
     auto& s = state();
     const std::lock_guard<std::mutex> guard (s.lock);
     s.folder = folder;
-}
-
-juce::File file()
-{
-    auto& s = state();
-    const std::lock_guard<std::mutex> guard (s.lock);
-    return fileIn (s);
 }
 
 void loadOnce()

@@ -27,18 +27,16 @@ inline constexpr size_t maxBytes = 1024 * 1024;
     written. */
 void setFolder (const juce::File& folder);
 
-/** The file, in the folder set by setFolder or else the per-user folder. */
-juce::File file();
-
 /** Reads the file into FFTW's wisdom, once per process (later calls do nothing), and lets the
     background measuring thread write the file when it has measured new sizes. A missing file,
     one that is not a regular file, is too large, is not text, or is not wisdom of this FFTW build
     on this machine is ignored: the transforms are then measured as without it. */
 void loadOnce();
 
-/** Writes FFTW's wisdom to the file, replacing it atomically, when it holds results the file does
-    not have (plans measured since it was read). What the file holds by then (another process may
-    have written it meanwhile) is merged in first. Does nothing while background measurements
+/** Writes FFTW's wisdom to the file, replacing it atomically, when it holds results the file did
+    not have when last read or written (plans measured since); otherwise the file is neither read
+    nor written. What the file holds by then (another process may have written it meanwhile) is
+    merged in first. Does nothing while background measurements
     are pending (the measuring thread writes the file when they are done). A failed write is
     ignored: the next start measures again. */
 void saveIfChanged();

@@ -6,6 +6,7 @@
 // it (private Xvfb servers of their own sizes). Screenshots go under the build tree.
 #include "AppDataFiles.h"
 #include "PresetPanel.h"
+#include "ScreenGrab.h"
 #include "StandaloneApplication.h"
 #include "StandaloneTestSupport.h"
 #include "VorlakEditor.h"
@@ -27,32 +28,7 @@ using namespace gvn::standalonetest;
 
 namespace
 {
-/** A screenshot of a window under the build tree, for review. */
-void writePng (juce::Component& c, const char* name)
-{
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
-    const auto png = juce::File (GORVANTH_SNAPSHOT_DIR).getChildFile (name);
-    png.getParentDirectory().createDirectory();
-    png.deleteFile();
-    juce::FileOutputStream out (png);
-    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out));
-}
-
-/** The mean absolute difference of two images of one size, in channel levels (0..255). */
-double meanDifference (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return 255.0;
-    double sum = 0.0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
-        }
-    return sum / (3.0 * a.getWidth() * a.getHeight());
-}
-
+/** An image as a PNG under the build tree, for review. */
 void writeImage (const juce::Image& image, const juce::String& name)
 {
     const auto png = juce::File (GORVANTH_SNAPSHOT_DIR).getChildFile (name);
@@ -60,6 +36,12 @@ void writeImage (const juce::Image& image, const juce::String& name)
     png.deleteFile();
     juce::FileOutputStream out (png);
     EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << name;
+}
+
+/** A screenshot of a window under the build tree, for review. */
+void writePng (juce::Component& c, const char* name)
+{
+    writeImage (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), name);
 }
 
 std::string displayProblem = "not checked";
@@ -643,12 +625,14 @@ TEST_F (Standalone, TheWindowIsSizedFromTheScaleInUseAndLiesOnTheScreen)
                 [&] (TestApp& app) {
                     auto& w = app.window();
                     const auto place = placeOnScreen (w);
+                    if (place.window.isEmpty())
+                        return false;   // not on the screen yet
                     const auto used = juce::Desktop::getInstance().getGlobalScaleFactor();
                     const auto drawn = w.createComponentSnapshot (w.getLocalBounds(), true, used)
                                            .rescaled (place.window.getWidth(), place.window.getHeight());
-                    if (meanDifference (grabScreen (place.window), drawn) > 6.0)
+                    if (editortest::meanDifference (editortest::grabScreen (place.window), drawn, drawn.getBounds()) > 6.0)
                         return false;
-                    writeImage (grabScreen (screen.everyScaleFits ? place.window : place.screen), shot);
+                    writeImage (editortest::grabScreen (screen.everyScaleFits ? place.window : place.screen), shot);
                     return true;
                 },
                 pressCloseButton(),

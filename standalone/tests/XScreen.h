@@ -12,7 +12,4 @@ struct XPlace
     juce::Rectangle<int> window, screen;
 };
 XPlace placeOnScreen (juce::Component& window);
-
-/** What the X server shows in an area of its screen (other windows included). */
-juce::Image grabScreen (juce::Rectangle<int> area);
 } // namespace gvn::standalonetest

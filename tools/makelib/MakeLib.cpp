@@ -136,10 +136,10 @@ double decayOf (int note) { return std::clamp (20.0 - (note - 35) * 0.3, 4.0, 20
     from D3 down to B1 (see highLossOf). */
 constexpr double highLossWound = 24.0, highLossLowest = 16.0;
 
-/** Stiffness of the wound strings against the first model's 0.08 + 0.25 x (80 - note) / 45, which
-    put E2's 40th partial at 40.95 f0: through the high-gain presets keys 35-50 measured +7 to -5 dB
-    between their harmonics (the clippers made the stretched partials beat); at a tenth, -23 dB or
-    less, and a low note's partials still sit a little sharp. */
+/** Stiffness of the wound strings as a part of 0.08 + 0.25 x (80 - note) / 45: the full value
+    would put E2's 40th partial at 40.95 f0, and through the high-gain presets the clippers would
+    make the stretched partials of keys 35-50 beat between their harmonics; at a tenth they stay
+    -23 dB or less there, and a low note's partials still sit a little sharp. */
 constexpr double woundStiffnessScale = 0.1;
 
 /** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
@@ -449,10 +449,10 @@ void render (Job& job)
         default: break;
     }
     // Level by loudness, not by peak: a noise excitation's peak varies from take to take, so
-    // round robins normalised by their peaks differed by up to 5 dB. The first `loudnessSeconds` are brought to
+    // round robins normalised by their peaks would differ by up to 5 dB. The first `loudnessSeconds` are brought to
     // `pluckRms` of the peak the formula gives (peaks then stay within 0.5 to `maxLoudnessGain` times it).
     // A damped voice, gone within a tenth of a second, keeps the formula's peak: by its loudness
-    // over 0.3 s its quick fall read as a soft note, and the gain lifted its pick up to 4 dB over
+    // its quick fall would read as a soft note, and the gain would lift its pick up to 4 dB over
     // an open one's.
     auto x = pluck (p);
     const bool damped = job.voice == Voice::muted || job.voice == Voice::picked;

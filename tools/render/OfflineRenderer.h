@@ -34,8 +34,10 @@ struct RenderOptions
     std::vector<std::pair<juce::String, juce::String>> params;   ///< "name", "value" (normalised or a choice text)
     juce::File effectPreset;     ///< an effect-chain preset (".gvnFX") loaded after the state (none when invalid)
     /** false: the FFT plans the render measures are read from and kept in the user's per-user
-        folder ("fftw_wisdom.txt"), as the plug-in keeps them; true: nothing of the user's is read
-        or written, the plans are measured afresh in the scratch folder and thrown away. */
+        folder ("fftw_wisdom.txt"), as the plug-in keeps them; true: the plans' file is the scratch
+        folder's, thrown away with it, so the user's is never written (nor read, unless this
+        process read it before). Plans the process already holds (read or measured by an earlier
+        render) are used as they are; only sizes it has not planned yet are measured. */
     bool scratchPlans = false;
     std::function<void (double fraction)> progress;              ///< called now and then; may be empty
     /** Called on the rendering thread right before (entering true) and right after each block's
@@ -110,5 +112,14 @@ RenderReport renderThroughPlugin (const RenderOptions& options, const juce::File
     in the chain (Screamer, AMP, Cabinets). */
 juce::Result writeDemoState (const juce::File& file);
 
-/** The parameters the demo state sets away from their defaults (name, normalised value). */
-const std::vector<std::pair<const char*, float>>& demoStateSettings();
+/** A parameter the demo state sets away from its default: to `choice` (the choice's own text,
+    given the value the instrument gives it) or else to the normalised `value`. */
+struct DemoStateSetting
+{
+    const char* parameter;
+    float value;
+    const char* choice = nullptr;
+};
+
+/** The parameters the demo state sets away from their defaults. */
+const std::vector<DemoStateSetting>& demoStateSettings();

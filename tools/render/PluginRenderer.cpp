@@ -107,16 +107,16 @@ private:
 };
 } // namespace
 
-const std::vector<std::pair<const char*, float>>& demoStateSettings()
+const std::vector<DemoStateSetting>& demoStateSettings()
 {
-    static const std::vector<std::pair<const char*, float>> settings {
+    static const std::vector<DemoStateSetting> settings {
         { "Cabinets 1 On 1", 1.0f },     // the first cabinet slot
         { "Cabinets 1 Vol 1", 0.8f },    // at 0 dB (30 v - 24)
         { "AMP Level 1", 0.6f },         // -0.6 dB (24 v - 15) in place of -3 dB
         { "AMP Low Gain 1", 0.625f },    // +3 dB at 200 Hz: the body of a high-gain sound
         { "sus. knob", 1.0f },           // held notes ring until their note-off
         { "Screamer Drive 1", 0.0f },    // the screamer as a tight boost ...
-        { "AMP Type 1", 4.5f / 16.0f },  // ... into LaserGun (choice 4 of 16) ...
+        { "AMP Type 1", 0.0f, "LaserGun" },  // ... into LaserGun ...
         { "AMP Drive 1", 0.9f },         // ... short of full drive: palm mutes stay tight
     };
     return settings;
@@ -142,11 +142,15 @@ juce::Result writeDemoState (const juce::File& file)
     // The settings a new user hears first: the cabinet's first slot on (a rack with all four off
     // passes the amplifier through untouched), levels that keep the guitar about as loud as
     // without the rack.
-    for (const auto& [name, value] : demoStateSettings())
+    for (const auto& setting : demoStateSettings())
     {
-        const int index = plugin.findParameter (name);
+        const int index = plugin.findParameter (setting.parameter);
         if (index < 0)
-            return juce::Result::fail ("the demo state names an unknown parameter: " + juce::String (name));
+            return juce::Result::fail ("the demo state names an unknown parameter: " + juce::String (setting.parameter));
+        float value = setting.value;
+        if (setting.choice != nullptr && ! parseRenderParamValue (plugin, index, setting.choice, value))
+            return juce::Result::fail ("the demo state names an unknown choice of " + juce::String (setting.parameter)
+                                       + ": " + juce::String (setting.choice));
         plugin.setParameterValue (index, false, false, value);
     }
     juce::MemoryBlock state;

@@ -95,8 +95,18 @@ namespace
             {
                 if (thread.joinable())
                     thread.join();   // the last batch's thread, already done
-                running = true;
-                thread = std::thread ([this] { run(); });
+                try
+                {
+                    thread = std::thread ([this] { run(); });
+                }
+                catch (...)
+                {
+                    // No thread: p leaves the queue again, and the next plan tries anew.
+                    queue.pop_back();
+                    p->queued = false;
+                    throw;
+                }
+                running = true;   // the thread waits for the lock before it looks at the queue
             }
             changed.notify_all();
         }

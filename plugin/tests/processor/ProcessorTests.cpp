@@ -118,6 +118,25 @@ TEST (VorlakPluginBuild, KeepsMeasuredTransformPlansInThePerUserFolder)
     const auto text = file.loadFileAsString().toStdString();
     EXPECT_TRUE (vesk::fft_import_wisdom (text));
     EXPECT_EQ (vesk::fft_export_wisdom(), text);   // nothing measured since is missing from the file
+
+    // A prepare that measured nothing new leaves the file alone: it neither merges in nor writes
+    // back what another process has added to it meanwhile (here a result of a size never planned).
+    const auto entry = text.find ("\n  (fftwf_codelet");
+    ASSERT_NE (entry, std::string::npos);
+    const auto entryEnd = text.find (')', entry);
+    auto foreign = text.substr (entry, entryEnd + 1 - entry);
+    foreign.replace (foreign.size() - 9, 8, "0badf00d");
+    auto grown = text;
+    grown.insert (entryEnd + 1, foreign);
+    ASSERT_TRUE (file.replaceWithText (grown, false, false, "\n"));
+    struct stat before {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &before), 0);
+    p->releaseResources();
+    p->prepareToPlay (rate, 256);
+    struct stat after {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &after), 0);
+    EXPECT_EQ (after.st_ino, before.st_ino) << "the file was written again";
+    EXPECT_EQ (file.loadFileAsString().toStdString(), grown);
 }
 
 TEST (VorlakPluginBuild, StringSideRunsWithTheTunedTimings)

@@ -28,9 +28,6 @@ void writeMidi (const juce::File& file, const std::vector<Note>& notes, const st
     midi.writeTo (out, 1);
 }
 
-namespace
-{
-/** The probes' render options: humanisation off, fixed seed, sustain pedal off unless given. */
 RenderOptions probeOptions (const juce::File& library, const juce::File& midi, std::vector<std::pair<juce::String, juce::String>> params,
                             int block, double tail, std::int64_t seed)
 {
@@ -50,8 +47,6 @@ RenderOptions probeOptions (const juce::File& library, const juce::File& midi, s
     o.params = std::move (params);
     return o;
 }
-
-} // namespace
 
 Rendered keptRender (const RenderReport& report, std::vector<std::vector<float>>& audio)
 {

@@ -24,7 +24,6 @@ struct Note
     double start = 0.0, length = 1.0;
 };
 
-/** Writes notes as a type 1 MIDI file at 120 bpm (960 ticks a second). */
 /** A controller change on channel 1 at `time` seconds (120 bpm). */
 struct Controller
 {
@@ -32,6 +31,7 @@ struct Controller
     double time = 0.0;
 };
 
+/** Writes notes (and controller changes) as a type 1 MIDI file at 120 bpm (960 ticks a second). */
 void writeMidi (const juce::File& file, const std::vector<Note>& notes, const std::vector<Controller>& controllers = {});
 
 /** Renders notes on the library at a block size (humanisation off, fixed seed, sustain pedal
@@ -42,6 +42,10 @@ struct Rendered
     std::vector<float> left, right;
     int latency = 0;
 };
+/** The probes' render options for a MIDI file: humanisation off, fixed seed, sustain pedal off
+    unless given in params. */
+RenderOptions probeOptions (const juce::File& library, const juce::File& midi, std::vector<std::pair<juce::String, juce::String>> params,
+                            int block, double tail, std::int64_t seed);
 /** A render's result and its two channels (moved out of `audio`) as one `Rendered`. */
 Rendered keptRender (const RenderReport& report, std::vector<std::vector<float>>& audio);
 Rendered render (const juce::File& library, const juce::File& scratch, const std::vector<Note>& notes,

@@ -270,16 +270,7 @@ Rendered renderChain (const juce::File& library, const juce::File& scratch, cons
 {
     const auto midi = scratch.getChildFile ("voicing.mid");
     writeMidi (midi, notes, controllers);
-    RenderOptions o;
-    o.library = library;
-    o.midi = midi;
-    o.rate = rate;
-    o.block = 64;
-    o.seed = 3;
-    o.humanise = false;
-    o.tailSeconds = tail;
-    o.params = { { "sustain pedal", "off" } };
-    o.params.insert (o.params.end(), params.begin(), params.end());
+    auto o = SoundProbes::probeOptions (library, midi, params, 64, tail, 3);
     o.effectPreset = chain.preset;
     std::vector<std::vector<float>> audio;
     return SoundProbes::keptRender (renderThroughPlugin (o, chain.state, &audio), audio);
@@ -287,8 +278,17 @@ Rendered renderChain (const juce::File& library, const juce::File& scratch, cons
 
 Figures measure (const juce::File& library, const juce::File& scratch, const Chain& chain)
 {
-    const auto r = renderChain (library, scratch, chain, probe().all(), probe().controllers, 1.0);
-    return measureRender (r, r.latency);
+    return measure (renderProbe (library, scratch, chain));
+}
+
+Figures measure (const Rendered& probeRender)
+{
+    return measureRender (probeRender, probeRender.latency);
+}
+
+Rendered renderProbe (const juce::File& library, const juce::File& scratch, const Chain& chain)
+{
+    return renderChain (library, scratch, chain, probe().all(), probe().controllers, 1.0);
 }
 
 Figures measureReference (const juce::File& scratch, int program)

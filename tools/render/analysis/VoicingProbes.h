@@ -68,13 +68,15 @@ struct Figures
     double muteAtOffDb = 0.0;                 ///< ... and at the note-off
     double velocitySpanDb = 0.0;              ///< first 0.3 s RMS, velocity 120 over 30, mean of the three keys
     double softCrestDb = 0.0, loudCrestDb = 0.0;   ///< peak over RMS of each note's first 0.5 s, mean of the keys
-    double attackMs = 0.0;                    ///< 10 % to 90 % of the loudest 5 ms frame (within 1 s) of key 52 at 120
+    double attackMs = 0.0;                    ///< key 52 at 120: 10 % to 90 % of its full level (the sixth-loudest 10 ms frame within 1 s)
     double decayDbPerS = 0.0;                 ///< key 52 at 120 over 0.1-1.1 s after its onset
     double onsetJumps = 0.0;                  ///< sample-to-sample steps above 20 % of the peak
     double zingDb = 0.0, bodyDb = 0.0;        ///< the six notes: 6-10 kHz and 80-300 Hz shares of the power
     std::vector<double> thirdOctaves;         ///< 1/3-octave levels of the six notes (dB, normalised to their sum)
 };
 Figures measure (const juce::File& library, const juce::File& scratch, const Chain& chain);
+/** The figures of a chain's render of the probe (renderProbe). */
+Figures measure (const SoundProbes::Rendered& probeRender);
 
 /** The same figures of the reference sound font (fluidsynth) on the probe's notes (no controllers). */
 Figures measureReference (const juce::File& scratch, int program);
@@ -87,6 +89,9 @@ double thirdOctaveDistanceDb (const std::vector<double>& a, const std::vector<do
 SoundProbes::Rendered renderChain (const juce::File& library, const juce::File& scratch, const Chain& chain,
                                    const std::vector<SoundProbes::Note>& notes, const std::vector<Controller>& controllers = {},
                                    double tail = 1.0, const std::vector<std::pair<juce::String, juce::String>>& params = {});
+
+/** Renders the probe through a chain, as `measure` does. */
+SoundProbes::Rendered renderProbe (const juce::File& library, const juce::File& scratch, const Chain& chain);
 
 /** Low wound strings: energy between the harmonics against them, 0.3-1.0 s after the onset of
     each key (velocity 110, held 1.6 s). */

@@ -380,11 +380,12 @@ void voicing (const juce::String& part)
     {
         if (! wants ("table"))
             break;
-        auto f = measure (library, scratch, c);
+        const auto r = renderProbe (library, scratch, c);
+        auto f = measure (r);
         if (! f.ok)
             std::fprintf (stderr, "%s: %s\n", c.name.toRawUTF8(), f.error.toRawUTF8());
         if (keep != juce::File())
-            keepWav ("probe-" + c.name.replace (" ", "-"), renderChain (library, scratch, c, probe().all(), probe().controllers));
+            keepWav ("probe-" + c.name.replace (" ", "-"), r);
         rows.push_back ({ c.name + " (" + kindName (c.kind) + ")", f });
     }
     for (int program : { 27, 29, 30 })
@@ -497,12 +498,7 @@ void voicing (const juce::String& part)
         o.seed = 3;
         o.tailSeconds = 1.0;
         std::vector<std::vector<float>> audio;
-        const auto report = renderThroughPlugin (o, stateFile, &audio);
-        Rendered r;
-        r.result = report.result;
-        if (report.result.wasOk())
-            r.left = std::move (audio[0]), r.right = std::move (audio[1]), r.latency = report.latencyFrames;
-        return r;
+        return keptRender (renderThroughPlugin (o, stateFile, &audio), audio);
     };
     const auto dry = asIs ({});
     const auto demo = asIs (state);
