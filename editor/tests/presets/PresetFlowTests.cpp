@@ -132,9 +132,8 @@ TEST_F (PresetFixture, FactoryPresetsLoadOneAfterAnotherWithoutAQuestion)
 
 TEST_F (PresetFixture, PresetFilesInAnotherFormOfTheSameStateCountAsUnchangedAfterLoading)
 {
-    // Files the instrument did not write itself: a choice between two steps (as earlier factory
-    // presets held), a state of an older version without some keys. Loaded, then another preset
-    // clicked: no question.
+    // Files the instrument did not write itself: a choice between two steps, a state of an older
+    // version without some keys. Loaded, then another preset clicked: no question.
     const auto type = cabinetTypeParameter (plugin);
     ASSERT_TRUE (type.isNotEmpty());
     struct Case { const char* what; std::function<void (TSVSerializer&)> edit; };
