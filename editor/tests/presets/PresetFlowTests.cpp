@@ -285,6 +285,13 @@ TEST_F (PresetFixture, NewNamesGetNumberedSuffixes)
     ASSERT_TRUE (model->savePreset ("p", name, true, true));
     EXPECT_EQ (model->presetsOf ("p").size(), 3);
     EXPECT_EQ (mapText(), treeText());
+
+    // A file put into the folder from outside, its name differing in letter case, is taken too.
+    ASSERT_TRUE (root.getChildFile ("p/A (2).gvnFX").replaceWithText ("x"));
+    name = "a";
+    ASSERT_TRUE (model->savePreset ("p", name, false, true));
+    EXPECT_EQ (name, "a (3)");
+    EXPECT_TRUE (root.getChildFile ("p/A (2).gvnFX").existsAsFile());
 }
 
 TEST_F (PresetFixture, LoadingAPresetChangesTheRackAndMissingFilesAreRefused)
