@@ -9,12 +9,6 @@
 #include <cstdint>
 #include <memory>
 
-/** Removes every event that is not a note-off, note-on, key pressure, controller, channel
-    pressure or pitch bend (status 0x80-0xBF, 0xD0-0xEF): program changes, system exclusive and
-    all meta events go, and so does a channel message with a data byte of 0x80 or more (from a
-    damaged file); the rest keep their times, order and note pairing. One pass (LoopEvents). */
-void filterLoopEvents (juce::MidiMessageSequence& events);
-
 /** The user's loop library in memory: the groups (sub-folders of the "loops" folder), the loops
     of the one selected group, the selected loop and, once read, its content.
 

@@ -1,7 +1,5 @@
 #include "LoopEvents.h"
 
-#include "LoopCollectionModel.h"
-
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -64,41 +62,6 @@ int tickOf (double time) noexcept
     if (time >= (double) std::numeric_limits<int>::max())
         return std::numeric_limits<int>::max();
     return juce::roundToInt (time);
-}
-
-/** `to` becomes the events of `from` that `keep` accepts, in order, with their pairing where
-    both ends are kept. One pass, and one look-up table from event to index. */
-template <class Keep>
-void copyKept (const juce::MidiMessageSequence& from, juce::MidiMessageSequence& to, bool linkPairs, Keep&& keep)
-{
-    const auto n = from.getNumEvents();
-    juce::MidiMessageSequence result;
-    std::vector<juce::MidiMessageSequence::MidiEventHolder*> holders ((size_t) n, nullptr);
-    bool anyLink = false;
-    for (int i = 0; i < n; ++i)
-    {
-        const auto* e = from.getEventPointer (i);
-        anyLink = anyLink || e->noteOffObject != nullptr;
-        if (keep (e->message))
-            holders[(size_t) i] = result.addEvent (e->message);
-    }
-
-    if (linkPairs && anyLink)
-    {
-        std::unordered_map<const juce::MidiMessageSequence::MidiEventHolder*, int> indexOf;
-        indexOf.reserve ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            indexOf.emplace (from.getEventPointer (i), i);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto* off = from.getEventPointer (i)->noteOffObject;
-            if (off == nullptr || holders[(size_t) i] == nullptr)
-                continue;
-            if (const auto found = indexOf.find (off); found != indexOf.end())
-                holders[(size_t) i]->noteOffObject = holders[(size_t) found->second];
-        }
-    }
-    to.swapWith (result);
 }
 } // namespace
 
@@ -222,12 +185,29 @@ Result build (const juce::MidiMessageSequence& track, juce::MidiMessageSequence&
 
 void copy (const juce::MidiMessageSequence& from, juce::MidiMessageSequence& to, bool linkPairs)
 {
-    copyKept (from, to, linkPairs, [] (const juce::MidiMessage&) { return true; });
+    // One pass, and one look-up table from event to index for the links.
+    const auto n = from.getNumEvents();
+    juce::MidiMessageSequence result;
+    std::vector<juce::MidiMessageSequence::MidiEventHolder*> holders ((size_t) n, nullptr);
+    bool anyLink = false;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto* e = from.getEventPointer (i);
+        anyLink = anyLink || e->noteOffObject != nullptr;
+        holders[(size_t) i] = result.addEvent (e->message);
+    }
+
+    if (linkPairs && anyLink)
+    {
+        std::unordered_map<const juce::MidiMessageSequence::MidiEventHolder*, int> indexOf;
+        indexOf.reserve ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            indexOf.emplace (from.getEventPointer (i), i);
+        for (int i = 0; i < n; ++i)
+            if (const auto* off = from.getEventPointer (i)->noteOffObject; off != nullptr)
+                if (const auto found = indexOf.find (off); found != indexOf.end())
+                    holders[(size_t) i]->noteOffObject = holders[(size_t) found->second];
+    }
+    to.swapWith (result);
 }
 } // namespace LoopEvents
-
-void filterLoopEvents (juce::MidiMessageSequence& events)
-{
-    // Into a new list in one pass: deleting events one at a time moves the rest of the list each time.
-    LoopEvents::copyKept (events, events, true, [] (const juce::MidiMessage& m) { return LoopEvents::isLoopEvent (m); });
-}

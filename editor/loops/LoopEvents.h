@@ -21,7 +21,7 @@ inline constexpr int maxEvents = 100000;
 inline constexpr int maxTick = 0x0FFFFFFF;
 
 /** A note-off, note-on, key pressure, controller, channel pressure or pitch bend of the right
-    length whose data bytes are all below 0x80 (the events filterLoopEvents keeps). */
+    length whose data bytes are all below 0x80: the events a loop keeps (build drops the rest). */
 bool isLoopEvent (const juce::MidiMessage& m) noexcept;
 
 /** How a build ended. */

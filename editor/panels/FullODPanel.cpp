@@ -28,9 +28,9 @@ public:
 
     void mouseUp (const juce::MouseEvent& e) override
     {
-        // A click (the pointer kept within a few pixels of the press; a hand's jitter may have
-        // moved the value already) flips the selector from where it stood at the press, inside
-        // the press's gesture.
+        // A click (the pointer never 4 pixels or more from the press, JUCE's drag threshold; a
+        // hand's jitter may have moved the value already) flips the selector from where it stood
+        // at the press, inside the press's gesture.
         if (! e.mouseWasDraggedSinceMouseDown())
         {
             m_value = valueAtPress < 0.5f ? 1.0f : 0.0f;

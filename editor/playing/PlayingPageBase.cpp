@@ -457,6 +457,8 @@ void PlayingPageBase::openLearnPage (int parameterIndex)
     m_learnWindow = std::make_unique<PlayingLearnPage> (m_action, parameterIndex);
     addAndMakeVisible (*m_learnWindow);
     m_learnWindow->setBounds (0, 0, 1075, 557);
+    // Over the rack page (always on top) too: its pedal panels' controller boxes open it.
+    m_learnWindow->setAlwaysOnTop (true);
     m_learnWindow->toFront (false);
     m_learnWindow->show();
 }

@@ -67,28 +67,48 @@ juce::File RackEffectPresetManager::presetFile (const juce::String& patch, const
     return PresetLibrary::presetFile (libraryRoot, patch, preset);
 }
 
-bool RackEffectPresetManager::presetNameTaken (const juce::String& patch, const juce::String& name, const juce::String& except) const
+RackEffectPresetManager::TakenPresetNames RackEffectPresetManager::takenPresetNames (const juce::String& patch,
+                                                                                    const juce::String& except) const
+{
+    TakenPresetNames taken;
+    for (const auto& listed : presetsOf (patch))
+        if (listed != except)
+            taken.listed.add (listed);
+    const auto folder = PresetLibrary::patchFolder (libraryRoot, patch);
+    if (folder == juce::File() || ! folder.isDirectory())
+        return taken;
+    const auto exceptFile = except + PresetLibrary::extension;
+    for (const auto& f : FolderListing::children (folder, FolderListing::Kind::all, false))
+        if (! (except.isNotEmpty() && f.getFileName() == exceptFile))
+            taken.files.add (f.getFileName());
+    return taken;
+}
+
+bool RackEffectPresetManager::TakenPresetNames::contains (const juce::String& name) const
 {
     // Names equal but for ASCII letter case are one preset to the scan (it keeps the older), so
     // such a name is taken: listed, or a file the scan folded away or one made since.
-    for (const auto& listed : presetsOf (patch))
-        if (listed != except && PresetLibrary::equalsIgnoringAsciiCase (listed, name))
+    for (const auto& l : listed)
+        if (PresetLibrary::equalsIgnoringAsciiCase (l, name))
             return true;
-    const auto folder = PresetLibrary::patchFolder (libraryRoot, patch);
-    if (folder == juce::File() || ! folder.isDirectory())
-        return false;
-    const auto exceptFile = except + PresetLibrary::extension;
-    for (const auto& f : FolderListing::children (folder, FolderListing::Kind::all, false))
-        if (! (except.isNotEmpty() && f.getFileName() == exceptFile)
-            && PresetLibrary::equalsIgnoringAsciiCase (f.getFileName(), name + PresetLibrary::extension))
+    const auto fileName = name + PresetLibrary::extension;
+    for (const auto& f : files)
+        if (PresetLibrary::equalsIgnoringAsciiCase (f, fileName))
             return true;
     return false;
 }
 
+bool RackEffectPresetManager::presetNameTaken (const juce::String& patch, const juce::String& name, const juce::String& except) const
+{
+    return takenPresetNames (patch, except).contains (name);
+}
+
 juce::String RackEffectPresetManager::uniquePresetName (const juce::String& patch, const juce::String& preset) const
 {
+    // The folder is listed once, however many numbered candidates are tried.
+    const auto taken = takenPresetNames (patch, {});
     auto candidate = preset;
-    for (int n = 0; presetNameTaken (patch, candidate, {}); ++n)
+    for (int n = 0; taken.contains (candidate); ++n)
         candidate = numbered (preset, n);
     return candidate;
 }

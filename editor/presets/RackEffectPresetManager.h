@@ -158,4 +158,15 @@ private:
 
     void createPresetAfterQuestion (const juce::String& patch, const juce::String& preset, bool notify, bool skipQuestion,
                                     bool loadAfter, NameDone done);
+
+    /** The names a preset name of one patch is checked against, gathered once: the list's and the
+        file names in the patch's folder, both without the preset `except`. */
+    struct TakenPresetNames
+    {
+        juce::StringArray listed, files;
+
+        /** Whether `name`, compared without ASCII letter case, is listed or names a file. */
+        bool contains (const juce::String& name) const;
+    };
+    TakenPresetNames takenPresetNames (const juce::String& patch, const juce::String& except) const;
 };

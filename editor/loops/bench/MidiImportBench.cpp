@@ -10,7 +10,9 @@
 // Per shape, the best of N runs of: the import (readMidiContent on the file's bytes), the store
 // (createLoop into a loop library in a temp folder), the read-back when the loop is selected
 // (getSelectedLoopContent reading and parsing the loop file) and a second read, from the model's
-// cache. The last column is the shape's whole cost against the realistic song's.
+// cache. Like is compared with like: "x song" sets every shape's import against the song's
+// import; "x song" after "pipeline ms" sets the four steps together against the song's, only for
+// a shape that went through all four (a shape refused at the event cap has no pipeline).
 #include "LoopCollectionModel.h"
 #include "MidiShapes.h"
 
@@ -90,13 +92,14 @@ Costs measure (const Shape& shape, int runs)
     return best;
 }
 
-double total (const Costs& c)
+bool wholePipeline (const Costs& c)
 {
-    double sum = c.import;
-    for (double part : { c.store, c.readBack, c.cached })
-        if (part != std::numeric_limits<double>::max())
-            sum += part;
-    return sum;
+    return c.imported && c.stored && c.readOk;
+}
+
+double pipeline (const Costs& c)
+{
+    return c.import + c.store + c.readBack + c.cached;
 }
 
 juce::String ms (double v)
@@ -145,22 +148,24 @@ int main (int argc, char** argv)
 
     std::printf ("midi_import_bench: %d run(s), best of each; load %s\n", runs,
                  juce::File ("/proc/loadavg").loadFileAsString().trim().toRawUTF8());
-    std::printf ("%-46s %9s %8s %10s %9s %10s %9s %9s %7s\n", "shape", "bytes", "events", "import ms", "store ms", "read ms",
-                 "cache ms", "total ms", "x song");
-    double songTotal = 0.0;
+    std::printf ("%-46s %9s %8s %10s %7s %9s %9s %9s %12s %7s\n", "shape", "bytes", "events", "import ms", "x song", "store ms",
+                 "read ms", "cache ms", "pipeline ms", "x song");
+    Costs song;
     for (const auto& shape : shapes)
     {
         if (only.isNotEmpty() && &shape != &shapes.front() && ! juce::String (shape.name).contains (only))
             continue;
         const auto c = measure (shape, runs);
-        const auto sum = total (c);
-        if (songTotal == 0.0)
-            songTotal = sum;
-        std::printf ("%-46s %9zu %8d %10s %9s %10s %9s %9s %7.2f%s%s\n", shape.name, shape.bytes.size(), c.events, ms (c.import).toRawUTF8(),
-                     ms (c.store).toRawUTF8(), ms (c.readBack).toRawUTF8(), ms (c.cached).toRawUTF8(), ms (sum).toRawUTF8(), sum / songTotal,
+        if (&shape == &shapes.front())
+            song = c;
+        const bool whole = wholePipeline (c) && wholePipeline (song);
+        std::printf ("%-46s %9zu %8d %10s %7.2f %9s %9s %9s %12s %7s%s%s\n", shape.name, shape.bytes.size(), c.events,
+                     ms (c.import).toRawUTF8(), c.import / song.import, ms (c.store).toRawUTF8(), ms (c.readBack).toRawUTF8(),
+                     ms (c.cached).toRawUTF8(), wholePipeline (c) ? ms (pipeline (c)).toRawUTF8() : "-",
+                     whole ? juce::String (pipeline (c) / pipeline (song), 2).toRawUTF8() : "-",
                      c.readOk && c.eventsBack != c.events ? "  (read back " : "",
                      c.readOk && c.eventsBack != c.events ? (juce::String (c.eventsBack) + " events)").toRawUTF8() : "");
-        if (! c.imported || ! c.readOk)
+        if (! wholePipeline (c))
             std::printf ("%-46s refused: %s\n", "", c.error.replace ("\n", " ").toRawUTF8());
         std::fflush (stdout);
     }

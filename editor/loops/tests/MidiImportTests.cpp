@@ -131,14 +131,36 @@ TEST (MidiImport, FilterKeepsOnlySoundShapingEvents)
     ASSERT_TRUE (damaged.ok) << damaged.error;
     EXPECT_EQ (damaged.events, (std::vector<std::string> { "0 90 3c 64", "10 80 3c 00" }));
 
-    // The filter itself keeps note pairing.
+    // The test a loop's events pass, message by message: the right kinds at their right lengths, data below 0x80.
+    const struct { std::vector<int> bytes; bool kept; } messages[] = {
+        { { 0x80, 60, 0 }, true }, { { 0x91, 60, 100 }, true }, { { 0x90, 60, 0 }, true }, { { 0xA0, 60, 30 }, true },
+        { { 0xBF, 64, 127 }, true }, { { 0xD0, 40 }, true }, { { 0xE0, 0, 0x50 }, true },
+        { { 0xC0, 5 }, false }, { { 0xF0, 0x7E, 0x00, 0xF7 }, false }, { { 0xFF, 0x51, 3, 7, 0xA1, 0x20 }, false }, { { 0xF8 }, false },
+        { { 0x90, 0x23, 0x80 }, false }, { { 0xB0, 0x90, 1 }, false }, { { 0xE0, 0, 0xFF }, false },
+        { { 0x90, 60 }, false }, { { 0xD0, 40, 1 }, false }, { { 0xB0, 1, 2, 3 }, false },
+    };
+    for (const auto& m : messages)
+    {
+        std::vector<juce::uint8> raw (m.bytes.begin(), m.bytes.end());
+        EXPECT_EQ (LoopEvents::isLoopEvent (juce::MidiMessage (raw.data(), (int) raw.size())), m.kept)
+            << juce::String::toHexString (raw.data(), (int) raw.size());
+    }
+
+    // A loop built from a sequence holding other events too is the loop alone, its notes paired,
+    // and so is a copy of it.
     juce::MidiMessageSequence s = sampleLoop();
     s.addEvent (juce::MidiMessage::programChange (1, 3), 0);
     s.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
     s.updateMatchedPairs();
-    filterLoopEvents (s);
-    EXPECT_EQ (describe (s), describe (sampleLoop()));
-    EXPECT_NE (s.getEventPointer (0)->noteOffObject, nullptr);
+    juce::MidiMessageSequence built, copied;
+    ASSERT_EQ (LoopEvents::build (s, built), LoopEvents::Result::ok);
+    LoopEvents::copy (built, copied);
+    for (const auto* loop : { &built, &copied })
+    {
+        EXPECT_EQ (describe (*loop), describe (sampleLoop()));
+        EXPECT_EQ (pairsOf (*loop), pairsOf (sampleLoop()));
+        EXPECT_NE (loop->getEventPointer (0)->noteOffObject, nullptr);
+    }
 }
 
 TEST (MidiImport, NotesArePairedOnceInTheOrderALoopKeeps)

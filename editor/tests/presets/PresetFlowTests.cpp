@@ -132,9 +132,8 @@ TEST_F (PresetFixture, FactoryPresetsLoadOneAfterAnotherWithoutAQuestion)
 
 TEST_F (PresetFixture, PresetFilesInAnotherFormOfTheSameStateCountAsUnchangedAfterLoading)
 {
-    // Files the instrument did not write itself: a choice between two steps (as earlier factory
-    // presets held), a state of an older version without some keys. Loaded, then another preset
-    // clicked: no question.
+    // Files the instrument did not write itself: a choice between two steps, a state of an older
+    // version without some keys. Loaded, then another preset clicked: no question.
     const auto type = cabinetTypeParameter (plugin);
     ASSERT_TRUE (type.isNotEmpty());
     struct Case { const char* what; std::function<void (TSVSerializer&)> edit; };
@@ -286,6 +285,13 @@ TEST_F (PresetFixture, NewNamesGetNumberedSuffixes)
     ASSERT_TRUE (model->savePreset ("p", name, true, true));
     EXPECT_EQ (model->presetsOf ("p").size(), 3);
     EXPECT_EQ (mapText(), treeText());
+
+    // A file put into the folder from outside, its name differing in letter case, is taken too.
+    ASSERT_TRUE (root.getChildFile ("p/A (2).gvnFX").replaceWithText ("x"));
+    name = "a";
+    ASSERT_TRUE (model->savePreset ("p", name, false, true));
+    EXPECT_EQ (name, "a (3)");
+    EXPECT_TRUE (root.getChildFile ("p/A (2).gvnFX").existsAsFile());
 }
 
 TEST_F (PresetFixture, LoadingAPresetChangesTheRackAndMissingFilesAreRefused)

@@ -57,7 +57,8 @@ TEST (PresetScan, KeepsPatchFoldersAndGvnFXFilesOnly)
 TEST (PresetScan, NamesThatAreNotTextArePassedOverAndGoWithTheirPatch)
 {
     // Names with stray UTF-8 continuation bytes, an overlong form and a surrogate: no string is
-    // ever made of them (one such copy used to run past its buffer while listing the folder).
+    // ever made of them (copied as UTF-8 text, such a name runs past its buffer while the folder
+    // is listed).
     TempDir t;
     const auto root = folderOf (t);
     touch (root.getChildFile ("Lead/Clean.gvnFX"));

@@ -15,6 +15,7 @@
 #include "ResourcesPool.h"
 #include "ScreenGrab.h"
 #include "VorlakEditor.h"
+#include "WahXPanel.h"
 #include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
@@ -461,6 +462,49 @@ TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEm
     const auto shot = pageShot();
     EXPECT_LT (luminanceSpread (shot, gap), 0.08f) << "words show between the slots";
     writeSnapshot (shot, "rack-page-two-slots.png");
+    editor.reset();
+}
+
+TEST_F (RackWindow, LearnFromAPedalBoxOnTheRackShowsTheLearnPageAboveTheRack)
+{
+    constexpr int wahXType = 123495;
+    auto opened = openRackWith ({});
+    ASSERT_NE (opened.page, nullptr);
+    auto& editor = opened.editor;
+    auto* page = opened.page;
+    auto& rack = opened.plugin->getRack();
+    ASSERT_NE (rack.insertInstance (wahXType, 0), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] {
+        return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
+    }, deadline));
+    auto& rackPage = *page->m_rackPage;
+    auto* panel = dynamic_cast<WahXEffectGlut*> (rackPage.bus.slotList->slots[0]->getPanel());
+    ASSERT_NE (panel, nullptr);
+
+    // The controller box's "LEARN" item, as its menu hands it over.
+    panel->controllerBox.menuChosen (VorlakCtrlBox::learnItem);
+    auto* learn = page->getLearnPage();
+    ASSERT_NE (learn, nullptr);
+    EXPECT_EQ (learn->parameterIndex, panel->controllerBox.parameterIndex);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->action.base().getNumRunning() == 0; }, deadline));
+
+    // Above the rack page: the prompt is what the page shows and what a press there reaches.
+    const auto prompt = learn->window.getBounds();
+    auto* hit = page->getComponentAt (prompt.getCentre());
+    EXPECT_TRUE (hit == learn || learn->isParentOf (hit)) << "the press would reach " << (hit != nullptr ? typeid (*hit).name() : "nothing");
+    const auto rackThere = rackPage.createComponentSnapshot (prompt, true, 1.0f);
+    const auto promptOnScreen = prompt + page->getScreenPosition();
+    juce::Image shown;
+    double difference = 0.0;
+    EXPECT_TRUE (pumpUntilSeen ([&] {
+        shown = grabScreen (editor->getScreenBounds());
+        difference = meanDifference (shown.getClippedImage (promptOnScreen - editor->getScreenPosition()), rackThere, rackThere.getBounds());
+        return difference > 20.0;
+    }, guitest::Deadline (60.0))) << "the screen shows the rack page where the prompt stands: difference " << difference;
+    writeSnapshot (shown, "rack-page-midi-learn.png");
+
+    ASSERT_TRUE (clickScreen (promptOnScreen.getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return page->getLearnPage() == nullptr; }, deadline)) << "a press on the prompt closes it";
     editor.reset();
 }
 
