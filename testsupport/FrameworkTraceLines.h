@@ -11,4 +11,15 @@ inline bool isFrameworkTraceLine (const juce::String& line)
 {
     return line.startsWith ("CountedSingleton") || line.startsWith ("message thread") || line.startsWith ("shutdown GUI");
 }
+
+/** The trace switch's value when nobody asked for the trace: unset in a release build (its
+    default), "0" in a debug build (whose default is on). */
+inline const char* traceNotAskedFor() noexcept
+{
+#ifdef NDEBUG
+    return nullptr;
+#else
+    return "0";
+#endif
+}
 } // namespace gvn::test

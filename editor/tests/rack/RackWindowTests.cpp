@@ -234,10 +234,8 @@ TEST_F (RackWindow, EffectsButtonOpensTheRackAndReverbGoesInAndOutWithRealDrags)
 
 TEST_F (RackWindow, ValuePopUpFollowsAKnobDragOnTheReverbPanel)
 {
-    auto opened = openRackWith ({ 3 * (reverbType - 123476) });
-    ASSERT_NE (opened.page, nullptr);
-    auto& editor = opened.editor;
-    auto* page = opened.page;
+    auto [plugin, editor, page] = openRackWith ({ 3 * (reverbType - 123476) });
+    ASSERT_NE (page, nullptr);
     ASSERT_TRUE (pumpUntil ([&] {
         return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
     }, deadline)) << "the rack page never showed the Reverb's slot";
@@ -288,11 +286,8 @@ std::pair<double, double> halvesOf (const juce::Image& image)
 TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatTheHostReads)
 {
     constexpr int fullODType = 123499;
-    auto opened = openRackWith ({ 3 * (fullODType - 123476) });
-    ASSERT_NE (opened.page, nullptr);
-    auto& plugin = opened.plugin;
-    auto& editor = opened.editor;
-    auto* page = opened.page;
+    auto [plugin, editor, page] = openRackWith ({ 3 * (fullODType - 123476) });
+    ASSERT_NE (page, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1; }, 10.0));
     auto& slot = *page->m_rackPage->bus.slotList->slots[0];
     auto* panel = dynamic_cast<TablePanel*> (slot.getPanel());
@@ -408,11 +403,8 @@ float luminanceSpread (const juce::Image& image, juce::Rectangle<int> area)
 
 TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEmpty)
 {
-    auto opened = openRackWith ({});
-    ASSERT_NE (opened.page, nullptr);
-    auto& plugin = opened.plugin;
-    auto& editor = opened.editor;
-    auto* page = opened.page;
+    auto [plugin, editor, page] = openRackWith ({});
+    ASSERT_NE (page, nullptr);
     auto& rack = plugin->getRack();
     ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && page->m_rackPage->isShowing(); }, 10.0));
     auto& rackPage = *page->m_rackPage;
@@ -468,11 +460,9 @@ TEST_F (RackWindow, RackPageCoversTheMetersAndShowsTheColumnsHintOnlyWhileItIsEm
 TEST_F (RackWindow, LearnFromAPedalBoxOnTheRackShowsTheLearnPageAboveTheRack)
 {
     constexpr int wahXType = 123495;
-    auto opened = openRackWith ({});
-    ASSERT_NE (opened.page, nullptr);
-    auto& editor = opened.editor;
-    auto* page = opened.page;
-    auto& rack = opened.plugin->getRack();
+    auto [plugin, editor, page] = openRackWith ({});
+    ASSERT_NE (page, nullptr);
+    auto& rack = plugin->getRack();
     ASSERT_NE (rack.insertInstance (wahXType, 0), nullptr);
     ASSERT_TRUE (pumpUntil ([&] {
         return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == 1 && editor->action.base().getNumRunning() == 0;
@@ -510,11 +500,8 @@ TEST_F (RackWindow, LearnFromAPedalBoxOnTheRackShowsTheLearnPageAboveTheRack)
 
 TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSound)
 {
-    auto opened = openRackWith ({});
-    ASSERT_NE (opened.page, nullptr);
-    auto& plugin = opened.plugin;
-    auto& editor = opened.editor;
-    auto* page = opened.page;
+    auto [plugin, editor, page] = openRackWith ({});
+    ASSERT_NE (page, nullptr);
     auto& rack = plugin->getRack();
     ASSERT_TRUE (pumpUntil ([&] { return page->m_rackPage != nullptr && editor->action.base().getNumRunning() == 0; }, deadline));
     auto& bus = page->m_rackPage->bus;

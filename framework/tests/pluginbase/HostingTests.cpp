@@ -431,11 +431,7 @@ TEST (Lv2Bundle, Lv2infoListsOneWritableParameterPerHostParameter)
 
 TEST_F (HostedPlugin, Vst3AndLv2PluginsWriteNoTraceLinesUnlessAsked)
 {
-#ifdef NDEBUG
-    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, nullptr);   // a release build's default
-#else
-    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, "0");
-#endif
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, gvn::test::traceNotAskedFor());
     const auto expectNoTraceLines = [] (const std::vector<std::string>& lines)
     {
         for (const auto& line : lines)

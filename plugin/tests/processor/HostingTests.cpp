@@ -179,11 +179,7 @@ TEST_F (HostedInstrument, Vst3ShowsTheHostParametersAtTheirIndices)
 
 TEST_F (HostedInstrument, Vst3WritesNoFrameworkTraceLinesUnlessAsked)
 {
-#ifdef NDEBUG
-    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, nullptr);   // a release build's default
-#else
-    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, "0");
-#endif
+    const gvn::test::ScopedEnvironmentVariable verbose (pellum::FrameworkTrace::environmentVariable, gvn::test::traceNotAskedFor());
     gvn::test::StderrCapture capture;
     auto plugin = loadVst3();
     ASSERT_NE (plugin, nullptr);
