@@ -433,6 +433,9 @@ TEST_F (RackWindow, FullODSelectorFollowsDragsSlowOrQuickAndTheWheelAndShowsWhat
         mouse.send (p, {});
         editor->deliverPendingNotifications();
     };
+    plugin->setParameterValue (hplpIndex, true, true, 0.0f);   // from "LP", whatever came before
+    editor->deliverPendingNotifications();
+    ASSERT_EQ (selector->m_value, 1.0f);
     slowDrag (-1);
     EXPECT_TRUE (isHP());
     expectShows (true);
@@ -446,6 +449,9 @@ TEST_F (RackWindow, FullODSelectorFollowsDragsSlowOrQuickAndTheWheelAndShowsWhat
     EXPECT_TRUE (isHP());
     EXPECT_EQ (selector->m_value, 0.0f);
 
+    plugin->setParameterValue (hplpIndex, true, true, 1.0f);   // from "HP", whatever came before
+    editor->deliverPendingNotifications();
+    ASSERT_EQ (selector->m_value, 0.0f);
     slowDrag (1);
     EXPECT_FALSE (isHP());
     expectShows (false);
