@@ -16,8 +16,9 @@ juce::MemoryBlock loopMidiFileBytes (const juce::String& name, const juce::MidiM
 
 /** The preview's play button: two images; a press starts or stops the preview. Stopping gives
     the plug-in back the parameters it had before the first previewed loop. Starting with no
-    loop selected only sets the preview's playing flag: the player plays nothing until a loop is
-    selected, which the loop list then hands over. */
+    loop selected only sets the preview's playing flag: the player plays what its events still
+    hold (nothing once "checkPlayingState" has emptied them) until a loop is selected, which the
+    loop list then hands over. */
 class PlayButton : public Component
 {
 public:
