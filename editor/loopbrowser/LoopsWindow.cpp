@@ -51,12 +51,7 @@ PlayButton::PlayButton (LoopBrowserLinks& l)
 
 void PlayButton::setPlaying (bool on)
 {
-    // Nothing can play while no loop is selected: play stays off, and a preview that still runs
-    // (the button showing it or not) is stopped.
-    const bool noLoop = links.model.selectedLoop().isEmpty();
-    if (noLoop)
-        on = false;
-    if (on == playing && ! (noLoop && links.preview.getState().playing))
+    if (on == playing)
         return;
     if (on)
         links.preview.startPreview (links.model, links.plugin);
@@ -226,8 +221,6 @@ LoopsWindow::LoopsWindow (LoopBrowserLinks l)
     loopList().refresh();
     if (links.model.selectedLoop().isNotEmpty())
         loopList().selectLoopRow (links.model.selectedLoop());
-    if (st.playing && links.model.selectedLoop().isEmpty())
-        checkPlayingState();   // a preview left running with nothing selected stops
     checkDragActivatedState();
 }
 
@@ -259,10 +252,10 @@ void LoopsWindow::syncChanged()
 
 void LoopsWindow::checkPlayingState()
 {
-    if (links.model.selectedLoop().isNotEmpty())
-        return;
-    links.preview.clearLoop();
-    playButton->setPlaying (false);
+    // Nothing left to play: the player is emptied, while play (the flag and the button) stays as
+    // it is until a loop is handed over again or the user stops it.
+    if (links.model.selectedLoop().isEmpty())
+        links.preview.clearLoop();
 }
 
 void LoopsWindow::checkDragActivatedState()

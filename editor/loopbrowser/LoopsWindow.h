@@ -15,8 +15,10 @@
 juce::MemoryBlock loopMidiFileBytes (const juce::String& name, const juce::MidiMessageSequence& events, int ticksPerQuarter);
 
 /** The preview's play button: two images; a press starts or stops the preview. Stopping gives
-    the plug-in back the parameters it had before the first previewed loop. While no loop is
-    selected play is off and cannot be switched on. */
+    the plug-in back the parameters it had before the first previewed loop. Starting with no
+    loop selected only sets the preview's playing flag: the player plays what its events still
+    hold (nothing once "checkPlayingState" has emptied them) until a loop is selected, which the
+    loop list then hands over. */
 class PlayButton : public Component
 {
 public:
@@ -67,9 +69,9 @@ private:
     play/stop, sync, drag-and-load of the selected loop, close. Its widgets talk through the named
     events of loopBrowserEventNames; the window answers "resetLoopList", "loopGroupAddEvent",
     "updatePlayButtonState", "checkPlayingState" and "checkDragActivatedState". When the selection
-    leaves no loop selected ("checkPlayingState") the player is emptied and play goes off, as does
-    a preview found running with no loop selected when the window opens. While it exists it holds a preview session, so the preview stops and the
-    user's parameters come back however the window goes. */
+    leaves no loop selected ("checkPlayingState") the player is emptied; play stays on if it was.
+    While it exists it holds a preview session, so the preview stops and the user's parameters
+    come back however the window goes. */
 class LoopsWindow : public Component,
                     public juce::DragAndDropContainer
 {

@@ -1,9 +1,10 @@
 // The FullOD panel (FullODGlut): the standard switch and knobs, and the two-position HP/LP
 // selector. The selector is a two-frame knob: position 0 (lever up, frame 0) is "HP", position 1
-// (lever down, frame 1) is "LP". Dragging upwards lowers it, with a sensitivity so high that a
-// few pixels carry it from one end to the other; a click flips it; each wheel notch moves it to
-// the end its direction points to (up: HP), without a key. One threshold serves showing and
-// sending: below 0.5 it shows frame 0 and the filter is on, from 0.5 up frame 1 and off.
+// (lever down, frame 1) is "LP". It moves as every knob does, with three settings of its own:
+// dragging upwards lowers it, its drag sensitivity is so high that a few pixels carry it from one
+// end to the other, and the wheel moves it without a key (by the knobs' wheel step, upwards
+// raising it). One threshold serves showing and sending: below 0.5 it shows frame 0 and the
+// filter is on, from 0.5 up frame 1 and off.
 #include "PanelMakers.h"
 #include "RackEffectBusUI.h"
 #include "ResourcesPool.h"
@@ -15,44 +16,25 @@ extern const PanelTable fullODPanel;
 
 namespace
 {
+/** Whether a selector position stands for "HP". */
+bool isHighPass (float position) noexcept { return position < 0.5f; }
+
 class HpLpSelector : public BitmapKnob
 {
 public:
     using BitmapKnob::BitmapKnob;
 
-    void mouseDown (const juce::MouseEvent& e) override
+    /** Shows the parameter's state: 0 for "HP", 1 for "LP". Every value the selector sends comes
+        back here; while the state read is the one the selector's own position stands for, the
+        position stays where the drag or wheel left it, so steps too small to cross 0.5 one by one
+        (a slow drag, wheel notches) add up instead of being sent back to the end each time. */
+    void showParameter (bool highPass)
     {
-        valueAtPress = m_value;
-        BitmapKnob::mouseDown (e);
-    }
-
-    void mouseUp (const juce::MouseEvent& e) override
-    {
-        // A click (the pointer never 4 pixels or more from the press, JUCE's drag threshold; a
-        // hand's jitter may have moved the value already) flips the selector from where it stood
-        // at the press, inside the press's gesture.
-        if (! e.mouseWasDraggedSinceMouseDown())
-        {
-            m_value = valueAtPress < 0.5f ? 1.0f : 0.0f;
-            m_sendFun (m_value);
-            showValue (m_value);
-        }
-        BitmapKnob::mouseUp (e);
-    }
-
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel) override
-    {
-        if (wheel.deltaY == 0.0f)
+        if (highPass == isHighPass (m_value))
             return;
-        m_value = wheel.deltaY > 0.0f ? 0.0f : 1.0f;
-        m_beginFun();
-        m_sendFun (m_value);
-        m_endFun();
+        m_value = highPass ? 0.0f : 1.0f;
         showValue (m_value);
     }
-
-private:
-    float valueAtPress = 0.0f;
 };
 
 class FullODPanel : public TablePanel
@@ -73,20 +55,16 @@ public:
             if (auto* b = findBus())
                 if (auto* manager = b->getSmallDisplayManager())
                     manager->repaintDisplay();
-            sendBool (1, isOn (v));
+            sendBool (1, isHighPass (v));
         };
         selector->m_defaultFun = [this] { return requestDefault (1) >= 0.5f ? 0.0f : 1.0f; };
         adoptControl (row, std::move (selector));
     }
 
-    static bool isOn (float position) noexcept { return position < 0.5f; }
-
 protected:
     void customValueChanged (const Control& c, const ParamSnapshot& value) override
     {
-        auto& selector = static_cast<BitmapKnob&> (*c.component);
-        selector.m_value = switchReadingOf (value) ? 0.0f : 1.0f;
-        selector.showValue (selector.m_value);
+        static_cast<HpLpSelector&> (*c.component).showParameter (switchReadingOf (value));
     }
 };
 } // namespace

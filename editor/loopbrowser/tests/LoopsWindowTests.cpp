@@ -6,12 +6,14 @@
 
 #include "FormWidgets.h"
 #include "LoopTestSupport.h"
+#include "RenderThread.h"
 #include "ProcessorTestSupport.h"
 #include "StarterLoops.h"
 #include "VorlakPlugin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace juce
@@ -73,6 +75,8 @@ struct LoopsWindowTest : ::testing::Test
     std::unique_ptr<VorlakPlugin> plugin = gvn::plugintest::makeLoaded();
     std::unique_ptr<LoopCollectionModel> model;
     LoopPreviewController preview;
+    /** The preview the window drives: the fixture's own, or the plug-in's (which its player plays). */
+    LoopPreviewController* windowPreview = &preview;
     std::unique_ptr<LoopsWindow> window;
     std::vector<juce::String> messages, questions;
     bool answerOk = true;
@@ -89,7 +93,7 @@ struct LoopsWindowTest : ::testing::Test
 
     void reopen()
     {
-        LoopBrowserLinks links { *model, preview, *plugin, [this] { return tempo; } };
+        LoopBrowserLinks links { *model, *windowPreview, *plugin, [this] { return tempo; } };
         links.showMessage = [this] (const juce::String& m) { messages.push_back (m); };
         links.confirm = [this] (const juce::String& q, std::function<void()> ok)
         {
@@ -484,68 +488,161 @@ TEST_F (LoopsWindowTest, PlayStopAndSyncDriveThePreviewRecord)
     EXPECT_TRUE (window->playButton->playing);
     EXPECT_GT (preview.getState().events.getNumEvents(), 0);
 
-    // Deleting the group empties the player and stops the preview: nothing is left to play.
+    // Deleting the group empties the player; the button still shows playing, and stopping then
+    // gives the user's parameters back.
     deleteRow (groupBar ("Clean"));
     EXPECT_EQ (preview.getState().events.getNumEvents(), 0);
     EXPECT_EQ (preview.getState().bpm, 0.0f);
-    EXPECT_FALSE (window->playButton->playing);
+    EXPECT_EQ (preview.getState().ticksPerQuarter, 0);
+    EXPECT_TRUE (preview.getState().restartPending);
+    EXPECT_TRUE (window->playButton->playing);
+    EXPECT_TRUE (preview.getState().playing);
+    press (*window->playButton);
     EXPECT_FALSE (preview.getState().playing);
     EXPECT_TRUE (preview.getState().stopPending);
     EXPECT_EQ (parametersOf (*plugin), before);
     pumpMessages();
 }
 
-TEST_F (LoopsWindowTest, PlayIsOffAndCannotBeSwitchedOnWhileNoLoopIsSelected)
+namespace
+{
+/** Which of the play button's two pictures it paints. */
+bool showsPlayingImage (PlayButton& button)
+{
+    const auto painted = button.createComponentSnapshot (button.getLocalBounds(), false, 1.0f);
+    const auto differsFrom = [&] (const juce::Image& image)
+    {
+        int differing = 0;
+        for (int y = 0; y < std::min (image.getHeight(), painted.getHeight()); ++y)
+            for (int x = 0; x < std::min (image.getWidth(), painted.getWidth()); ++x)
+                differing += painted.getPixelAt (x, y) != image.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+    return differsFrom (button.playingImage) < differsFrom (button.stoppedImage);
+}
+} // namespace
+
+TEST_F (LoopsWindowTest, PlayStaysAsTheUserSetItAndThePlayerHoldsTheSelectedLoopOnly)
 {
     const auto before = parametersOf (*plugin);
     open (true);
+    ASSERT_TRUE (window->playButton->playingImage.isValid() && window->playButton->stoppedImage.isValid());
     const auto play = [this] { press (*window->playButton); };
-    const struct { const char* step; std::function<void()> act; bool playing; } steps[] = {
-        { "play with no group", play, false },
-        { "select a group", [this] { selectGroup ("Rock"); }, false },
-        { "play with no loop", play, false },
-        { "select a loop", [this] { selectLoop ("Riff in E"); }, false },
-        { "play", play, true },
-        { "another loop", [this] { selectLoop ("Strum E A D"); }, true },
-        { "another group", [this] { selectGroup ("Metal"); }, false },
-        { "play in the new group", play, false },
-        { "select and play", [this, play] { selectLoop ("Gallop E"); play(); }, true },
-        { "delete another loop", [this] { deleteRow (loopBar ("Chug low B")); }, true },
-        { "delete the playing loop", [this] { deleteRow (loopBar ("Gallop E")); }, false },
-        { "play after the delete", play, false },
-        { "select and play again", [this, play] { selectLoop ("Riff in B"); play(); }, true },
-        { "delete the group", [this] { deleteRow (groupBar ("Metal")); }, false },
-        { "play with the group gone", play, false },
-        { "select, play, make a new group", [this, play] { selectGroup ("Clean"); selectLoop ("Funk stabs E9"); play(); window->newGroup(); }, false },
-        { "play in the new empty group", play, false },
-        { "select and play, then stop", [this, play] { selectGroup ("Clean"); selectLoop ("Funk stabs E9"); play(); play(); }, false },
+    const auto eventsOf = [this] (const juce::String& loop)
+    {
+        juce::MidiMessageSequence events;
+        std::int16_t tpq = 0;
+        TSVSerializer settings;
+        EXPECT_TRUE (model->getSelectedLoopContent (events, tpq, settings)) << loop;
+        // The hand-over adds a centred pitch bend at time 0 to a loop that has none.
+        auto lines = describe (events);
+        if (std::none_of (lines.begin(), lines.end(), [] (const std::string& l) { return l.find (" e0 ") != std::string::npos; }))
+            lines.push_back ("0 e0 00 40");
+        std::sort (lines.begin(), lines.end());
+        return lines;
+    };
+    const auto held = [] (const juce::MidiMessageSequence& events)
+    {
+        auto lines = describe (events);
+        std::sort (lines.begin(), lines.end());
+        return lines;
+    };
+    // `loop`: the loop the player must hold (empty: none; events emptied, tempo 0).
+    const struct { const char* step; std::function<void()> act; bool playing; const char* loop; } steps[] = {
+        { "play with no group", play, true, "" },
+        { "select a group", [this] { selectGroup ("Rock"); }, true, "" },
+        { "select a loop while playing", [this] { selectLoop ("Riff in E"); }, true, "Riff in E" },
+        { "another loop", [this] { selectLoop ("Strum E A D"); }, true, "Strum E A D" },
+        { "another group", [this] { selectGroup ("Metal"); }, true, "" },
+        { "a loop of it", [this] { selectLoop ("Gallop E"); }, true, "Gallop E" },
+        { "delete another loop", [this] { deleteRow (loopBar ("Chug low B")); }, true, "Gallop E" },
+        { "delete the playing loop", [this] { deleteRow (loopBar ("Gallop E")); }, true, "" },
+        { "select again", [this] { selectLoop ("Riff in B"); }, true, "Riff in B" },
+        { "delete the group", [this] { deleteRow (groupBar ("Metal")); }, true, "" },
+        { "select in another group", [this] { selectGroup ("Clean"); selectLoop ("Funk stabs E9"); }, true, "Funk stabs E9" },
+        { "make a new group", [this] { window->newGroup(); }, true, "" },
+        { "stop in the new group", play, false, "" },
+        { "play and stop with no loop", [play] { play(); play(); }, false, "" },
     };
     for (const auto& s : steps)
     {
         s.act();
         pumpMessages();
+        const auto& st = preview.getState();
         EXPECT_EQ (window->playButton->playing, s.playing) << s.step;
-        EXPECT_EQ (preview.getState().playing, s.playing) << s.step;
-        if (! s.playing)
+        EXPECT_EQ (st.playing, s.playing) << s.step;
+        EXPECT_EQ (showsPlayingImage (*window->playButton), s.playing) << s.step;
+        EXPECT_EQ (model->selectedLoop(), juce::String (s.loop)) << s.step;
+        if (juce::String (s.loop).isNotEmpty())
         {
-            EXPECT_FALSE (preview.getState().parametersSaved) << s.step;
-            EXPECT_EQ (parametersOf (*plugin), before) << s.step << ": the user's parameters are back";
+            EXPECT_EQ (held (st.events), eventsOf (s.loop)) << s.step << ": the player holds the selected loop";
+            EXPECT_GT (st.bpm, 0.0f) << s.step;
+            EXPECT_TRUE (st.parametersSaved) << s.step;
         }
         else
         {
-            EXPECT_GT (preview.getState().events.getNumEvents(), 0) << s.step;
+            EXPECT_EQ (st.events.getNumEvents(), 0) << s.step;
+            if (&s != &steps[0])   // before any hand-over the tempo is not yet a number
+            {
+                EXPECT_EQ (st.bpm, 0.0f) << s.step;
+                EXPECT_EQ (st.ticksPerQuarter, 0) << s.step;
+            }
+        }
+        if (! s.playing)
+        {
+            EXPECT_TRUE (st.stopPending) << s.step;
+            EXPECT_FALSE (st.parametersSaved) << s.step;
+            EXPECT_EQ (parametersOf (*plugin), before) << s.step << ": the user's parameters are back";
         }
     }
 
-    // A preview left running with no loop selected (started elsewhere) is stopped when the window
-    // opens, and play shows off.
+    // A preview left running with no loop selected shows playing when the window opens again,
+    // and keeps running.
+    play();
     window.reset();
-    ASSERT_TRUE (model->selectGroup (""));
+    ASSERT_FALSE (preview.getState().playing) << "the window's end stops the preview";
     preview.startPreview (*model, *plugin);
-    ASSERT_TRUE (preview.getState().playing);
     reopen();
-    EXPECT_FALSE (window->playButton->playing);
-    EXPECT_FALSE (preview.getState().playing);
+    EXPECT_TRUE (window->playButton->playing);
+    EXPECT_TRUE (preview.getState().playing);
+    EXPECT_TRUE (showsPlayingImage (*window->playButton));
+    EXPECT_TRUE (messages.empty()) << messages.front();
+}
+
+TEST_F (LoopsWindowTest, PlayWithNoLoopIsSilentUntilALoopIsSelectedWhichThenSounds)
+{
+    const auto before = parametersOf (*plugin);
+    windowPreview = &plugin->getLoopPreview();   // the one the plug-in's player plays
+    open (true);
+    gvn::looptest::RenderThread audio (*plugin, 256);
+    const auto& st = windowPreview->getState();
+
+    // Play with no loop selected: only the flag and the picture; nothing plays, nothing is saved.
+    press (*window->playButton);
+    EXPECT_TRUE (st.playing);
+    EXPECT_TRUE (window->playButton->playing);
+    EXPECT_TRUE (showsPlayingImage (*window->playButton));
+    EXPECT_EQ (st.events.getNumEvents(), 0);
+    EXPECT_FALSE (st.parametersSaved);
+    EXPECT_EQ (parametersOf (*plugin), before);
+    EXPECT_LT (audio.peakOverNextBlocks (40), 1.0e-4f) << "nothing plays";
+
+    // A group, then a loop: the list hands the loop over and the player plays it.
+    selectGroup ("Rock");
+    EXPECT_TRUE (st.playing) << "a group with no loop selected leaves play on";
+    EXPECT_LT (audio.peakOverNextBlocks (20), 1.0e-4f);
+    selectLoop ("Riff in E");
+    EXPECT_GT (st.events.getNumEvents(), 0);
+    EXPECT_TRUE (st.parametersSaved);
+    EXPECT_GT (audio.peakOverNextBlocks ((int) (2.5 * 48000.0 / 256)), 1.0e-3f) << "the selected loop sounds";
+
+    // Stop: the player stops and the user's parameters are back.
+    press (*window->playButton);
+    EXPECT_FALSE (st.playing);
+    EXPECT_FALSE (showsPlayingImage (*window->playButton));
+    EXPECT_EQ (parametersOf (*plugin), before);
+    audio.peakOverNextBlocks (4);
+    EXPECT_FALSE (st.stopPending) << "the player took the stop";
     EXPECT_TRUE (messages.empty()) << messages.front();
 }
 

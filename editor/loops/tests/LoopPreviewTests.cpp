@@ -3,6 +3,7 @@
 // when the preview's holder is destroyed), and the player never waits for the lock.
 
 #include "LoopTestSupport.h"
+#include "RenderThread.h"
 
 #include "LoopPlayer.h"
 #include "ProcessorTestSupport.h"
@@ -29,53 +30,7 @@ std::string parametersOf (AudioPlugin& p)
     return s.toText();
 }
 
-/** Renders blocks on its own thread for as long as it lives, recording the output's peak. */
-class AudioThread
-{
-public:
-    explicit AudioThread (juce::AudioProcessor& p) : plugin (p), thread ([this] { run(); }) {}
-
-    ~AudioThread()
-    {
-        running = false;
-        thread.join();
-    }
-
-    /** Waits until `n` more blocks were rendered; returns the peak over them. */
-    float peakOverNextBlocks (int n)
-    {
-        peak = 0.0f;
-        const auto target = blocks.load() + n;
-        while (blocks.load() < target)
-            std::this_thread::yield();
-        return peak.load();
-    }
-
-private:
-    void run()
-    {
-        juce::AudioBuffer<float> buffer (plugin.getTotalNumOutputChannels(), block);
-        juce::MidiBuffer midi;
-        while (running)
-        {
-            buffer.clear();
-            midi.clear();
-            plugin.processBlock (buffer, midi);
-            float m = 0.0f;
-            for (int c = 0; c < 2; ++c)
-                m = std::max (m, buffer.getMagnitude (c, 0, block));
-            if (m > peak.load())
-                peak = m;
-            ++blocks;
-        }
-    }
-
-    juce::AudioProcessor& plugin;
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<float> peak { 0.0f };
-    std::thread thread;
-};
+using AudioThread = gvn::looptest::RenderThread;
 
 /** A group with a loop "chords" whose stored settings differ from the plug-in's ("tone knob" at
     0.25), and a loop "plain" without settings. */
@@ -112,7 +67,7 @@ TEST (LoopPreview, PreviewedLoopSoundsAndStoppingRestoresTheParametersExactly)
     PreviewFixture f;
     auto& p = *f.p;
     const auto own = parametersOf (p);
-    AudioThread audio (p);
+    AudioThread audio (p, block);
     EXPECT_LT (audio.peakOverNextBlocks (40), 1.0e-4f) << "nothing plays before the preview";
 
     ASSERT_TRUE (f.model.selectLoop ("chords"));
@@ -168,7 +123,7 @@ TEST (LoopPreview, DestroyingThePreviewHolderRestoresTheParameters)
     PreviewFixture f;
     auto& p = *f.p;
     const auto own = parametersOf (p);
-    AudioThread audio (p);
+    AudioThread audio (p, block);
     {
         LoopPreviewController::Session window (f.preview, p);
         ASSERT_TRUE (f.model.selectLoop ("chords"));

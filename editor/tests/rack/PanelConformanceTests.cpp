@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace racktest;
@@ -718,7 +719,7 @@ TEST (CabinetsPanelLists, EmptyAndLongListsAreHandled)
     EXPECT_EQ (s.buildMenu().getNumItems(), 90);
 }
 
-TEST_F (PanelConformanceTest, FullODSelectorUsesOneThresholdForShowingAndSending)
+TEST_F (PanelConformanceTest, FullODSelectorUsesOneThresholdForShowingAndSendingAndKeepsItsOwnPosition)
 {
     HostLog log (*plugin, rack());
     auto& slot = slotOfSecondInstance (123499, log);
@@ -740,6 +741,19 @@ TEST_F (PanelConformanceTest, FullODSelectorUsesOneThresholdForShowingAndSending
         log.take();
         host->deliver();
         EXPECT_EQ (selector.m_value, on ? 0.0f : 1.0f);
+    }
+    // An update that reads as the selector's position already does leaves a part-way position
+    // where it is (every send comes back so, and the steps of a drag or the wheel add up); one
+    // that reads otherwise puts it at the update's end.
+    for (auto [from, on, to] : { std::tuple { 0.7f, false, 0.7f }, { 0.7f, true, 0.0f }, { 0.3f, true, 0.3f }, { 0.3f, false, 1.0f } })
+    {
+        selector.m_value = from;
+        selector.showValue (from);
+        plugin->setParameterValue (slot.effect->getParamIndex (1), true, true, on ? 1.0f : 0.0f);
+        log.take();
+        host->deliver();
+        EXPECT_EQ (selector.m_value, to) << from << (on ? " HP" : " LP");
+        EXPECT_EQ (selector.m_frameView.frameIndexFor (selector.m_frameView.m_value), on ? 0 : 1) << from << (on ? " HP" : " LP");
     }
     EXPECT_TRUE (log.take().empty());
     EXPECT_EQ (selector.m_defaultFun(), hplp.defaultValue.load() >= 0.5f ? 0.0f : 1.0f);

@@ -283,7 +283,7 @@ std::pair<double, double> halvesOf (const juce::Image& image)
 }
 } // namespace
 
-TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatTheHostReads)
+TEST_F (RackWindow, FullODSelectorFollowsDragsSlowOrQuickAndTheWheelAndShowsWhatTheHostReads)
 {
     constexpr int fullODType = 123499;
     auto [plugin, editor, page] = openRackWith ({ 3 * (fullODType - 123476) });
@@ -311,7 +311,7 @@ TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatT
     };
     const auto expectShows = [&] (bool hp)
     {
-        EXPECT_EQ (selector->m_value, hp ? 0.0f : 1.0f);
+        EXPECT_EQ (selector->m_value < 0.5f, hp);
         EXPECT_EQ (selector->m_frameView.frameIndexFor (selector->m_frameView.m_value), hp ? 0 : 1);
         const int lit = hp ? 0 : 1;
         // The selector's picture prints its two words (the strip's caption, in frame order):
@@ -346,8 +346,8 @@ TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatT
         ASSERT_TRUE (pumpUntil ([&] { return ! selector->isMouseButtonDown(); }, 5.0));
     };
 
-    // A real drag of a few pixels (past the few pixels a click may wander): upwards HP, as the
-    // lever points, downwards LP. The parameter follows while the button is still held.
+    // A real drag of a few pixels: upwards HP, as the lever points, downwards LP. The parameter
+    // follows while the button is still held.
     for (int by : { -8, 8 })
     {
         SCOPED_TRACE (by);
@@ -361,25 +361,100 @@ TEST_F (RackWindow, FullODSelectorFollowsRealClicksDragsAndTheWheelAndShowsWhatT
         expectShows (by < 0);
     }
 
-    // A click flips it, each way.
-    for (bool hp : { true, false })
-    {
-        SCOPED_TRACE (hp ? "click to HP" : "click to LP");
-        press();
-        release();
-        ASSERT_TRUE (pumpUntil ([&] { return isHP() == hp; }, 5.0)) << "the click flipped the selector";
-        expectShows (hp);
-    }
+    const auto hplpIndex = slot.effect->getParamIndex (1);
+    const auto changes = [&] { return plugin->parameter (hplpIndex).changeCount.load(); };
 
-    // The wheel, without a key: up to HP, down to LP.
-    for (bool up : { true, false })
+    // A click without a drag leaves it (knobs have no click action).
+    press();
+    release();
+    editor->deliverPendingNotifications();
+    EXPECT_FALSE (isHP()) << "a click does not flip it";
+    EXPECT_EQ (selector->m_value, 1.0f);
+
+    // The wheel, without a key: each notch (JUCE's 50/256 on X) moves it by the knobs' wheel step
+    // 0.3 times the notch, down lowers it (towards HP), up raises it; the parameter's update after
+    // each notch leaves the steps adding up.
+    const float notch = 50.0f / 256.0f;
+    float expected = 1.0f;
+    const auto wheel = [&] (bool up)
     {
-        SCOPED_TRACE (up ? "wheel up" : "wheel down");
+        const auto count = changes();
         ASSERT_TRUE (editortest::pointerTo (centre));
         ASSERT_TRUE (editortest::pointerWheel (up));
-        ASSERT_TRUE (pumpUntil ([&] { return isHP() == up; }, 5.0)) << "the wheel moved the selector";
-        expectShows (up);
+        ASSERT_TRUE (pumpUntil ([&] { return changes() != count; }, 5.0)) << "the wheel reached the selector";
+        editor->deliverPendingNotifications();
+        expected = juce::jlimit (0.0f, 1.0f, expected + (up ? notch : -notch) * 0.3f);
+        EXPECT_NEAR (selector->m_value, expected, 1.0e-5f);
+        EXPECT_EQ (isHP(), expected < 0.5f) << expected;
+    };
+    {
+        SCOPED_TRACE ("wheel");
+        wheel (true);
+        EXPECT_EQ (selector->m_value, 1.0f) << "up at the top end stays there";
+        for (int k = 1; k <= 9; ++k)
+            wheel (false);
+        EXPECT_TRUE (isHP()) << "nine notches down cross the middle";
+        expectShows (true);
+        wheel (true);
+        expectShows (false);
+        while (expected < 1.0f)
+            wheel (true);
     }
+
+    // A slow drag: 1-pixel pointer events 50 ms apart, the parameter's update delivered after each
+    // (the editor's 20 ms timer would have run), at the scale of a display 2160 pixels tall (this
+    // display's 800 would carry it past the middle in one pixel). Each pixel moves it by
+    // 500 / 2160 and the steps add up: the third pixel crosses the middle.
+    selector->m_invScreenHeight = 1.0f / 2160.0f;
+    ASSERT_EQ (selector->m_sensitivity, 500.0f);
+    const float perPixel = selector->m_sensitivity / 2160.0f;
+    guitest::WindowMouse mouse { *editor };
+    mouse.time = juce::Time::currentTimeMillis() + 60000;   // after every real event of this test
+    const auto at = editor->getLocalPoint (selector, selector->getLocalBounds().getCentre());
+    const juce::ModifierKeys held (juce::ModifierKeys::leftButtonModifier);
+    const auto slowDrag = [&] (int direction)
+    {
+        SCOPED_TRACE (direction < 0 ? "slow drag up" : "slow drag down");
+        mouse.time += 2000;
+        mouse.send (at, {});
+        mouse.send (at, held);
+        const float start = selector->m_value;
+        auto p = at;
+        for (int k = 1; k <= 5; ++k)
+        {
+            mouse.time += 30;   // 50 ms after the previous event
+            mouse.send (p += juce::Point<int> (0, direction), held);
+            editor->deliverPendingNotifications();
+            // Upwards (negative y) lowers it: the drag is reversed.
+            const float want = juce::jlimit (0.0f, 1.0f, start + (float) (direction * k) * perPixel);
+            EXPECT_NEAR (selector->m_value, want, 1.0e-4f) << k << " pixels";
+            EXPECT_EQ (isHP(), want < 0.5f) << k << " pixels";
+        }
+        mouse.send (p, {});
+        editor->deliverPendingNotifications();
+    };
+    plugin->setParameterValue (hplpIndex, true, true, 0.0f);   // from "LP", whatever came before
+    editor->deliverPendingNotifications();
+    ASSERT_EQ (selector->m_value, 1.0f);
+    slowDrag (-1);
+    EXPECT_TRUE (isHP());
+    expectShows (true);
+
+    // A click without a drag at HP leaves it too: it sends nothing.
+    const auto count = changes();
+    mouse.time += 2000;
+    mouse.click (at);
+    editor->deliverPendingNotifications();
+    EXPECT_EQ (changes(), count);
+    EXPECT_TRUE (isHP());
+    EXPECT_EQ (selector->m_value, 0.0f);
+
+    plugin->setParameterValue (hplpIndex, true, true, 1.0f);   // from "HP", whatever came before
+    editor->deliverPendingNotifications();
+    ASSERT_EQ (selector->m_value, 0.0f);
+    slowDrag (1);
+    EXPECT_FALSE (isHP());
+    expectShows (false);
     editor.reset();
 }
 
