@@ -3,8 +3,8 @@
 // (lever down, frame 1) is "LP". It moves as every knob does, with three settings of its own:
 // dragging upwards lowers it, its drag sensitivity is so high that a few pixels carry it from one
 // end to the other, and the wheel moves it without a key (by the knobs' wheel step, upwards
-// raising it). One threshold serves showing and sending: below 0.5 it shows frame 0 and the
-// filter is on, from 0.5 up frame 1 and off.
+// raising it). Below 0.5 it shows frame 0 and from 0.5 up frame 1; it sends "HP" at or below 0.5,
+// so exactly 0.5 shows the lever down yet sends "HP", and the update that comes back puts it at 0.
 #include "PanelMakers.h"
 #include "RackEffectBusUI.h"
 #include "ResourcesPool.h"
@@ -16,8 +16,11 @@ extern const PanelTable fullODPanel;
 
 namespace
 {
-/** Whether a selector position stands for "HP". */
+/** Whether a selector position shows the lever up, at "HP". */
 bool isHighPass (float position) noexcept { return position < 0.5f; }
+
+/** Whether a selector position sends "HP": at or below the middle. */
+bool sendsHighPass (float position) noexcept { return position <= 0.5f; }
 
 class HpLpSelector : public BitmapKnob
 {
@@ -55,7 +58,7 @@ public:
             if (auto* b = findBus())
                 if (auto* manager = b->getSmallDisplayManager())
                     manager->repaintDisplay();
-            sendBool (1, isHighPass (v));
+            sendBool (1, sendsHighPass (v));
         };
         selector->m_defaultFun = [this] { return requestDefault (1) >= 0.5f ? 0.0f : 1.0f; };
         adoptControl (row, std::move (selector));

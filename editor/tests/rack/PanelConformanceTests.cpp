@@ -719,21 +719,32 @@ TEST (CabinetsPanelLists, EmptyAndLongListsAreHandled)
     EXPECT_EQ (s.buildMenu().getNumItems(), 90);
 }
 
-TEST_F (PanelConformanceTest, FullODSelectorUsesOneThresholdForShowingAndSendingAndKeepsItsOwnPosition)
+TEST_F (PanelConformanceTest, FullODSelectorSendsHighPassUpToTheMiddleAndKeepsItsOwnPosition)
 {
     HostLog log (*plugin, rack());
     auto& slot = slotOfSecondInstance (123499, log);
     auto& panel = dynamic_cast<TablePanel&> (*slot.getPanel());
     auto& selector = dynamic_cast<BitmapKnob&> (*controlOf (panel, panel.table.rows[1]));
     auto& hplp = record (*slot.effect, 1);
-    for (auto [v, on] : { std::pair { 0.0f, true }, { 0.49f, true }, { 0.5f, false }, { 1.0f, false } })
+    // Exactly 0.5 shows the lever down yet sends "HP".
+    for (auto [v, sent, frame] : { std::tuple { 0.0f, true, 0 }, { 0.49f, true, 0 }, { 0.5f, true, 1 }, { 0.51f, false, 1 }, { 1.0f, false, 1 } })
     {
         selector.m_value = v;
         selector.showValue (v);
         selector.m_sendFun (v);
-        EXPECT_EQ (ParamConversion::choiceIndex (hplp.value.load(), 2) == 1, on) << v;
-        EXPECT_EQ (selector.m_frameView.frameIndexFor (v), on ? 0 : 1) << "shown as sent at " << v;
+        EXPECT_EQ (ParamConversion::choiceIndex (hplp.value.load(), 2) == 1, sent) << v;
+        EXPECT_EQ (selector.m_frameView.frameIndexFor (v), frame) << v;
     }
+    // The "HP" sent from the middle comes back and puts the lever up.
+    plugin->setParameterValue (slot.effect->getParamIndex (1), true, true, 0.0f);
+    log.take();
+    host->deliver();
+    selector.m_value = 0.5f;
+    selector.showValue (0.5f);
+    selector.m_sendFun (0.5f);
+    log.take();
+    host->deliver();
+    EXPECT_EQ (selector.m_value, 0.0f);
     log.take();
     for (bool on : { true, false })
     {
