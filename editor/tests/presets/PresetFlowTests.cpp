@@ -492,6 +492,12 @@ TEST_F (PresetFixture, RenamesRefuseTakenNamesAndFollowTheCurrentNames)
     EXPECT_EQ (currentPreset(), " spaced ");
     EXPECT_EQ (model->getSelector().label, "Lead.Dry");
     root.getChildFile ("elsewhere").deleteRecursively();
+    // The list shows the renamed patch: its presets can be renamed at once.
+    EXPECT_EQ (model->getList().patchName, "Lead.Dry");
+    model->renamePreset (row, "after");
+    EXPECT_TRUE (prompts->boxes.empty()) << prompts->texts().joinIntoString ("|");
+    EXPECT_TRUE (root.getChildFile ("Lead.Dry/after.gvnFX").existsAsFile());
+    EXPECT_EQ (currentPreset(), "after");
     EXPECT_EQ (mapText(), treeText());
 }
 
