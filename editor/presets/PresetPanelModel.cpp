@@ -320,6 +320,10 @@ void PresetPanelModel::presetLoaded (const juce::String& patch, const juce::Stri
 
 void PresetPanelModel::patchRenamed (const juce::String& oldName, const juce::String& newName)
 {
+    // The list goes on showing the same presets, now in the renamed folder (the selector below
+    // lists nothing again when the patch keeps its place in the menu).
+    if (list.patchName == oldName)
+        list.patchName = newName;
     refreshPatchMenu();
     if (tellMeCurrPatch() == oldName)
         setCurrentPatch (newName);

@@ -2,6 +2,8 @@
 
 #include "SafeFileName.h"
 
+#include "FormatCharacterNames.h"
+
 #include <gtest/gtest.h>
 
 TEST (SafeFileName, AcceptsOrdinaryNamesAndRefusesEverythingThatCouldLeaveItsFolder)
@@ -34,31 +36,29 @@ TEST (SafeFileName, AcceptsOrdinaryNamesAndRefusesEverythingThatCouldLeaveItsFol
         { "esc\x1b", false },
         { "del\x7f", false },
         { "c1\xC2\x85", false }, // U+0085, a C1 control
-        // Invisible format characters: a name that looks like another, or hides its extension.
-        { "zero\xE2\x80\x8Bwidth", false },       // U+200B
-        { "non\xE2\x80\x8Cjoiner", false },       // U+200C
-        { "joiner\xE2\x80\x8D", false },          // U+200D
-        { "\xE2\x80\x8Eltr mark", false },        // U+200E
-        { "rtl mark\xE2\x80\x8F", false },        // U+200F
-        { "a\xE2\x80\xAA" "b", false },            // U+202A
-        { "a\xE2\x80\xAB" "b", false },            // U+202B
-        { "a\xE2\x80\xAC" "b", false },            // U+202C
-        { "a\xE2\x80\xAD" "b", false },            // U+202D
-        { "Lead\xE2\x80\xAEXFnvg.exe", false },    // U+202E: shows as "Lead" + "exe.gvnFX"
-        { "a\xE2\x81\xA6" "b", false },            // U+2066
-        { "a\xE2\x81\xA7" "b", false },            // U+2067
-        { "a\xE2\x81\xA8" "b", false },            // U+2068
-        { "a\xE2\x81\xA9" "b", false },            // U+2069
-        // Their neighbours stay names.
+        // The neighbours of the refused format characters (formatCharacterNames below) stay names.
         { "a\xE2\x80\x8A" "b", true },             // U+200A, hair space
         { "a\xE2\x80\x90" "b", true },             // U+2010, hyphen
         { "a\xE2\x80\xAF" "b", true },             // U+202F, narrow no-break space
         { "a\xE2\x81\xA5" "b", true },             // U+2065, unassigned
         { "a\xE2\x81\xAA" "b", true },             // U+206A
+        { "a\xE2\x80\xA7" "b", true },             // U+2027, hyphenation point
+        { "a\xEF\xBB\xBE" "b", true },             // U+FEFE
+        { "a\xD8\x9B" "b", true },                 // U+061B, Arabic semicolon
     };
 
     for (auto& c : cases)
         EXPECT_EQ (SafeFileName::isValid (juce::String::fromUTF8 (c.utf8)), c.valid) << '"' << c.utf8 << '"';
+
+    // The joiners and direction marks of Persian, Arabic, Indic and emoji text are names; what
+    // reorders or hides the text around it is not, anywhere in the name.
+    for (const auto& c : gvn::test::formatCharacterNames)
+    {
+        const auto name = juce::String::fromUTF8 (c.utf8);
+        EXPECT_EQ (SafeFileName::isValid (name), c.accepted) << c.character;
+        EXPECT_EQ (SafeFileName::isValid (name + "x"), c.accepted) << c.character;
+        EXPECT_EQ (SafeFileName::isValid ("x" + name), c.accepted) << c.character;
+    }
 
     EXPECT_TRUE (SafeFileName::isValid (juce::String::repeatedString ("n", 255)));
     EXPECT_FALSE (SafeFileName::isValid (juce::String::repeatedString ("n", 256)));

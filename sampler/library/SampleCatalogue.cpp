@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <thread>
 #include <sys/stat.h>
 
@@ -78,11 +81,76 @@ juce::MemoryBlock SampleCatalogue::inflate (const void* data, size_t size, juce:
 
 namespace
 {
-/** The catalogue's bytes as text when they are UTF-8: a leading byte-order mark and zero bytes
-    at the end (a terminator some writers add) are left out; anything else that is not text
-    (Utf8Text) gives nothing. */
-std::optional<juce::String> catalogueText (const char* data, size_t size)
+/** UTF-16 after its byte-order mark (`bigEndian` tells which one it was) as UTF-8. Zero
+    characters at the end (a terminator some writers add) are left out. An odd number of bytes,
+    a surrogate without its partner or a zero character is no text: fails with `failure` and
+    the reason. */
+std::string utf8OfUtf16 (const unsigned char* data, size_t size, bool bigEndian, const char* failure)
 {
+    if (size % 2 != 0)
+        fail (juce::String (failure) + " (not UTF-16 text: an odd number of bytes)");
+    const auto unitAt = [data, bigEndian] (size_t i) -> std::uint32_t
+    {
+        const auto* p = data + 2 * i;
+        return bigEndian ? (std::uint32_t) (p[0] << 8 | p[1]) : (std::uint32_t) (p[1] << 8 | p[0]);
+    };
+    auto units = size / 2;
+    while (units > 0 && unitAt (units - 1) == 0)
+        --units;
+
+    std::string out;
+    out.reserve (units * 3);
+    for (size_t i = 0; i < units; ++i)
+    {
+        auto c = unitAt (i);
+        if (c == 0)
+            fail (juce::String (failure) + " (not UTF-16 text: a zero character)");
+        if (c >= 0xd800 && c <= 0xdfff)
+        {
+            const auto low = c <= 0xdbff && i + 1 < units ? unitAt (i + 1) : 0;
+            if (low < 0xdc00 || low > 0xdfff)
+                fail (juce::String (failure) + " (not UTF-16 text: an unpaired surrogate)");
+            c = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+            ++i;
+        }
+
+        if (c < 0x80)
+            out += (char) c;
+        else if (c < 0x800)
+        {
+            out += (char) (0xc0 | (c >> 6));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+        else if (c < 0x10000)
+        {
+            out += (char) (0xe0 | (c >> 12));
+            out += (char) (0x80 | ((c >> 6) & 0x3f));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+        else
+        {
+            out += (char) (0xf0 | (c >> 18));
+            out += (char) (0x80 | ((c >> 12) & 0x3f));
+            out += (char) (0x80 | ((c >> 6) & 0x3f));
+            out += (char) (0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+/** The catalogue's bytes as text: UTF-8 (a leading byte-order mark left out), or UTF-16 of either
+    byte order after its byte-order mark. Zero characters at the end (a terminator some writers
+    add) are left out. Bytes that are text in neither fail with `failure` and the reason. */
+juce::String catalogueText (const char* bytes, size_t size, const char* failure)
+{
+    const auto* data = reinterpret_cast<const unsigned char*> (bytes);
+    if (size >= 2 && ((data[0] == 0xff && data[1] == 0xfe) || (data[0] == 0xfe && data[1] == 0xff)))
+    {
+        // Neither byte can start UTF-8, so the mark tells UTF-16 apart from UTF-8 text.
+        const auto utf8 = utf8OfUtf16 (data + 2, size - 2, data[0] == 0xfe, failure);
+        return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    }
+
     if (size >= 3 && std::memcmp (data, "\xEF\xBB\xBF", 3) == 0)
     {
         data += 3;
@@ -90,7 +158,10 @@ std::optional<juce::String> catalogueText (const char* data, size_t size)
     }
     while (size > 0 && data[size - 1] == 0)
         --size;
-    return Utf8Text::toString (data, size);
+    auto text = Utf8Text::toString (data, size);
+    if (! text)
+        fail (juce::String (failure) + " (not UTF-8 text, nor UTF-16 text with a byte-order mark)");
+    return *text;
 }
 } // namespace
 
@@ -107,10 +178,7 @@ juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
             fail ("bad sample xml file! (larger than 64 MB)");
         if (! read.ok() || read.bytes.empty())
             fail ("bad sample xml file!");
-        const auto text = catalogueText (read.bytes.data(), read.bytes.size());
-        if (! text)
-            fail ("bad sample xml file! (not UTF-8 text)");
-        return *text;
+        return catalogueText (read.bytes.data(), read.bytes.size(), "bad sample xml file!");
     }
 
     const auto config = folder.getChildFile (packedName);
@@ -124,10 +192,7 @@ juce::String SampleCatalogue::readText (const juce::File& folder, bool& packed)
     const auto inflated = inflate (read.bytes.data() + packedHeaderBytes, read.bytes.size() - (size_t) packedHeaderBytes,
                                    maxCatalogueBytes);
     packed = true;
-    const auto text = catalogueText (static_cast<const char*> (inflated.getData()), inflated.getSize());
-    if (! text)
-        fail ("bad sample config file! (not UTF-8 text)");
-    return *text;
+    return catalogueText (static_cast<const char*> (inflated.getData()), inflated.getSize(), "bad sample config file!");
 }
 
 juce::File SampleCatalogue::resolveMergeFile (const juce::File& folder, const juce::String& name)

@@ -12,7 +12,8 @@ inline constexpr int packedHeaderBytes = 17;
 inline constexpr juce::int64 maxCatalogueBytes = 64 * 1024 * 1024;   ///< cap of the inflated (and plain) text
 
 /** The catalogue's XML text: ".audiocat_xml" when it is a regular file, else the inflated
-    "config". packed tells which one was used. */
+    "config". packed tells which one was used. Either is UTF-8 (with or without a byte-order
+    mark) or UTF-16 of either byte order with its byte-order mark; other bytes are refused. */
 juce::String readText (const juce::File& folder, bool& packed);
 
 /** Inflates a zlib stream (RFC 1950), refusing output beyond maxBytes. */

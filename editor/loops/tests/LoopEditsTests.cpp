@@ -2,6 +2,8 @@
 
 #include "LoopTestSupport.h"
 
+#include "FormatCharacterNames.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,15 +66,40 @@ TEST_F (LoopEditsTest, GroupRenamesNeverReplaceAnything)
         EXPECT_FALSE (model.modifyGroup ("Rock", bad, 3)) << bad;
         EXPECT_EQ (model.lastError(), "Name \"" + juce::String (bad) + "\" cannot be used as a file name.") << bad;
     }
-    // Invisible format characters: a bidirectional override, an isolate, a zero-width space.
-    for (auto* bad : { "Ro\xE2\x80\xAEkcor", "a\xE2\x81\xA6" "b", "zero\xE2\x80\x8Bwidth" })
-    {
-        const auto name = juce::String::fromUTF8 (bad);
-        EXPECT_FALSE (model.modifyGroup ("Rock", name, 3)) << bad;
-        EXPECT_EQ (model.lastError(), "Name \"" + name + "\" cannot be used as a file name.") << bad;
-    }
     EXPECT_TRUE (rock.isDirectory());
     EXPECT_FALSE (f.root.getParentDirectory().getChildFile ("Rock star3").exists());
+}
+
+TEST_F (LoopEditsTest, GroupNamesKeepJoinersAndDirectionMarksAndRefuseWhatHidesText)
+{
+    ASSERT_TRUE (model.selectGroup ("Rock"));
+    for (const auto& c : gvn::test::formatCharacterNames)
+    {
+        const auto name = juce::String::fromUTF8 (c.utf8);
+        EXPECT_EQ (model.modifyGroup ("Rock", name, 3), c.accepted) << c.character << ": " << model.lastError();
+        if (c.accepted)
+        {
+            EXPECT_TRUE (f.root.getChildFile (name + " star3").isDirectory()) << c.character;
+            EXPECT_EQ (model.selectedGroup(), name) << c.character;
+            EXPECT_TRUE (LoopCollectionModel (f.root).groups().contains (name)) << c.character;
+            ASSERT_TRUE (model.modifyGroup (name, "Rock", 3)) << c.character << ": " << model.lastError();
+        }
+        else
+        {
+            EXPECT_EQ (model.lastError(), "Name \"" + name + "\" cannot be used as a file name.") << c.character;
+            EXPECT_FALSE (model.groups().contains (name)) << c.character;
+            EXPECT_TRUE (rock.isDirectory()) << c.character;
+        }
+
+        // A new group the same.
+        EXPECT_EQ (model.createGroup (name, 2), c.accepted) << c.character << ": " << model.lastError();
+        EXPECT_EQ (f.root.getChildFile (name + " star2").isDirectory(), c.accepted) << c.character;
+        if (c.accepted)
+        {
+            ASSERT_TRUE (model.deleteGroup (name)) << c.character;
+        }
+    }
+    EXPECT_EQ (f.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "only Rock and Jazz are left";
 }
 
 TEST_F (LoopEditsTest, DeletingGroups)

@@ -3,6 +3,7 @@
 #include "LoopTestSupport.h"
 
 #include "FileSizeLimit.h"
+#include "FormatCharacterNames.h"
 #include "LoopFile.h"
 #include "MidiShapes.h"
 #include "ReadOnlyFolder.h"
@@ -276,6 +277,27 @@ TEST_F (LoopFileTest, CreateRefusesWhatWouldReplaceOrLeaveTheGroup)
         EXPECT_FALSE (model.loops().contains (bad));
     }
     EXPECT_FALSE (f.root.getChildFile ("up star3 bpm120.gvnloop").exists());
+
+    // Joiners and direction marks are part of a name; what reorders or hides text is refused.
+    for (const auto& c : gvn::test::formatCharacterNames)
+    {
+        const auto name = juce::String::fromUTF8 (c.utf8);
+        const auto file = rock.getChildFile (name + " star3 bpm120.gvnloop");
+        EXPECT_EQ (model.createLoop (name, sampleLoop(), 480, {}, 120.0f), c.accepted) << c.character << ": " << model.lastError();
+        EXPECT_EQ (file.existsAsFile(), c.accepted) << c.character;
+        if (c.accepted)
+        {
+            LoopCollectionModel scanned (f.root);
+            ASSERT_TRUE (scanned.selectGroup ("Rock"));
+            EXPECT_TRUE (scanned.loops().contains (name)) << c.character;
+            EXPECT_TRUE (scanned.selectLoop (name)) << c.character;
+        }
+        else
+        {
+            EXPECT_EQ (model.lastError(), "Name \"" + name + "\" cannot be used as a file name.") << c.character;
+            EXPECT_FALSE (model.loops().contains (name)) << c.character;
+        }
+    }
 
     // Host tempos that are no tempo give 120.
     ASSERT_TRUE (model.createLoop ("fast", sampleLoop(), 480, {}, std::numeric_limits<float>::infinity()));

@@ -1,6 +1,7 @@
 // The panel's commands and flows over the real instrument, with a temp folder as the library.
 
 #include "FactoryPresets.h"
+#include "FormatCharacterNames.h"
 #include "PresetTestSupport.h"
 #include "RackEffectTypes.h"
 
@@ -492,7 +493,53 @@ TEST_F (PresetFixture, RenamesRefuseTakenNamesAndFollowTheCurrentNames)
     EXPECT_EQ (currentPreset(), " spaced ");
     EXPECT_EQ (model->getSelector().label, "Lead.Dry");
     root.getChildFile ("elsewhere").deleteRecursively();
+    // The list shows the renamed patch: its presets can be renamed at once.
+    EXPECT_EQ (model->getList().patchName, "Lead.Dry");
+    model->renamePreset (row, "after");
+    EXPECT_TRUE (prompts->boxes.empty()) << prompts->texts().joinIntoString ("|");
+    EXPECT_TRUE (root.getChildFile ("Lead.Dry/after.gvnFX").existsAsFile());
+    EXPECT_EQ (currentPreset(), "after");
     EXPECT_EQ (mapText(), treeText());
+}
+
+TEST_F (PresetFixture, NamesKeepJoinersAndDirectionMarksAndRefuseWhatHidesText)
+{
+    writePreset ("p", "a", { amp });
+    for (const auto& c : gvn::test::formatCharacterNames)
+    {
+        model->rescanPresets();
+        model->pathSelected ("p");
+        model->loadPreset ("p", "a", false, nullptr);
+        const int row = model->getList().activeRow;
+        ASSERT_EQ (model->getList().names[row], "a") << c.character;
+
+        const auto name = juce::String::fromUTF8 (c.utf8);
+        prompts->boxes.clear();
+        model->renamePreset (row, name);
+        EXPECT_EQ (prompts->texts().joinIntoString ("|"), c.accepted ? "" : "Rename failed.") << c.character;
+        EXPECT_EQ (root.getChildFile ("p/" + name + ".gvnFX").existsAsFile(), c.accepted) << c.character;
+        EXPECT_EQ (currentPreset(), c.accepted ? name : juce::String ("a")) << c.character;
+
+        prompts->boxes.clear();
+        model->renamePatch (name);
+        EXPECT_EQ (prompts->texts().joinIntoString ("|"), c.accepted ? "" : "Rename failed.") << c.character;
+        EXPECT_EQ (root.getChildFile (name).isDirectory(), c.accepted) << c.character;
+        EXPECT_EQ (currentPatch(), c.accepted ? name : juce::String ("p")) << c.character;
+
+        // What was accepted is found again by the next scan, under the same names.
+        model->rescanPresets();
+        EXPECT_EQ (mapText(), c.accepted ? name + ": " + name : juce::String ("p: a")) << c.character;
+        EXPECT_EQ (mapText(), treeText()) << c.character;
+
+        if (c.accepted)
+        {
+            model->pathSelected (name);
+            model->loadPreset (name, name, false, nullptr);
+            model->renamePreset (model->getList().activeRow, "a");
+            model->renamePatch ("p");
+        }
+        ASSERT_TRUE (root.getChildFile ("p/a.gvnFX").existsAsFile()) << c.character << " " << mapText();
+    }
 }
 
 TEST_F (PresetFixture, RenamesRefuseNamesEqualButForLetterCase)

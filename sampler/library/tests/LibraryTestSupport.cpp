@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 namespace gvn::test
 {
 std::vector<std::int32_t> taggedFrames (int length, int tag)
@@ -23,6 +25,29 @@ void LibraryFolder::write (SampleLibraryWriter::Catalogue catalogue, qrm::Sample
 {
     const auto result = writer.write (folder(), catalogue, layout);
     ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+}
+
+std::string utf16WithMark (const juce::String& text, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto units = text.toUTF16();
+    for (const auto* u = reinterpret_cast<const std::uint16_t*> (units.getAddress()); *u != 0; ++u)
+    {
+        const auto high = (char) (*u >> 8), low = (char) (*u & 0xff);
+        out += bigEndian ? high : low;
+        out += bigEndian ? low : high;
+    }
+    return out;
+}
+
+juce::MemoryBlock packedCatalogue (const std::string& bytes)
+{
+    std::vector<Bytef> packed (compressBound ((uLong) bytes.size()));
+    auto size = (uLongf) packed.size();
+    EXPECT_EQ (compress2 (packed.data(), &size, (const Bytef*) bytes.data(), (uLong) bytes.size(), 9), Z_OK);
+    juce::MemoryBlock block ("GorvanthCatalog01", 17);
+    block.append (packed.data(), size);
+    return block;
 }
 
 std::string loadInto (SamplePatch& patch, const juce::File& folder, int stopValue)

@@ -29,6 +29,12 @@ struct LibraryFolder
                 qrm::SampleFileFormat layout = qrm::SampleFileFormat::qrms) const;
 };
 
+/** The text as UTF-16 of the given byte order, after its byte-order mark. */
+std::string utf16WithMark (const juce::String& text, bool bigEndian);
+
+/** A packed catalogue ("config") holding these bytes, whatever they are. */
+juce::MemoryBlock packedCatalogue (const std::string& bytes);
+
 /** Loads a folder into a patch; returns the message of a failed load, or "" on success. */
 std::string loadInto (SamplePatch& patch, const juce::File& folder, int stopValue = 0);
 

@@ -17,6 +17,7 @@
 
 using gvn::test::LibraryFolder;
 using gvn::test::loadInto;
+using namespace std::string_literals;
 
 namespace
 {
@@ -26,6 +27,12 @@ void writeCatalogue (const LibraryFolder& lib, const juce::String& xml)
 {
     lib.folder().createDirectory();
     ASSERT_TRUE (lib.folder().getChildFile (".audiocat_xml").replaceWithText (xml));
+}
+
+void writeCatalogueBytes (const LibraryFolder& lib, const std::string& bytes)
+{
+    lib.folder().createDirectory();
+    ASSERT_TRUE (lib.folder().getChildFile (".audiocat_xml").replaceWithData (bytes.data(), bytes.size()));
 }
 
 juce::String catalogueWithMerge (const juce::String& mergeName)
@@ -123,6 +130,36 @@ TEST (MalformedLibrary, WholeLibraryFailuresNameTheirCause)
                                      + "</merge_file></lib>");
           },
           "sample file does not exist" },
+        // Bytes that are text neither as UTF-8 nor as UTF-16 after a byte-order mark.
+        { "not UTF-8", [] (LibraryFolder& l) { writeCatalogueBytes (l, "<lib name=\"\xC0\xAF\"/>"); },
+          "bad sample xml file! (not UTF-8 text, nor UTF-16 text with a byte-order mark)" },
+        { "UTF-16 without a byte-order mark",
+          [] (LibraryFolder& l) { writeCatalogueBytes (l, gvn::test::utf16WithMark (catalogueWithMerge ("a.wav"), false).substr (2)); },
+          "bad sample xml file! (not UTF-8 text, nor UTF-16 text with a byte-order mark)" },
+        { "UTF-16 with an odd number of bytes",
+          [] (LibraryFolder& l) { writeCatalogueBytes (l, gvn::test::utf16WithMark (catalogueWithMerge ("a.wav"), false) + "x"); },
+          "bad sample xml file! (not UTF-16 text: an odd number of bytes)" },
+        { "UTF-16 with a lone high surrogate",
+          [] (LibraryFolder& l) { writeCatalogueBytes (l, gvn::test::utf16WithMark ("<lib", false) + "\x00\xD8 \x00/\x00>\x00"s); },
+          "bad sample xml file! (not UTF-16 text: an unpaired surrogate)" },
+        { "UTF-16 with a lone low surrogate",
+          [] (LibraryFolder& l) { writeCatalogueBytes (l, gvn::test::utf16WithMark ("<lib", true) + "\xDC\x00\x00/\x00>"s); },
+          "bad sample xml file! (not UTF-16 text: an unpaired surrogate)" },
+        { "UTF-16 ending in a high surrogate",
+          [] (LibraryFolder& l) { writeCatalogueBytes (l, gvn::test::utf16WithMark ("<lib/>", false) + "\x3D\xD8"); },
+          "bad sample xml file! (not UTF-16 text: an unpaired surrogate)" },
+        { "UTF-16 with a zero character inside",
+          [] (LibraryFolder& l) {
+              writeCatalogueBytes (l, gvn::test::utf16WithMark ("<lib", false) + std::string (2, '\0') + gvn::test::utf16WithMark ("/>", false).substr (2));
+          },
+          "bad sample xml file! (not UTF-16 text: a zero character)" },
+        { "packed UTF-16 with a lone surrogate",
+          [] (LibraryFolder& l) {
+              const auto block = gvn::test::packedCatalogue (gvn::test::utf16WithMark ("<lib", true) + "\xD8\x3D\x00>"s);
+              l.folder().createDirectory();
+              ASSERT_TRUE (l.folder().getChildFile ("config").replaceWithData (block.getData(), block.getSize()));
+          },
+          "bad sample config file! (not UTF-16 text: an unpaired surrogate)" },
         { "merge_file without name", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><merge_file/></lib>"); },
           "merge_file node has incomplete attribute" },
         { "wrong child tag", [] (LibraryFolder& l) { writeCatalogue (l, "<lib><other name=\"a\"/></lib>"); },

@@ -148,6 +148,65 @@ TEST (SamplePatch, BothCatalogueFormsAndLayoutsLoadIdenticalPatches)
         EXPECT_EQ (descriptions[i], descriptions[0]);
 }
 
+TEST (SampleCatalogue, Utf16WithAByteOrderMarkLoadsTheSameRecordsAsUtf8)
+{
+    // A merge file named with a character beyond the 16-bit range (a surrogate pair in UTF-16)
+    // and accented letters: the catalogue's text has to reach the file system unchanged.
+    LibraryFolder lib;
+    const auto merge = juce::String::fromUTF8 ("m/\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB8.wav");
+    lib.add ("str2/opn_solo_first_slow/fret_000_000_004/rr_0_vel_060.wav", 1, 64, merge);
+    lib.add ("str2/opn_solo_first_slow/fret_007_005_012/rr_1_vel_060.wav", 2, 64, merge);
+    lib.add ("x/noise/pitch_012/rr_0.wav", 3, 64, "m/plain.wav");
+    lib.write();
+    SamplePatch utf8;
+    ASSERT_EQ (loadInto (utf8, lib.folder()), "");
+    const auto expected = gvn::test::describe (utf8);
+    ASSERT_NE (expected.find (" 1/64"), std::string::npos) << "the first sample is loaded\n" << expected;
+
+    // The writer escapes what is not ASCII; the catalogues here hold the characters themselves.
+    const auto text = lib.writer.catalogueXml().replace ("&#233;", juce::String::fromUTF8 ("\xC3\xA9"))
+                          .replace ("&#127928;", juce::String::fromUTF8 ("\xF0\x9F\x8E\xB8"));
+    ASSERT_TRUE (text.contains (merge));
+    const std::string raw = text.toStdString();
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool packed;
+    } forms[] = {
+        { "UTF-8", raw, false },
+        { "UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + raw, false },
+        { "UTF-16LE with a byte-order mark", gvn::test::utf16WithMark (text, false), false },
+        { "UTF-16BE with a byte-order mark", gvn::test::utf16WithMark (text, true), false },
+        { "UTF-16LE ending in a zero character", gvn::test::utf16WithMark (text, false) + std::string (2, '\0'), false },
+        { "UTF-16LE, packed", gvn::test::utf16WithMark (text, false), true },
+        { "UTF-16BE, packed", gvn::test::utf16WithMark (text, true), true },
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.what);
+        const auto plain = lib.folder().getChildFile (".audiocat_xml");
+        const auto config = lib.folder().getChildFile ("config");
+        plain.deleteFile();
+        config.deleteFile();
+        if (form.packed)
+        {
+            // The packed form names its merge files ".qrmw".
+            for (const auto& name : { merge, juce::String ("m/plain.wav") })
+                ASSERT_TRUE (lib.folder().getChildFile (name).copyFileTo (lib.folder().getChildFile (name.replace (".wav", ".qrmw"))));
+            const auto block = gvn::test::packedCatalogue (form.bytes);
+            ASSERT_TRUE (config.replaceWithData (block.getData(), block.getSize()));
+        }
+        else
+        {
+            ASSERT_TRUE (plain.replaceWithData (form.bytes.data(), form.bytes.size()));
+        }
+        SamplePatch patch;
+        ASSERT_EQ (loadInto (patch, lib.folder()), "");
+        EXPECT_EQ (gvn::test::describe (patch), expected);
+    }
+}
+
 TEST (SamplePick, RoundRobinNeverRepeatsTheRecentHalfOver10000Picks)
 {
     PickFixture f;
