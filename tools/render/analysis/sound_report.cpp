@@ -9,7 +9,8 @@
 //
 // "voicing" measures the factory presets and the demo state as a guitarist hears them (chugs,
 // velocity span, crest, attack, decay, silence, low strings through gain, held notes, the demo
-// phrase) beside the reference sound font's programs 27, 29 and 30 where fluidsynth is installed.
+// phrase) beside the reference sound font's programs 27, 29 and 30 (and the steel-string
+// acoustic, 25, in the table) where fluidsynth is installed.
 #include "FrameworkTrace.h"
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
@@ -388,7 +389,7 @@ void voicing (const juce::String& part)
             keepWav ("probe-" + c.name.replace (" ", "-"), r);
         rows.push_back ({ c.name + " (" + kindName (c.kind) + ")", f });
     }
-    for (int program : { 27, 29, 30 })
+    for (int program : { 25, 27, 29, 30 })
     {
         if (! wants ("table"))
             break;
@@ -418,6 +419,23 @@ void voicing (const juce::String& part)
                      std::max (-400.0, f.silencePeakDb), f.chugE2.medianDb, f.chugE2.leastDb, f.chugB1.medianDb, f.chugB1.leastDb,
                      f.mute120Db, f.muteAtOffDb, f.velocitySpanDb, f.softCrestDb, f.loudCrestDb, f.attackMs, f.decayDbPerS,
                      thirdOctaveDistanceDb (f.thirdOctaves, cleanChorus), f.onsetJumps, f.zingDb, f.bodyDb);
+    }
+    if (wants ("table"))
+    {
+        std::printf ("\npalm-muted sixteenths (velocity 100, held 78 %% of a sixteenth), peak-to-dip median/least; the E2 lines' 80-300 Hz share:\n");
+        std::printf ("%-34s", "chain (class)");
+        for (const auto& line : probe().sixteenths)
+            std::printf ("  %s %3.0f bpm", line.key == 40 ? "E2" : "B1", line.bpm);
+        std::printf (" %7s\n", "80-300");
+    }
+    for (const auto& [name, f] : rows)
+    {
+        if (! f.ok)
+            continue;
+        std::printf ("%-34s", name.toRawUTF8());
+        for (const auto& d : f.sixteenths)
+            std::printf (" %5.1f/%5.1f", d.medianDb, d.leastDb);
+        std::printf (" %7.1f\n", f.chugBodyDb);
     }
 
     // Low wound strings and held notes through the high-gain chains (and the reference's
