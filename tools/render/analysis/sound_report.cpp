@@ -4,7 +4,7 @@
 // library against the reference sound font (rack).
 //
 //   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|voicing|all]
-//                                     [--keep DIR]      (voicing: writes its renders there as WAV files)
+//                                     [--keep DIR]      (voicing: writes its renders, and the reference's probe, there as WAV files)
 //                                     [--presets DIR]   (voicing: the ".gvnFX" files there in place of the factory patch)
 //
 // "voicing" measures the factory presets and the demo state as a guitarist hears them (chugs,
@@ -400,6 +400,13 @@ void voicing (const juce::String& part)
             break;
         }
         rows.push_back ({ "reference program " + juce::String (program), f });
+        if (keep != juce::File())   // the recording beside the chains' renders (no latency, mono)
+        {
+            const auto ref = renderReference (probe().all(), program, scratch);
+            Rendered r;
+            r.left = ref.left;
+            keepWav ("probe-reference-" + juce::String (program), r);
+        }
     }
     std::vector<double> cleanChorus;
     for (const auto& [name, f] : rows)
