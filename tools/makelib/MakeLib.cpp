@@ -144,9 +144,9 @@ constexpr double woundStiffnessScale = 0.1;
 
 /** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential).
     A palm on a wound string takes most of its energy within a few cycles: 60 dB in 70 ms. The
-    amplifiers of the high-gain presets lift whatever is left of a chug by 30 dB or more, so with
-    T60 0.18 s the tail of each chug of sixteenths at 140 bpm reached the next pick and the line
-    droned (3-8 dB from a chug's peak to the dip before the next); now 20 dB or more. */
+    amplifiers of the high-gain presets lift whatever is left of a chug by 30 dB or more: at a
+    T60 of 0.18 s each chug of sixteenths at 140 bpm still rings into the next pick and the line
+    drones (3-8 dB from a chug's peak to the dip before the next, against 20 dB and more). */
 constexpr double mutedDecaySeconds = 0.07, pickedDecaySeconds = 0.07, mutedFadeSeconds = 0.4;
 
 /** Peak of the damped voices against the level formula's. */
