@@ -142,8 +142,12 @@ constexpr double highLossWound = 24.0, highLossLowest = 16.0;
     -23 dB or less there, and a low note's partials still sit a little sharp. */
 constexpr double woundStiffnessScale = 0.1;
 
-/** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential). */
-constexpr double mutedDecaySeconds = 0.18, pickedDecaySeconds = 0.2, mutedFadeSeconds = 0.4;
+/** T60 of the damped voices' fundamentals, and the fall that ends them (by 60 dB, exponential).
+    A palm on a wound string takes most of its energy within a few cycles: 60 dB in 70 ms. The
+    amplifiers of the high-gain presets lift whatever is left of a chug by 30 dB or more: at a
+    T60 of 0.18 s each chug of sixteenths at 140 bpm still rings into the next pick and the line
+    drones (3-8 dB from a chug's peak to the dip before the next, against 20 dB and more). */
+constexpr double mutedDecaySeconds = 0.07, pickedDecaySeconds = 0.07, mutedFadeSeconds = 0.4;
 
 /** Peak of the damped voices against the level formula's. */
 constexpr double dampedPeak = 0.8;
@@ -434,8 +438,13 @@ void render (Job& job)
             p.lowpassHz = std::max (600.0, 4.0 * p.frequency);
             p.fadeSeconds = mutedFadeSeconds;
             break;
-        case Voice::picked:   // picked close to the bridge, damped by the picking hand
+        // Picked close to the bridge, damped by the picking hand: the voice of the muting
+        // controller's chugs. The hand on the strings soaks up the highs and leaves the thump of
+        // the body (without the low-pass the chug lines kept -10 dB of their power at 80-300 Hz
+        // dry, and -16 dB through the high-gain presets; a recorded one -2 to -6 dB).
+        case Voice::picked:
             p.decaySeconds = pickedDecaySeconds, p.pickPosition = 0.06, p.brightness = std::min (1.0, p.brightness + 0.2);
+            p.body = 0.5, p.lowpassHz = std::max (800.0, 6.0 * p.frequency);
             p.fadeSeconds = mutedFadeSeconds;
             break;
         case Voice::glideDown: p.glideSemitones = 2.0, p.glideSeconds = 0.06; break;

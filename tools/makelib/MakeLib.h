@@ -94,7 +94,7 @@ int countSamples (const SizePlan& size);
 
 /** What the generator writes changes with this number. Test fixtures that share one library
     across processes mark it complete with it, and make it again when an older generator wrote it. */
-inline constexpr int generatorVersion = 6;
+inline constexpr int generatorVersion = 7;
 
 /** Marks a made library complete (a "complete" file holding the generator version). */
 bool markComplete (const juce::File& folder);

@@ -129,7 +129,10 @@ TEST (VorlakPluginPlay, StrummedChordStringsStartOnTheTunedStrumCurve)
         }
         else if (c.shape == Case::even)
         {
-            EXPECT_NEAR (firstGap, stepMs, 1.0) << "even steps";
+            // A start is the first sample above a fixed threshold, so it also depends on how the
+            // string's sample rises: the palm-muted samples, damped within a few cycles, rise
+            // differently from string to string and move it by about a millisecond.
+            EXPECT_NEAR (firstGap, stepMs, c.playing.velocityMuting ? 1.5 : 1.0) << "even steps";
         }
     }
 }

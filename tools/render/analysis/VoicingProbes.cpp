@@ -62,6 +62,15 @@ std::vector<Note> chugLine (int key, int count, double start, double bpm, int ve
     return notes;
 }
 
+std::vector<Note> sixteenthLine (int key, int count, double start, double bpm, int velocity)
+{
+    const double sixteenth = 15.0 / bpm;
+    std::vector<Note> notes;
+    for (int i = 0; i < count; ++i)
+        notes.push_back ({ key, velocity, start + i * sixteenth, 0.78 * sixteenth });
+    return notes;
+}
+
 namespace
 {
 constexpr int frame = 240;   // 5 ms
@@ -178,6 +187,19 @@ Figures measureRender (const Rendered& r, int latency)
     f.chugE2 = peakToDip (x, p.chugsE2, latency);
     f.chugB1 = peakToDip (x, p.chugsB1, latency);
     {
+        std::vector<float> e2;
+        for (const auto& line : p.sixteenths)
+        {
+            f.sixteenths.push_back (peakToDip (x, line.notes, latency));
+            if (line.key != 40)
+                continue;
+            const auto from = std::min<std::int64_t> ((std::int64_t) x.size(), onsetOf (line.notes.front(), latency));
+            const auto to = std::min<std::int64_t> ((std::int64_t) x.size(), onsetOf (line.notes.back(), latency) + (std::int64_t) (15.0 / line.bpm * rate));
+            e2.insert (e2.end(), x.begin() + from, x.begin() + std::max (from, to));
+        }
+        f.chugBodyDb = SoundAnalysis::bandShareDb (e2, rate, 80.0, 300.0);
+    }
+    {
         std::vector<double> atOff, after120;
         for (size_t i = 0; i + 1 < p.chugsE2.size(); ++i)
         {
@@ -239,6 +261,8 @@ std::vector<Note> Probe::all() const
 {
     std::vector<Note> out = chugsE2;
     out.insert (out.end(), chugsB1.begin(), chugsB1.end());
+    for (const auto& line : sixteenths)
+        out.insert (out.end(), line.notes.begin(), line.notes.end());
     out.insert (out.end(), notes.begin(), notes.end());
     return out;
 }
@@ -250,7 +274,14 @@ const Probe& probe()
         q.chugsE2 = chugLine (40, 9, 0.6);
         const double eighth = 30.0 / 132.0;
         q.chugsB1 = chugLine (35, 9, 0.6 + 9 * eighth);
-        const double end = 0.6 + 18 * eighth;
+        double end = 0.6 + 18 * eighth;
+        for (double bpm : { 110.0, 140.0 })
+            for (int key : { 40, 35 })
+            {
+                end += 0.3;
+                q.sixteenths.push_back ({ key, bpm, sixteenthLine (key, 12, end, bpm) });
+                end += 12 * 15.0 / bpm;
+            }
         q.controllers = { { 1, 127, 0.0 }, { 1, 0, end + 0.2 } };
         double t = end + 1.0;
         for (int key : { 40, 52, 64 })

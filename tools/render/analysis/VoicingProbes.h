@@ -38,6 +38,17 @@ using SoundProbes::writeMidi;
 /** Eighth notes of one key at `bpm`, released at 80 % of the eighth. */
 std::vector<SoundProbes::Note> chugLine (int key, int count, double start, double bpm = 132.0, int velocity = 110);
 
+/** Sixteenth notes of one key at `bpm`, each held for 78 % of the sixteenth. */
+std::vector<SoundProbes::Note> sixteenthLine (int key, int count, double start, double bpm, int velocity = 100);
+
+/** A palm-muted sixteenth line of the probe: its key, its tempo and its notes. */
+struct ChugLine
+{
+    int key = 40;
+    double bpm = 110.0;
+    std::vector<SoundProbes::Note> notes;
+};
+
 /** Per chug: the loudest 5 ms frame from 10 ms before the note to 60 % of the gap to the next,
     less the quietest from there to the next note (dB); the median of a line and its smallest. */
 struct PeakToDip
@@ -47,11 +58,13 @@ struct PeakToDip
 PeakToDip peakToDip (const std::vector<float>& x, const std::vector<SoundProbes::Note>& notes, int latency);
 
 /** The fixed probe every chain plays: 0.6 s of nothing (silence from the first sample), a palm-
-    muted chug line on E2 and one on B1 (CC 1 held at 127, 132 bpm eighths), then keys 40, 52 and
-    64 at velocity 30 and 120, each held 1.2 s, 1.6 s apart. */
+    muted chug line on E2 and one on B1 (CC 1 held at 127, 132 bpm eighths), palm-muted sixteenths
+    (velocity 100) on E2 and B1 at 110 bpm and again at 140, then keys 40, 52 and 64 at velocity 30
+    and 120, each held 1.2 s, 1.6 s apart. */
 struct Probe
 {
     std::vector<SoundProbes::Note> chugsE2, chugsB1, notes;
+    std::vector<ChugLine> sixteenths;   ///< E2 at 110 bpm, B1 at 110, E2 at 140, B1 at 140
     std::vector<Controller> controllers;
     std::vector<SoundProbes::Note> all() const;
 };
@@ -64,6 +77,8 @@ struct Figures
     juce::String error;
     double silencePeakDb = -400.0;            ///< loudest sample in the first 0.5 s (no note), dBFS
     PeakToDip chugE2, chugB1;
+    std::vector<PeakToDip> sixteenths;        ///< the probe's sixteenth lines, in its order
+    double chugBodyDb = 0.0;                  ///< the E2 sixteenth lines: 80-300 Hz share of their power
     double mute120Db = 0.0;                 ///< E2 chugs: level 120 ms after the pick against each chug's peak (median)
     double muteAtOffDb = 0.0;                 ///< ... and at the note-off
     double velocitySpanDb = 0.0;              ///< first 0.3 s RMS, velocity 120 over 30, mean of the three keys

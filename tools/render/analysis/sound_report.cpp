@@ -4,12 +4,13 @@
 // library against the reference sound font (rack).
 //
 //   build/tools/render/sound_report --library DIR [--what keys|strings|decay|velocity|mute|repeats|blocks|rack|neighbours|voicing|all]
-//                                     [--keep DIR]      (voicing: writes its renders there as WAV files)
+//                                     [--keep DIR]      (voicing: writes its renders, and the reference's probe, there as WAV files)
 //                                     [--presets DIR]   (voicing: the ".gvnFX" files there in place of the factory patch)
 //
 // "voicing" measures the factory presets and the demo state as a guitarist hears them (chugs,
 // velocity span, crest, attack, decay, silence, low strings through gain, held notes, the demo
-// phrase) beside the reference sound font's programs 27, 29 and 30 where fluidsynth is installed.
+// phrase) beside the reference sound font's programs 27, 29 and 30 (and the steel-string
+// acoustic, 25, in the table) where fluidsynth is installed.
 #include "FrameworkTrace.h"
 #include "DemoPhrase.h"
 #include "SoundProbes.h"
@@ -388,7 +389,7 @@ void voicing (const juce::String& part)
             keepWav ("probe-" + c.name.replace (" ", "-"), r);
         rows.push_back ({ c.name + " (" + kindName (c.kind) + ")", f });
     }
-    for (int program : { 27, 29, 30 })
+    for (int program : { 25, 27, 29, 30 })
     {
         if (! wants ("table"))
             break;
@@ -399,6 +400,13 @@ void voicing (const juce::String& part)
             break;
         }
         rows.push_back ({ "reference program " + juce::String (program), f });
+        if (keep != juce::File())   // the recording beside the chains' renders (no latency, mono)
+        {
+            const auto ref = renderReference (probe().all(), program, scratch);
+            Rendered r;
+            r.left = ref.left;
+            keepWav ("probe-reference-" + juce::String (program), r);
+        }
     }
     std::vector<double> cleanChorus;
     for (const auto& [name, f] : rows)
@@ -418,6 +426,23 @@ void voicing (const juce::String& part)
                      std::max (-400.0, f.silencePeakDb), f.chugE2.medianDb, f.chugE2.leastDb, f.chugB1.medianDb, f.chugB1.leastDb,
                      f.mute120Db, f.muteAtOffDb, f.velocitySpanDb, f.softCrestDb, f.loudCrestDb, f.attackMs, f.decayDbPerS,
                      thirdOctaveDistanceDb (f.thirdOctaves, cleanChorus), f.onsetJumps, f.zingDb, f.bodyDb);
+    }
+    if (wants ("table"))
+    {
+        std::printf ("\npalm-muted sixteenths (velocity 100, held 78 %% of a sixteenth), peak-to-dip median/least; the E2 lines' 80-300 Hz share:\n");
+        std::printf ("%-34s", "chain (class)");
+        for (const auto& line : probe().sixteenths)
+            std::printf ("  %s %3.0f bpm", line.key == 40 ? "E2" : "B1", line.bpm);
+        std::printf (" %7s\n", "80-300");
+    }
+    for (const auto& [name, f] : rows)
+    {
+        if (! f.ok)
+            continue;
+        std::printf ("%-34s", name.toRawUTF8());
+        for (const auto& d : f.sixteenths)
+            std::printf (" %5.1f/%5.1f", d.medianDb, d.leastDb);
+        std::printf (" %7.1f\n", f.chugBodyDb);
     }
 
     // Low wound strings and held notes through the high-gain chains (and the reference's

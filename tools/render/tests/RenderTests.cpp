@@ -975,17 +975,22 @@ std::vector<const char*> presetClassNames()
 
 TEST_P (PresetClass, PlaysLikeItsClass)
 {
-    // Bounds per class, on the probe of VoicingProbes (palm-muted chugs at 132 bpm on E2 and B1,
-    // keys 40/52/64 at velocity 30 and 120, 0.6 s of nothing first):
-    //  - every chain: silent from the first sample (below -90 dBFS); all but the ambient one: both
-    //    chug lines with at least 12 dB between each chug's peak and the dip before the next (median);
+    // Bounds per class, on the probe of VoicingProbes (palm-muted chugs: eighths at 132 bpm and
+    // sixteenths at 110 and 140 bpm on E2 and B1; keys 40/52/64 at velocity 30 and 120; 0.6 s of
+    // nothing first):
+    //  - every chain: silent from the first sample (below -90 dBFS); the E2 sixteenths with at
+    //    least -12 dB of their power at 80-300 Hz (the chug's thump); all but the ambient one:
+    //    every chug line with at least 12 dB between each chug's peak and the dip before the next
+    //    (median);
     //  - clean: at least 5 dB from velocity 30 to 120, a loud note's crest factor at least 11 dB,
     //    a pick attack (10-90 %) within 30 ms;
     //  - crunch (break-up that follows the hand): at least 3 dB from velocity 30 to 120 and a soft
     //    note clean-ish (crest factor at least 9.5 dB), attack within 30 ms;
     //  - high gain (the leads and the fuzz too): compressed (velocity span at most 3 dB, crest
     //    factor at most 13 dB);
-    //  - ambient: a bloom (attack of at least 60 ms).
+    //  - ambient: a bloom (attack of at least 60 ms);
+    //  - Acoustic Sim: brighter than the electric it is made from (its 6-10 kHz share at least
+    //    6 dB over the dry instrument's) and no thinner (80-300 Hz share at least the dry's).
     using namespace VoicingProbes;
     const juce::String name (GetParam());
     Chain chain;
@@ -1003,11 +1008,20 @@ TEST_P (PresetClass, PlaysLikeItsClass)
     std::printf ("%s (%s): silence %.1f dBFS, chugs E2 %.1f B1 %.1f dB, velocity span %.1f dB, crest %.1f / %.1f dB, attack %.0f ms\n",
                  name.toRawUTF8(), kindName (chain.kind), f.silencePeakDb, f.chugE2.medianDb, f.chugB1.medianDb, f.velocitySpanDb,
                  f.softCrestDb, f.loudCrestDb, f.attackMs);
+    std::printf ("%s: sixteenths E2/B1 at 110 bpm %.1f / %.1f dB, at 140 bpm %.1f / %.1f dB; E2 lines 80-300 Hz %.1f dB\n", name.toRawUTF8(),
+                 f.sixteenths.size() == 4 ? f.sixteenths[0].medianDb : 0.0, f.sixteenths.size() == 4 ? f.sixteenths[1].medianDb : 0.0,
+                 f.sixteenths.size() == 4 ? f.sixteenths[2].medianDb : 0.0, f.sixteenths.size() == 4 ? f.sixteenths[3].medianDb : 0.0,
+                 f.chugBodyDb);
     EXPECT_LT (f.silencePeakDb, -90.0) << "a click or hum with nothing played";
+    EXPECT_GE (f.chugBodyDb, -12.0) << "palm-muted chugs without body";
     if (chain.kind != Kind::ambient)   // a wash is meant to fill the gaps
     {
         EXPECT_GE (f.chugE2.medianDb, 12.0) << "palm-muted E2 chugs drone";
         EXPECT_GE (f.chugB1.medianDb, 12.0) << "palm-muted B1 chugs drone";
+        ASSERT_EQ (f.sixteenths.size(), probe().sixteenths.size());
+        for (size_t i = 0; i < f.sixteenths.size(); ++i)
+            EXPECT_GE (f.sixteenths[i].medianDb, 12.0) << "palm-muted sixteenths on " << (probe().sixteenths[i].key == 40 ? "E2" : "B1")
+                                                       << " at " << probe().sixteenths[i].bpm << " bpm drone";
     }
     switch (chain.kind)
     {
@@ -1030,6 +1044,15 @@ TEST_P (PresetClass, PlaysLikeItsClass)
             break;
         case Kind::dry:
             break;
+    }
+    if (name == "Acoustic Sim")
+    {
+        const auto dry = measure (library, scratch, { "dry", Kind::dry, {}, {} });
+        ASSERT_TRUE (dry.ok) << dry.error;
+        std::printf ("Acoustic Sim: 6-10 kHz %.1f dB, 80-300 Hz %.1f dB of the power; dry %.1f, %.1f dB\n", f.zingDb, f.bodyDb, dry.zingDb,
+                     dry.bodyDb);
+        EXPECT_GE (f.zingDb, dry.zingDb + 6.0) << "an acoustic darker than the electric";
+        EXPECT_GE (f.bodyDb, dry.bodyDb) << "an acoustic without its body";
     }
 }
 
