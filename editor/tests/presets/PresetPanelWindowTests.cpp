@@ -1,7 +1,8 @@
 // The preset column in a window on a private Xvfb, over the real instrument: on its own over a
 // temp library, and on the rack page opened from the playing page's effects button. The factory
 // patch listed, a click that loads a preset (the chain shown and the sound change), a row in
-// rename mode, and screenshots of each under build/gui-snapshots.
+// rename mode, no unsaved-changes question for an unchanged preset after the rack page, the
+// editor or the plug-in state is built again, and screenshots of each under build/gui-snapshots.
 
 #include "Component.h"
 #include "FactoryPresets.h"

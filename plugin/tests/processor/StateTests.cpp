@@ -1,6 +1,6 @@
 // The plug-in state: a round trip of random parameters, chain and names is byte-identical and
 // sounds the same; damaged states are refused whole; the effect-rack section alone; effect-chain
-// preset files by name; the default preset.
+// preset files by name; the preset a whole state names, as the rack loads it; the default preset.
 #include "ProcessorTestSupport.h"
 
 #include "InstrumentParams.h"
