@@ -157,6 +157,21 @@ bool PresetPanelModel::checkEffectState (const TSVSerializer& state)
     return p != nullptr && p->canLoadParametersFrom (state, 2);
 }
 
+TSVSerializer PresetPanelModel::recallLoadedState()
+{
+    // The plug-in keeps it; without one (nobody answers) the manager's own copy stands.
+    TSVSerializer held;
+    if (callNamed<bool> (link, "effect::getLoadedPresetState", held))
+        loadedState.copyFrom (held);
+    return RackEffectPresetManager::recallLoadedState();
+}
+
+void PresetPanelModel::rememberLoadedState (const TSVSerializer& state, const juce::String& patch, const juce::String& preset)
+{
+    RackEffectPresetManager::rememberLoadedState (state, patch, preset);
+    callNamed<int> (link, "effect::setLoadedPresetState", state, patch, preset);
+}
+
 juce::String PresetPanelModel::tellMeCurrPatch() { return callNamed<juce::String> (link, "tellMeCurrPatch"); }
 juce::String PresetPanelModel::tellMeCurrPreset() { return callNamed<juce::String> (link, "tellMeCurrPreset"); }
 void PresetPanelModel::tellYouCurrPatch (const juce::String& name) { callPage ("tellYouCurrPatch", name); }
@@ -467,7 +482,7 @@ void PresetPanelModel::deletePreset()
             tellYouCurrPreset ({});
         }
         // The preset it came from is gone: nothing is left to ask about before the next load.
-        loadedState.clear();
+        rememberLoadedState ({}, {}, {});
     });
 }
 
@@ -505,7 +520,7 @@ void PresetPanelModel::deletePatch()
             {
                 tellYouCurrPatch ({});
                 tellYouCurrPreset ({});
-                loadedState.clear();
+                rememberLoadedState ({}, {}, {});
             }
         };
         if (! isCurrent)

@@ -13,8 +13,9 @@ class AudioPlugin;
     It reaches the plug-in and the rack page only through named methods called on `link` (the
     panel's own Object, whose calls bubble up to the rack page, the editor and the plug-in):
     "getPlugin", "effect::getLastEffectStateCounter", "tellMeCurrPatch", "tellMeCurrPreset",
-    "tellYouCurrPatch", "tellYouCurrPreset", "PresetPanel::resetEffectUIs",
-    "PresetPanel::patchNameChange", "PresetPanel::presetNameChange". Message thread only. */
+    "tellYouCurrPatch", "tellYouCurrPreset", "effect::getLoadedPresetState",
+    "effect::setLoadedPresetState", "PresetPanel::resetEffectUIs", "PresetPanel::patchNameChange",
+    "PresetPanel::presetNameChange". Message thread only. */
 class PresetPanelModel : public RackEffectPresetManager
 {
 public:
@@ -115,6 +116,11 @@ public:
 protected:
     /** The patch shown in the list, or "new patch" when none is shown. */
     juce::String patchForNewPresets() override;
+    /** The plug-in's ("effect::getLoadedPresetState"), so that a new panel, a new editor and a
+        reloaded state compare with the preset as it was loaded. */
+    TSVSerializer recallLoadedState() override;
+    /** Also into the plug-in ("effect::setLoadedPresetState"). */
+    void rememberLoadedState (const TSVSerializer& state, const juce::String& patch, const juce::String& preset) override;
 
 private:
     Object& link;

@@ -142,9 +142,10 @@ void RackEffectPresetManager::askSaveIfModified (Done done)
     // With a current preset the rack is compared with what was last loaded or saved; without one
     // (nothing loaded yet, or the preset it came from is gone) any chain at all is work that no
     // file holds.
-    const bool hasCurrent = loadedState.size() != 0 && tellMeCurrPatch().isNotEmpty() && tellMeCurrPreset().isNotEmpty();
+    const auto loaded = recallLoadedState();
+    const bool hasCurrent = loaded.size() != 0 && tellMeCurrPatch().isNotEmpty() && tellMeCurrPreset().isNotEmpty();
     const auto current = getCurrentEffectState();
-    if (hasCurrent ? current.equals (loadedState) : chainLength (current) == 0)
+    if (hasCurrent ? current.equals (loaded) : chainLength (current) == 0)
     {
         done (true);
         return;
@@ -161,6 +162,18 @@ void RackEffectPresetManager::askSaveIfModified (Done done)
             return done (true);
         ask (text::saveFailedTitle, text::saveFailed, [done] (PresetPrompts::Answer b) { done (b == PresetPrompts::yes); });
     });
+}
+
+TSVSerializer RackEffectPresetManager::recallLoadedState()
+{
+    TSVSerializer copy;
+    copy.copyFrom (loadedState);
+    return copy;
+}
+
+void RackEffectPresetManager::rememberLoadedState (const TSVSerializer& state, const juce::String&, const juce::String&)
+{
+    loadedState.copyFrom (state);
 }
 
 juce::String RackEffectPresetManager::patchForNewPresets()
@@ -274,7 +287,7 @@ void RackEffectPresetManager::loadPreset (const juce::String& patch, const juce:
         // What the rack holds once the file is loaded: a file whose values the plug-in keeps in
         // another form (a choice between two steps, a cabinet slot set from its name, keys of an
         // older version) counts as unchanged until something is changed.
-        loadedState.copyFrom (getCurrentEffectState());
+        rememberLoadedState (getCurrentEffectState(), patch, preset);
         presetLoaded (patch, preset);
         tellYouCurrPatch (patch);
         tellYouCurrPreset (preset);
@@ -310,7 +323,7 @@ bool RackEffectPresetManager::savePreset (const juce::String& patch, juce::Strin
             tell (text::cannotSave);
         return false;
     }
-    loadedState.copyFrom (state);
+    rememberLoadedState (state, patch, preset);
     tellYouCurrPatch (patch);
     tellYouCurrPreset (preset);
     if (! patchMap.contains (patch))

@@ -117,7 +117,8 @@ public:
     //==============================================================================
     /** Patch name to preset names; in step with the disk between scans. */
     PatchMap patchMap;
-    /** The rack's state right after the last load or save of a preset; empty when none. */
+    /** The rack's state right after the last load or save of a preset; empty when none. The
+        flows read and write it through recallLoadedState and rememberLoadedState. */
     TSVSerializer loadedState;
 
     /** The library folder. */
@@ -143,6 +144,14 @@ protected:
     /** The patch a chain that is no preset yet is saved into when the unsaved-changes question
         is answered "Yes" ("new patch" here; the panel gives the patch it shows). */
     virtual juce::String patchForNewPresets();
+
+    /** The state the rack is compared with: the rack's state right after the current preset
+        was loaded or saved, empty when there is none. Here loadedState; the panel keeps it in
+        the plug-in, where it outlives the panel and the editor and follows a state reload. */
+    virtual TSVSerializer recallLoadedState();
+
+    /** Replaces that state (empty: none) for the preset patch/preset. */
+    virtual void rememberLoadedState (const TSVSerializer& state, const juce::String& patch, const juce::String& preset);
 
     /** The number of effects in the chain of an effect-rack state (0 when it names none). */
     static int chainLength (const TSVSerializer& state);

@@ -9,6 +9,7 @@
 #include "ReportScheduling.h"
 #include "ServerConnection.h"
 #include "SettingWrites.h"
+#include "TSVSerializer.h"
 
 // The effects-only build (VorlakFX) compiles this class with GORVANTH_EFFECTS_ONLY=1: no sample
 // patch, no sampler object, no loader thread; the host's input runs through the rack instead.
@@ -152,6 +153,16 @@ public:
     juce::String getCurrentPatchName() const;
     juce::String getCurrentPresetName() const;
 
+    /** The rack state of the current effect-chain preset as the rack loaded it, which the preset
+        column compares the rack with before a load replaces it ("effect::getLoadedPresetState");
+        empty when there is none. It outlives the editor: the column sets it after every load and
+        save of a preset ("effect::setLoadedPresetState"), and a load of a whole state sets it to
+        the preset that state names as the rack would load it (followLoadedPresetState). */
+    TSVSerializer getLoadedPresetState() const;
+
+    /** Sets that state and the patch and preset it belongs to (an empty state: none). */
+    void setLoadedPresetState (const TSVSerializer& state, const juce::String& patch, const juce::String& preset);
+
 #if ! GORVANTH_EFFECTS_ONLY
     /** Offline rendering (the renderer): voices wait for late disk data instead of dropping it. */
     void setOfflineWait (const std::atomic<bool>* flag) noexcept;
@@ -215,6 +226,8 @@ private:
     bool saveDefaultPreset (bool showFailure);
     void bumpRackCounter() noexcept;
     void setPresetName (bool patch, const juce::String& name);
+    void followLoadedPresetState();
+    bool presetStateAsLoaded (const juce::String& patch, const juce::String& preset, TSVSerializer& out);
 
     void timerCallback() override { deliverMessageThreadWork(); }
     void stopMessageThreadTimers();
@@ -239,6 +252,8 @@ private:
 
     mutable std::mutex nameLock;
     juce::String currentPatch, currentPreset;
+    TSVSerializer loadedPresetState;                     ///< under nameLock
+    juce::String loadedPresetPatch, loadedPresetName;    ///< under nameLock: what it belongs to
 
     juce::ReferenceCountedObjectPtr<EffectRack::RackEffectSystem> rack;
 

@@ -144,6 +144,18 @@ void VorlakPlugin::registerNamedMethods()
         setPresetName (false, s.arg<juce::String> (0));
         bumpRackCounter();
     });
+    // The rack state the current preset was loaded or saved as: slot 0 a TSVSerializer that
+    // receives it (empty when there is none); the result true says the plug-in answered.
+    bind ("effect::getLoadedPresetState", [this] (Stack& s)
+    {
+        s.arg<TSVSerializer> (0).copyFrom (getLoadedPresetState());
+        s.result<bool>() = true;
+    });
+    // Slot 0 the state (empty: none), slots 1 and 2 the patch and preset it belongs to.
+    bind ("effect::setLoadedPresetState", [this] (Stack& s)
+    {
+        setLoadedPresetState (s.arg<TSVSerializer> (0), s.arg<juce::String> (1), s.arg<juce::String> (2));
+    });
     bind ("isAutoFretFind", [this] (Stack& s)
     {
         s.result<std::int32_t>() = parameter (InstrumentParam::autoFretPosition).value.load() > 0.5f

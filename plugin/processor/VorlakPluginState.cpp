@@ -4,6 +4,8 @@
 #include "VorlakPlugin.h"
 
 #include "AppDataFiles.h"
+#include "BoundedFileRead.h"
+#include "SafeFileName.h"
 #include "TSVSerializer.h"
 #include "UserDataFolder.h"
 
@@ -15,7 +17,26 @@ const juce::String chainKey ("rack_effects_chain_ids");
 const juce::String patchKey ("currPatch");
 const juce::String presetKey ("currPreset");
 
+/** The largest preset file read (the preset column reads no more either). */
+constexpr size_t maxPresetBytes = 16u * 1024u * 1024u;
+
 bool coversRack (int section) noexcept { return section == 2 || section == -1; }
+
+/** What a whole-state load on this thread tells its own later steps (a state load runs on one
+    thread from its check to its end; hosts and tests may load on several at once): the names
+    its last check read, and whether it is trying the named preset. */
+struct StateLoadOnThisThread
+{
+    const VorlakPlugin* checkedBy = nullptr;    ///< the plug-in whose check read the names
+    juce::String patch, preset;
+    const VorlakPlugin* tryingIn = nullptr;     ///< the plug-in trying the named preset
+};
+thread_local StateLoadOnThisThread stateLoad;
+
+bool tryingPresetIn (const VorlakPlugin* plugin) noexcept
+{
+    return stateLoad.tryingIn == plugin;
+}
 
 /** The chain positions of a state: false when the JSON does not parse to an object or an element
     is not an integer. An object without an "array" array is an empty chain. */
@@ -61,12 +82,20 @@ juce::String cappedName (const juce::String& name)
 //==============================================================================
 void VorlakPlugin::beginStateLoad (int section)
 {
+    // The trial load of the named preset (followLoadedPresetState) runs inside this one: the
+    // rack stays silent until the whole state is in.
+    if (tryingPresetIn (this))
+        return;
     if (coversRack (section))
         rack->setStateLoading (true);
+    if (section == -1)
+        followLoadedPresetState();
 }
 
 void VorlakPlugin::endStateLoad (int section)
 {
+    if (tryingPresetIn (this))
+        return;
     if (coversRack (section))
         rack->setStateLoading (false);
 }
@@ -117,6 +146,13 @@ bool VorlakPlugin::canLoadExtraState (int section, const TSVSerializer& store)
         return true;
     if (section == -1 && ! (store.contains (patchKey) && store.contains (presetKey)))
         return false;
+    if (section == -1)
+    {
+        // The last check of a load, right before beginStateLoad: the names it will keep.
+        stateLoad.checkedBy = this;
+        stateLoad.patch = cappedName (store.getString (patchKey));
+        stateLoad.preset = cappedName (store.getString (presetKey));
+    }
     if (! store.contains (chainKey))
         return false;
 
@@ -172,7 +208,83 @@ void VorlakPlugin::loadExtraState (int section, const TSVSerializer& store)
     {
         setPresetName (true, store.getString (patchKey));
         setPresetName (false, store.getString (presetKey));
+        // A state without a current preset (also the factory reset's) has nothing to compare with.
+        if (getCurrentPatchName().isEmpty() || getCurrentPresetName().isEmpty())
+            setLoadedPresetState ({}, {}, {});
     }
+}
+
+//==============================================================================
+TSVSerializer VorlakPlugin::getLoadedPresetState() const
+{
+    TSVSerializer copy;
+    const std::lock_guard<std::mutex> lock (nameLock);
+    copy.copyFrom (loadedPresetState);
+    return copy;
+}
+
+void VorlakPlugin::setLoadedPresetState (const TSVSerializer& state, const juce::String& patch, const juce::String& preset)
+{
+    const std::lock_guard<std::mutex> lock (nameLock);
+    loadedPresetState.copyFrom (state);
+    loadedPresetPatch = state.size() != 0 ? patch : juce::String();
+    loadedPresetName = state.size() != 0 ? preset : juce::String();
+}
+
+void VorlakPlugin::followLoadedPresetState()
+{
+    // The names of the state being loaded, as loadExtraState will keep them (canLoadExtraState,
+    // the last check of the load, read them).
+    const bool checked = stateLoad.checkedBy == this;
+    const auto patch = checked ? stateLoad.patch : juce::String();
+    const auto preset = checked ? stateLoad.preset : juce::String();
+    stateLoad = {};
+    if (patch.isEmpty() || preset.isEmpty())
+        return setLoadedPresetState ({}, {}, {});
+    {
+        // The same preset as before (a loop preview giving the rack back, a host reloading this
+        // instance's own state): what it was loaded as still holds.
+        const std::lock_guard<std::mutex> lock (nameLock);
+        if (loadedPresetState.size() != 0 && loadedPresetPatch == patch && loadedPresetName == preset)
+            return;
+    }
+    TSVSerializer asLoaded;
+    if (! presetStateAsLoaded (patch, preset, asLoaded))
+        asLoaded.clear();
+    setLoadedPresetState (asLoaded, patch, preset);
+}
+
+bool VorlakPlugin::presetStateAsLoaded (const juce::String& patch, const juce::String& preset, TSVSerializer& out)
+{
+    // The file of the preset, read as the preset column reads it: one plain name each inside the
+    // library, a regular file of at most 16 MB that parses and that the rack accepts.
+    const auto folder = SafeFileName::childOf (effectPresetFolder(), patch);
+    const auto file = folder != juce::File() ? SafeFileName::childOf (folder, preset + ".gvnFX") : juce::File();
+    if (file == juce::File())
+        return false;
+    const auto read = BoundedFileRead::read (file, maxPresetBytes);
+    TSVSerializer presetState;
+    if (! read.ok() || ! presetState.parseText (read.bytes.data(), read.bytes.size())
+        || ! canLoadParametersFrom (presetState, 2))
+        return false;
+
+    // What the rack holds once the preset is loaded (a choice between two steps, a cabinet slot
+    // set again from its name and keys missing from an older file all take the rack's own form):
+    // the preset is loaded into the rack and its section saved. The whole state loads over it
+    // right after, inside the same silent load. The MIDI controllers go back as they were first:
+    // the preset's may have taken slots from parameters that the state does not set.
+    std::vector<int> controllers ((size_t) getNumParams());
+    for (int i = 0; i < getNumParams(); ++i)
+        controllers[(size_t) i] = parameter (i).controller.load();
+    stateLoad.tryingIn = this;
+    const bool loaded = loadParametersFrom (presetState, 2);
+    if (loaded)
+        saveParametersTo (out, 2);
+    stateLoad.tryingIn = nullptr;
+    for (int i = 0; i < getNumParams(); ++i)
+        if (parameter (i).controller.load() != controllers[(size_t) i])
+            assignController (controllers[(size_t) i], i, false);
+    return loaded;
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "FormatCharacterNames.h"
 #include "PresetTestSupport.h"
 #include "RackEffectTypes.h"
+#include "UserDataFolder.h"
 
 #include <cstring>
 #include <sys/stat.h>
@@ -176,6 +177,86 @@ TEST_F (PresetFixture, PresetFilesInAnotherFormOfTheSameStateCountAsUnchangedAft
         EXPECT_TRUE (prompts->boxes.empty()) << c.what << ": " << prompts->texts().joinIntoString ("|");
         prompts->boxes.clear();
     }
+}
+
+TEST_F (PresetFixture, TheLoadedPresetOutlivesThePanelAndAStateReload)
+{
+    // The plug-in's library is this test's: a new instance reads the preset its state names.
+    UserDataFolder::setRootForTesting (juce::File (temp.path().string()));
+    const auto type = cabinetTypeParameter (plugin);
+    ASSERT_TRUE (type.isNotEmpty());
+
+    // "odd" holds a choice between two steps: the rack holds another value once it is loaded.
+    writePreset ("p", "other", { reverb });
+    plugin.getRack().replaceChain ({ amp, cabinets });
+    TSVSerializer odd;
+    plugin.saveParametersTo (odd, 2);
+    const float between = (3.0f + 0.5f) / (float) plugin.parameter (plugin.findParameter (type)).numChoices();
+    int bits;
+    std::memcpy (&bits, &between, sizeof bits);
+    odd.setInt (type, bits);
+    ASSERT_TRUE (odd.saveToFile (root.getChildFile ("p/odd.gvnFX")));
+    plugin.getRack().replaceChain ({});
+
+    const auto clickIn = [] (PresetPanelModel& m, const juce::String& name)
+    {
+        m.pathSelected ("p");
+        m.presetActivated (m.getList().names.indexOf (name));
+    };
+    model->rescanPresets();
+    clickIn (*model, "odd");
+    ASSERT_EQ (currentPreset(), "odd");
+    ASSERT_TRUE (prompts->boxes.empty());
+    const auto tree = treeText();
+
+    // A new panel over the same plug-in, as the rack page builds one each time it opens (and
+    // the editor each time its window opens).
+    {
+        PresetPanelModel reopened (panel, root);
+        reopened.setPrompts (prompts);
+        reopened.setInstallsFactoryPatch (false);
+        reopened.rescanPresets();
+        clickIn (reopened, "other");
+        EXPECT_EQ (currentPreset(), "other");
+        EXPECT_TRUE (prompts->boxes.empty()) << prompts->texts().joinIntoString ("|");
+        EXPECT_EQ (treeText(), tree);
+        clickIn (reopened, "odd");
+        EXPECT_TRUE (prompts->boxes.empty()) << prompts->texts().joinIntoString ("|");
+    }
+
+    // The host saves the project and opens it in a new instance: its panel compares the rack
+    // with "odd" as the rack loads it, not with the file's text.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    {
+        VorlakPlugin second;
+        second.prepareToPlay (48000.0, 256);
+        second.setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_EQ (second.getCurrentPresetName(), "odd");
+        Object secondPanel;
+        Object::linkToParent (&secondPanel, &second);
+        {
+            PresetPanelModel reloaded (secondPanel, root);
+            reloaded.setPrompts (prompts);
+            reloaded.setInstallsFactoryPatch (false);
+            reloaded.rescanPresets();
+            clickIn (reloaded, "other");
+            EXPECT_EQ (second.getCurrentPresetName(), "other");
+            EXPECT_TRUE (prompts->boxes.empty()) << prompts->texts().joinIntoString ("|");
+            EXPECT_EQ (treeText(), tree);
+
+            // A real edit is unsaved work: the next click asks first ("Cancel" keeps it).
+            const int edited = second.getRack().getRegistered (reverb)->getParamIndex (1);
+            second.setParameterValue (edited, false, false, second.parameter (edited).value.load() > 0.5f ? 0.1f : 0.9f);
+            prompts->answers = { Answer::cancel };
+            clickIn (reloaded, "odd");
+            EXPECT_EQ (prompts->texts().joinIntoString ("|"), "You have unsaved preset. Do you want to save it first?");
+            EXPECT_EQ (second.getCurrentPresetName(), "other");
+            EXPECT_EQ (treeText(), tree);
+        }
+        Object::unlinkFromParent (&secondPanel, &second);
+    }
+    UserDataFolder::setRootForTesting ({});
 }
 
 TEST_F (PresetFixture, AChainBuiltByHandIsUnsavedWorkBeforeAnyPresetIsLoaded)

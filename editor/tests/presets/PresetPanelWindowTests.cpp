@@ -1,13 +1,15 @@
 // The preset column in a window on a private Xvfb, over the real instrument: on its own over a
 // temp library, and on the rack page opened from the playing page's effects button. The factory
 // patch listed, a click that loads a preset (the chain shown and the sound change), a row in
-// rename mode, and screenshots of each under build/gui-snapshots.
+// rename mode, no unsaved-changes question for an unchanged preset after the rack page, the
+// editor or the plug-in state is built again, and screenshots of each under build/gui-snapshots.
 
 #include "Component.h"
 #include "FactoryPresets.h"
 #include "EditorDialogs.h"
 #include "FormWidgets.h"
 #include "PlayingTestSupport.h"
+#include "PresetLibrary.h"
 #include "PresetPanel.h"
 #include "ResourcesPool.h"
 #include "SharedSingleton.h"
@@ -231,4 +233,145 @@ TEST_F (PresetWindow, RackPageShowsThePresetColumnAndLoadsFactoryPresets)
     host.page->closeEffectRackPage();
     EXPECT_TRUE (pumpUntil ([&] { return host.page->m_rackPage == nullptr && host.actions.base().getNumRunning() == 0; }, deadline));
     host.removeFromDesktop();
+}
+
+namespace
+{
+/** The playing page in a new editor of `plugin`, shown, its intro over. */
+std::unique_ptr<playingtest::PageHost> showPlayingPage (VorlakPlugin& plugin, const Deadline& deadline)
+{
+    auto host = std::make_unique<playingtest::PageHost> (plugin, plugin);
+    host->setTopLeftPosition (0, 0);
+    host->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    host->setVisible (true);
+    if (host->getPeer() == nullptr || ! waitUntilShown (*host, deadline)
+        || ! pumpUntil ([&] { return host->actions.base().getNumRunning() == 0; }, deadline))
+        return nullptr;
+    return host;
+}
+
+/** A click on the playing page's effects button; the rack page's preset list once it is open. */
+const PresetList* openRackPage (playingtest::PageHost& host, WindowMouse& mouse, const Deadline& deadline)
+{
+    auto& effects = host.page->m_effectsButton;
+    mouse.click (host.getLocalPoint (&effects, effects.getLocalBounds().getCentre()));
+    if (! pumpUntil ([&] { return host.page->m_rackPage != nullptr && host.actions.base().getNumRunning() == 0; }, deadline))
+        return nullptr;
+    auto* panel = dynamic_cast<PresetPanel*> (host.page->m_rackPage->presetPanel.get());
+    return panel != nullptr ? &panel->getScrollList().getList() : nullptr;
+}
+
+/** Whether the list shows the row of preset `name` as the active one. */
+bool showsActive (const PresetList& list, const juce::String& name)
+{
+    for (int row = 0; row < list.getNumRows(); ++row)
+        if (auto* item = list.getRow (row); item != nullptr && item->label.getText() == name)
+            return item->isActive();
+    return false;
+}
+
+/** A click on the row of preset `name`; false when the list shows no such row. */
+bool clickPreset (playingtest::PageHost& host, WindowMouse& mouse, const PresetList& list, const juce::String& name)
+{
+    for (int row = 0; row < list.getNumRows(); ++row)
+        if (auto* item = list.getRow (row); item != nullptr && item->label.getText() == name)
+        {
+            mouse.click (host.getLocalPoint (item, item->getLocalBounds().getCentre()));
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+TEST_F (PresetWindow, AnUnchangedPresetAsksNothingAfterThePageTheEditorOrTheStateIsBuiltAgain)
+{
+    // Every box the editor would open is recorded and answered "Cancel".
+    std::vector<EditorDialogs::Request> asked;
+    auto previous = EditorDialogs::setPresenter ([&asked] (const EditorDialogs::Request& r, EditorDialogs::AnswerCallback cb)
+    {
+        asked.push_back (r);
+        if (cb)
+            cb (EditorDialogs::cancel);
+    });
+    const auto factory = PresetLibrary::root().getChildFile ("factory");
+    const auto nothingAskedOrWritten = [&]
+    {
+        return asked.empty() && ! factory.getChildFile ("new preset.gvnFX").exists()
+               && factory.findChildFiles (juce::File::findFiles, false).size() == (int) FactoryPresets::entries().size();
+    };
+
+    VorlakPlugin plugin;
+    plugin.prepareToPlay (48000.0, 64);
+    {
+        // "effects", "Classic Lead", back, "effects" again, "Blues Drive".
+        auto host = showPlayingPage (plugin, deadline);
+        ASSERT_NE (host, nullptr);
+        WindowMouse mouse { *host };
+        auto* list = openRackPage (*host, mouse, deadline);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (clickPreset (*host, mouse, *list, "Classic Lead"));
+        ASSERT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == "Classic Lead"; }, deadline));
+        auto& back = *host->page->m_rackPage->closeButton;
+        mouse.click (host->getLocalPoint (&back, back.getLocalBounds().getCentre()));
+        ASSERT_TRUE (pumpUntil ([&] { return host->page->m_rackPage == nullptr && host->actions.base().getNumRunning() == 0; }, deadline));
+        list = openRackPage (*host, mouse, deadline);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (clickPreset (*host, mouse, *list, "Blues Drive"));
+        EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == "Blues Drive" || ! asked.empty(); }, deadline));
+        EXPECT_EQ (plugin.getCurrentPresetName(), "Blues Drive");
+        EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+        host->removeFromDesktop();
+    }
+    {
+        // The editor's window closed and opened again: a new editor, a new page.
+        auto host = showPlayingPage (plugin, deadline);
+        ASSERT_NE (host, nullptr);
+        WindowMouse mouse { *host };
+        auto* list = openRackPage (*host, mouse, deadline);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (clickPreset (*host, mouse, *list, "Classic Lead"));
+        EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == "Classic Lead" || ! asked.empty(); }, deadline));
+        EXPECT_EQ (plugin.getCurrentPresetName(), "Classic Lead");
+        EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+        host->removeFromDesktop();
+    }
+
+    // The host reloads the project into a new instance.
+    juce::MemoryBlock saved;
+    plugin.getStateInformation (saved);
+    VorlakPlugin reloaded;
+    reloaded.prepareToPlay (48000.0, 64);
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_EQ (reloaded.getCurrentPresetName(), "Classic Lead");
+    auto host = showPlayingPage (reloaded, deadline);
+    ASSERT_NE (host, nullptr);
+    WindowMouse mouse { *host };
+    auto* list = openRackPage (*host, mouse, deadline);
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (clickPreset (*host, mouse, *list, "Blues Drive"));
+    EXPECT_TRUE (pumpUntil ([&] { return showsActive (*list, "Blues Drive") || ! asked.empty(); }, deadline));
+    EXPECT_EQ (reloaded.getCurrentPresetName(), "Blues Drive");
+    EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+
+    // A real edit is unsaved work: the next click asks, and "Cancel" keeps the rack.
+    const auto chain = reloaded.getRack().getChainIndices();
+    ASSERT_FALSE (chain.empty());
+    const int edited = reloaded.getRack().getRegistered (chain.front())->getParamIndex (1);
+    reloaded.setParameterValue (edited, true, true, reloaded.parameter (edited).value.load() > 0.5f ? 0.1f : 0.9f);
+    TSVSerializer now;
+    reloaded.saveParametersTo (now, 2);
+    ASSERT_FALSE (now.equals (reloaded.getLoadedPresetState())) << reloaded.parameter (edited).name;
+    ASSERT_TRUE (clickPreset (*host, mouse, *list, "Classic Lead"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! asked.empty() || reloaded.getCurrentPresetName() != "Blues Drive"; }, deadline));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0].text, "You have unsaved preset. Do you want to save it first?");
+    EXPECT_EQ (reloaded.getCurrentPresetName(), "Blues Drive");
+    EXPECT_FALSE (factory.getChildFile ("new preset.gvnFX").exists());
+    writeSnapshot (host->createComponentSnapshot (host->getLocalBounds()), "rack-page-presets-reloaded.png");
+
+    host->page->closeEffectRackPage();
+    EXPECT_TRUE (pumpUntil ([&] { return host->page->m_rackPage == nullptr && host->actions.base().getNumRunning() == 0; }, deadline));
+    host->removeFromDesktop();
+    host.reset();
+    EditorDialogs::setPresenter (previous);
 }

@@ -81,6 +81,7 @@ struct PresetFixture : ::testing::Test
         plugin.factoryResetParameters (2);
         Object::linkToParent (&panel, &plugin);
         setCurrent ({}, {});
+        plugin.setLoadedPresetState ({}, {}, {});
         PresetLibrary::setSleeperForTesting ([] (int) {});
         model = std::make_unique<PresetPanelModel> (panel, root);
         model->setPrompts (prompts);

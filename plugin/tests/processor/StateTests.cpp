@@ -1,6 +1,6 @@
 // The plug-in state: a round trip of random parameters, chain and names is byte-identical and
 // sounds the same; damaged states are refused whole; the effect-rack section alone; effect-chain
-// preset files by name; the default preset.
+// preset files by name; the preset a whole state names, as the rack loads it; the default preset.
 #include "ProcessorTestSupport.h"
 
 #include "InstrumentParams.h"
@@ -291,4 +291,71 @@ TEST (VorlakPluginState, PresetNamesAreDisplayTextInTheState)
     TSVSerializer s;
     p->saveParametersTo (s, -1);
     EXPECT_EQ (s.getString ("currPreset"), "cleanoneline");
+}
+
+TEST (VorlakPluginState, AWholeStateKeepsItsPresetAsTheRackLoadsItAndLoadsAsSaved)
+{
+    demoLibrary();
+    auto first = std::make_unique<VorlakPlugin>();
+    auto& rack = first->getRack();
+
+    // The preset "metal/lead", written by the instrument, then without the keys of one of the
+    // AMP's values, as an older version would have written it.
+    rack.replaceChain ({ 15, 18, 3 });
+    ASSERT_TRUE (call<bool> (*first, "effect::saveEffectChainPresetToFile", juce::String ("metal"), juce::String ("lead")));
+    const auto file = VorlakPlugin::effectPresetFolder().getChildFile ("metal").getChildFile ("lead.gvnFX");
+    const auto dropped = first->parameter (rack.getRegistered (15)->getParamIndex (1)).name;
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString().trimEnd()))
+        if (! line.startsWith (dropped + "\t") && ! line.startsWith (dropped + "_"))
+            lines.add (line);
+    ASSERT_TRUE (file.replaceWithText (lines.joinIntoString ("\n") + "\n"));
+    TSVSerializer presetFile, asLoaded;
+    ASSERT_TRUE (presetFile.loadFromFile (file));
+    ASSERT_TRUE (first->loadParametersFrom (presetFile, 2));
+    first->saveParametersTo (asLoaded, 2);
+    ASSERT_FALSE (asLoaded.equals (presetFile));
+
+    // A project whose rack was changed after the preset was loaded: another chain, another value.
+    rack.replaceChain ({ 3, 48 });
+    first->setParameterValue (rack.getRegistered (48)->getParamIndex (1), true, true, 0.25f);
+    call<int> (*first, "tellYouCurrPatch", juce::String ("metal"));
+    call<int> (*first, "tellYouCurrPreset", juce::String ("lead"));
+    const auto saved = stateText (*first);
+
+    // A new instance loads the project exactly as saved, and holds "lead" as the rack loads it.
+    auto second = std::make_unique<VorlakPlugin>();
+    second->setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+    EXPECT_EQ (stateText (*second), saved);
+    EXPECT_EQ (second->getRack().getChainIndices(), (std::vector<int> { 3, 48 }));
+    EXPECT_FALSE (second->getRack().isStateLoading());
+    EXPECT_TRUE (second->getLoadedPresetState().equals (asLoaded));
+    TSVSerializer viaMethod;
+    bool answered = false;
+    helper::DynamicMethodParamStack stack;
+    stack.setArg (0, &viaMethod).setResult (&answered);
+    second->callDynamicMethod (juce::Identifier ("effect::getLoadedPresetState"), stack);
+    EXPECT_TRUE (answered);
+    EXPECT_TRUE (viaMethod.equals (asLoaded));
+
+    // The same names again (a loop preview giving the rack back) keep what the column set.
+    TSVSerializer mine;
+    mine.setInt ("x", 1);
+    call<int> (*second, "effect::setLoadedPresetState", mine, juce::String ("metal"), juce::String ("lead"));
+    second->setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+    EXPECT_TRUE (second->getLoadedPresetState().equals (mine));
+
+    // Names of a missing or unusable preset, no names, and the factory reset: nothing to compare with.
+    for (const char* preset : { "missing", "../lead", "" })
+    {
+        call<int> (*first, "tellYouCurrPreset", juce::String (preset));
+        const auto other = stateText (*first);
+        call<int> (*second, "effect::setLoadedPresetState", mine, juce::String ("metal"), juce::String ("x"));
+        second->setStateInformation (other.toRawUTF8(), (int) other.getNumBytesAsUTF8());
+        EXPECT_EQ (stateText (*second), other) << preset;
+        EXPECT_EQ (second->getLoadedPresetState().size(), 0) << preset;
+    }
+    call<int> (*second, "effect::setLoadedPresetState", mine, juce::String ("metal"), juce::String ("lead"));
+    second->factoryResetParameters (-1);
+    EXPECT_EQ (second->getLoadedPresetState().size(), 0);
 }
