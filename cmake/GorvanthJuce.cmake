@@ -1,5 +1,5 @@
 # The JUCE modules are compiled exactly once, into the static library
-# gorvanth_juce, which every library, test, tool and deliverable links PRIVATE.
+# gorvanth_juce, which every project library links PUBLIC (and so everything built on one).
 # Its include paths and module defines are re-exported as usage requirements,
 # so code that includes JUCE headers sees the same configuration the library
 # was compiled with.

@@ -45,12 +45,33 @@ function(gorvanth_add_test name)
         set(ARG_TIMEOUT 300)
     endif()
     add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES GORVANTH_TEST_PROGRAM ON)
     target_link_libraries(${name} PRIVATE gorvanth_testsupport ${ARG_DEPS} GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${GORVANTH_WARNINGS})
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${ARG_LABELS}")
+endfunction()
+
+# Every program a user or the build runs from the command line (tools and benchmarks) is made by
+# gorvanth_add_tool or gorvanth_add_benchmark. Each links gorvanth_program_trace (the framework's
+# trace lines stay off unless asked for, framework/ProgramTrace.cpp) and joins the global list
+# GORVANTH_PROGRAMS, from which tools_tests runs every one (tools/tests).
+function(_gorvanth_add_program name kind)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;RUN" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} gorvanth_program_trace)
+    target_compile_options(${name} PRIVATE ${GORVANTH_WARNINGS})
+    set_target_properties(${name} PROPERTIES GORVANTH_PROGRAM_KIND ${kind} GORVANTH_PROGRAM_RUN "${ARG_RUN}")
+    set_property(GLOBAL APPEND PROPERTY GORVANTH_PROGRAMS ${name})
+endfunction()
+
+# gorvanth_add_tool(name SOURCES ... [DEPS ...] [RUN argument ...])
+# A generator, dump or helper program. RUN: the arguments of a short real run (seconds at most)
+# that tools_tests makes in an empty folder, where it must succeed without a framework trace line.
+function(gorvanth_add_tool name)
+    _gorvanth_add_program(${name} tool ${ARGN})
 endfunction()
 
 # gorvanth_add_benchmark(name SOURCES ... [DEPS ...])
@@ -61,10 +82,8 @@ function(gorvanth_add_benchmark name)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} gorvanth_bench_support)
+    _gorvanth_add_program(${name} benchmark SOURCES ${ARG_SOURCES} DEPS ${ARG_DEPS} gorvanth_bench_support)
     if(TARGET benchmark::benchmark)
         target_link_libraries(${name} PRIVATE benchmark::benchmark)
     endif()
-    target_compile_options(${name} PRIVATE ${GORVANTH_WARNINGS})
 endfunction()

@@ -53,7 +53,8 @@ bool takeVerboseFlag (int& argc, char** argv) noexcept
     if (kept < argc)
         argv[kept] = nullptr;
     argc = kept;
-    setEnabled (verbose);
+    if (verbose)
+        setEnabled (true);
     return verbose;
 }
 bool takeEnvironmentSwitch() noexcept

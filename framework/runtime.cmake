@@ -9,6 +9,13 @@ target_sources(gorvanth_framework PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/IdentifierStringPool.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FrameworkRuntime.cpp)
 
+# Linked by every tool and benchmark (gorvanth_add_tool, gorvanth_add_benchmark): the framework's
+# trace lines off from the program's start unless asked for. An object library, so that its static
+# initialiser is linked although nothing calls it.
+add_library(gorvanth_program_trace OBJECT ${CMAKE_CURRENT_LIST_DIR}/ProgramTrace.cpp)
+target_link_libraries(gorvanth_program_trace PUBLIC gorvanth_framework)
+target_compile_options(gorvanth_program_trace PRIVATE ${GORVANTH_WARNINGS})
+
 if(TARGET framework_tests)
     target_sources(framework_tests PRIVATE
         ${CMAKE_CURRENT_LIST_DIR}/tests/ShutdownChainTests.cpp

@@ -4,6 +4,8 @@
 // tones in the middle, and the level of a tone above the target's Nyquist frequency that must be
 // removed. Speed: ns per output sample. Run by hand.
 
+#include "BenchArguments.h"
+
 #include <vesk/Resampler.h>
 
 #include <samplerate.h>
@@ -35,8 +37,10 @@ double toneLevel (const float* x, int from, int to, double f, double rate)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (const int r = benchargs::check (argc, argv, "usage: resampler_bench\nThe resampler against libsamplerate: quality and speed per conversion.\n"); r >= 0)
+        return r;
     struct Pair { double from, to; };
     std::printf ("%-16s %12s %12s %10s %12s %12s %8s\n", "conversion", "kit ns/out", "src ns/out", "src/kit",
                  "kit alias dB", "src alias dB", "kit err");

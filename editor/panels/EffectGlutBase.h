@@ -60,8 +60,8 @@ public:
 
     /** Builds the panel of an effect's type. Throws std::runtime_error with
         "rack effect model has invalid type ID: " followed by the ID for a type that has no panel
-        (outside the rack's type table, or a type whose panel is not built). The caller owns the panel,
-        sizes it (617 x getPanelHeight) and adds it. */
+        (outside the rack's type table; every type of the table has its maker, which builds it).
+        The caller owns the panel, sizes it (617 x getPanelHeight) and adds it. */
     static std::unique_ptr<EffectGlutBase> createFor (EffectRack::RackEffect* effect);
 
     /** The value pop-up of index `paramIndex` at (x, y - 15) of this panel (normally a knob's

@@ -1,8 +1,8 @@
 #pragma once
 
 // The panel makers the factory calls, one per effect type, each defined in its panel's own file
-// editor/panels/<Effect>Panel.cpp. A maker answers null while its panel is not built; the
-// factory then refuses the type.
+// editor/panels/<Effect>Panel.cpp. Every maker builds its panel (none answers null); the factory
+// refuses a type ID outside the rack's type table.
 #include "EffectGlutBase.h"
 
 #include <memory>

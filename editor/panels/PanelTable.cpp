@@ -90,6 +90,19 @@ const PanelTable* panelTableFor (int typeID) noexcept
     return typeID >= firstTypeID && typeID <= lastTypeID ? all[(size_t) (typeID - firstTypeID)] : nullptr;
 }
 
+std::string panelListProblem()
+{
+    for (const auto& type : EffectRack::rackEffectTypes)
+    {
+        const auto* table = all[(size_t) (type.typeID - firstTypeID)];
+        if (table == nullptr || table->typeID != type.typeID)
+            return "the panel list `all` (editor/panels/PanelTable.cpp) has no table for effect type " + std::to_string (type.typeID)
+                   + " \"" + type.displayName + "\" at its place"
+                   + (table == nullptr ? std::string() : " (it holds the table of " + std::to_string (table->typeID) + " there)");
+    }
+    return {};
+}
+
 const PanelTable* panelTableForBackground (std::string_view imageName) noexcept
 {
     for (const auto* table : all)

@@ -4,6 +4,7 @@
 #include "RackEffectTypes.h"
 
 #include <span>
+#include <string>
 
 /** The one description of every effect panel: a table of control rows per effect type.
 
@@ -120,4 +121,9 @@ const PanelTable* panelTableFor (int typeID) noexcept;
 
 /** The table whose background is that image, or null. */
 const PanelTable* panelTableForBackground (std::string_view imageName) noexcept;
+
+/** Empty when the panel list (`all` in PanelTable.cpp) holds, at its place, a table for every
+    type of the rack's type table; else the first fault, naming the list and the type. The image
+    generator stops on it before it reads a table (a list left one short ends in a null entry). */
+std::string panelListProblem();
 } // namespace gvn::panels

@@ -2,6 +2,7 @@
 // ancestors like a widget reaching its panel, page, editor and plug-in, and the refresh pass
 // that follows a link change.
 
+#include "FrameworkTrace.h"
 #include "Object.h"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +76,7 @@ BENCHMARK (refreshAfterRelink)->Arg (28)->Arg (500);
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     benchmark::Initialize (&argc, argv);   // answers --help itself
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 2;

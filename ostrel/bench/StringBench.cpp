@@ -5,6 +5,8 @@
 //
 // Run by hand: build/ostrel/ostrel_string_bench
 
+#include "BenchArguments.h"
+
 #include <ostrel/String.h>
 
 #include <algorithm>
@@ -53,8 +55,10 @@ std::string sampleText (size_t length)
 }
 } // namespace
 
-int main()
+int main (int argc, char** argv)
 {
+    if (const int r = benchargs::check (argc, argv, "usage: ostrel_string_bench\nThe core library's String against std::string, time per operation.\n"); r >= 0)
+        return r;
     std::printf ("%-52s %13s %13s   %s\n", "work (per operation)", "ostrel", "std::string", "ours/std");
 
     for (int pieces : { 10, 100, 1000 })

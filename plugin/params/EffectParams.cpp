@@ -84,6 +84,19 @@ RackEffect* createRackEffect (int typeID, int instance, int ampOversampling)
     }
 }
 
+std::string rackEffectCaseProblem()
+{
+    for (const auto& type : rackEffectTypes)
+    {
+        const RackEffect::Ptr effect (createRackEffect (type.typeID, 1, 1));
+        if (effect == nullptr || effect->getTypeID() != type.typeID)
+            return "createRackEffect (plugin/params/EffectParams.cpp) has no case for effect type " + std::to_string (type.typeID) + " \""
+                   + type.displayName + "\""
+                   + (effect == nullptr ? std::string() : " (its case makes an effect of type " + std::to_string (effect->getTypeID()) + ")");
+    }
+    return {};
+}
+
 EffectInstances::EffectInstances (AudioPlugin& owner, int ampOversampling)
 {
     for (const auto& type : rackEffectTypes)

@@ -19,6 +19,7 @@
 #include "RackEffect.h"
 
 #include <array>
+#include <string>
 
 namespace EffectRack
 {
@@ -51,6 +52,11 @@ private:
 /** Creates an effect of a rack type (null for an unknown identifier); `instance` (1 to 3) names
     the copy where the effect keeps per-copy state, `ampOversampling` is the AMP's factor. */
 EffectRack::RackEffect* createRackEffect (int typeID, int instance, int ampOversampling);
+
+/** Empty when createRackEffect makes, for every type of the rack's type table, an effect that
+    answers the type's ID; else the first fault, naming the function and the type. The programs
+    that build the instrument during the build (gorvanth-presetgen) stop on it first. */
+std::string rackEffectCaseProblem();
 
 /** Declares the parameters of the first nineteen effect types, internal indices 50 to 751 (the
     plug-in must hold exactly 50), each three times, bound to the instances' copies 1, 2, 3 when

@@ -9,6 +9,7 @@
 //
 // Run by hand: build/rack/rack_bench
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "BestOfRounds.h"
 #include "BlockLock.h"
@@ -133,6 +134,8 @@ void oversamplingBench()
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: rack_bench [--verbose]\nThe effect chain's overhead and the oversampling frame's cost.\n"); r >= 0)
+        return r;
     // The plug-in runs every block with flush-to-zero and denormals-are-zero; so does the bench
     // (a fade that has died away would otherwise crawl through denormal numbers).
     ScopedDenormalGuard denormals;

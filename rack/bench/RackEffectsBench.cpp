@@ -6,6 +6,7 @@
 //
 // Run by hand: build/rack/rack_effects_bench
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "../effects/tests/EffectTables.h"
 
@@ -161,6 +162,8 @@ void row (const char* name, double ns, const char* peerName, double peerNs)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: rack_effects_bench [--verbose]\nThe rack's EQ, dynamics, delay and reverb effects against open peers.\n"); r >= 0)
+        return r;
     juce::ScopedJuceInitialiser_GUI juce;
     std::printf ("Rack effects at 48 kHz in 16-frame blocks, stereo; ratio = ours / peer\n");
 

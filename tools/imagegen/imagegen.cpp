@@ -7,6 +7,7 @@
 
 #include "GeneratedResources.h"
 #include "ImagePainter.h"
+#include "PanelTable.h"
 #include "ResourceManifest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -101,6 +102,9 @@ int main (int argc, char** argv)
     }
     if (fontFile == juce::File() || blobFile == juce::File() || cppFile == juce::File())
         return badUsage ("--font, --blob and --cpp are needed");
+    // The panels' backgrounds are drawn from their tables: every effect type needs its table.
+    if (const auto problem = gvn::panels::panelListProblem(); ! problem.empty())
+        return fail (problem);
 
     juce::MemoryBlock fontBytes;
     if (! fontFile.loadFileAsData (fontBytes) || fontBytes.getSize() < 12)

@@ -13,6 +13,8 @@
 // "1 Type"). A value is a number 0..1, "on"/"off", a choice's own text or "#n", the n-th choice
 // counted from 0. "#" after white space starts a comment.
 
+#include "EffectParams.h"
+#include "FrameworkTrace.h"
 #include "ParamRecord.h"
 #include "RackEffectTypes.h"
 #include "SafeFileName.h"
@@ -202,8 +204,9 @@ juce::String cppSource (const std::vector<Preset>& presets, const std::vector<TS
 
 int main (int argc, char** argv)
 {
-    const char* usage = "usage: gorvanth-presetgen --descriptions FILE (--out DIR | --cpp FILE)\n"
-                        "       gorvanth-presetgen --list EFFECT\n";
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    const char* usage = "usage: gorvanth-presetgen --descriptions FILE (--out DIR | --cpp FILE) [--verbose]\n"
+                        "       gorvanth-presetgen --list EFFECT [--verbose]\n";
     for (int i = 1; i < argc; ++i)
         if (juce::String (argv[i]) == "--help" || juce::String (argv[i]) == "-h")
         {
@@ -232,6 +235,10 @@ int main (int argc, char** argv)
         std::fputs (usage, stderr);
         return 2;
     }
+
+    // The instrument builds three effects of every type of the type table.
+    if (const auto problem = gvn::params::rackEffectCaseProblem(); ! problem.empty())
+        return fail (problem);
 
     // A scratch per-user folder: building the instrument writes its default files there.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("gorvanth-presetgen-", "");

@@ -19,11 +19,16 @@ void chord (juce::MidiMessageSequence& s, std::initializer_list<int> keys, int v
 }
 } // namespace
 
+double secondsAtBeat (double beat)
+{
+    return beat <= mutedStartBeat ? beat * 0.6 : mutedStartBeat * 0.6 + (beat - mutedStartBeat) * 0.5;
+}
+
 juce::MidiFile make()
 {
     juce::MidiMessageSequence tempo, track;
-    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0);          // 100 bpm
-    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 24.0 * ppq);  // 120 bpm from bar 7
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0);                     // 100 bpm
+    tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), mutedStartBeat * ppq);  // 120 bpm from bar 7
 
     // The sustain pedal up (the instrument's default holds it down): a note ends at its note-off.
     track.addEvent (juce::MidiMessage::controllerEvent (1, 64, 0), 0);
@@ -47,11 +52,11 @@ juce::MidiFile make()
         note (track, line[i], 90, 16 + i * 0.5, 0.6);
     note (track, 64, 95, 20, 3);
 
-    // Bars 7-8 (120 bpm): a palm-muted part, muting controller 4 held high, on sixteenths.
-    track.addEvent (juce::MidiMessage::controllerEvent (1, 4, 127), 24.0 * ppq);
+    // Bars 7-8 (120 bpm): a palm-muted part on sixteenths, the muting controller held high.
+    track.addEvent (juce::MidiMessage::controllerEvent (1, mutingController, 127), mutedStartBeat * ppq);
     for (int i = 0; i < 16; ++i)
-        note (track, i % 8 == 7 ? 43 : 40, 100, 24 + i * 0.25, 0.2);
-    track.addEvent (juce::MidiMessage::controllerEvent (1, 4, 0), 28.5 * ppq);
+        note (track, i % 8 == 7 ? 43 : 40, 100, mutedStartBeat + i * 0.25, 0.2);
+    track.addEvent (juce::MidiMessage::controllerEvent (1, mutingController, 0), 28.5 * ppq);
     chord (track, { 40, 47, 52 }, 110, 28.5, 2);
 
     tempo.updateMatchedPairs();

@@ -9,6 +9,17 @@
     Written by `gorvanth-demophrase`; the render tests use it too. */
 namespace DemoPhrase
 {
+/** The controller the palm-muted part holds high: the one the instrument's muting follows unless
+    the user assigns another ("muting cc", controller 1 by default, as in the demo state). */
+constexpr int mutingController = 1;
+
+/** Where the palm-muted part is: sixteenths from this beat on (120 bpm from there), the last
+    one starting a sixteenth before `mutedEndBeat`. */
+constexpr double mutedStartBeat = 24.0, mutedEndBeat = 28.0;
+
+/** The seconds at which a beat of the phrase falls (its tempo change included). */
+double secondsAtBeat (double beat);
+
 /** The phrase as a type 1 MIDI file (a tempo track and one note track). */
 juce::MidiFile make();
 }

@@ -1,12 +1,21 @@
-// Every program under tools/ and every benchmark that takes options, run in an empty folder of
-// its own: "--help" prints the usage on standard output and exits 0; an unknown option prints
-// something on standard error and exits 2; neither run leaves a file or folder behind (a program
-// that took "--help" for a folder or file name would write it there).
+// Every tool and benchmark of the build (the list is written by the build from every program made
+// by gorvanth_add_tool or gorvanth_add_benchmark, tools/tests/CMakeLists.txt), run in an empty
+// folder of its own: "--help" prints the usage on standard output and exits 0; an unknown option
+// prints something on standard error and exits 2; neither run leaves a file or folder behind (a
+// program that took "--help" for a folder or file name would write it there) or writes a line of
+// the framework's trace unasked. A tool with a short real run makes it without a trace line too,
+// and writes them when asked for.
+#include <FrameworkTraceLines.h>
+#include <ScopedEnvironmentVariable.h>
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <ostream>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -26,7 +35,13 @@ struct ToolProgram
     const char* name;
     const char* path;     ///< the executable
     const char* script;   ///< for an interpreter: the script it runs ("" for none)
+    std::vector<const char*> run;   ///< the arguments of a short real run (none: the program has none)
 };
+
+void PrintTo (const ToolProgram& program, std::ostream* out)
+{
+    *out << program.name;
+}
 
 const ToolProgram programs[] = {
 #include "ToolPrograms.inc"
@@ -38,8 +53,8 @@ struct Run
     juce::String out, err;
 };
 
-/** Runs the program with one argument in `folder`, its output captured in files outside it. */
-Run runIn (const ToolProgram& program, const char* argument, const juce::File& folder, const juce::File& outputs)
+/** Runs the program with its arguments in `folder`, its output captured in files outside it. */
+Run runIn (const ToolProgram& program, const std::vector<const char*>& arguments, const juce::File& folder, const juce::File& outputs)
 {
     const auto outFile = outputs.getChildFile ("out.txt"), errFile = outputs.getChildFile ("err.txt");
     posix_spawn_file_actions_t actions;
@@ -51,7 +66,8 @@ Run runIn (const ToolProgram& program, const char* argument, const juce::File& f
     std::vector<char*> argv { const_cast<char*> (program.path) };
     if (*program.script != 0)
         argv.push_back (const_cast<char*> (program.script));
-    argv.push_back (const_cast<char*> (argument));
+    for (const char* argument : arguments)
+        argv.push_back (const_cast<char*> (argument));
     argv.push_back (nullptr);
 
     Run run;
@@ -84,8 +100,20 @@ Run runIn (const ToolProgram& program, const char* argument, const juce::File& f
     return run;
 }
 
+/** The lines of the framework's trace in a program's standard error, joined. */
+juce::String traceLinesIn (const juce::String& err)
+{
+    juce::StringArray found;
+    for (const auto& line : juce::StringArray::fromLines (err))
+        if (gvn::test::isFrameworkTraceLine (line))
+            found.add (line);
+    return found.joinIntoString (" | ");
+}
+
 struct ToolArguments : ::testing::TestWithParam<ToolProgram>
 {
+    // Nobody asks for the trace lines, whatever the environment the tests run in.
+    gvn::test::ScopedEnvironmentVariable verbose { "GORVANTH_VERBOSE", nullptr };
     juce::TemporaryFile place { "gorvanth-tool-args" };
     juce::File cwd, outputs;
 
@@ -116,22 +144,72 @@ TEST_P (ToolArguments, HelpPrintsTheUsageAndAnUnknownOptionIsRefusedWithNothingW
 {
     const auto& program = GetParam();
 
-    const auto help = runIn (program, "--help", cwd, outputs);
+    const auto help = runIn (program, { "--help" }, cwd, outputs);
     EXPECT_EQ (help.status, 0) << help.err;
     EXPECT_TRUE (help.out.trim().isNotEmpty()) << "the usage on standard output";
     EXPECT_EQ (leftBehind().joinIntoString (", "), "") << "--help wrote into its folder";
+    EXPECT_EQ (traceLinesIn (help.err), "") << "--help: trace lines unasked";
 
-    const auto bogus = runIn (program, "--bogus", cwd, outputs);
+    const auto bogus = runIn (program, { "--bogus" }, cwd, outputs);
     EXPECT_EQ (bogus.status, 2) << bogus.out << bogus.err;
     EXPECT_TRUE (bogus.err.trim().isNotEmpty()) << "the reason on standard error";
     EXPECT_EQ (leftBehind().joinIntoString (", "), "") << "--bogus wrote into its folder";
+    EXPECT_EQ (traceLinesIn (bogus.err), "") << "--bogus: trace lines unasked";
 }
 
-INSTANTIATE_TEST_SUITE_P (EveryTool, ToolArguments, ::testing::ValuesIn (programs),
-                          [] (const ::testing::TestParamInfo<ToolProgram>& info)
-                          {
-                              std::string name;
-                              for (const char* c = info.param.name; *c != 0; ++c)
-                                  name += std::isalnum ((unsigned char) *c) ? *c : '_';
-                              return name;
-                          });
+TEST (ToolTrace, AProgramAskedForTheTraceLinesWritesThem)
+{
+    // gorvanth-presetgen builds the real instrument, whose singletons are traced; asked by the
+    // command line or by the environment, it writes them.
+    const auto* presetgen = std::find_if (std::begin (programs), std::end (programs),
+                                          [] (const ToolProgram& p) { return std::strcmp (p.name, "gorvanth-presetgen") == 0; });
+    if (presetgen == std::end (programs))
+        GTEST_SKIP() << "gorvanth-presetgen is not built";
+    for (const bool byTheEnvironment : { false, true })
+    {
+        juce::TemporaryFile place { "gorvanth-tool-trace" };
+        const auto cwd = place.getFile().getChildFile ("cwd"), outputs = place.getFile().getChildFile ("outputs");
+        ASSERT_TRUE (cwd.createDirectory() && outputs.createDirectory());
+        const gvn::test::ScopedEnvironmentVariable verbose ("GORVANTH_VERBOSE", byTheEnvironment ? "1" : nullptr);
+        auto arguments = presetgen->run;
+        if (! byTheEnvironment)
+            arguments.push_back ("--verbose");
+        const auto run = runIn (*presetgen, arguments, cwd, outputs);
+        place.getFile().deleteRecursively();
+        EXPECT_EQ (run.status, 0) << run.err;
+        EXPECT_NE (traceLinesIn (run.err), "") << (byTheEnvironment ? "GORVANTH_VERBOSE=1" : "--verbose") << " asked for them";
+    }
+}
+
+std::string testNameOf (const ::testing::TestParamInfo<ToolProgram>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c != 0; ++c)
+        name += std::isalnum ((unsigned char) *c) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryTool, ToolArguments, ::testing::ValuesIn (programs), testNameOf);
+
+namespace
+{
+/** The programs with a short real run. */
+std::vector<ToolProgram> programsWithARun()
+{
+    std::vector<ToolProgram> found;
+    std::copy_if (std::begin (programs), std::end (programs), std::back_inserter (found), [] (const ToolProgram& p) { return ! p.run.empty(); });
+    return found;
+}
+
+using ToolRun = ToolArguments;
+} // namespace
+
+TEST_P (ToolRun, SucceedsWithoutATraceLineUnasked)
+{
+    const auto& program = GetParam();
+    const auto run = runIn (program, program.run, cwd, outputs);
+    EXPECT_EQ (run.status, 0) << run.err;
+    EXPECT_EQ (traceLinesIn (run.err), "") << "trace lines unasked";
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryToolWithARun, ToolRun, ::testing::ValuesIn (programsWithARun()), testNameOf);

@@ -13,6 +13,7 @@
 // cache. Like is compared with like: "x song" sets every shape's import against the song's
 // import; "x song" after "pipeline ms" sets the four steps together against the song's, only for
 // a shape that went through all four (a shape refused at the event cap has no pipeline).
+#include "BenchArguments.h"
 #include "LoopCollectionModel.h"
 #include "MidiShapes.h"
 
@@ -110,6 +111,12 @@ juce::String ms (double v)
 
 int main (int argc, char** argv)
 {
+    if (const int r = benchargs::check (argc, argv,
+                                        "usage: midi_import_bench [--runs N] [--only SUBSTRING] [--megabytes M]\n"
+                                        "Import, store and read-back times of MIDI files of up to 2 MB: a realistic song and crafted shapes.\n",
+                                        { "--runs", "--only", "--megabytes" });
+        r >= 0)
+        return r;
     int runs = 3;
     double megabytes = 2.0;
     juce::String only;

@@ -6,6 +6,7 @@
 // a display (a private Xvfb is started when there is none) the page also sits in a window and
 // each tick's repaints are painted at once. The goal is well under 2 ms per tick.
 #include "RackTestSupport.h"
+#include "FrameworkTrace.h"
 #include "PanelTable.h"
 #include "XDisplay.h"
 
@@ -114,6 +115,7 @@ BENCHMARK (fullRackTickPainted)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
+    pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
     benchmark::Initialize (&argc, argv);   // answers --help itself
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 2;

@@ -2,6 +2,7 @@
 // of them changed before the block, and with bursts of 1000 MIDI events at one sample position.
 // Prints the mean time per block for each case. Run by hand: build/framework/pluginbase_bench
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "APlugEventQueue.h"
 #include "AudioPlugin.h"
@@ -62,6 +63,8 @@ void run (const char* name, BenchPlugin& plugin, const std::function<void (juce:
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: pluginbase_bench [--verbose]\nThe cost of building one block's event queue.\n"); r >= 0)
+        return r;
     BenchPlugin plugin (1500);
     plugin.prepareToPlay (48000.0, 512);
 

@@ -13,6 +13,7 @@
 // hardly ever all three: the smallest of the three times of a call ("w" columns) is the work the
 // effect put in it.
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "Cabinets.h"
 #include "RackTestHost.h"
@@ -95,6 +96,8 @@ double busiestPlaceNs (const std::vector<CallTimes>& runs, size_t period)
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: cabinets_bench [--verbose]\nThe Cabinets' cost per sample, static and automated.\n"); r >= 0)
+        return r;
     ScopedDenormalGuard denormals;
     const int total = 1 << 17;
     const int repeats = 3;

@@ -3,6 +3,7 @@
 //
 // Run by hand: build/sampler/sampler_dsp_bench
 
+#include "BenchArguments.h"
 #include "FrameworkTrace.h"
 #include "dsp/HistoryReader.h"
 #include "dsp/ResamplerKernel.h"
@@ -247,6 +248,8 @@ void benchSourceChain()
 int main (int argc, char** argv)
 {
     pellum::FrameworkTrace::takeVerboseFlag (argc, argv);   // the framework's trace lines only with --verbose
+    if (const int r = benchargs::check (argc, argv, "usage: sampler_dsp_bench [--verbose]\nThe voice DSP's cost and the resampling kernels against libsamplerate.\n"); r >= 0)
+        return r;
     benchSourceChain();
     benchResampling (44100.0, 1.0);
     benchResampling (48000.0, 1.0594631);

@@ -305,6 +305,69 @@ TEST_F (RenderFixture, TheDemoPhraseHasHeadroomAndIsNotSilent)
     EXPECT_GT (note.peak, 0.0316f);
 }
 
+namespace
+{
+/** The demo phrase without its muting controller's changes: bars 7-8 played open. */
+juce::File writeDemoPhraseOpen (const juce::File& file)
+{
+    const auto phrase = DemoPhrase::make();
+    juce::MidiFile open;
+    open.setTicksPerQuarterNote (phrase.getTimeFormat());
+    for (int t = 0; t < phrase.getNumTracks(); ++t)
+    {
+        juce::MidiMessageSequence track;
+        for (const auto* e : *phrase.getTrack (t))
+            if (! (e->message.isController() && e->message.getControllerNumber() == DemoPhrase::mutingController))
+                track.addEvent (e->message);
+        track.updateMatchedPairs();
+        open.addTrack (track);
+    }
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    open.writeTo (out, 1);
+    return file;
+}
+} // namespace
+
+TEST_F (RenderFixture, TheDemoPhrasesPalmMutedBarsSoundMuted)
+{
+    // The shipped file is the phrase as the code writes it.
+    juce::MemoryOutputStream written;
+    ASSERT_TRUE (DemoPhrase::make().writeTo (written, 1));
+    juce::MemoryBlock shipped;
+    ASSERT_TRUE (juce::File (GORVANTH_DEMO_PHRASE).loadFileAsData (shipped));
+    EXPECT_TRUE (shipped == written.getMemoryBlock())
+        << "tools/render/demo/demo_phrase.mid is not the phrase of DemoPhrase.cpp: write it again with gorvanth-demophrase";
+
+    // Bars 7-8 dry and as a newcomer hears them (tools/run-main.sh: the whole plug-in with the
+    // demo state): each palm-muted sixteenth dies away before the next, so the dip between picks
+    // is deeper than in the same phrase without its muting controller (measured: 38.3 against
+    // 13.2 dB dry; 6.4 against 3.8 dB through the demo state's high gain, which sustains what
+    // the hand mutes). Before: the phrase held controller 4 high, which nothing follows by
+    // default, and the bars rang open (both renders the same).
+    const auto muted = SoundProbes::writeDemoPhrase (folder ("."));
+    const auto open = writeDemoPhraseOpen (folder ("demo-phrase-open.mid"));
+    std::vector<SoundProbes::Note> sixteenths;
+    for (int i = 0; i < 16; ++i)
+    {
+        const double beat = DemoPhrase::mutedStartBeat + 0.25 * i;
+        sixteenths.push_back ({ 40, 100, DemoPhrase::secondsAtBeat (beat), DemoPhrase::secondsAtBeat (beat + 0.2) - DemoPhrase::secondsAtBeat (beat) });
+    }
+    for (const bool throughTheDemoState : { true, false })
+    {
+        const auto state = throughTheDemoState ? juce::File (GORVANTH_DEMO_STATE) : juce::File();
+        const auto m = SoundProbes::renderPlugin (library, muted, state);
+        const auto o = SoundProbes::renderPlugin (library, open, state);
+        ASSERT_TRUE (m.result.wasOk() && o.result.wasOk()) << m.result.getErrorMessage() << o.result.getErrorMessage();
+        const auto mutedDip = VoicingProbes::peakToDip (m.left, sixteenths, m.latency);
+        const auto openDip = VoicingProbes::peakToDip (o.left, sixteenths, o.latency);
+        std::printf ("demo phrase bars 7-8 %s: peak to dip %.1f dB muted (least %.1f), %.1f dB open (least %.1f)\n",
+                     throughTheDemoState ? "through the demo state" : "dry", mutedDip.medianDb, mutedDip.leastDb, openDip.medianDb,
+                     openDip.leastDb);
+        EXPECT_GE (mutedDip.medianDb, openDip.medianDb + (throughTheDemoState ? 1.5 : 12.0)) << (throughTheDemoState ? "through the demo state" : "dry");
+    }
+}
+
 TEST_F (RenderFixture, NoAllocationPerBlockOnceWarm)
 {
     // The engine, the string side, the sampler object and the sampler on the rendering thread, as
