@@ -1,5 +1,6 @@
 # The GUI layer of the framework: components linked into the object tree, animation,
-# transitions, typefaces from font bytes, drag controls, bitmap widgets and the thumb slider.
+# transitions, typefaces from font bytes, drag controls, bitmap widgets, the thumb slider and the
+# X event queue drain.
 # A library of its own so the engine libraries stay free of juce_gui_*; only editors link it.
 set(GORVANTH_GUI_DIR "${CMAKE_CURRENT_LIST_DIR}/gui")
 gorvanth_add_library(gorvanth_gui
@@ -13,6 +14,7 @@ gorvanth_add_library(gorvanth_gui
         ${GORVANTH_GUI_DIR}/GUIMouseDrag.cpp
         ${GORVANTH_GUI_DIR}/BitmapWidgets.cpp
         ${GORVANTH_GUI_DIR}/FreeTypeFaces.cpp
+        ${GORVANTH_GUI_DIR}/XEventQueueDrain.cpp
     DEPS gorvanth_framework)
 target_include_directories(gorvanth_gui PUBLIC "${GORVANTH_GUI_DIR}")
 

@@ -1,7 +1,8 @@
 -- Headless host check, run by tools/ardour-check.sh through Debian's ardour7-lua (no GUI, the
 -- Dummy backend): a new session, one track with the plug-in under test, live input heard on the
 -- track's meter, a recorded take, the session exported to a WAV file (checked for sound by the
--- shell script), saved, closed and opened again with the plug-in in place.
+-- shell script), one parameter set by the host, saved, closed and opened again with the plug-in in
+-- place, and the parameter values the host shows then read back.
 --
 -- Settings come from the environment (ardour7-lua hands a script no arguments of its own):
 --   CHECK_URI    the plug-in: its LV2 URI, found through LV2_PATH, or its VST3 name
@@ -26,6 +27,60 @@ local strict = (os.getenv ("CHECK_STRICT") or "1") == "1"
 local rate = 48000
 
 local function say (...) print ("check:", ...) end
+
+-- The plug-in's parameters as the host shows them, in the host's order: name, value, default,
+-- range and the host's control; and whether they are properties. A VST3's, and those of most LV2
+-- plug-ins, are control ports. A JUCE LV2 plug-in's are properties (patch:writable), whose
+-- controls Ardour keeps as PluginPropertyAutomation, the member after PluginAutomation (this
+-- Ardour's Lua does not name it); its control ports (free-wheeling, enabled) are JUCE's own.
+local propertyType = ARDOUR.AutomationType.PluginPropertyAutomation or ARDOUR.AutomationType.PluginAutomation + 1
+local function parameterValues (route)
+    local auto = route:nth_plugin (0):to_automatable ()
+    local function collect (wanted)
+        local list = {}
+        for p in auto:all_automatable_params ():iter () do
+            if p:type () == wanted then
+                local control = auto:automation_control (p, false)
+                if not control:isnil () then
+                    local d = control:desc ()
+                    list[#list + 1] = { name = d.label ~= "" and d.label or control:name (), value = control:get_value (),
+                                        default = d.normal, lower = d.lower, upper = d.upper, control = control,
+                                        continuous = not (d.toggled or d.integer_step or d.enumeration) }
+                end
+            end
+        end
+        return list
+    end
+    local properties = collect (propertyType)
+    if #properties > 0 then return properties, true end
+    return collect (ARDOUR.AutomationType.PluginAutomation), false
+end
+
+local function tolerance (p) return 1e-4 * math.max (1, p.upper - p.lower) end
+
+-- One line on the values shown: the host-set one, and how many of the others are at their
+-- defaults, elsewhere, at 0 (with a few examples); also the host-set value (nil when missing) and
+-- the count elsewhere.
+local function describe (list, hostSet)
+    local atDefault, atZero, off, setValue, examples = 0, 0, 0, nil, {}
+    for _, p in ipairs (list) do
+        if p.name == hostSet.name then
+            setValue = p.value
+        elseif math.abs (p.value - p.default) <= tolerance (p) then
+            atDefault = atDefault + 1
+        else
+            off = off + 1
+            if p.value == 0 then atZero = atZero + 1 end
+            if #examples < 3 then
+                examples[#examples + 1] = string.format ("\"%s\" %g (default %g)", p.name, p.value, p.default)
+            end
+        end
+    end
+    local line = string.format ("\"%s\" %s; of the %d others %d at their defaults, %d elsewhere (%d of them at 0)%s",
+                                hostSet.name, setValue and string.format ("%g", setValue) or "missing", #list - 1, atDefault,
+                                off, atZero, #examples > 0 and (": " .. table.concat (examples, ", ")) or "")
+    return line, setValue, off
+end
 local function sleep (seconds) ARDOUR.LuaAPI.usleep (math.floor (seconds * 1000000)) end
 
 local failed = false
@@ -191,6 +246,26 @@ local function run ()
     if not export:run_export () then return fail ("the export failed") end
     say ("exported " .. dir .. "/export/render.wav")
 
+    -- One continuous parameter set by the host, to a value away from its default; every other
+    -- one stays where the plug-in has it.
+    local before, properties = parameterValues (track)
+    if #before == 0 then return fail ("the host shows no parameters of the plug-in") end
+    local hostSet
+    for _, p in ipairs (before) do
+        if p.continuous and p.upper > p.lower then
+            local value = p.lower + 0.3 * (p.upper - p.lower)
+            if math.abs (value - p.default) > tolerance (p) and math.abs (value - p.value) > tolerance (p) then
+                p.control:set_value (value, PBD.GroupControlDisposition.NoGroup)
+                hostSet = { name = p.name, value = value }
+                break
+            end
+        end
+    end
+    if not hostSet then return fail ("no parameter could be set by the host") end
+    sleep (0.5)
+    say (string.format ("the host set \"%s\" to %g; %d parameters shown", hostSet.name, hostSet.value, #before))
+    say ("parameters before saving (" .. ptypeName .. "): " .. describe (parameterValues (track), hostSet))
+
     if Session:save_state ("", false, false, false, false, false) ~= 0 then
         return fail ("the session could not be saved")
     end
@@ -205,6 +280,26 @@ local function run ()
         return fail ("the reopened session lost the plug-in")
     end
     say ("saved and reopened with " .. again:display_name ())
+
+    -- The parameters as the host shows them after reopening: the one it set at its value, every
+    -- other one at its default (the plug-in's state holds the defaults for those). Control ports
+    -- must all read back. Properties are reported: what Ardour shows of them is its own (see
+    -- docs/plugin-processor.md).
+    local after = parameterValues (reopened)
+    if #after ~= #before then
+        return fail (string.format ("the reopened plug-in shows %d parameters, before %d", #after, #before))
+    end
+    local summary, setBack, off = describe (after, hostSet)
+    say ("parameters after reopening (" .. ptypeName .. "): " .. summary)
+    local lost = not setBack or math.abs (setBack - hostSet.value) > 1e-4 * math.max (1, math.abs (hostSet.value))
+    if not properties then
+        if lost then return fail ("the value the host set did not come back") end
+        if off > 0 then return fail (string.format ("%d parameters read back away from their values", off)) end
+    elseif lost or off > 0 then
+        say ("note: Ardour shows an LV2 plug-in's properties (JUCE's parameters) only from its own controls,"
+             .. " which it neither keeps in the session nor takes from the plug-in's announcements; the plug-in's state"
+             .. " and sound are not affected (docs/plugin-processor.md)")
+    end
 end
 
 run ()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Headless host check of a plug-in in Debian's Ardour (ardour7-lua, Dummy backend, no GUI): a
 # session with one track holding the plug-in, live input heard on the track's meter, a recorded
-# take, the session exported to a WAV file and that file checked for sound, then the session saved,
-# closed and opened again with the plug-in in place. --repeat runs the whole flow that many times,
+# take, the session exported to a WAV file and that file checked for sound, one parameter set by
+# the host, then the session saved, closed and opened again with the plug-in in place and the
+# parameter values Ardour shows read back (the one it set must come back; VST3 parameters must all
+# read back at their values, LV2 ones are reported). --repeat runs the whole flow that many times,
 # each in a fresh ardour7-lua, and fails on the first run that fails or brings Ardour down.
 #
 #     tools/ardour-check.sh                      # GorvanthPlugin (LV2) on a MIDI track
@@ -57,7 +59,7 @@ repeat=""
 all=0
 host_simd=0
 
-usage() { sed -n '2,43p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+usage() { sed -n '2,45p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 while [ $# -gt 0 ]; do
     case "$1" in
         --fx) fx=1; shift ;;

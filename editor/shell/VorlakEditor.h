@@ -5,6 +5,7 @@
 #include "ComponentAction.h"
 #include "PlayingPageSeam.h"
 #include "VorlakLookAndFeel.h"
+#include "XEventQueueDrain.h"
 
 #include <atomic>
 #include <memory>
@@ -20,7 +21,8 @@ namespace juce { class OpenGLContext; }
     Rendering: "GPUConfig.txt" holding 1 (the default) asks for OpenGL, used only where the
     display's OpenGL is hardware-accelerated (not a software rasteriser); when the context cannot
     come up (no usable GL on the display, some hosts) the editor goes back to software
-    rendering by itself. Scale: in a plug-in the user's "scale.txt" multiplies the scale factor
+    rendering by itself. X events that Xlib has queued are handed to JUCE on the window's next
+    display frame (`XEventQueueDrain`). Scale: in a plug-in the user's "scale.txt" multiplies the scale factor
     the host gives the editor; the standalone application applies it to the whole desktop
     instead, so the editor leaves it alone there.
 
@@ -102,6 +104,9 @@ private:
     std::unique_ptr<juce::OpenGLContext> openGL;
     std::unique_ptr<GLWatch> glWatch;
     float userScale = 1.0f;
+    // X events Xlib has read while painting or asking the server something are handed to JUCE
+    // on the next frame, not when the pointer next moves (plug-in hosts and the application).
+    XEventQueueDrain xEventDrain { *this };
 
 public:
     /** The transition runner of this editor's pages and widgets. */

@@ -3,6 +3,7 @@
 // "Reverb" dragged into the chain and out again while the chain is rendered, bypass-all, and
 // the effects-only plug-in hosted through JUCE's VST3 hosting with its stereo-in switch.
 // Screenshots go to build/gui-snapshots for review.
+#include "EditorDialogs.h"
 #include "EditorSettingsFiles.h"
 #include "PluginHosting.h"
 #include "PlayingPage.h"
@@ -24,12 +25,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 using namespace gvn::plugintest;
 using editortest::clickScreen;
 using editortest::dragScreen;
 using editortest::grabScreen;
 using editortest::meanDifference;
+using editortest::pointerButton;
+using editortest::pointerTo;
 using guitest::pumpUntil;
 using guitest::pumpUntilPostedMessagesRan;
 using guitest::pumpUntilSeen;
@@ -643,6 +648,151 @@ TEST_F (RackWindow, EveryPanelShowsInTheRealEditorAndARealKnobDragChangesItsSoun
 }
 
 //==============================================================================
+namespace
+{
+/** Runs the message loop until the screen shows what `editor` draws over each of `areas`
+    (editor coordinates), or the deadline has passed; the largest last difference in `difference`. */
+bool screenShowsTheEditor (VorlakEditor& editor, const std::vector<juce::Rectangle<int>>& areas,
+                           const guitest::Deadline& deadline, double& difference)
+{
+    return pumpUntilSeen ([&] {
+        difference = 0.0;
+        for (const auto& area : areas)
+        {
+            const auto drawn = editor.createComponentSnapshot (area, true, 1.0f);
+            const auto shown = grabScreen (area + editor.getScreenPosition());
+            difference = std::max (difference, meanDifference (shown, drawn, shown.getBounds()));
+        }
+        return difference < 8.0;
+    }, deadline);
+}
+
+/** The editor on its rack page with `types` in the chain, every slot shown and every transition
+    run, and the window quiet: the playing page's refresh tick under the rack page is stopped
+    (here it repaints part of the page at every tick, and every picture JUCE puts on the screen
+    brings a completion event from the server, which would wake the loop). `page` stays null if
+    any step failed. */
+OpenedRack openRackShowing (std::initializer_list<int> types, const guitest::Deadline& deadline)
+{
+    auto r = openRackWith ({});
+    if (r.page == nullptr)
+        return r;
+    for (int type : types)
+        r.plugin->getRack().insertEffect (type, 99);
+    auto* page = r.page;
+    auto* editor = r.editor.get();
+    if (! waitUntilShown (*editor, deadline)
+        || ! pumpUntil ([&] {
+               return page->m_rackPage != nullptr && page->m_rackPage->bus.slotList->slots.size() == types.size()
+                      && editor->action.base().getNumRunning() == 0;
+           }, deadline))
+        r.page = nullptr;
+    else
+        page->stopTimer();
+    return r;
+}
+} // namespace
+
+// The program's own message loop in these two: X events that Xlib has read into its queue wait
+// there until the program hands them to JUCE, and the pointer stays where the click or the drop
+// left it, so no further event comes to wake the loop.
+TEST_F (RackWindow, AnAnsweredQuestionBoxLeavesNoPictureOnTheRackWithoutPointerMotion)
+{
+    auto [plugin, editor, page] = openRackShowing ({ 123477, reverbType }, deadline);
+    ASSERT_NE (page, nullptr);
+    const guitest::QueuedXEventsLeftToTheProgram leftToTheProgram;
+
+    std::optional<int> answer;
+    EditorDialogs::ask ("Save the current state as default:", "Are you sure you want to save the current state as default?",
+                        [&answer] (int a) { answer = a; });
+    const auto modalBox = [] { return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()); };
+    ASSERT_TRUE (pumpUntil ([&] { return modalBox() != nullptr; }, deadline));
+    auto* box = modalBox();
+    ASSERT_TRUE (waitUntilShown (*box, deadline));
+    const auto area = box->getScreenBounds() - editor->getScreenPosition();
+    ASSERT_TRUE (editor->getLocalBounds().contains (area)) << "the box stands over the rack page";
+    double difference = 0.0;
+    ASSERT_TRUE (pumpUntilSeen ([&] {
+        difference = meanDifference (grabScreen (area + editor->getScreenPosition()), editor->createComponentSnapshot (area, true, 1.0f),
+                                     area.withZeroOrigin());
+        return difference > 20.0;
+    }, deadline)) << "the screen never showed the box";
+
+    juce::TextButton* yes = nullptr;
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Yes")
+            yes = button;
+    ASSERT_NE (yes, nullptr);
+    ASSERT_TRUE (clickScreen (yes->getScreenBounds().getCentre()));
+    juce::Component::SafePointer<juce::AlertWindow> closing (box);
+    ASSERT_TRUE (pumpUntil ([&] { return answer.has_value() && closing == nullptr; }, deadline)) << "the click was not taken";
+    EXPECT_EQ (*answer, (int) EditorDialogs::yes);
+
+    // The box's window is gone. JUCE waits for the server when it closes a window, which reads
+    // the exposure of the page under it into Xlib's queue: the page is drawn there again all the
+    // same.
+    const bool shown = screenShowsTheEditor (*editor, { area }, guitest::Deadline (20.0), difference);
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-question-answered.png");
+    EXPECT_TRUE (shown) << "the box's picture stays on the rack page: difference " << difference;
+    editor.reset();
+}
+
+TEST_F (RackWindow, ANameDroppedAtTheColumnsBottomEdgeLandsAndLeavesNothingBehindWithoutPointerMotion)
+{
+    auto [plugin, editor, page] = openRackShowing ({ 123477 }, deadline);
+    ASSERT_NE (page, nullptr);
+    auto& rack = plugin->getRack();
+    auto& bus = page->m_rackPage->bus;
+    RackEffectNameListItem* reverb = nullptr;
+    for (auto& item : bus.nameList->items)
+        if (item->typeID == reverbType)
+            reverb = item.get();
+    ASSERT_NE (reverb, nullptr);
+    const guitest::QueuedXEventsLeftToTheProgram leftToTheProgram;
+
+    // "Reverb" pressed and carried to the slot column's bottom edge in steps, each taken by the
+    // program before the next: the floating name follows the pointer, the drop line shows.
+    const auto from = reverb->getScreenBounds().getCentre();
+    const auto column = bus.slotViewport->getScreenBounds();
+    const juce::Point<int> to (column.getCentreX(), column.getBottom() - 3);
+    ASSERT_TRUE (pointerTo (from));
+    ASSERT_TRUE (pumpUntil ([&] { return reverb->isOver; }, deadline));
+    ASSERT_TRUE (pointerButton (true));
+    ASSERT_TRUE (pumpUntil ([&] { return bus.movingListItem == reverb && bus.draggingName->isVisible(); }, deadline));
+    const auto nameStart = bus.draggingName->getPosition();
+    constexpr int steps = 8;
+    for (int i = 1; i <= steps; ++i)
+    {
+        const auto at = from + (to - from) * i / steps;
+        ASSERT_TRUE (pointerTo (at));
+        ASSERT_TRUE (pumpUntil ([&] { return bus.draggingName->getPosition() == nameStart + (at - from); }, deadline)) << "step " << i;
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return bus.slotList->pendingInsert && bus.slotList->insertionIndex >= 0; }, deadline));
+    auto& list = *bus.slotList;
+    const auto nameArea = bus.draggingName->getScreenBounds() - editor->getScreenPosition();
+    const int lineY = list.insertionIndex > 0 ? list.slots[(size_t) list.insertionIndex - 1]->getBottom() : 0;
+    const auto lineArea = editor->getLocalArea (&list, juce::Rectangle<int> (3, lineY, list.getWidth() - 6, 3))
+                              .getIntersection (editor->getLocalArea (bus.slotViewport.get(), bus.slotViewport->getLocalBounds()));
+    std::vector<juce::Rectangle<int>> areas { nameArea };
+    if (! lineArea.isEmpty())
+        areas.push_back (lineArea);
+
+    // The release comes in while the program waits for an answer from the server (at the edge
+    // the drag's auto-repeat asks where the pointer is every 100 ms; the painting asks at every
+    // frame): Xlib reads the release, which came first, into its queue along with the answer.
+    ASSERT_TRUE (pointerButton (false));
+    juce::ModifierKeys::getCurrentModifiersRealtime();
+
+    EXPECT_TRUE (pumpUntil ([&] { return countInChain (rack, reverbType) == 1 && ! bus.draggingName->isVisible() && ! list.pendingInsert; },
+                            guitest::Deadline (20.0)))
+        << "the drop did not land";
+    double difference = 0.0;
+    const bool shown = screenShowsTheEditor (*editor, areas, guitest::Deadline (20.0), difference);
+    writeSnapshot (grabScreen (editor->getScreenBounds()), "rack-page-dropped-at-the-bottom-edge.png");
+    EXPECT_TRUE (shown) << "the floating name or the drop line stays on the screen: difference " << difference;
+    editor.reset();
+}
+
 namespace
 {
 std::unique_ptr<juce::AudioPluginInstance> loadFxVst3 (juce::VST3PluginFormat& format)

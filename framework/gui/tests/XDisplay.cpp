@@ -188,8 +188,18 @@ guitest::ExtraXServer::~ExtraXServer()
     }
 }
 
+namespace
+{
+int leftToTheProgram = 0;   // message thread only
+} // namespace
+
+guitest::QueuedXEventsLeftToTheProgram::QueuedXEventsLeftToTheProgram() { ++leftToTheProgram; }
+guitest::QueuedXEventsLeftToTheProgram::~QueuedXEventsLeftToTheProgram() { --leftToTheProgram; }
+
 void guitest::dispatchQueuedXEvents()
 {
+    if (leftToTheProgram > 0)
+        return;
     auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
     auto* display = system != nullptr ? system->getDisplay() : nullptr;
     if (display == nullptr)

@@ -32,8 +32,19 @@ struct ExtraXServer
     for a reply (a property read, a sync after painting) moves the events that came before the
     reply into Xlib's own queue, where they wait until the X server sends something more. A test
     that waits for such an event (a drop target's answer to the last message of a drag) would
-    wait for nothing, so the test's message loop dispatches them itself. */
+    wait for nothing, so the test's message loop dispatches them itself (unless a
+    `QueuedXEventsLeftToTheProgram` lives). */
 void dispatchQueuedXEvents();
+
+/** While one lives, the test message loop leaves the X events Xlib has queued to the program:
+    for a test of the program's own hand-over of those events. */
+struct QueuedXEventsLeftToTheProgram
+{
+    QueuedXEventsLeftToTheProgram();
+    ~QueuedXEventsLeftToTheProgram();
+    QueuedXEventsLeftToTheProgram (const QueuedXEventsLeftToTheProgram&) = delete;
+    QueuedXEventsLeftToTheProgram& operator= (const QueuedXEventsLeftToTheProgram&) = delete;
+};
 
 /** True once the X server shows the native window `handle` of a peer (mapped and viewable). */
 bool isViewable (void* handle);

@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -261,4 +262,57 @@ TEST_F (HostedInstrument, Lv2PlaysMidiAndShowsTheParameters)
     ASSERT_TRUE (waitUntilItSounds (*plugin));
     expectNotesOnPitchAtTheLatency (*plugin);
     plugin->releaseResources();
+}
+
+// An LV2 host knows the plug-in's parameter values only from what it set itself and from what
+// the plug-in announces: JUCE's LV2 wrapper sends every value the plug-in's state load set as a
+// patch:Set on its output port in the next block, and JUCE's LV2 hosting takes them from there.
+TEST_F (HostedInstrument, Lv2AnnouncesTheParameterValuesOfALoadedStateToTheHost)
+{
+    Lv2Host host;
+    auto first = host.load();
+    ASSERT_NE (first, nullptr);
+    first->enableAllBuses();
+    first->prepareToPlay (rate, 256);
+
+    // Continuous parameters (a choice shows the host its scale points: the host's own value is
+    // not what the plug-in keeps), set by the host.
+    auto& params = first->getParameters();
+    std::vector<int> continuous;
+    for (int h = 0; h < params.size(); ++h)
+        if (! params[h]->isDiscrete() && params[h]->getNumSteps() == juce::AudioProcessor::getDefaultNumParameterSteps())
+            continuous.push_back (h);
+    ASSERT_GT (continuous.size(), 200u);
+    std::mt19937 rng (7);
+    std::map<int, float> set;
+    for (int k = 0; k < 200; ++k)
+    {
+        const int h = continuous[rng() % continuous.size()];
+        set[h] = (float) (rng() % 1000) / 999.0f;
+        params[h]->setValue (set[h]);
+    }
+    render (*first, {}, 0.05, rate, 256, first->getTotalNumOutputChannels());
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+
+    auto second = host.load();
+    ASSERT_NE (second, nullptr);
+    second->enableAllBuses();
+    second->prepareToPlay (rate, 256);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto differing = [&]
+    {
+        int n = 0;
+        for (const auto& [h, value] : set)
+            n += std::abs (second->getParameters()[h]->getValue() - value) > 1.0e-5f ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (differing(), 150) << "before a block the host shows its own defaults";
+
+    render (*second, {}, 0.02, rate, 256, second->getTotalNumOutputChannels());
+    for (const auto& [h, value] : set)
+        EXPECT_NEAR (second->getParameters()[h]->getValue(), value, 1.0e-5f) << params[h]->getName (100);
+    EXPECT_EQ (differing(), 0);
+    second->releaseResources();
+    first->releaseResources();
 }
