@@ -342,9 +342,9 @@ TEST_F (RenderFixture, TheDemoPhrasesPalmMutedBarsSoundMuted)
 
     // Bars 7-8 dry and as a newcomer hears them (tools/run-main.sh: the whole plug-in with the
     // demo state): each palm-muted sixteenth dies away before the next, so the dip between picks
-    // is deeper than in the same phrase without its muting controller (measured: 38.3 against
-    // 13.2 dB dry; 6.4 against 3.8 dB through the demo state's high gain, which sustains what
-    // the hand mutes). Before: the phrase held controller 4 high, which nothing follows by
+    // is deeper than in the same phrase without its muting controller (measured: 82.4 against
+    // 13.2 dB dry; 41.4 against 3.8 dB through the demo state's high gain, which sustains the
+    // open notes). Before: the phrase held controller 4 high, which nothing follows by
     // default, and the bars rang open (both renders the same).
     const auto muted = SoundProbes::writeDemoPhrase (folder ("."));
     const auto open = writeDemoPhraseOpen (folder ("demo-phrase-open.mid"));
