@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace SoundAnalysis
@@ -136,6 +137,43 @@ double rmsDb (const std::vector<float>& x, std::int64_t from, std::int64_t count
     for (std::int64_t i = std::max<std::int64_t> (0, from); i < from + count && i < (std::int64_t) x.size(); ++i, ++n)
         s += (double) x[(size_t) i] * x[(size_t) i];
     return n > 0 ? toDb (s / (double) n) : -400.0;
+}
+
+double truePeakDb (const std::vector<float>& x)
+{
+    // Phases 1/4, 2/4 and 3/4 between each pair of samples, from 16 samples either side
+    // (Hann-windowed sinc, each phase's taps scaled to sum to 1 so a constant stays itself).
+    constexpr int half = 16, phases = 4;
+    std::array<std::array<double, 2 * half>, phases - 1> taps {};
+    for (int p = 1; p < phases; ++p)
+    {
+        double sum = 0.0;
+        for (int k = 0; k < 2 * half; ++k)
+        {
+            const double t = (double) (k - half + 1) - (double) p / phases;   // tap k sits at sample i - half + 1 + k
+            const double sinc = std::sin (juce::MathConstants<double>::pi * t) / (juce::MathConstants<double>::pi * t);
+            const double window = 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * t / (double) half);
+            taps[(size_t) p - 1][(size_t) k] = sinc * window;
+            sum += sinc * window;
+        }
+        for (auto& tap : taps[(size_t) p - 1])
+            tap /= sum;
+    }
+    const auto n = (std::int64_t) x.size();
+    double peak = 0.0;
+    for (std::int64_t i = 0; i < n; ++i)
+    {
+        peak = std::max (peak, (double) std::fabs (x[(size_t) i]));
+        for (const auto& phase : taps)
+        {
+            double v = 0.0;
+            for (int k = 0; k < 2 * half; ++k)
+                if (const auto j = i - half + 1 + k; j >= 0 && j < n)
+                    v += phase[(size_t) k] * x[(size_t) j];
+            peak = std::max (peak, std::fabs (v));
+        }
+    }
+    return peak > 0.0 ? 20.0 * std::log10 (peak) : -400.0;
 }
 
 double loudestDb (const std::vector<float>& x, std::int64_t from, std::int64_t count, double rate)

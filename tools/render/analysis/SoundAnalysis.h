@@ -42,6 +42,11 @@ std::vector<std::vector<double>> bandLevels (const std::vector<float>& x, double
 /** RMS in dBFS of x[from, from + count) (-400 for silence). */
 double rmsDb (const std::vector<float>& x, std::int64_t from, std::int64_t count);
 
+/** True peak of x in dBFS: the largest magnitude of x upsampled 4 times (windowed-sinc
+    interpolation, 32 taps a phase), which catches the peaks between samples a converter
+    reconstructs (-400 for silence). */
+double truePeakDb (const std::vector<float>& x);
+
 /** Loudest RMS over 10 ms frames in x[from, from + count), dBFS. */
 double loudestDb (const std::vector<float>& x, std::int64_t from, std::int64_t count, double rate);
 

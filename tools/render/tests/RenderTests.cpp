@@ -4,9 +4,10 @@
 // and the renderer's refusals. Through the whole plug-in: a saved state's effect chain is heard,
 // and gorvanth-render refuses a damaged --state file without writing anything. Against recorded
 // gear (a General MIDI sound font through fluidsynth, where installed): the demo state's level,
-// body and top, high notes at high gain, held notes, and how clean notes decay. Every factory
-// preset and the demo state against the class it belongs to (chugs, velocity span, crest factor,
-// attack, silence).
+// body and top, high notes at high gain, held notes, and how clean notes decay. The factory
+// presets at one level on the demo phrase, under the dry instrument's. Every factory preset and
+// the demo state against the class it belongs to (chugs, velocity span, crest factor, attack,
+// silence).
 #include "DemoPhrase.h"
 #include "FftWisdomFile.h"
 #include "MakeLib.h"
@@ -341,9 +342,9 @@ TEST_F (RenderFixture, TheDemoPhrasesPalmMutedBarsSoundMuted)
 
     // Bars 7-8 dry and as a newcomer hears them (tools/run-main.sh: the whole plug-in with the
     // demo state): each palm-muted sixteenth dies away before the next, so the dip between picks
-    // is deeper than in the same phrase without its muting controller (measured: 38.3 against
-    // 13.2 dB dry; 6.4 against 3.8 dB through the demo state's high gain, which sustains what
-    // the hand mutes). Before: the phrase held controller 4 high, which nothing follows by
+    // is deeper than in the same phrase without its muting controller (measured: 82.4 against
+    // 13.2 dB dry; 41.4 against 3.8 dB through the demo state's high gain, which sustains the
+    // open notes). Before: the phrase held controller 4 high, which nothing follows by
     // default, and the bars rang open (both renders the same).
     const auto muted = SoundProbes::writeDemoPhrase (folder ("."));
     const auto open = writeDemoPhraseOpen (folder ("demo-phrase-open.mid"));
@@ -1019,6 +1020,50 @@ TEST_F (RenderFixture, CleanNotesDecayAndKeepTheirHighsLikeRecordedOnes)
                          / SoundAnalysis::centroidHz (strum.left, on + (std::int64_t) (0.5 * rate), 4096, rate);
     std::printf ("chord: centroid at 50 ms over centroid at 0.5 s %.2f\n", ratio);
     EXPECT_LT (ratio, 1.8);
+}
+
+TEST_F (RenderFixture, FactoryPresetsPlayTheDemoPhraseAtOneLevelUnderTheDryInstrument)
+{
+    // Each factory chain's Utility trims its output so that every preset plays the demo phrase
+    // (rendered as gorvanth-render renders it: seed 1, humanised) at one RMS level, 1.2 dB under
+    // the instrument without effects: loading a preset keeps the loudness. The most dynamic
+    // chains keep a true peak under -3.3 dBFS there. A change to the library, the phrase or a
+    // chain's voicing moves the levels apart; the trims are then set again (effect-presets.md).
+    constexpr double underDry = 1.2, tolerance = 0.1, truePeakCeiling = -3.3;
+    const auto renderDemoPhrase = [] (const juce::File& preset, double& rmsDb, double& truePeakDb) {
+        RenderOptions o;
+        o.library = library;
+        o.midi = juce::File (GORVANTH_DEMO_PHRASE);
+        o.effectPreset = preset;
+        std::vector<std::vector<float>> audio;
+        const auto report = renderThroughPlugin (o, {}, &audio);
+        if (report.result.failed())
+            return report.result;
+        rmsDb = 20.0 * std::log10 (report.rms + 1e-30);
+        truePeakDb = std::max (SoundAnalysis::truePeakDb (audio[0]), SoundAnalysis::truePeakDb (audio[1]));
+        return juce::Result::ok();
+    };
+    double dryRms = 0.0, dryPeak = 0.0;
+    const auto dry = renderDemoPhrase ({}, dryRms, dryPeak);
+    ASSERT_TRUE (dry.wasOk()) << dry.getErrorMessage();
+    const double target = dryRms - underDry;
+    std::printf ("demo phrase dry: RMS %.2f dBFS, true peak %.2f dBFS; the presets' level %.2f\n", dryRms, dryPeak, target);
+    double lowest = 0.0, highest = -400.0;
+    for (const auto& chain : VoicingProbes::factoryChains (folder ("levels")))
+    {
+        double rms = 0.0, peak = 0.0;
+        const auto r = renderDemoPhrase (chain.preset, rms, peak);
+        ASSERT_TRUE (r.wasOk()) << chain.name << ": " << r.getErrorMessage();
+        std::printf ("%-17s RMS %.2f dBFS (%+.2f dB from the presets' level), true peak %.2f dBFS\n", chain.name.toRawUTF8(), rms, rms - target, peak);
+        EXPECT_NEAR (rms, target, tolerance) << chain.name << ": its Utility's trim is off";
+        lowest = std::min (lowest, rms);
+        highest = std::max (highest, rms);
+        if (chain.name == "Blues Drive" || chain.name == "Acoustic Sim")
+        {
+            EXPECT_LT (peak, truePeakCeiling) << chain.name;
+        }
+    }
+    EXPECT_LE (highest - lowest, tolerance) << "the presets do not play at one level";
 }
 
 namespace
