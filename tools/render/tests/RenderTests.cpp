@@ -934,8 +934,8 @@ TEST_F (RenderFixture, TheDemoStateSoundsLikeAnAmplifierWithItsCabinet)
     const auto demo = SoundProbes::renderPlugin (library, midi, state);
     ASSERT_TRUE (clean.result.wasOk() && demo.result.wasOk()) << demo.result.getErrorMessage();
     const auto distorted = referenceOf (SoundProbes::renderReference (midi, 30, folder (".")), "the demo phrase");
-    const double refLow = distorted.empty() ? -6.4 : SoundAnalysis::bandShareDb (distorted, rate, 80.0, 300.0);
-    const double refHigh = distorted.empty() ? -30.8 : SoundAnalysis::bandShareDb (distorted, rate, 6000.0, 10000.0);
+    const double refLow = distorted.empty() ? -6.5 : SoundAnalysis::bandShareDb (distorted, rate, 80.0, 300.0);
+    const double refHigh = distorted.empty() ? -30.9 : SoundAnalysis::bandShareDb (distorted, rate, 6000.0, 10000.0);
     const double low = SoundAnalysis::bandShareDb (demo.left, rate, 80.0, 300.0);
     const double high = SoundAnalysis::bandShareDb (demo.left, rate, 6000.0, 10000.0);
     std::printf ("demo phrase: RMS %.1f dBFS clean, %.1f through the demo state; 80-300 Hz %.1f dB (reference %.1f), 6-10 kHz %.1f dB (%.1f)\n",
