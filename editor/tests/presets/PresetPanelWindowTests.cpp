@@ -300,6 +300,15 @@ TEST_F (PresetWindow, AnUnchangedPresetAsksNothingAfterThePageTheEditorOrTheStat
                && factory.findChildFiles (juce::File::findFiles, false).size() == (int) FactoryPresets::entries().size();
     };
 
+    // A click on a preset loads it, shows it marked and asks nothing.
+    const auto loadsWithoutAsking = [&] (VorlakPlugin& p, auto& host, WindowMouse& mouse, auto& list, const juce::String& name)
+    {
+        ASSERT_TRUE (clickPreset (host, mouse, list, name));
+        EXPECT_TRUE (pumpUntil ([&] { return (p.getCurrentPresetName() == name && showsActive (list, name)) || ! asked.empty(); }, deadline));
+        EXPECT_EQ (p.getCurrentPresetName(), name);
+        EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+    };
+
     VorlakPlugin plugin;
     plugin.prepareToPlay (48000.0, 64);
     {
@@ -316,10 +325,7 @@ TEST_F (PresetWindow, AnUnchangedPresetAsksNothingAfterThePageTheEditorOrTheStat
         ASSERT_TRUE (pumpUntil ([&] { return host->page->m_rackPage == nullptr && host->actions.base().getNumRunning() == 0; }, deadline));
         list = openRackPage (*host, mouse, deadline);
         ASSERT_NE (list, nullptr);
-        ASSERT_TRUE (clickPreset (*host, mouse, *list, "Blues Drive"));
-        EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == "Blues Drive" || ! asked.empty(); }, deadline));
-        EXPECT_EQ (plugin.getCurrentPresetName(), "Blues Drive");
-        EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+        loadsWithoutAsking (plugin, *host, mouse, *list, "Blues Drive");
         host->removeFromDesktop();
     }
     {
@@ -329,10 +335,7 @@ TEST_F (PresetWindow, AnUnchangedPresetAsksNothingAfterThePageTheEditorOrTheStat
         WindowMouse mouse { *host };
         auto* list = openRackPage (*host, mouse, deadline);
         ASSERT_NE (list, nullptr);
-        ASSERT_TRUE (clickPreset (*host, mouse, *list, "Classic Lead"));
-        EXPECT_TRUE (pumpUntil ([&] { return plugin.getCurrentPresetName() == "Classic Lead" || ! asked.empty(); }, deadline));
-        EXPECT_EQ (plugin.getCurrentPresetName(), "Classic Lead");
-        EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+        loadsWithoutAsking (plugin, *host, mouse, *list, "Classic Lead");
         host->removeFromDesktop();
     }
 
@@ -348,10 +351,7 @@ TEST_F (PresetWindow, AnUnchangedPresetAsksNothingAfterThePageTheEditorOrTheStat
     WindowMouse mouse { *host };
     auto* list = openRackPage (*host, mouse, deadline);
     ASSERT_NE (list, nullptr);
-    ASSERT_TRUE (clickPreset (*host, mouse, *list, "Blues Drive"));
-    EXPECT_TRUE (pumpUntil ([&] { return showsActive (*list, "Blues Drive") || ! asked.empty(); }, deadline));
-    EXPECT_EQ (reloaded.getCurrentPresetName(), "Blues Drive");
-    EXPECT_TRUE (nothingAskedOrWritten()) << (asked.empty() ? juce::String() : asked[0].text);
+    loadsWithoutAsking (reloaded, *host, mouse, *list, "Blues Drive");
 
     // A real edit is unsaved work: the next click asks, and "Cancel" keeps the rack.
     const auto chain = reloaded.getRack().getChainIndices();

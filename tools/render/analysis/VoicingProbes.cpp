@@ -53,22 +53,26 @@ std::vector<Chain> factoryChains (const juce::File& folder)
     return chains;
 }
 
-std::vector<Note> chugLine (int key, int count, double start, double bpm, int velocity)
+namespace
 {
-    const double eighth = 30.0 / bpm;
+/** count picks of one key, step seconds apart, each held for the given part of the step. */
+std::vector<Note> evenLine (int key, int count, double start, double step, double held, int velocity)
+{
     std::vector<Note> notes;
     for (int i = 0; i < count; ++i)
-        notes.push_back ({ key, velocity, start + i * eighth, 0.8 * eighth });
+        notes.push_back ({ key, velocity, start + i * step, held * step });
     return notes;
+}
+} // namespace
+
+std::vector<Note> chugLine (int key, int count, double start, double bpm, int velocity)
+{
+    return evenLine (key, count, start, 30.0 / bpm, 0.8, velocity);
 }
 
 std::vector<Note> sixteenthLine (int key, int count, double start, double bpm, int velocity)
 {
-    const double sixteenth = 15.0 / bpm;
-    std::vector<Note> notes;
-    for (int i = 0; i < count; ++i)
-        notes.push_back ({ key, velocity, start + i * sixteenth, 0.78 * sixteenth });
-    return notes;
+    return evenLine (key, count, start, 15.0 / bpm, 0.78, velocity);
 }
 
 namespace
