@@ -4,6 +4,54 @@
 # so code that includes JUCE headers sees the same configuration the library
 # was compiled with.
 
+# JUCE's core module is compiled from a patched copy in the build tree: the patches in
+# cmake/juce-patches/ (applied in name order with `patch`) make every conversion of UTF-8 bytes
+# into a juce::String measure and copy alike (malformed sequences become U+FFFD) and make the
+# JSON and number readers refuse or bound numbers instead of overflowing. The copy is made anew
+# whenever a patch or the installed JUCE changes; a patch that does not apply stops the
+# configuration. Every target of the project finds the patched headers before the stock modules
+# folder (the other modules are used as installed).
+find_program(GORVANTH_PATCH_PROGRAM patch REQUIRED)
+set(GORVANTH_JUCE_PATCHED_MODULES "${CMAKE_BINARY_DIR}/juce-patched")
+file(GLOB GORVANTH_JUCE_PATCHES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/juce-patches/*.patch")
+list(SORT GORVANTH_JUCE_PATCHES)
+set(_gvn_patch_stamp "JUCE ${JUCE_VERSION} at ${JUCE_MODULES_DIR}\n")
+foreach(_gvn_patch IN LISTS GORVANTH_JUCE_PATCHES)
+    file(SHA256 "${_gvn_patch}" _gvn_patch_hash)
+    get_filename_component(_gvn_patch_name "${_gvn_patch}" NAME)
+    string(APPEND _gvn_patch_stamp "${_gvn_patch_name} ${_gvn_patch_hash}\n")
+endforeach()
+set(_gvn_patch_stamp_file "${GORVANTH_JUCE_PATCHED_MODULES}/patches-applied.txt")
+set(_gvn_patch_stamp_old "")
+if(EXISTS "${_gvn_patch_stamp_file}")
+    file(READ "${_gvn_patch_stamp_file}" _gvn_patch_stamp_old)
+endif()
+if(NOT _gvn_patch_stamp STREQUAL _gvn_patch_stamp_old)
+    file(REMOVE_RECURSE "${GORVANTH_JUCE_PATCHED_MODULES}")
+    file(COPY "${JUCE_MODULES_DIR}/juce_core" DESTINATION "${GORVANTH_JUCE_PATCHED_MODULES}")
+    foreach(_gvn_patch IN LISTS GORVANTH_JUCE_PATCHES)
+        execute_process(
+            COMMAND "${GORVANTH_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch
+                    -d "${GORVANTH_JUCE_PATCHED_MODULES}" -i "${_gvn_patch}"
+            RESULT_VARIABLE _gvn_patch_result
+            OUTPUT_VARIABLE _gvn_patch_output
+            ERROR_VARIABLE _gvn_patch_output)
+        if(NOT _gvn_patch_result EQUAL 0)
+            file(REMOVE_RECURSE "${GORVANTH_JUCE_PATCHED_MODULES}")
+            message(FATAL_ERROR "The JUCE patch ${_gvn_patch} does not apply to ${JUCE_MODULES_DIR}/juce_core "
+                                "(JUCE ${JUCE_VERSION}):\n${_gvn_patch_output}")
+        endif()
+    endforeach()
+    file(WRITE "${_gvn_patch_stamp_file}" "${_gvn_patch_stamp}")
+    message(STATUS "JUCE core module patched: ${GORVANTH_JUCE_PATCHED_MODULES}/juce_core")
+endif()
+get_target_property(_gvn_core_sources juce_core INTERFACE_SOURCES)
+string(REPLACE "${JUCE_MODULES_DIR}/juce_core/" "${GORVANTH_JUCE_PATCHED_MODULES}/juce_core/"
+       _gvn_core_sources "${_gvn_core_sources}")
+set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${_gvn_core_sources}")
+set_property(TARGET juce_core PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${GORVANTH_JUCE_PATCHED_MODULES}")
+include_directories(BEFORE "${GORVANTH_JUCE_PATCHED_MODULES}")
+
 pkg_check_modules(GORVANTH_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(GORVANTH_ALSA REQUIRED IMPORTED_TARGET alsa)
 find_package(ZLIB REQUIRED)

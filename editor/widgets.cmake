@@ -45,7 +45,7 @@ if(GORVANTH_BUILD_TESTS)
             tests/WidgetWindowTests.cpp
             tests/DialogWindowTests.cpp
             "${CMAKE_SOURCE_DIR}/framework/gui/tests/XDisplay.cpp"
-        DEPS gorvanth_editor_widgets gorvanth_editor_lookandfeel)
+        DEPS gorvanth_editor_widgets gorvanth_editor_lookandfeel gorvanth_sampler_library_gui)
     find_package(X11 REQUIRED)
     target_link_libraries(editor_widgets_window_tests PRIVATE X11::X11)
     target_include_directories(editor_widgets_window_tests PRIVATE

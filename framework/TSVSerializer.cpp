@@ -25,11 +25,10 @@ std::string bytesOf (const juce::String& text)
 constexpr int maxJsonDepth = 64;
 
 /** False when the JSON text is nested deeper than maxJsonDepth (brackets inside strings do not
-    count) or holds a number JUCE's parser cannot hold. Its number reader adds up
-    the digits before a decimal point or exponent in a 64-bit integer (19 digits can overflow
-    it), the exponent's digits in an int (10 digits can), and after a minus sign takes whatever
-    character comes first as a digit (so "-.1234…" or "-x1234…" overflow early). Digits inside
-    strings do not count. */
+    count) or holds a number longer than any the system stores: 19 or more digits before a
+    decimal point or exponent, 10 or more exponent digits, or a minus sign that no digit follows
+    ("-.1234…", "-x1234…"). This is stricter than JUCE's parser, which refuses only a whole number
+    beyond 64 bits. Digits inside strings do not count. */
 bool jsonNumbersFit (const std::string& text) noexcept
 {
     const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };

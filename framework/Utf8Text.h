@@ -9,9 +9,9 @@
     states, presets and loops, names inside archives) are text before a juce::String is made of
     them.
 
-    JUCE's strings trust their bytes: a stray continuation byte decodes as a zero character, so
-    the size JUCE computes for a copy and the bytes it then copies disagree and the copy runs past
-    its buffer; an overlong form reads back as a character of another length. Valid here means
+    JUCE's own conversions (its core module is patched) put U+FFFD in place of each byte that
+    starts no well-formed sequence: memory stays safe, but the text changes. This is the check
+    for readers that must refuse such bytes, or keep the text exactly as sent. Valid here means
     strict UTF-8 (RFC 3629): no stray continuation byte, no overlong form, no sequence cut short,
     no surrogate (U+D800 to U+DFFF), nothing above U+10FFFF, and no zero byte anywhere. */
 namespace Utf8Text

@@ -23,6 +23,7 @@ if(TARGET framework_tests)
         ${CMAKE_CURRENT_LIST_DIR}/tests/SafeFileNameTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/TSVSerializerTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/Utf8TextTests.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/tests/JuceTextConversionTests.cpp
         ${CMAKE_CURRENT_LIST_DIR}/tests/AllocationCounterTests.cpp)
 endif()
 

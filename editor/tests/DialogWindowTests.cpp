@@ -1,15 +1,19 @@
 // The editor's message boxes, JUCE's own file chooser and a controller box's tooltip as the look
 // and feel draws them, on the program's X display: every kind of box (notice, warning, question),
 // the file chooser and the tooltip, with screenshots under build/gui-snapshots for review (the
-// boxes and the chooser at 100, 150 and 200 %).
+// boxes and the chooser at 100, 150 and 200 %). The chooser, in each of the ways the program opens
+// it, also lists a folder holding names that are not UTF-8.
 #include "EditorDialogs.h"
+#include "JuceSampleLibraryPrompts.h"
 #include "ParameterBoxes.h"
 #include "VorlakLookAndFeel.h"
 #include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace guitest;
 
@@ -213,6 +217,74 @@ TEST_F (DialogWindow, TheFileChooserIsDarkWithReadableRows)
         dialog.exitModalState (0);
         ASSERT_TRUE (pumpUntil ([&finished] { return finished; }, deadline));
     }
+    folder.deleteRecursively();
+}
+
+TEST_F (DialogWindow, TheFileChooserListsNamesThatAreNotUtf8WithTheReplacementCharacter)
+{
+    // A folder as a user's presets folder may be: names from another system's encoding.
+    const auto folder = juce::File::createTempFile ("chooser-names");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bytes = folder.getFullPathName().toStdString();
+    for (const char* name : { "/Clean \x80.gvn", "/Lead \xE9t\xE9.gvn", "/crunch.gvn" })
+    {
+        auto* f = std::fopen ((bytes + name).c_str(), "w");
+        ASSERT_NE (f, nullptr) << name;
+        std::fclose (f);
+    }
+    ASSERT_EQ (::mkdir ((bytes + "/live \xC0\xAF set").c_str(), 0755), 0);
+    ASSERT_TRUE (folder.getChildFile ("good folder").createDirectory());
+    const juce::String fffd (juce::CharPointer_UTF8 ("\xEF\xBF\xBD"));
+
+    // The ways the program opens it: presets and states loaded and saved, a folder chosen, and
+    // the sample loader's folder chooser itself.
+    struct Way { const char* name; int flags; const char* filter; int rows; };
+    const Way ways[] {
+        { "open", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles, "*.gvn", 4 },
+        { "save", juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                      | juce::FileBrowserComponent::warnAboutOverwriting, "*.gvn", 4 },
+        { "folder", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories, "", 1 },
+        { "library-folder", 0, "", 1 },
+    };
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.name);
+        juce::FileChooser chooser ("Names", folder, way.filter, false);
+        bool finished = false;
+        JuceSampleLibraryPrompts prompts;
+        if (way.flags == 0)
+            prompts.chooseFolderAsync ("Please choose a new sample library folder.", folder, [&finished] (juce::File) { finished = true; });
+        else
+            chooser.launchAsync (way.flags, [&finished] (const juce::FileChooser&) { finished = true; });
+        ASSERT_TRUE (pumpUntil ([] { return modalOfType<juce::FileChooserDialogBox>() != nullptr; }, deadline));
+        auto& dialog = *modalOfType<juce::FileChooserDialogBox>();
+        auto* list = findChild<juce::FileListComponent> (dialog);
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (pumpUntil ([list, &way] { return list->getModel() != nullptr && list->getModel()->getNumRows() >= way.rows; }, deadline));
+        ASSERT_TRUE (pumpUntilPostedMessagesRan (deadline));
+        writeSnapshot (dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f),
+                       juce::String ("dialog-file-") + way.name + "-names-not-utf8.png");
+
+        juce::StringArray names;
+        for (int row = 0; row < list->getModel()->getNumRows(); ++row)
+        {
+            list->selectRow (row);
+            names.add (list->getSelectedFile (0).getFileName());
+        }
+        names.sort (true);
+        // A folder whose name is not UTF-8 is not found by its replaced name, so it is not shown
+        // as a folder (nor, being no preset, as a file).
+        const juce::StringArray expected = way.rows == 1
+            ? juce::StringArray { "good folder" }
+            : juce::StringArray { "Clean " + fffd + ".gvn", "crunch.gvn", "good folder", "Lead " + fffd + "t" + fffd + ".gvn" };
+        EXPECT_EQ (names.joinIntoString ("|"), expected.joinIntoString ("|"));
+
+        dialog.exitModalState (0);
+        ASSERT_TRUE (pumpUntil ([&finished] { return finished; }, deadline));
+    }
+    for (const char* name : { "/Clean \x80.gvn", "/Lead \xE9t\xE9.gvn", "/crunch.gvn" })
+        std::remove ((bytes + name).c_str());
+    ::rmdir ((bytes + "/live \xC0\xAF set").c_str());
     folder.deleteRecursively();
 }
 

@@ -2,7 +2,8 @@
 // plug-in object linked in) and through JUCE's VST3 hosting of the built bundle. Opens on the
 // loading page, switches once the demo library is loaded, the settings page's five sliders
 // dragged through the window's mouse path change the plug-in, editors close and reopen, two
-// instances side by side. Screenshots go to build/gui-snapshots for review.
+// instances side by side; the loading page's folder chooser over a working folder holding a name
+// that is not UTF-8. Screenshots go to build/gui-snapshots for review.
 #include "AppDataFiles.h"
 #include "EditorSettingsFiles.h"
 #include "EditorDialogs.h"
@@ -29,7 +30,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace gvn::plugintest;
 using editortest::grabScreen;
@@ -263,6 +266,63 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
 
     editor.reset();
     plugin.reset();
+}
+
+TEST_F (EditorWindow, TheLibraryChooserListsAWorkingFolderHoldingANameThatIsNotUtf8)
+{
+    // "locate the sample folder" opens JUCE's chooser on the working folder. A folder whose name
+    // is not UTF-8 is listed with U+FFFD in its name, which finds nothing on disk: it is not
+    // offered as a folder.
+    AnswerYes answers;
+    const auto empty = juce::File::createTempFile ("no-library");
+    ASSERT_TRUE (empty.createDirectory().wasOk());
+    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+    auto plugin = std::make_unique<VorlakPlugin>();
+    auto editor = openEditor (*plugin, 0);
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->getLoadingPage(), nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getLoadingPage()->showsFailure(); }, deadline));
+
+    const auto place = juce::File::createTempFile ("library-chooser");
+    ASSERT_TRUE (place.createDirectory().wasOk());
+    ASSERT_TRUE (place.getChildFile ("library").createDirectory().wasOk());
+    const auto strayByteFolder = place.getFullPathName().toStdString() + "/lib \x80";
+    ASSERT_EQ (::mkdir (strayByteFolder.c_str(), 0755), 0);
+    char previous[4096];
+    ASSERT_NE (::getcwd (previous, sizeof (previous)), nullptr);
+    ASSERT_EQ (::chdir (place.getFullPathName().toRawUTF8()), 0);
+
+    editor->getLoadingPage()->locate();
+    const auto dialog = [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); };
+    ASSERT_TRUE (pumpUntil ([&] { return dialog() != nullptr; }, deadline));
+    juce::FileListComponent* list = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (list == nullptr)
+                list = dynamic_cast<juce::FileListComponent*> (child);
+            find (*child);
+        }
+    };
+    find (*dialog());
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (pumpUntil ([list] { return list->getModel() != nullptr && list->getModel()->getNumRows() >= 1; }, deadline));
+    ASSERT_TRUE (pumpUntilPostedMessagesRan (deadline));
+    writeSnapshot (dialog()->createComponentSnapshot (dialog()->getLocalBounds(), true, 1.0f), "editor-library-chooser-names-not-utf8.png");
+    EXPECT_EQ (list->getModel()->getNumRows(), 1);
+    list->selectRow (0);
+    EXPECT_EQ (list->getSelectedFile (0), place.getChildFile ("library"));
+    dialog()->exitModalState (0);
+    ASSERT_TRUE (pumpUntil ([&] { return dialog() == nullptr; }, deadline));
+    EXPECT_TRUE (editor->getLoadingPage() != nullptr && editor->getLoadingPage()->showsFailure()) << "a cancelled chooser changes nothing";
+
+    ASSERT_EQ (::chdir (previous), 0);
+    EXPECT_EQ (::rmdir (strayByteFolder.c_str()), 0);
+    place.deleteRecursively();
+    editor.reset();
+    plugin.reset();
+    empty.deleteRecursively();
 }
 
 TEST_F (EditorWindow, TheQuestionBoxAnswersWithTheButtonPressed)
@@ -655,6 +715,38 @@ void settingsSlidersChangeTheHostedPlugin (HostWindow& window, const guitest::De
     ASSERT_TRUE (clickScreen (origin + w.okButton.getBounds().getCentre() + w.getPosition()));
     EXPECT_TRUE (pumpUntilSeen ([&] { return meanDifference (shown, window.grab(), w.getBounds()) > 10.0; }, deadline))
         << "the settings window stayed";
+}
+
+TEST_F (EditorWindow, HostedThroughVst3FromAFolderWhoseNameIsNotUtf8)
+{
+    // A host started from such a folder: loading the bundle reads the working folder, and the
+    // plug-in's look and feel scans the fonts, which reads it again. JUCE takes its name with
+    // U+FFFD in place of the stray byte. (JUCE's VST3 hosting enters the bundle's folder while it
+    // loads and cannot go back to a folder named so: the folder is entered again before the
+    // editor opens.)
+    const auto place = juce::File::createTempFile ("hosted-from");
+    ASSERT_TRUE (place.createDirectory().wasOk());
+    const auto strayByteFolder = place.getFullPathName().toStdString() + "/cwd \x80";
+    ASSERT_EQ (::mkdir (strayByteFolder.c_str(), 0755), 0);
+    char previous[4096];
+    ASSERT_NE (::getcwd (previous, sizeof (previous)), nullptr);
+    ASSERT_EQ (::chdir (strayByteFolder.c_str()), 0);
+    {
+        juce::VST3PluginFormat format;
+        auto plugin = loadVst3 (format);
+        ASSERT_NE (plugin, nullptr);
+        ASSERT_EQ (::chdir (strayByteFolder.c_str()), 0);
+        EXPECT_EQ (juce::File::getCurrentWorkingDirectory().getFileName(), juce::String (juce::CharPointer_UTF8 ("cwd \xEF\xBF\xBD")));
+        HostWindow window (*plugin, 0);
+        ASSERT_NE (window.editor, nullptr);
+        ASSERT_TRUE (waitUntilShown (*window.editor, deadline));
+        // Drawn with the plug-in's own fonts: its text appears.
+        ASSERT_TRUE (pumpUntilSeen ([&] { return brightPixels (window.grab(), window.editor->getLocalBounds()) > 50; }, deadline));
+        writeSnapshot (window.grab(), "editor-vst3-from-a-folder-not-utf8.png");
+    }
+    ASSERT_EQ (::chdir (previous), 0);
+    EXPECT_EQ (::rmdir (strayByteFolder.c_str()), 0);
+    place.deleteRecursively();
 }
 
 TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)

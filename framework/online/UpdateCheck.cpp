@@ -52,9 +52,14 @@ std::optional<UpdateReply> parseReply (const juce::String& text)
     if (nestingDepth (text, 64) > 64)
         return std::nullopt;
 
+    // JUCE's parser refuses a whole number that does not fit in 64 bits (it is never wrapped
+    // round), like any other text that is not JSON.
     juce::var value;
-    if (juce::JSON::parse (text, value).failed())
+    if (const auto parsed = juce::JSON::parse (text, value); parsed.failed())
+    {
+        OnlineSettings::log ("update check: the reply is not JSON (" + parsed.getErrorMessage() + "), refused");
         return std::nullopt;
+    }
     auto* object = value.getDynamicObject();
     if (object == nullptr || value.isArray())
         return std::nullopt;

@@ -3,7 +3,8 @@
 // with the plug-in's editor and its "options" button, the four menu actions with their error
 // boxes, a start without any audio device, a start that fails, and the quit through the window's
 // close button, and the window at every stored display scale on screens larger and smaller than
-// it (private Xvfb servers of their own sizes). Screenshots go under the build tree.
+// it (private Xvfb servers of their own sizes), and a run from a folder and with a home whose names
+// are not UTF-8, with the state choosers over such names. Screenshots go under the build tree.
 #include "AppDataFiles.h"
 #include "PresetPanel.h"
 #include "ScreenGrab.h"
@@ -14,6 +15,7 @@
 #include "XDisplay.h"
 #include "XScreen.h"
 
+#include <ScopedEnvironmentVariable.h>
 #include <StderrCapture.h>
 #include <TempDir.h>
 
@@ -21,7 +23,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace gvn::standalonetest;
@@ -482,6 +486,77 @@ TEST_F (Standalone, WithoutAnAudioDeviceTheWindowOpensAndSaysSo)
     EXPECT_EQ (status, 0);
     EXPECT_NE (err.find ("no audio device could be opened"), std::string::npos);
     expectInOrder (err, endLines);
+}
+
+TEST_F (Standalone, RunsFromAFolderAndWithAHomeWhoseNamesAreNotUtf8)
+{
+    // JUCE reads the working folder (its font scan does) and the home (the state choosers open
+    // there) as names with U+FFFD in place of the stray byte.
+    gvn::test::TempDir place ("standalone-names");
+    const auto root = place.path().string();
+    const auto cwd = root + "/cwd \x80", home = root + "/home \x80", goodHome = root + "/home";
+    for (const auto& folder : { cwd, home, goodHome, goodHome + "/Documents", goodHome + "/Documents/live \xC0\xAF set" })
+        ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0) << folder;
+    for (const char* name : { "/Documents/lead \x80.gvnstate", "/Documents/clean.gvnstate" })
+    {
+        auto* f = std::fopen ((goodHome + name).c_str(), "w");
+        ASSERT_NE (f, nullptr);
+        std::fclose (f);
+    }
+    const juce::String fffd (juce::CharPointer_UTF8 ("\xEF\xBF\xBD"));
+    char previous[4096];
+    ASSERT_NE (::getcwd (previous, sizeof (previous)), nullptr);
+    ASSERT_EQ (::chdir (cwd.c_str()), 0);
+    juce::StringArray listed;
+    {
+        const gvn::test::ScopedEnvironmentVariable homeVariable ("HOME", home.c_str());
+        const auto [status, err] = runApp ({
+            [&] (TestApp& app) {
+                if (! app.window().isVisible())
+                    return false;
+                EXPECT_EQ (juce::File::getCurrentWorkingDirectory().getFileName(), "cwd " + fffd);
+                StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::saveState, &app.window());
+                return true;
+            },
+            cancelChooser ("Save current state"),
+            [] (TestApp& app) {
+                if (findWindow<juce::FileChooserDialogBox> ("Save current state") != nullptr)
+                    return false;
+                StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::loadState, &app.window());
+                return true;
+            },
+            cancelChooser ("Load a saved state"),
+            // A home whose Documents folder holds such names: the chooser lists them.
+            [&] (TestApp& app) {
+                if (findWindow<juce::FileChooserDialogBox> ("Load a saved state") != nullptr)
+                    return false;
+                ::setenv ("HOME", goodHome.c_str(), 1);
+                StandaloneFilterWindow::handleMenuResult (StandaloneFilterWindow::loadState, &app.window());
+                return true;
+            },
+            [&] (TestApp&) {
+                auto* box = findWindow<juce::FileChooserDialogBox> ("Load a saved state");
+                auto* list = box != nullptr ? findChild<juce::FileListComponent> (*box) : nullptr;
+                if (list == nullptr || list->getModel() == nullptr || list->getModel()->getNumRows() < 3)
+                    return false;
+                writePng (*box, "standalone-state-chooser-names-not-utf8.png");
+                for (int row = 0; row < list->getModel()->getNumRows(); ++row)
+                {
+                    list->selectRow (row);
+                    listed.add (list->getSelectedFile (0).getFileName());
+                }
+                return true;
+            },
+            cancelChooser ("Load a saved state"),
+            pressCloseButton(),
+        });
+        EXPECT_EQ (status, 0) << err;
+        expectInOrder (err, endLines);
+    }
+    ASSERT_EQ (::chdir (previous), 0);
+    listed.sort (true);
+    // (The folder is not found by its replaced name, so it is listed as an entry that is no folder.)
+    EXPECT_EQ (listed.joinIntoString ("|"), "clean.gvnstate|lead " + fffd + ".gvnstate|live " + fffd + fffd + " set");
 }
 
 TEST_F (Standalone, TheSystemsQuitRequestEndsTheRunLikeTheCloseButton)

@@ -1,6 +1,7 @@
 // The playing page in a real window on an X display (a private Xvfb), over the real plug-in with
 // the generated demo library: notes light the neck and the keys, technique keys show their
-// texts, MIDI learn through the page, preset files, and screenshots of the page at rest and
+// texts, MIDI learn through the page, preset files (and the preset choosers over a presets
+// folder holding names that are not UTF-8), and screenshots of the page at rest and
 // while a chord sounds, and the loops window with the starter loops, renaming a group and empty
 // (build/gui-snapshots).
 #include "PlayingTestSupport.h"
@@ -13,9 +14,13 @@
 #include "WindowMouse.h"
 #include "WindowTestSupport.h"
 
+#include "UserDataFolder.h"
+
 #include <TempDir.h>
 
+#include <cstdio>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace playingtest;
@@ -40,6 +45,19 @@ void pumpMessages()
 }
 
 using Mouse = guitest::WindowMouse;
+
+template <typename Type>
+Type* findChildOfType (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child))
+            return found;
+        if (auto* deeper = findChildOfType<Type> (*child))
+            return deeper;
+    }
+    return nullptr;
+}
 
 struct PlayingPageWindow : guitest::WindowTest
 {
@@ -320,6 +338,48 @@ TEST_F (PlayingPageWindow, APresetSavedChangedAndLoadedRestoresEveryParameter)
     }
     EXPECT_FALSE (page().loadPresetFrom (juce::File ("/dev/zero"))) << "not a plain file: never read";
     EXPECT_FALSE (page().loadPresetFrom (juce::File (dir.path().string()))) << "a folder";
+}
+
+TEST_F (PlayingPageWindow, ThePresetChoosersListAPresetsFolderHoldingNamesThatAreNotUtf8)
+{
+    // "load" and "save" open JUCE's own chooser on the per-user "presets" folder (this machine
+    // has no desktop chooser program); a name from another system's encoding is listed with
+    // U+FFFD in place of its stray byte.
+    const auto presets = UserDataFolder::root().getChildFile ("presets");
+    ASSERT_TRUE (presets.createDirectory());
+    const auto bytes = presets.getFullPathName().toStdString();
+    for (const char* name : { "/lead \x80.gvn", "/clean.gvn" })
+    {
+        auto* f = std::fopen ((bytes + name).c_str(), "w");
+        ASSERT_NE (f, nullptr);
+        std::fclose (f);
+    }
+    const juce::String fffd (juce::CharPointer_UTF8 ("\xEF\xBF\xBD"));
+
+    for (const auto& [verb, open] : { std::pair { "load", &PlayingPage::loadPreset }, { "save", &PlayingPage::savePreset } })
+    {
+        SCOPED_TRACE (verb);
+        (page().*open)();
+        const auto dialog = [] { return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()); };
+        ASSERT_TRUE (guitest::pumpUntil ([&] { return dialog() != nullptr; }, deadline));
+        auto* list = findChildOfType<juce::FileListComponent> (*dialog());
+        ASSERT_NE (list, nullptr);
+        ASSERT_TRUE (guitest::pumpUntil ([list] { return list->getModel() != nullptr && list->getModel()->getNumRows() >= 3; }, deadline));
+        writeSnapshot (dialog()->createComponentSnapshot (dialog()->getLocalBounds(), true, 1.0f),
+                       juce::String ("playing-page-preset-") + verb + "-names-not-utf8.png");
+        juce::StringArray names;
+        for (int row = 0; row < list->getModel()->getNumRows(); ++row)
+        {
+            list->selectRow (row);
+            names.add (list->getSelectedFile (0).getFileName());
+        }
+        names.sort (true);
+        EXPECT_EQ (names.joinIntoString ("|"), "clean.gvn|default.gvn|lead " + fffd + ".gvn");   // the page's own default beside them
+        dialog()->exitModalState (0);
+        ASSERT_TRUE (guitest::pumpUntil ([&] { return dialog() == nullptr; }, deadline));
+    }
+    EXPECT_EQ (std::remove ((bytes + "/lead \x80.gvn").c_str()), 0);
+    EXPECT_TRUE (presets.getChildFile ("clean.gvn").deleteFile());
 }
 
 TEST_F (PlayingPageWindow, ThePluginsEditorShowsThePlayingPageAndRefreshesIt)

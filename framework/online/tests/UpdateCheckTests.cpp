@@ -221,6 +221,33 @@ TEST (UpdateReply, OnlyTrueOrOneAsksAndOnlyANewerVersionIsAnnounced)
             << c.need << " " << c.major << "." << c.minor << "." << c.patch;
 }
 
+TEST (UpdateReply, AWholeNumberThatDoesNotFitRefusesTheReplyWithALogLine)
+{
+    juce::StringArray logged;
+    OnlineSettings::setLogSink ([&logged] (const juce::String& line) { logged.add (line); });
+    const auto reply = [] (const char* need, const char* major)
+    {
+        return UpdateCheckRules::parseReply (juce::String ("{\"need_update\": ") + need + ", \"newest_version_major\": " + major
+                                             + ", \"newest_version_minor\": 2, \"newest_version_patch\": 3}");
+    };
+    // 2^64 + 1 wrapped round to 1 (yes); 2^64 + 9 to 9 ("9.2.3").
+    EXPECT_FALSE (reply ("18446744073709551617", "9").has_value());
+    EXPECT_FALSE (reply ("true", "18446744073709551625").has_value());
+    EXPECT_FALSE (reply ("-18446744073709551615", "9").has_value());
+    EXPECT_FALSE (reply ("9223372036854775808", "9").has_value());
+    const auto fits = reply ("9223372036854775807", "9");   // the largest that fits: a number, not 1
+    ASSERT_TRUE (fits.has_value());
+    EXPECT_FALSE (fits->needUpdate);
+    OnlineSettings::setLogSink ({});
+    ASSERT_EQ (logged.size(), 4);
+    for (const auto& line : logged)
+    {
+        EXPECT_TRUE (line.startsWith ("update check: the reply is not JSON (")) << line;
+        EXPECT_TRUE (line.contains ("Number out of range")) << line;
+        EXPECT_TRUE (line.endsWith ("), refused")) << line;
+    }
+}
+
 TEST (UpdateReply, ParsesTheFourKeysAndRefusesDeepNesting)
 {
     const auto reply = UpdateCheckRules::parseReply (R"({"need_update": 1, "newest_version_major": 2, "newest_version_minor": 0, "newest_version_patch": 7.0})");
@@ -230,7 +257,8 @@ TEST (UpdateReply, ParsesTheFourKeysAndRefusesDeepNesting)
     EXPECT_EQ (reply->patch, 7);
     EXPECT_FALSE (UpdateCheckRules::parseReply (juce::String::repeatedString ("[", 100000)).has_value());
     EXPECT_FALSE (UpdateCheckRules::parseReply ("").has_value());
-    for (const char* major : { "\"2\"", "1e400", "2.5", "4294967296", "null", "-1", "-2147483648", "-0.5" })
+    for (const char* major : { "\"2\"", "1e400", "2.5", "4294967296", "null", "-1", "-2147483648", "-0.5",
+                               "18446744073709551625", "9223372036854775817", "1e99999999999" })
         EXPECT_FALSE (UpdateCheckRules::parseReply (juce::String (R"({"need_update": true, "newest_version_major": )") + major
                                                     + R"(, "newest_version_minor": 0, "newest_version_patch": 0})")
                           .has_value())
