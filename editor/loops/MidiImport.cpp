@@ -3,7 +3,6 @@
 #include "LoopCollectionModel.h"
 #include "LoopEvents.h"
 #include "LoopInput.h"
-#include "Utf8Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -152,10 +151,9 @@ bool LoopCollectionModel::readMidiArchive (const juce::MemoryBlock& archiveBytes
     juce::ZipFile archive (new juce::MemoryInputStream (archiveBytes, false), true);
     for (int i = 0; i < archive.getNumEntries(); ++i)
     {
-        // An entry name that is not valid UTF-8 is passed over before any text operation walks
-        // it (walking malformed UTF-8 can run past its end). The archive reader copies the
-        // name's bytes as they are; they are checked here, before anything reads them as text.
-        if (! Utf8Text::isValid (archive.getEntry (i)->filename.toRawUTF8()) || ! archive.getEntry (i)->filename.contains (".mid"))
+        // The archive reader makes each entry name text with a replacement character for every
+        // byte that is not UTF-8, so a name is only ever matched, never used as a path.
+        if (! archive.getEntry (i)->filename.contains (".mid"))
             continue;
 
         std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (i));

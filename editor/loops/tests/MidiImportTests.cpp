@@ -354,7 +354,7 @@ TEST (MidiImport, ArchivesGiveTheirFirstMidiEntry)
         badNames.replace (at, 8, "\xff\xff\xff.mid\xff");
     r = importBytes (badNames, "names.musicloop");
     EXPECT_TRUE (r.ok) << r.error;
-    EXPECT_EQ (r.ticks, 96) << "an entry name that is not UTF-8 is passed over";
+    EXPECT_EQ (r.ticks, 120) << "an entry name with bytes that are not UTF-8 reads with replacement characters";
 
     r = importBytes (zipArchive ({ { "a.MID", a } }), "upper.musicloop");
     EXPECT_EQ (r.error, "Failed to open MIDI file \"<path>\"");
