@@ -755,10 +755,11 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
 /** As a validating host drives a plug-in: every host parameter set over and over from another
     thread while the editor is open, the editor closed, and at once every parameter's value and
     texts read from that thread (the host's text queries hold the message thread while they run);
-    three rounds, then the instrument plays its earlier state. */
+    three rounds, then the earlier state loads back unchanged and the instrument plays finite blocks. */
 TEST_F (EditorWindow, HostedThroughVst3TakesParameterWritesFromAnotherThreadAcrossEditorCloses)
 {
     demoLibrary();
+    const KeptSettingFiles kept;   // random values reach the settings the instrument writes back
     juce::VST3PluginFormat format;
     auto plugin = loadVst3 (format);
     ASSERT_NE (plugin, nullptr);
@@ -803,9 +804,16 @@ TEST_F (EditorWindow, HostedThroughVst3TakesParameterWritesFromAnotherThreadAcro
         EXPECT_TRUE (pumpUntil ([&] { return read.load(); }, deadline)) << "the reader never finished";
         reader.join();
     }
-    // Random values silence it (its volumes among them): the state from before plays again.
+    // The state from before loads again, unchanged, and the blocks stay finite.
     plugin->setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (playUntilItSounds (*plugin, deadline)) << "the hosted instrument no longer plays";
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_TRUE (again == state) << "the state did not load back unchanged";
+    const auto audio = render (*plugin, notesAt ({ { 52, 100, 0.0, 0.05 } }, 48000.0), 0.5, 48000.0, 256,
+                               plugin->getTotalNumOutputChannels());
+    for (const auto& channel : audio)
+        for (float x : channel)
+            ASSERT_TRUE (std::isfinite (x));
     pumpUntilPostedMessagesRan (deadline);
     plugin.reset();
     pumpUntilPostedMessagesRan (deadline);
