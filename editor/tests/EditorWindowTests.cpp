@@ -843,3 +843,70 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
             ++created;
     EXPECT_GE (created, 1 + 5 + 2);   // the host may also open a view of its own while loading
 }
+
+/** As a validating host drives a plug-in: every host parameter set over and over from another
+    thread while the editor is open, the editor closed, and at once every parameter's value and
+    texts read from that thread (the host's text queries hold the message thread while they run);
+    three rounds, then the earlier state loads back unchanged and the instrument plays finite blocks. */
+TEST_F (EditorWindow, HostedThroughVst3TakesParameterWritesFromAnotherThreadAcrossEditorCloses)
+{
+    demoLibrary();
+    const KeptSettingFiles kept;   // random values reach the settings the instrument writes back
+    juce::VST3PluginFormat format;
+    auto plugin = loadVst3 (format);
+    ASSERT_NE (plugin, nullptr);
+    const auto& parameters = plugin->getParameters();
+    ASSERT_GT (parameters.size(), 0);
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        {
+            HostWindow window (*plugin, 0);
+            ASSERT_NE (window.editor, nullptr);
+            std::atomic<bool> stop { false };
+            std::atomic<int> sweeps { 0 };
+            std::thread writer ([&, round] {
+                juce::Random random (round + 1);
+                while (! stop.load())
+                {
+                    for (auto* p : parameters)
+                        p->setValue (random.nextFloat());
+                    ++sweeps;
+                }
+            });
+            EXPECT_TRUE (pumpUntil ([&] { return sweeps.load() >= 20; }, deadline)) << "the writer made " << sweeps.load() << " sweeps";
+            stop = true;
+            writer.join();
+        }
+
+        std::atomic<bool> read { false };
+        std::thread reader ([&] {
+            for (auto* p : parameters)
+            {
+                const auto value = p->getValue();
+                const auto text = p->getText (value, 1024);
+                juce::ignoreUnused (p->getValueForText (text), p->getCurrentValueAsText(), p->getName (512),
+                                    p->getDefaultValue(), p->getNumSteps(), p->getAllValueStrings());
+            }
+            read = true;
+        });
+        EXPECT_TRUE (pumpUntil ([&] { return read.load(); }, deadline)) << "the reader never finished";
+        reader.join();
+    }
+    // The state from before loads again, unchanged, and the blocks stay finite.
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MemoryBlock again;
+    plugin->getStateInformation (again);
+    EXPECT_TRUE (again == state) << "the state did not load back unchanged";
+    const auto audio = render (*plugin, notesAt ({ { 52, 100, 0.0, 0.05 } }, 48000.0), 0.5, 48000.0, 256,
+                               plugin->getTotalNumOutputChannels());
+    for (const auto& channel : audio)
+        for (float x : channel)
+            ASSERT_TRUE (std::isfinite (x));
+    pumpUntilPostedMessagesRan (deadline);
+    plugin.reset();
+    pumpUntilPostedMessagesRan (deadline);
+}
