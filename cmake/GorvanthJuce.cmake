@@ -4,13 +4,15 @@
 # so code that includes JUCE headers sees the same configuration the library
 # was compiled with.
 
-# JUCE's core module is compiled from a patched copy in the build tree: the patches in
-# cmake/juce-patches/ (applied in name order with `patch`) make every conversion of UTF-8 bytes
-# into a juce::String measure and copy alike (malformed sequences become U+FFFD) and make the
-# JSON and number readers refuse or bound numbers instead of overflowing. The copy is made anew
-# whenever a patch or the installed JUCE changes; a patch that does not apply stops the
-# configuration. Every target of the project finds the patched headers before the stock modules
-# folder (the other modules are used as installed).
+# JUCE's core module and its plug-in client module are compiled from patched copies in the build
+# tree: the patches in cmake/juce-patches/ (applied in name order with `patch`) make every
+# conversion of UTF-8 bytes into a juce::String measure and copy alike (malformed sequences
+# become U+FFFD), make the JSON and number readers refuse or bound numbers instead of
+# overflowing, and keep the VST3 client's buffers within the block size it was prepared for.
+# The copies are made anew whenever a patch or the installed JUCE changes; a patch that does not
+# apply stops the configuration. Every target of the project finds the patched headers before the
+# stock modules folder (the other modules are used as installed).
+set(GORVANTH_JUCE_PATCHED_MODULE_NAMES juce_core juce_audio_plugin_client)
 find_program(GORVANTH_PATCH_PROGRAM patch REQUIRED)
 set(GORVANTH_JUCE_PATCHED_MODULES "${CMAKE_BINARY_DIR}/juce-patched")
 file(GLOB GORVANTH_JUCE_PATCHES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/juce-patches/*.patch")
@@ -28,7 +30,9 @@ if(EXISTS "${_gvn_patch_stamp_file}")
 endif()
 if(NOT _gvn_patch_stamp STREQUAL _gvn_patch_stamp_old)
     file(REMOVE_RECURSE "${GORVANTH_JUCE_PATCHED_MODULES}")
-    file(COPY "${JUCE_MODULES_DIR}/juce_core" DESTINATION "${GORVANTH_JUCE_PATCHED_MODULES}")
+    foreach(_gvn_module IN LISTS GORVANTH_JUCE_PATCHED_MODULE_NAMES)
+        file(COPY "${JUCE_MODULES_DIR}/${_gvn_module}" DESTINATION "${GORVANTH_JUCE_PATCHED_MODULES}")
+    endforeach()
     foreach(_gvn_patch IN LISTS GORVANTH_JUCE_PATCHES)
         execute_process(
             COMMAND "${GORVANTH_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch
@@ -38,18 +42,27 @@ if(NOT _gvn_patch_stamp STREQUAL _gvn_patch_stamp_old)
             ERROR_VARIABLE _gvn_patch_output)
         if(NOT _gvn_patch_result EQUAL 0)
             file(REMOVE_RECURSE "${GORVANTH_JUCE_PATCHED_MODULES}")
-            message(FATAL_ERROR "The JUCE patch ${_gvn_patch} does not apply to ${JUCE_MODULES_DIR}/juce_core "
+            message(FATAL_ERROR "The JUCE patch ${_gvn_patch} does not apply to the modules of ${JUCE_MODULES_DIR} "
                                 "(JUCE ${JUCE_VERSION}):\n${_gvn_patch_output}")
         endif()
     endforeach()
     file(WRITE "${_gvn_patch_stamp_file}" "${_gvn_patch_stamp}")
-    message(STATUS "JUCE core module patched: ${GORVANTH_JUCE_PATCHED_MODULES}/juce_core")
+    message(STATUS "JUCE modules patched: ${GORVANTH_JUCE_PATCHED_MODULES} (${GORVANTH_JUCE_PATCHED_MODULE_NAMES})")
 endif()
 get_target_property(_gvn_core_sources juce_core INTERFACE_SOURCES)
 string(REPLACE "${JUCE_MODULES_DIR}/juce_core/" "${GORVANTH_JUCE_PATCHED_MODULES}/juce_core/"
        _gvn_core_sources "${_gvn_core_sources}")
 set_property(TARGET juce_core PROPERTY INTERFACE_SOURCES "${_gvn_core_sources}")
 set_property(TARGET juce_core PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${GORVANTH_JUCE_PATCHED_MODULES}")
+# The plug-in wrappers (one interface target per format) compile the patched client module.
+foreach(_gvn_format IN ITEMS VST3 LV2 Standalone Unity)
+    if(TARGET juce_audio_plugin_client_${_gvn_format})
+        get_target_property(_gvn_client_sources juce_audio_plugin_client_${_gvn_format} INTERFACE_SOURCES)
+        string(REPLACE "${JUCE_MODULES_DIR}/juce_audio_plugin_client/"
+               "${GORVANTH_JUCE_PATCHED_MODULES}/juce_audio_plugin_client/" _gvn_client_sources "${_gvn_client_sources}")
+        set_property(TARGET juce_audio_plugin_client_${_gvn_format} PROPERTY INTERFACE_SOURCES "${_gvn_client_sources}")
+    endif()
+endforeach()
 include_directories(BEFORE "${GORVANTH_JUCE_PATCHED_MODULES}")
 
 pkg_check_modules(GORVANTH_FREETYPE REQUIRED IMPORTED_TARGET freetype2)

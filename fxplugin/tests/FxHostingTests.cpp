@@ -412,3 +412,37 @@ TEST_F (HostedFx, Lv2InstancesGoAwayWhileTheirMessageThreadReleasesEffects)
         p.reset();
     }
 }
+
+TEST_F (HostedFx, Vst3GivesSilenceForABlockLargerThanItWasPreparedForAndThenPlaysOn)
+{
+    // A host that breaks its promise of a largest block gets silence for that block; the
+    // wrapper's buffers are never overrun, and the next block of the promised size plays.
+    auto p = loadVst3();
+    ASSERT_NE (p, nullptr);
+    juce::MidiBuffer midi;
+    const auto sine = [] (juce::AudioBuffer<float>& b, int start)
+    {
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (start + i) / rate));
+    };
+
+    juce::AudioBuffer<float> tooLarge (2, 4 * 256);
+    sine (tooLarge, 0);
+    p->processBlock (tooLarge, midi);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (tooLarge.getMagnitude (c, 0, tooLarge.getNumSamples()), 0.0f) << "channel " << c;
+
+    juce::AudioBuffer<float> block (2, 256);
+    float loudest = 0.0f;
+    for (int n = 0; n < 8; ++n)
+    {
+        sine (block, n * 256);
+        p->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (block.getSample (c, i)));
+        loudest = std::max (loudest, block.getMagnitude (0, block.getNumSamples()));
+    }
+    EXPECT_GT (loudest, 0.1f) << "the input plays on after the refused block";
+}
