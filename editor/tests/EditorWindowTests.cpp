@@ -98,6 +98,15 @@ struct EditorWindow : guitest::WindowTest
         editor->setVisible (true);
         return editor;
     }
+
+    /** Points the sample folder at a new empty folder, so an editor opened next shows the failed
+        load on its loading page. */
+    static void chooseAnEmptyLibrary (juce::File& empty)
+    {
+        empty = juce::File::createTempFile ("no-library");
+        ASSERT_TRUE (empty.createDirectory().wasOk());
+        ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+    }
 };
 
 /** The settings page laid over the playing page area as the playing page lays it. */
@@ -156,9 +165,8 @@ TEST_F (EditorWindow, InProcessLoadingThenSettingsChangeThePlugin)
     AnswerYes answers;
     // A wrong library folder first, so the editor surely opens while nothing is loaded: the load
     // fails and the loading page offers the way out; "retry" after mending the folder loads it.
-    const auto empty = juce::File::createTempFile ("no-library");
-    ASSERT_TRUE (empty.createDirectory().wasOk());
-    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+    juce::File empty;
+    ASSERT_NO_FATAL_FAILURE (chooseAnEmptyLibrary (empty));
 
     auto plugin = std::make_unique<VorlakPlugin>();
     auto editor = openEditor (*plugin, 0);
@@ -274,9 +282,8 @@ TEST_F (EditorWindow, TheLibraryChooserListsAWorkingFolderHoldingANameThatIsNotU
     // is not UTF-8 is listed with U+FFFD in its name, which finds nothing on disk: it is not
     // offered as a folder.
     AnswerYes answers;
-    const auto empty = juce::File::createTempFile ("no-library");
-    ASSERT_TRUE (empty.createDirectory().wasOk());
-    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+    juce::File empty;
+    ASSERT_NO_FATAL_FAILURE (chooseAnEmptyLibrary (empty));
     auto plugin = std::make_unique<VorlakPlugin>();
     auto editor = openEditor (*plugin, 0);
     ASSERT_NE (editor, nullptr);
@@ -756,9 +763,8 @@ TEST_F (EditorWindow, HostedThroughVst3OpensLoadsReopensAndRunsTwice)
     gvn::test::StderrCapture err;
     // The library folder is wrong at first: the hosted instrument's load fails, and its editor
     // shows the loading page with the way out; the right folder and "retry" then load it.
-    const auto empty = juce::File::createTempFile ("no-library");
-    ASSERT_TRUE (empty.createDirectory().wasOk());
-    ConfigOnMyComputer::SetSamplePath (empty.getFullPathName());
+    juce::File empty;
+    ASSERT_NO_FATAL_FAILURE (chooseAnEmptyLibrary (empty));
     writeSettingsBelowTheMiddle();   // read by the instrument at its start, shown by the settings page
 
     juce::VST3PluginFormat format;
