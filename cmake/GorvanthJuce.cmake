@@ -8,7 +8,8 @@
 # tree: the patches in cmake/juce-patches/ (applied in name order with `patch`) make every
 # conversion of UTF-8 bytes into a juce::String measure and copy alike (malformed sequences
 # become U+FFFD), make the JSON and number readers refuse or bound numbers instead of
-# overflowing, and keep the VST3 client's buffers within the block size it was prepared for.
+# overflowing, and keep the VST3 client's buffers within the block size it was prepared for and
+# its block path free of allocations.
 # The copies are made anew whenever a patch or the installed JUCE changes; a patch that does not
 # apply stops the configuration. Every target of the project finds the patched headers before the
 # stock modules folder (the other modules are used as installed).
@@ -33,6 +34,10 @@ if(NOT _gvn_patch_stamp STREQUAL _gvn_patch_stamp_old)
     foreach(_gvn_module IN LISTS GORVANTH_JUCE_PATCHED_MODULE_NAMES)
         file(COPY "${JUCE_MODULES_DIR}/${_gvn_module}" DESTINATION "${GORVANTH_JUCE_PATCHED_MODULES}")
     endforeach()
+    # The VST3 client's own copy of the format's shared header, so that its patch reaches the
+    # wrapper alone (the host side compiles the installed one).
+    file(COPY "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h"
+         DESTINATION "${GORVANTH_JUCE_PATCHED_MODULES}/juce_audio_plugin_client/VST3")
     foreach(_gvn_patch IN LISTS GORVANTH_JUCE_PATCHES)
         execute_process(
             COMMAND "${GORVANTH_PATCH_PROGRAM}" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch

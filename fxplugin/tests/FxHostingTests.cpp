@@ -9,6 +9,7 @@
 #include "InstrumentParams.h"
 #include "VorlakPlugin.h"
 
+#include <AllocationCounter.h>
 #include <Lv2TestHost.h>
 #include <PluginHosting.h>
 
@@ -445,4 +446,36 @@ TEST_F (HostedFx, Vst3GivesSilenceForABlockLargerThanItWasPreparedForAndThenPlay
         loudest = std::max (loudest, block.getMagnitude (0, block.getNumSamples()));
     }
     EXPECT_GT (loudest, 0.1f) << "the input plays on after the refused block";
+}
+
+TEST_F (HostedFx, Vst3BlocksAllocateNothingOnceRunning)
+{
+    // The wrapper maps the host's buses onto the plug-in's channels on every block; once the
+    // first blocks have run, neither that nor the plug-in allocates.
+    if (! gvn::test::AllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted in this build";
+    auto p = loadVst3();
+    ASSERT_NE (p, nullptr);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> block (2, 256);
+    const auto fill = [&block] (int start)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (c, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * (start + i) / rate));
+    };
+    for (int n = 0; n < 8; ++n)
+    {
+        fill (n * 256);
+        p->processBlock (block, midi);
+    }
+    std::size_t allocations = 0;
+    for (int n = 8; n < 40; ++n)
+    {
+        fill (n * 256);
+        gvn::test::AllocationCounter counter;
+        p->processBlock (block, midi);
+        allocations += counter.count();
+    }
+    EXPECT_EQ (allocations, 0u);
 }
