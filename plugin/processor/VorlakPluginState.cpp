@@ -17,9 +17,6 @@ const juce::String chainKey ("rack_effects_chain_ids");
 const juce::String patchKey ("currPatch");
 const juce::String presetKey ("currPreset");
 
-/** The largest preset file read (the preset column reads no more either). */
-constexpr size_t maxPresetBytes = 16u * 1024u * 1024u;
-
 bool coversRack (int section) noexcept { return section == 2 || section == -1; }
 
 /** What a whole-state load on this thread tells its own later steps (a state load runs on one
@@ -262,7 +259,7 @@ bool VorlakPlugin::presetStateAsLoaded (const juce::String& patch, const juce::S
     const auto file = folder != juce::File() ? SafeFileName::childOf (folder, preset + ".gvnFX") : juce::File();
     if (file == juce::File())
         return false;
-    const auto read = BoundedFileRead::read (file, maxPresetBytes);
+    const auto read = BoundedFileRead::read (file, TSVSerializer::maxFileBytes);
     TSVSerializer presetState;
     if (! read.ok() || ! presetState.parseText (read.bytes.data(), read.bytes.size())
         || ! canLoadParametersFrom (presetState, 2))

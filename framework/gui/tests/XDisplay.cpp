@@ -3,7 +3,8 @@
 // JUCE's own X declarations (its X window system and its X library symbols).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
+#include "XEventQueueDrain.h"
 
 #include <X11/Xlib.h>
 
@@ -198,19 +199,8 @@ guitest::QueuedXEventsLeftToTheProgram::~QueuedXEventsLeftToTheProgram() { --lef
 
 void guitest::dispatchQueuedXEvents()
 {
-    if (leftToTheProgram > 0)
-        return;
-    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = system != nullptr ? system->getDisplay() : nullptr;
-    if (display == nullptr)
-        return;
-    bool queued = false;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
-    }
-    if (queued)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+    if (leftToTheProgram == 0)
+        XEventQueueDrain::dispatchWaitingEvents();
 }
 
 bool guitest::isViewable (void* handle)
